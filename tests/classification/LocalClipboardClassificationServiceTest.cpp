@@ -1,0 +1,189 @@
+#include "classification/LocalClipboardClassificationService.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/LogCapture.h"
+
+namespace quorvane {
+namespace {
+
+using C = ClipboardSystemClassification;
+using Kind = ClipboardUserClassificationConditionKind;
+using Service = LocalClipboardClassificationService;
+
+const std::set<C> kAll(kAllSystemClassifications.begin(), kAllSystemClassifications.end());
+
+ClipboardUserClassificationRule rule(Kind kind, std::string value, std::string result = "Mine",
+                                     bool enabled = true) {
+    static int next = 0;
+    return {"R" + std::to_string(++next), "Rule " + result, kind, std::move(value), std::move(result), enabled};
+}
+
+bool matches(Service& service, std::string_view text, const ClipboardUserClassificationRule& r,
+             const std::set<C>& enabled = kAll) {
+    return !service.classify(text, enabled, {r}).matchedRules.empty();
+}
+
+TEST(LocalClipboardClassificationServiceTest, RealLookingSamplesGetTheirPrimaryClassification) {
+    Service service;
+    const std::vector<std::pair<std::string, std::string>> samples = {
+        {"  https://example.com/docs?page=2  \n", "URL"},
+        {"https://github.com/quorvane/app/pull/42", "GitHub PR"},
+        {"https://github.com/quorvane/app/issues/7", "GitHub Issue"},
+        {"jane.doe@example.org", "Email"},
+        {"10.0.0.254", "IP"},
+        {"3F2504E0-4F89-11D3-9A0C-0305E82C3301", "UUID"},
+        {"{\"id\": 1, \"tags\": [\"a\"]}", "JSON"},
+        {"{\"id\": 1}\n{\"id\": 2}", "JSON Lines"},
+        {"SELECT id, name FROM users WHERE id = 1;", "SQL"},
+        {"# Release notes\n\nSome text.", "Markdown"},
+        {"<section class=\"a\"><p>Hi</p></section>", "HTML"},
+        {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl", "JWT"},
+        {"/etc/nginx/nginx.conf", "File Path"},
+        {"U29tZSBiaW5hcnkgZGF0YSAxMjM0", "Base64"},
+        {"curl -s https://example.com | jq .", "Curl"},
+        {"Just a sentence, nothing special.", "Text"},
+        {"", "Text"},
+    };
+    for (const auto& [text, primary] : samples) {
+        EXPECT_EQ(service.classify(text, kAll, {}).primaryClassification, primary) << text;
+    }
+}
+
+TEST(LocalClipboardClassificationServiceTest, MatchesFollowTableOrderAndConfidence) {
+    Service service;
+    const auto result = service.classify("https://github.com/o/r/pull/1", kAll, {});
+    ASSERT_EQ(result.systemMatches.size(), 2u);
+    EXPECT_EQ(result.systemMatches[0], (ClipboardClassificationMatch{C::url, 1.0}));
+    EXPECT_EQ(result.systemMatches[1], (ClipboardClassificationMatch{C::githubPullRequest, 1.0}));
+    EXPECT_EQ(service.classify("https://github.com/o/r/pull/1", {C::url}, {}).primaryClassification, "URL");
+    const auto sql = service.classify("SELECT * FROM t", kAll, {});
+    EXPECT_EQ(sql.systemMatches, (std::vector<ClipboardClassificationMatch>{{C::sql, 0.8}}));
+    EXPECT_EQ(service.classify("SELECT * FROM t", {C::json, C::url}, {}).primaryClassification, "Text");
+    EXPECT_TRUE(service.classify("SELECT * FROM t", {}, {}).systemMatches.empty());
+}
+
+TEST(LocalClipboardClassificationServiceTest, BestMatchPrefersConfidenceThenGitHubThenTableOrder) {
+    using M = ClipboardClassificationMatch;
+    EXPECT_EQ(Service::bestSystemMatch({}), std::nullopt);
+    EXPECT_EQ(Service::bestSystemMatch({{C::markdown, 0.6}, {C::html, 0.8}}), C::html);
+    EXPECT_EQ(Service::bestSystemMatch({M{C::url, 1.0}, M{C::githubIssue, 1.0}}), C::githubIssue);
+    EXPECT_EQ(Service::bestSystemMatch({M{C::githubIssue, 1.0}, M{C::json, 1.0}}), C::githubIssue);
+    EXPECT_EQ(Service::bestSystemMatch({M{C::json, 1.0}, M{C::base64, 1.0}}), C::json);
+}
+
+TEST(LocalClipboardClassificationServiceTest, UserClassificationsAreTrimmedUniqueAndWin) {
+    Service service;
+    const auto result = service.classify(
+        "{\"a\":1}", kAll,
+        {rule(Kind::containsText, "a", " Work "), rule(Kind::containsText, "a", "Work"),
+         rule(Kind::containsText, "a", "work"), rule(Kind::containsText, "a", "Never", false),
+         rule(Kind::containsText, "  ", "Blank")});
+    EXPECT_EQ(result.userClassifications, (std::vector<std::string>{"Work", "work"}));
+    EXPECT_EQ(result.primaryClassification, "Work");
+    ASSERT_EQ(result.matchedRules.size(), 3u);
+    EXPECT_EQ(result.matchedRules[0].resultClassification, "Work");
+    EXPECT_EQ(result.matchedRules[0].ruleName, "Rule  Work");
+    EXPECT_EQ(result.matchedRules[0].conditionSummary, "Contains \"a\"");
+    EXPECT_FALSE(result.systemMatches.empty());
+}
+
+TEST(LocalClipboardClassificationServiceTest, TextConditionsIgnoreCaseAndDiacritics) {
+    Service service;
+    EXPECT_TRUE(matches(service, "Caf\xC3\xA9 ORDER #12", rule(Kind::containsText, "cafe order")));
+    EXPECT_FALSE(matches(service, "Cafe", rule(Kind::containsText, "cafes")));
+    EXPECT_TRUE(matches(service, "  INV-2024-001 paid", rule(Kind::prefix, "inv-")));
+    EXPECT_FALSE(matches(service, "paid INV-2024", rule(Kind::prefix, "INV")));
+    EXPECT_TRUE(matches(service, "report.PDF\n", rule(Kind::suffix, ".pdf")));
+    EXPECT_FALSE(matches(service, "report.pdf.txt", rule(Kind::suffix, ".pdf")));
+}
+
+TEST(LocalClipboardClassificationServiceTest, BlankTextStillRunsRules) {
+    Service service;
+    const auto result = service.classify("  \n", kAll,
+                                         {rule(Kind::regularExpression, "^$", "Empty"),
+                                          rule(Kind::containsText, "x"), rule(Kind::prefix, "x")});
+    EXPECT_TRUE(result.systemMatches.empty());
+    EXPECT_EQ(result.userClassifications, std::vector<std::string>{"Empty"});
+}
+
+TEST(LocalClipboardClassificationServiceTest, RegularExpressionsAreCompiledOncePerPattern) {
+    Service service;
+    EXPECT_TRUE(matches(service, "ticket ABC-123", rule(Kind::regularExpression, "[A-Z]+-\\d+")));
+    EXPECT_TRUE(matches(service, "ticket XY-9", rule(Kind::regularExpression, " [A-Z]+-\\d+ ")));
+    EXPECT_FALSE(matches(service, "ticket abc", rule(Kind::regularExpression, "[A-Z]+-\\d+")));
+    EXPECT_EQ(service.cachedPatternCount(), 1u);
+    EXPECT_FALSE(matches(service, "(", rule(Kind::regularExpression, "(")));
+    EXPECT_FALSE(matches(service, "(", rule(Kind::regularExpression, "(")));
+    EXPECT_EQ(service.cachedPatternCount(), 1u);
+}
+
+TEST(LocalClipboardClassificationServiceTest, CatastrophicPatternEndsAsNoMatchWithAWarning) {
+    Service service;
+    testing::LogCapture log;
+    const std::string text = std::string(1 << 20, 'a') + "!";
+    EXPECT_FALSE(matches(service, text, rule(Kind::regularExpression, "(a+)+$", "Slow")));
+    EXPECT_TRUE(log.contains("WARNING", "Rule Slow"));
+    EXPECT_EQ(log.count(text.substr(0, 64)), 0u);
+    // An ordinary pattern over the same megabyte still finds its match.
+    EXPECT_TRUE(matches(service, text, rule(Kind::regularExpression, "a!$")));
+}
+
+TEST(LocalClipboardClassificationServiceTest, DomainAndPathConditionsReadTheWholeTextLink) {
+    Service service;
+    const auto domain = rule(Kind::domain, "EXAMPLE.com");
+    EXPECT_TRUE(matches(service, "https://example.com/a", domain));
+    EXPECT_TRUE(matches(service, "http://Docs.Example.COM", domain));
+    EXPECT_FALSE(matches(service, "https://badexample.com/", domain));
+    EXPECT_FALSE(matches(service, "see https://example.com/", domain));
+    const auto path = rule(Kind::pathContains, "r\xC3\xA9sum\xC3\xA9");
+    EXPECT_TRUE(matches(service, "https://example.com/Files/Resume%20Final.pdf", path));
+    EXPECT_FALSE(matches(service, "https://example.com/?q=resume", path));
+    EXPECT_FALSE(matches(service, "Resume", path));
+}
+
+TEST(LocalClipboardClassificationServiceTest, JsonKeySearchGoesSixtyFourLevelsDeep) {
+    Service service;
+    const auto key = rule(Kind::jsonKeyExists, "ID");
+    EXPECT_TRUE(matches(service, R"({"data": [{"meta": {"id": 3}}]})", key));
+    EXPECT_TRUE(matches(service, R"([{"\u0049d": 1}])", key));
+    EXPECT_FALSE(matches(service, R"({"data": "id"})", key));
+    EXPECT_FALSE(matches(service, R"({"id": 1} trailing)", key));
+    const auto nested = [](std::size_t levels) {
+        return std::string(levels, '[') + R"({"id":1})" + std::string(levels, ']');
+    };
+    EXPECT_TRUE(matches(service, nested(63), key));
+    EXPECT_FALSE(matches(service, nested(64), key));
+}
+
+TEST(LocalClipboardClassificationServiceTest, MatchedSystemClassificationNeedsTheSameTextsMatch) {
+    Service service;
+    const auto json = rule(Kind::matchedSystemClassification, "json", "Data");
+    EXPECT_TRUE(matches(service, "[1, 2]", json));
+    EXPECT_FALSE(matches(service, "[1, 2]", json, {C::sql}));
+    EXPECT_FALSE(matches(service, "[1, 2]", rule(Kind::matchedSystemClassification, "JSON")));
+    EXPECT_FALSE(matches(service, "plain", json));
+}
+
+TEST(LocalClipboardClassificationServiceTest, HostileMegabyteTextsFinish) {
+    Service service;
+    const std::size_t size = 1 << 20;
+    const std::vector<ClipboardUserClassificationRule> rules = {
+        rule(Kind::containsText, std::string(1000, 'a') + "b"), rule(Kind::jsonKeyExists, "x"),
+        rule(Kind::domain, "example.com"), rule(Kind::prefix, "\xC4\xB0"), rule(Kind::regularExpression, "(a+)+$")};
+    std::string mixed;
+    while (mixed.size() < size) mixed += "[a](\"\\ `#*/'";
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {std::string(size, '['), "Text"}, {std::string(size, '"'), "Text"}, {std::string(size, '\\'), "Text"},
+        {std::string(size, 'a') + "!", "Text"}, {mixed, "Text"}, {"# " + std::string(size, ' ') + "x", "Markdown"}};
+    for (const auto& [text, primary] : texts) {
+        const auto result = service.classify(text, kAll, rules);
+        EXPECT_TRUE(result.matchedRules.empty());
+        EXPECT_EQ(result.primaryClassification, primary);
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
