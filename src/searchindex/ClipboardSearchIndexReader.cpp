@@ -1,0 +1,713 @@
+#include "searchindex/ClipboardSearchIndexReader.h"
+
+#include <sqlite3.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <variant>
+
+#include "base/Utf8.h"
+#include "searchindex/SQLiteClipboardSearchIndexStore.h"
+#include "sqlite/SQLiteDatabase.h"
+
+namespace quorvane {
+namespace {
+
+using Matcher = ClipboardSearchRowMatcher;
+using Row = ClipboardSearchIndexRow;
+
+constexpr const char* kRowColumns =
+    "d.doc_id, d.item_id, d.preview, d.created_at, d.sort_at, d.last_accessed_at, d.access_count, "
+    "d.content_type, d.bundle_identifier, d.normalized_text, d.compact_text, d.pinyin_spaced, "
+    "d.pinyin_compact, d.classification, r.rank";
+constexpr int kRankColumn = 14;
+// A long query narrows its candidates well enough with this many grams; the rows are checked in full anyway.
+constexpr std::size_t kMostGramTerms = 24;
+
+std::string_view textView(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text == nullptr ? std::string_view()
+                           : std::string_view(text, sqlite3_column_bytes(statement, column));
+}
+
+std::optional<std::string_view> optionalView(sqlite3_stmt* statement, int column) {
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
+    return textView(statement, column);
+}
+
+// The current row of a statement with the kRowColumns layout; false when a required text is NULL or the
+// content type is unknown (such rows are skipped).
+bool readRow(sqlite3_stmt* statement, Row& row) {
+    for (const int column : {1, 2, 7, 9, 10, 11, 12}) {
+        if (sqlite3_column_type(statement, column) == SQLITE_NULL) return false;
+    }
+    row.contentType = textView(statement, 7);
+    if (!clipboardContentTypeFromRawValue(std::string(row.contentType))) return false;
+    row.rank = sqlite3_column_int64(statement, kRankColumn);
+    row.normalizedText = textView(statement, 9);
+    row.compactText = textView(statement, 10);
+    row.pinyinSpaced = textView(statement, 11);
+    row.pinyinCompact = textView(statement, 12);
+    row.bundleIdentifier = optionalView(statement, 8);
+    row.classification = optionalView(statement, 13);
+    row.createdAt = sqlite3_column_double(statement, 3);
+    return true;
+}
+
+ClipboardHistoryIndexSnapshot snapshotOf(sqlite3_stmt* statement, const Row& row) {
+    ClipboardHistoryIndexSnapshot snapshot;
+    snapshot.id = std::string(textView(statement, 1));
+    snapshot.preview = std::string(textView(statement, 2));
+    snapshot.searchText = std::string(row.normalizedText);
+    snapshot.createdAt = Date(row.createdAt);
+    if (sqlite3_column_type(statement, 5) != SQLITE_NULL) {
+        snapshot.lastAccessedAt = Date(sqlite3_column_double(statement, 5));
+    }
+    snapshot.accessCount = std::max<std::int64_t>(sqlite3_column_int64(statement, 6), 0);
+    snapshot.contentType = *clipboardContentTypeFromRawValue(std::string(row.contentType));
+    if (row.bundleIdentifier) snapshot.bundleIdentifier = std::string(*row.bundleIdentifier);
+    if (row.classification) snapshot.classification = std::string(*row.classification);
+    return snapshot;
+}
+
+// FTS5 string syntax: the text in double quotes, quotes doubled, so nothing typed reaches the query syntax.
+std::string ftsString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+std::vector<std::string_view> codePoints(std::string_view text) {
+    std::vector<std::string_view> points;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        points.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+    return points;
+}
+
+// The runs of `size` code points of `text`, added to `runs` in order of first appearance.
+void addRuns(std::string_view text, std::size_t size, std::vector<std::string>& runs) {
+    const auto points = codePoints(text);
+    for (std::size_t start = 0; start + size <= points.size(); ++start) {
+        const char* first = points[start].data();
+        const auto& last = points[start + size - 1];
+        std::string run(first, static_cast<std::size_t>(last.data() + last.size() - first));
+        if (std::find(runs.begin(), runs.end(), run) == runs.end()) runs.push_back(std::move(run));
+    }
+}
+
+// Rows come out of a statement whose first column is the rank, in ascending rank order.
+class RankStream {
+public:
+    RankStream(SQLiteDatabase& db, const std::string& sql, const std::vector<std::string>& texts)
+        : statement_(db.prepare(sql)) {
+        int index = 1;
+        for (const auto& text : texts) statement_.bindText(index++, text);
+    }
+    std::optional<std::int64_t> next() {
+        if (done_) return std::nullopt;
+        if (!statement_.step()) {
+            done_ = true;
+            return std::nullopt;
+        }
+        return statement_.columnInt64(0);
+    }
+
+private:
+    SQLiteStatement statement_;
+    bool done_ = false;
+};
+
+// The ranks of one stream, read once and kept: the candidate walk and the membership tests of rows found
+// elsewhere share them, so no MATCH runs twice in one search.
+class SharedRanks {
+public:
+    explicit SharedRanks(std::unique_ptr<RankStream> stream) : stream_(std::move(stream)) {}
+    // The rank at `index`, reading as far as needed; nothing past the end.
+    std::optional<std::int64_t> at(std::size_t index) {
+        while (ranks_.size() <= index && !done_) {
+            if (const auto rank = stream_->next()) {
+                ranks_.push_back(*rank);
+            } else {
+                done_ = true;
+            }
+        }
+        if (index >= ranks_.size()) return std::nullopt;
+        return ranks_[index];
+    }
+
+private:
+    std::unique_ptr<RankStream> stream_;
+    std::vector<std::int64_t> ranks_;
+    bool done_ = false;
+};
+
+// A MATCH of ANDed quoted terms on one of the gram tables; every row when there is no term.
+std::unique_ptr<RankStream> gramStream(SQLiteDatabase& db, const std::vector<std::string>& runs,
+                                       const char* table) {
+    if (runs.empty()) {
+        return std::make_unique<RankStream>(db, "SELECT rank FROM document_ranks ORDER BY rank;",
+                                            std::vector<std::string>{});
+    }
+    std::string match;
+    for (std::size_t i = 0; i < runs.size() && i < kMostGramTerms; ++i) {
+        if (!match.empty()) match += " AND ";
+        match += ftsString(runs[i]);
+    }
+    return std::make_unique<RankStream>(
+        db, std::string("SELECT rowid FROM ") + table + " WHERE " + table + " MATCH ?;",
+        std::vector<std::string>{match});
+}
+
+// Rows whose compact or pinyin text may hold `text`: a superset, narrowed by code point grams.
+std::unique_ptr<RankStream> holdingStream(SQLiteDatabase& db, std::string_view text) {
+    std::vector<std::string> runs;
+    const std::size_t points = codePoints(text).size();
+    if (points >= 3) {
+        addRuns(text, 3, runs);
+        return gramStream(db, runs, "search_trigrams");
+    }
+    if (points == 2) runs.emplace_back(text);
+    return gramStream(db, runs, "search_bigrams");
+}
+
+// One way of finding candidates: a stream of ranks that holds every member (and maybe more) and the exact
+// test of a row it yields. Word matches have no test on the row: their stream is exact, and a row found
+// elsewhere is looked up by walking a second stream of the same match (see Membership).
+struct Source {
+    std::shared_ptr<SharedRanks> ranks;
+    std::function<bool(const Row&)> test;
+};
+
+Source wordSource(SQLiteDatabase& db, const std::string& match) {
+    return {std::make_shared<SharedRanks>(
+                std::make_unique<RankStream>(db, "SELECT rowid FROM search_words WHERE search_words MATCH ?;",
+                                             std::vector<std::string>{match})),
+            nullptr};
+}
+
+// Whether rows found by another stream belong to a set, asked in ascending rank order. A prefix MATCH
+// looked up row by row would merge its term lists anew each time; walking the match's own ranks is cheaper.
+class Membership {
+public:
+    Membership(const std::vector<Source>& sources, const Matcher::Filters& filters)
+        : sources_(sources), filters_(filters), positions_(sources.size(), 0) {}
+
+    bool includes(const Row& row) {
+        if (!Matcher::passes(row, filters_)) return false;
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            if (sources_[i].test ? sources_[i].test(row) : reaches(i, row.rank)) return true;
+        }
+        return false;
+    }
+
+private:
+    bool reaches(std::size_t source, std::int64_t rank) {
+        while (const auto next = sources_[source].ranks->at(positions_[source])) {
+            if (*next >= rank) return *next == rank;
+            ++positions_[source];
+        }
+        return false;
+    }
+
+    const std::vector<Source>& sources_;
+    const Matcher::Filters& filters_;
+    std::vector<std::size_t> positions_;
+};
+
+Source gramSource(SQLiteDatabase& db, const std::string& compact, std::size_t characters) {
+    const auto grams = SQLiteClipboardSearchIndexStore::makeGrams(compact, {characters == 2 ? 2 : 3});
+    std::vector<std::string> list(grams.begin(), grams.end());
+    std::vector<std::string> runs;
+    for (const auto& gram : list) addRuns(gram, characters == 2 ? 2 : 3, runs);
+    return {std::make_shared<SharedRanks>(
+                gramStream(db, runs, characters == 2 ? "search_bigrams" : "search_trigrams")),
+            [list](const Row& row) { return Matcher::holdsAllGrams(row, list); }};
+}
+
+Source substringSource(SQLiteDatabase& db, const ClipboardSearchQueryText& query) {
+    return {std::make_shared<SharedRanks>(holdingStream(db, query.compactText)),
+            [query](const Row& row) { return Matcher::holdsSubstring(row, query); }};
+}
+
+Source compactSource(SQLiteDatabase& db, const std::string& compact) {
+    return {std::make_shared<SharedRanks>(holdingStream(db, compact)),
+            [compact](const Row& row) { return Matcher::holds(row.compactText, compact); }};
+}
+
+struct Ranked {
+    std::int64_t rank;
+    Matcher::Tier tier;
+    ClipboardHistoryIndexSnapshot snapshot;
+};
+
+void sortByRelevance(std::vector<Ranked>& rows) {
+    std::sort(rows.begin(), rows.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.tier != b.tier) return a.tier > b.tier;
+        return a.rank < b.rank;
+    });
+}
+
+ClipboardSearchPage pageOf(std::vector<Ranked>& rows, std::int64_t offset, std::int64_t limit) {
+    std::vector<ClipboardHistoryIndexSnapshot> snapshots;
+    snapshots.reserve(rows.size());
+    for (auto& row : rows) snapshots.push_back(std::move(row.snapshot));
+    return SQLiteClipboardSearchIndexStore::page(std::move(snapshots), offset, limit);
+}
+
+// The candidate set of one search: the union of its sources, each row also passing the filters, ranked by
+// tier and then rank.
+class CandidateSet {
+public:
+    CandidateSet(SQLiteDatabase& db, const ClipboardSearchQueryText& query, const Matcher::Filters& filters)
+        : db_(db),
+          query_(query),
+          filters_(filters),
+          fetch_(db.prepare(
+              std::string("SELECT ") + kRowColumns +
+              " FROM document_ranks r JOIN documents d ON d.doc_id = r.doc_id WHERE r.rank = ?;")) {}
+
+    void add(Source source) {
+        sources_.push_back(std::move(source));
+        positions_.push_back(0);
+    }
+    bool empty() const { return sources_.empty(); }
+
+    // The rows from `offset` on, at most `limit` of them, with whether more follow.
+    ClipboardSearchPage page(std::int64_t limit, std::int64_t offset) {
+        const std::int64_t wanted = ClipboardSearchIndexReader::saturatingAdd(
+            offset, ClipboardSearchIndexReader::saturatingAdd(limit, 1));
+        while (static_cast<std::int64_t>(buffer_.size()) <= wanted && readNext()) {
+        }
+        if (exhausted_) {
+            sortByRelevance(buffer_);
+            return pageOf(buffer_, offset, limit);
+        }
+        auto rows = tiered(wanted);
+        return pageOf(rows, offset, limit);
+    }
+
+    // Reads until `count` members are known or the set ends; the number known.
+    std::size_t countUpTo(std::size_t count) {
+        while (buffer_.size() < count && readNext()) {
+        }
+        return buffer_.size();
+    }
+
+    // Ranks every row of `statement` (kRowColumns layout, in rank order) that belongs to the set, whole.
+    ClipboardSearchPage pageFromRows(SQLiteStatement& statement, std::int64_t limit, std::int64_t offset) {
+        std::vector<Ranked> rows;
+        Membership membership(sources_, filters_);
+        Row row;
+        while (statement.step()) {
+            if (!readRow(statement.handle(), row) || !membership.includes(row)) continue;
+            rows.push_back({row.rank, Matcher::tier(row, query_), snapshotOf(statement.handle(), row)});
+        }
+        sortByRelevance(rows);
+        return pageOf(rows, offset, limit);
+    }
+
+private:
+    // The next member in rank order into the buffer; false when the streams have ended.
+    bool readNext() {
+        while (true) {
+            std::int64_t rank = 0;
+            std::vector<bool> from;
+            if (!nextRank(rank, from)) {
+                exhausted_ = true;
+                return false;
+            }
+            Row row;
+            if (!fetch(rank, row) || !Matcher::passes(row, filters_)) continue;
+            bool member = false;
+            for (std::size_t i = 0; i < sources_.size() && !member; ++i) {
+                member = from[i] && (!sources_[i].test || sources_[i].test(row));
+            }
+            if (!member) continue;
+            buffer_.push_back({rank, Matcher::tier(row, query_), snapshotOf(fetch_.handle(), row)});
+            return true;
+        }
+    }
+
+    // The smallest rank any stream holds next, and which streams hold it.
+    bool nextRank(std::int64_t& rank, std::vector<bool>& from) {
+        bool any = false;
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            const auto next = sources_[i].ranks->at(positions_[i]);
+            if (next && (!any || *next < rank)) {
+                rank = *next;
+                any = true;
+            }
+        }
+        if (!any) return false;
+        from.assign(sources_.size(), false);
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            const auto next = sources_[i].ranks->at(positions_[i]);
+            if (next && *next == rank) {
+                from[i] = true;
+                ++positions_[i];
+            }
+        }
+        return true;
+    }
+
+    bool fetch(std::int64_t rank, Row& row) {
+        fetch_.reset();
+        fetch_.bindInt64(1, rank);
+        return fetch_.step() && readRow(fetch_.handle(), row);
+    }
+
+    // The first `wanted` members in relevance order, for a set larger than that: the rows that start with
+    // the query (newest first, from the heads table), then those that contain it, then the rest.
+    std::vector<Ranked> tiered(std::int64_t wanted) {
+        std::vector<Ranked> result;
+        {
+            std::string match = ftsString(query_.normalizedText);
+            if (query_.compactText != query_.normalizedText) match += " OR " + ftsString(query_.compactText);
+            RankStream heads(db_, "SELECT rowid FROM search_heads WHERE search_heads MATCH ?;", {match});
+            Membership membership(sources_, filters_);
+            Row row;
+            while (static_cast<std::int64_t>(result.size()) < wanted) {
+                const auto rank = heads.next();
+                if (!rank) break;
+                if (!fetch(*rank, row) || Matcher::tier(row, query_) != Matcher::Tier::prefix ||
+                    !membership.includes(row)) {
+                    continue;
+                }
+                result.push_back({*rank, Matcher::Tier::prefix, snapshotOf(fetch_.handle(), row)});
+            }
+        }
+        if (static_cast<std::int64_t>(result.size()) >= wanted) return result;
+        std::vector<Ranked> containing;
+        std::vector<Ranked> rest;
+        bool containingKnown = false;
+        auto enough = [&] {
+            return static_cast<std::int64_t>(result.size() + containing.size() +
+                                             (containingKnown ? rest.size() : 0)) >= wanted;
+        };
+        auto take = [&](Ranked&& row) {
+            if (row.tier == Matcher::Tier::contains) {
+                if (!containingKnown) containing.push_back(std::move(row));
+            } else if (row.tier == Matcher::Tier::none &&
+                       static_cast<std::int64_t>(result.size() + rest.size()) < wanted) {
+                rest.push_back(std::move(row));
+            }
+        };
+        // The set in rank order: the rows read ahead, then the streams. Rows that contain the query are
+        // usually most of the set; when they turn out to be few (two words rarely stand side by side), the
+        // rows that may contain it at all are read instead, and the others only as far as the page needs.
+        std::size_t read = 0;
+        const std::size_t budget =
+            static_cast<std::size_t>(std::min<std::int64_t>(wanted, 1 << 20)) * 4 + 256;
+        auto next = [&]() -> bool {
+            if (!pending_.empty()) {
+                take(std::move(pending_.front()));
+                pending_.pop_front();
+            } else {
+                if (!readNext()) return false;
+                take(std::move(buffer_.back()));
+                buffer_.clear();
+            }
+            if (++read == budget && !enough()) {
+                std::vector<Ranked> all;
+                if (readContaining(all)) {
+                    containing = std::move(all);
+                    containingKnown = true;
+                }
+            }
+            return true;
+        };
+        pending_.assign(std::make_move_iterator(buffer_.begin()), std::make_move_iterator(buffer_.end()));
+        buffer_.clear();
+        while (!enough() && next()) {
+        }
+        for (auto* tier : {&containing, &rest}) {
+            for (auto& row : *tier) {
+                if (static_cast<std::int64_t>(result.size()) >= wanted) break;
+                result.push_back(std::move(row));
+            }
+        }
+        return result;
+    }
+
+    // Every member that contains the query without starting with it, in rank order, when the rows that may
+    // contain it are few; false otherwise.
+    bool readContaining(std::vector<Ranked>& containing) {
+        if (codePoints(query_.compactText).size() < 2) return false;
+        std::vector<std::int64_t> ranks;
+        {
+            auto holding = holdingStream(db_, query_.compactText);
+            while (const auto rank = holding->next()) {
+                if (ranks.size() >= kContainingProbe) return false;
+                ranks.push_back(*rank);
+            }
+        }
+        Membership membership(sources_, filters_);
+        Row row;
+        for (const auto rank : ranks) {
+            if (!fetch(rank, row) || Matcher::tier(row, query_) != Matcher::Tier::contains ||
+                !membership.includes(row)) {
+                continue;
+            }
+            containing.push_back({rank, Matcher::Tier::contains, snapshotOf(fetch_.handle(), row)});
+        }
+        return true;
+    }
+
+    // Rows that may contain the query are read ahead up to this many.
+    static constexpr std::size_t kContainingProbe = 1000;
+
+    SQLiteDatabase& db_;
+    const ClipboardSearchQueryText& query_;
+    const Matcher::Filters& filters_;
+    SQLiteStatement fetch_;
+    std::vector<Source> sources_;
+    // Where the walk stands in each source's ranks.
+    std::vector<std::size_t> positions_;
+    std::vector<Ranked> buffer_;
+    std::deque<Ranked> pending_;
+    bool exhausted_ = false;
+};
+
+struct Conditions {
+    std::vector<std::string> texts;
+    std::vector<std::variant<std::int64_t, std::string>> parameters;
+};
+
+Conditions conditionsOf(const Matcher::Filters& filters, const std::string& p) {
+    Conditions c;
+    if (filters.contentType) {
+        c.texts.push_back("AND " + p + "content_type = ?");
+        c.parameters.emplace_back(*filters.contentType);
+    }
+    if (filters.classification) {
+        c.texts.push_back("AND " + p + "classification = ? COLLATE NOCASE");
+        c.parameters.emplace_back(*filters.classification);
+    }
+    if (filters.bundleIdentifiers) {
+        if (filters.bundleIdentifiers->empty()) {
+            c.texts.push_back("AND 0=1");
+        } else {
+            std::string clause;
+            for (const auto& id : *filters.bundleIdentifiers) {
+                clause += (clause.empty() ? "" : " OR ") + p + "bundle_identifier = ? COLLATE NOCASE";
+                c.parameters.emplace_back(id);
+            }
+            c.texts.push_back("AND (" + clause + ")");
+        }
+    }
+    if (filters.lowerBound) {
+        c.texts.push_back("AND " + p + "created_at >= ?");
+        c.parameters.emplace_back(*filters.lowerBound);
+    }
+    if (filters.upperBound) {
+        c.texts.push_back("AND " + p + "created_at < ?");
+        c.parameters.emplace_back(*filters.upperBound);
+    }
+    return c;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const auto& part : parts) text += (text.empty() ? "" : " ") + part;
+    return text;
+}
+
+int bindConditions(SQLiteStatement& statement, const Conditions& conditions) {
+    int index = 1;
+    for (const auto& value : conditions.parameters) {
+        if (const auto* number = std::get_if<std::int64_t>(&value)) {
+            statement.bindInt64(index++, *number);
+        } else {
+            statement.bindText(index++, std::get<std::string>(value));
+        }
+    }
+    return index;
+}
+
+}  // namespace
+
+std::int64_t ClipboardSearchIndexReader::saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
+
+std::string ClipboardSearchIndexReader::matchExpression(const std::vector<std::string>& tokens) {
+    std::string expression;
+    for (const auto& token : tokens) {
+        std::vector<std::string_view> pieces;
+        const std::string_view whole(token);
+        if (whole.find('/') == std::string_view::npos) {
+            pieces.push_back(whole);
+        } else {
+            std::size_t start = 0;
+            while (start <= whole.size()) {
+                const auto slash = std::min(whole.find('/', start), whole.size());
+                if (slash > start) pieces.push_back(whole.substr(start, slash - start));
+                start = slash + 1;
+            }
+        }
+        for (const auto piece : pieces) {
+            if (!expression.empty()) expression += " AND ";
+            expression += ftsString(piece) + "*";
+        }
+    }
+    return expression;
+}
+
+bool ClipboardSearchIndexReader::containsNonAlphanumeric(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return true;
+        const auto mask = U_GET_GC_MASK(c);
+        if ((mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) == 0) return true;
+    }
+    return false;
+}
+
+ClipboardSearchPage ClipboardSearchIndexReader::recent(std::int64_t limit, std::int64_t offset) {
+    if (limit < 1) return {};
+    auto statement = db_.prepare(std::string("SELECT ") + kRowColumns +
+                                 " FROM documents d JOIN document_ranks r ON r.doc_id = d.doc_id"
+                                 " ORDER BY r.rank LIMIT ? OFFSET ?;");
+    statement.bindInt64(1, saturatingAdd(limit, 1));
+    statement.bindInt64(2, std::max<std::int64_t>(offset, 0));
+    std::vector<ClipboardHistoryIndexSnapshot> rows;
+    Row row;
+    while (statement.step()) {
+        if (readRow(statement.handle(), row)) rows.push_back(snapshotOf(statement.handle(), row));
+    }
+    return SQLiteClipboardSearchIndexStore::page(std::move(rows), 0, limit);
+}
+
+ClipboardSearchPage ClipboardSearchIndexReader::textOnly(const ClipboardSearchQueryText& query,
+                                                         std::int64_t limit, std::int64_t offset) {
+    static const Matcher::Filters none;
+    const std::int64_t fetchLimit = saturatingAdd(limit, 1);
+    if (!query.normalizedText.empty() && containsNonAlphanumeric(query.compactText)) {
+        CandidateSet set(db_, query, none);
+        set.add(substringSource(db_, query));
+        return set.page(limit, offset);
+    }
+    const std::string match = matchExpression(query.tokens);
+    const std::size_t length = characterCountUpTo(query.compactText, 13);
+    if (!query.tokens.empty() && !match.empty()) {
+        CandidateSet words(db_, query, none);
+        words.add(wordSource(db_, match));
+        const std::size_t found = words.countUpTo(static_cast<std::size_t>(fetchLimit));
+        // Whether full-text alone serves is decided against one page plus one row, never against the
+        // offset: every page of one query then takes the same path.
+        if (found >= static_cast<std::size_t>(fetchLimit)) return words.page(limit, offset);
+        const bool gramsMayHelp = query.tokens.size() == 1 && query.normalizedText == query.compactText &&
+                                  length >= 2 && (found == 0 || length <= 12);
+        if (!gramsMayHelp) return words.page(limit, offset);
+    }
+    if (query.normalizedText.empty()) return {};
+    CandidateSet set(db_, query, none);
+    if (!query.tokens.empty() && !match.empty()) set.add(wordSource(db_, match));
+    if (length >= 2) set.add(gramSource(db_, query.compactText, length));
+    if (set.empty()) return {};
+    return set.page(limit, offset);
+}
+
+ClipboardSearchPage ClipboardSearchIndexReader::textWithFilters(const ClipboardSearchQueryText& query,
+                                                                const Filters& filters, std::int64_t limit,
+                                                                std::int64_t offset) {
+    const auto& conditions = filters.conditions;
+    CandidateSet set(db_, query, conditions);
+    if (containsNonAlphanumeric(query.compactText)) {
+        set.add(substringSource(db_, query));
+    } else {
+        const std::string match = matchExpression(query.tokens);
+        if (!match.empty()) set.add(wordSource(db_, match));
+        const std::size_t length = characterCountUpTo(query.compactText, 3);
+        if (length == 1 && conditions.classification && filters.namesUserClassification) {
+            set.add(compactSource(db_, query.compactText));
+        } else if (length >= 2) {
+            set.add(gramSource(db_, query.compactText, length));
+        }
+    }
+    if (set.empty()) return {};
+    // A selective filter (an application, a classification, a date range) is cheaper to read whole through
+    // its own index than to find among the text's candidates.
+    if (conditions.classification || conditions.bundleIdentifiers || conditions.lowerBound ||
+        conditions.upperBound) {
+        const auto where = conditionsOf(conditions, "d.");
+        auto count = db_.prepare("SELECT COUNT(*) FROM (SELECT 1 FROM documents d WHERE 1=1 " +
+                                 joined(where.texts) + " LIMIT ?);");
+        // Streaming reads about a page's worth of rows per fraction of rows the filter lets through; reading
+        // the filter's rows pays off when they are few against the page.
+        const std::int64_t wanted = saturatingAdd(saturatingAdd(offset, limit), 1);
+        const std::int64_t cap = wanted >= kSelectiveFilterRows
+                                     ? kSelectiveFilterRows
+                                     : std::min(kSelectiveFilterRows, wanted * 4 + 200);
+        count.bindInt64(bindConditions(count, where), cap + 1);
+        if (count.step() && count.columnInt64(0) <= cap) {
+            auto rows =
+                db_.prepare(std::string("SELECT ") + kRowColumns +
+                            " FROM documents d JOIN document_ranks r ON r.doc_id = d.doc_id WHERE 1=1 " +
+                            joined(where.texts) + " ORDER BY r.rank;");
+            bindConditions(rows, where);
+            return set.pageFromRows(rows, limit, offset);
+        }
+    }
+    return set.page(limit, offset);
+}
+
+ClipboardSearchPage ClipboardSearchIndexReader::filtersOnly(const Filters& filters, std::int64_t limit,
+                                                            std::int64_t offset, std::string* sqlText) {
+    const auto where = conditionsOf(filters.conditions, "");
+    std::vector<std::string> parts = {
+        "SELECT doc_id, item_id, preview, created_at, sort_at, last_accessed_at, access_count,",
+        "content_type, bundle_identifier, normalized_text, compact_text, pinyin_spaced, pinyin_compact, "
+        "classification",
+        "FROM documents WHERE 1=1"};
+    parts.insert(parts.end(), where.texts.begin(), where.texts.end());
+    parts.push_back("ORDER BY sort_at DESC, doc_id DESC");
+    parts.push_back("LIMIT ? OFFSET ?");
+    const std::string sql = joined(parts);
+    if (sqlText != nullptr) *sqlText = sql;
+    auto statement = db_.prepare(sql);
+    int index = bindConditions(statement, where);
+    statement.bindInt64(index++, saturatingAdd(limit, 1));
+    statement.bindInt64(index, offset);
+    std::vector<ClipboardHistoryIndexSnapshot> rows;
+    while (statement.step()) {
+        // The columns of this statement stop before the rank; read the rest as the other queries do.
+        if (sqlite3_column_type(statement.handle(), 7) == SQLITE_NULL) continue;
+        Row row;
+        bool complete = true;
+        for (const int column : {1, 2, 9, 10, 11, 12}) {
+            complete = complete && sqlite3_column_type(statement.handle(), column) != SQLITE_NULL;
+        }
+        row.contentType = textView(statement.handle(), 7);
+        if (!complete || !clipboardContentTypeFromRawValue(std::string(row.contentType))) continue;
+        row.normalizedText = textView(statement.handle(), 9);
+        row.bundleIdentifier = optionalView(statement.handle(), 8);
+        row.classification = optionalView(statement.handle(), 13);
+        row.createdAt = sqlite3_column_double(statement.handle(), 3);
+        rows.push_back(snapshotOf(statement.handle(), row));
+    }
+    return SQLiteClipboardSearchIndexStore::page(std::move(rows), 0, limit);
+}
+
+}  // namespace quorvane
