@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QTest>
+
+#include "panel/model/ClipboardPanelPlacement.h"
+#include "panel/support/FakeHistoryManager.h"
+#include "panel/support/PanelTestEntries.h"
+#include "panel/support/ScriptedSearchService.h"
+#include "panel/widgets/ClipboardPanel.h"
+#include "panel/widgets/ClipboardPanelController.h"
+#include "panel/widgets/ClipboardResultListView.h"
+#include "panel/widgets/ClipboardTextField.h"
+#include "panel/widgets/WidgetTestApplication.h"
+#include "platform/memory/FakeClock.h"
+#include "platform/memory/InMemoryApplicationCatalog.h"
+#include "platform/memory/InMemoryPasteboard.h"
+#include "platform/memory/InMemoryScreenProvider.h"
+#include "platform/memory/InMemoryUserDefaults.h"
+#include "platform/memory/InMemoryWindowActivation.h"
+#include "platform/memory/ManualRunLoop.h"
+#include "platform/memory/RecordingPasteShortcutPoster.h"
+#include "preferences/SettingsAccessors.h"
+#include "support/LogCapture.h"
+#include "ui/KeyablePanel.h"
+
+namespace quorvane {
+namespace {
+
+using testing::numberedEntries;
+using testing::pageOf;
+using testing::textEntry;
+
+class Trusted final : public AccessibilityPermissionManagerProtocol {
+public:
+    AccessibilityPermissionStatus status() const override {
+        return AccessibilityPermissionStatus::authorized;
+    }
+    bool isTrusted() const override { return true; }
+    bool hasRequestedPermission() const override { return true; }
+    void requestPermission() override {}
+    void openSystemSettings() override {}
+    void openURL(const std::string&) override {}
+};
+
+class ClipboardPanelControllerTest : public ::testing::Test {
+protected:
+    ClipboardPanelControllerTest() {
+        screens.addScreen({0, 0, 1920, 1080}, {0, 0, 1920, 1080});
+        for (const auto& entry : {textEntry("beta"), textEntry("alpha")}) {
+            history->entries.push_back(entry);
+            ClipboardHistoryContentSnapshot content;
+            content.id = entry.id;
+            content.content = entry.id;
+            history->contents[entry.id] = content;
+        }
+        defaults.set(SettingsKey::directPasteReturnKeyAutoPasteEnabled, true);
+        activation.setActiveWindow(editor);
+    }
+    ~ClipboardPanelControllerTest() override { controller.reset(); }
+
+    // Shows the panel and answers its first page with the history.
+    void showWithHistory() {
+        controller->showPanel();
+        loop.runUntilIdle();
+        search->answer(pageOf(history->entries, false));
+        loop.runUntilIdle();
+        QApplication::processEvents();
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(controller->clipboardPanel().searchField(), static_cast<Qt::Key>(key), modifiers);
+    }
+
+    QApplication& application = testing::widgetTestApplication();
+    const ReturnTarget editor{0x2a00003, 4242};
+    FakeClock clock{Date(1'700'000'000.0)};
+    ManualRunLoop loop{clock};
+    InMemoryUserDefaults defaults;
+    InMemoryApplicationCatalog catalog;
+    ClipboardAppIdentityResolver resolver{catalog, {}, "en_US.UTF-8"};
+    std::shared_ptr<testing::FakeHistoryManager> history =
+        std::make_shared<testing::FakeHistoryManager>(loop);
+    std::shared_ptr<testing::ScriptedSearchService> search =
+        std::make_shared<testing::ScriptedSearchService>();
+    InMemoryPasteboard pasteboard;
+    InMemoryScreenProvider screens;
+    InMemoryWindowActivation activation;
+    RecordingPasteShortcutPoster poster{&activation};
+    Trusted trust;
+    testing::LogCapture logs;
+    ClipboardPanelViewModel viewModel{{history, search, loop, pasteboard, defaults, resolver, clock}};
+    std::unique_ptr<ClipboardPanelController> controller =
+        std::make_unique<ClipboardPanelController>(ClipboardPanelController::Dependencies{
+            viewModel, defaults, loop, clock, pasteboard, screens, activation, poster, trust});
+};
+
+TEST_F(ClipboardPanelControllerTest, ShowingRemembersTheActiveWindowButNeverOneOfOurOwn) {
+    controller->showPanel();
+    EXPECT_EQ(controller->returnTarget(), std::optional<ReturnTarget>(editor));
+    EXPECT_TRUE(controller->isPanelVisible());
+    controller->hidePanel();
+    EXPECT_EQ(controller->returnTarget(), std::nullopt);
+
+    activation.setActiveWindow(ReturnTarget{0x5000001, std::int64_t{getpid()}});
+    controller->showPanel();
+    EXPECT_EQ(controller->returnTarget(), std::nullopt);
+}
+
+TEST_F(ClipboardPanelControllerTest, ReturnCopiesHidesAndPastesIntoTheWindowTheUserCameFrom) {
+    showWithHistory();
+    ASSERT_EQ(controller->clipboardResultListView().state().items().size(), 2u);
+    press(Qt::Key_Down);
+    loop.runUntilIdle();
+    ASSERT_EQ(viewModel.selectedItem()->id, "alpha");
+
+    // The panel has the focus until it hides; the window manager then gives it back on request.
+    activation.setActiveWindow(ReturnTarget{0x3c00001, std::int64_t{getpid()}});
+    activation.setChecksUntilActive(2);
+    press(Qt::Key_Return);
+    loop.runUntilIdle();
+    EXPECT_EQ(pasteboard.string(), "alpha");
+    EXPECT_FALSE(controller->isPanelVisible());
+
+    loop.advance(1);
+    ASSERT_EQ(poster.postCount(), 1);
+    EXPECT_EQ(poster.postedInto().front(), std::optional<ReturnTarget>(editor));
+}
+
+TEST_F(ClipboardPanelControllerTest, ADoubleClickedRowPastesOnce) {
+    showWithHistory();
+    auto& list = controller->clipboardResultListView();
+    const QPoint row = list.rowRect(1).center();
+    // A double click: a click, then the second press reported as a double click.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    loop.advance(1);
+
+    EXPECT_EQ(pasteboard.string(), "alpha");
+    EXPECT_EQ(poster.postCount(), 1);
+    EXPECT_EQ(history->usedIds, std::vector<std::string>{"alpha"});
+    EXPECT_TRUE(logs.contains("INFO", "ignoring another confirmation"))
+        << "the second click reached the controller";
+}
+
+TEST_F(ClipboardPanelControllerTest, ReturnTargetThatNeverComesBackGetsNoKeystroke) {
+    showWithHistory();
+    activation.setActiveWindow(ReturnTarget{0x3c00001, std::int64_t{getpid()}});
+    activation.setChecksUntilActive(-1);
+    press(Qt::Key_Return);
+    loop.advance(3);
+
+    EXPECT_EQ(pasteboard.string(), "beta");
+    EXPECT_EQ(poster.postCount(), 0);
+}
+
+TEST_F(ClipboardPanelControllerTest, EscapeCancelsATypedFilterThenHides) {
+    showWithHistory();
+    controller->searchTextDidChange("Report   :js");
+    EXPECT_TRUE(controller->clipboardPanel().isFilterSuggestionFooterMode);
+    EXPECT_EQ(controller->clipboardResultListView().contentMode(),
+              ClipboardResultListContentMode::filterSuggestions);
+
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(controller->isPanelVisible());
+    EXPECT_EQ(controller->clipboardSearchText(), "report");
+    EXPECT_EQ(controller->clipboardPanel().searchField()->text(), "report");
+    EXPECT_FALSE(controller->clipboardPanel().isFilterSuggestionFooterMode);
+
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(controller->isPanelVisible());
+}
+
+TEST_F(ClipboardPanelControllerTest, TypingRehighlightsTheDetailOnlyAfterAPause) {
+    showWithHistory();
+    controller->searchTextDidChange("a");
+    loop.advance(0.1);
+    controller->searchTextDidChange("al");
+    loop.advance(0.1);
+    EXPECT_EQ(controller->stableClipboardHighlightQuery(), "");
+    loop.advance(0.06);
+    EXPECT_EQ(controller->stableClipboardHighlightQuery(), "al");
+}
+
+TEST_F(ClipboardPanelControllerTest, HidingSavesThePositionAndTheNextShowRestoresIt) {
+    controller->showPanel();
+    KeyablePanel* window = controller->clipboardPanel().window();
+    window->move(300, 200);
+    controller->hidePanel();
+    EXPECT_EQ(ClipboardPanelPlacement::savedPosition(defaults), (ScreenPoint{300, 200}));
+
+    controller->showPanel();
+    EXPECT_EQ(window->pos(), QPoint(300, 200));
+}
+
+}  // namespace
+}  // namespace quorvane
