@@ -1,0 +1,98 @@
+#pragma once
+
+// Where a search finds its candidates: streams of document ranks read from the full-text tables in their
+// natural ascending order (newest first), so a search stops reading as soon as its page is full. Used by
+// the index reader on its connection; not thread-safe.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "searchindex/ClipboardSearchIndexRow.h"
+#include "searchindex/ClipboardSearchQueryText.h"
+#include "searchindex/ClipboardSearchRowMatcher.h"
+#include "sqlite/SQLiteStatement.h"
+
+namespace quorvane {
+
+class SQLiteDatabase;
+
+namespace search_candidates {
+
+// FTS5 string syntax: the text in double quotes, quotes doubled, so nothing typed reaches the query syntax.
+std::string ftsString(std::string_view text);
+// The UTF-8 code points of `text`, as views into it.
+std::vector<std::string_view> codePoints(std::string_view text);
+
+// Rows come out of a statement whose first column is the rank, in ascending rank order.
+class RankStream {
+public:
+    RankStream(SQLiteDatabase& db, const std::string& sql, const std::vector<std::string>& texts);
+    std::optional<std::int64_t> next();
+
+private:
+    SQLiteStatement statement_;
+    bool done_ = false;
+};
+
+// The ranks of one stream, read once and kept: the candidate walk and the membership tests of rows found
+// elsewhere share them, so no MATCH runs twice in one search.
+class SharedRanks {
+public:
+    explicit SharedRanks(std::unique_ptr<RankStream> stream) : stream_(std::move(stream)) {}
+    // The rank at `index`, reading as far as needed; nothing past the end.
+    std::optional<std::int64_t> at(std::size_t index);
+
+private:
+    std::unique_ptr<RankStream> stream_;
+    std::vector<std::int64_t> ranks_;
+    bool done_ = false;
+};
+
+// One way of finding candidates: a stream of ranks that holds every member (and maybe more) and the exact
+// test of a row it yields. Word matches have no test on the row: their stream is exact, and a row found
+// elsewhere is looked up by walking a second stream of the same match (see Membership).
+struct Source {
+    std::shared_ptr<SharedRanks> ranks;
+    std::function<bool(const ClipboardSearchIndexRow&)> test;
+};
+
+// The rows of a MATCH expression on the word table.
+Source wordSource(SQLiteDatabase& db, const std::string& match);
+// The rows holding every gram (of two characters when `characters` is 2, else three) of `compact`.
+Source gramSource(SQLiteDatabase& db, const std::string& compact, std::size_t characters);
+// The rows holding the query as a substring (normalised or compact).
+Source substringSource(SQLiteDatabase& db, const ClipboardSearchQueryText& query);
+// The rows whose compact text holds `compact`.
+Source compactSource(SQLiteDatabase& db, const std::string& compact);
+
+// Rows whose compact or pinyin text may hold `text`: a superset, narrowed by code point grams.
+// `words`: the words whose concatenation `text` is, when it is a query's compact text.
+std::unique_ptr<RankStream> holdingStream(SQLiteDatabase& db, std::string_view text,
+                                          const std::vector<std::string>& words = {});
+
+// Whether rows found by another stream belong to a set, asked in ascending rank order. A prefix MATCH
+// looked up row by row would merge its term lists anew each time; walking the match's own ranks is cheaper.
+class Membership {
+public:
+    Membership(const std::vector<Source>& sources, const ClipboardSearchRowMatcher::Filters& filters)
+        : sources_(sources), filters_(filters), positions_(sources.size(), 0) {}
+
+    // False when no source can hold the rank, so the row need not be read.
+    bool mayInclude(std::int64_t rank);
+    bool includes(const ClipboardSearchIndexRow& row);
+
+private:
+    bool reaches(std::size_t source, std::int64_t rank);
+
+    const std::vector<Source>& sources_;
+    const ClipboardSearchRowMatcher::Filters& filters_;
+    std::vector<std::size_t> positions_;
+};
+
+}  // namespace search_candidates
+}  // namespace quorvane
