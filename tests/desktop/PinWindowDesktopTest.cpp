@@ -190,34 +190,47 @@ TEST_F(PinWindowDesktopTest, SaveInSaveChangesOpensTheSaveDialogAboveThePinWindo
 TEST_F(PinWindowDesktopTest, PinningAHugePictureNeverStallsTheProgram) {
     const Data png = testing::gradientPicture({4000, 4000}, QColor(255, 149, 0), QColor(0, 122, 255),
                                               "Quorvane", QFont("DejaVu Sans", 300, QFont::Bold));
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longestGap = 0;
-    QTimer ticks;
-    ticks.setInterval(10);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
-        lastTick = clock.elapsed();
-    });
+    QImage small(64, 64, QImage::Format_RGB32);
+    small.fill(QColor(0, 122, 255));
     // The program has shown windows before: the first one of this process (fonts, style, the connection's
     // set-up) is not what is measured.
     presentPinWindow();
     ASSERT_FALSE(HasFatalFailure());
     delete window_.data();
-    ticks.start();
-    DesktopSession::processEventsFor(100ms);
-    longestGap = 0;
-    lastTick = 0;
-    clock.start();
 
-    presentImagePinWindow(png, pasteboard_);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return !window_->isDecodingImage(); }, 30s));
-    // The first frames with the picture in it.
-    DesktopSession::processEventsFor(300ms);
-    ticks.stop();
-    longestGap = std::max(longestGap, clock.elapsed() - lastTick);
-    EXPECT_LT(longestGap, 100) << "the main thread stopped answering for " << longestGap << " ms";
+    // The longest the main thread goes without answering a 10 ms timer while a picture is pinned, decoded and
+    // first drawn.
+    const auto longestGapPinning = [&](const Data& picture) -> qint64 {
+        QElapsedTimer clock;
+        qint64 lastTick = 0;
+        qint64 longestGap = 0;
+        QTimer ticks;
+        ticks.setInterval(10);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        ticks.start();
+        DesktopSession::processEventsFor(100ms);
+        longestGap = 0;
+        lastTick = 0;
+        clock.start();
+        presentImagePinWindow(picture, pasteboard_);
+        if (HasFatalFailure()) return -1;
+        EXPECT_TRUE(DesktopSession::processEventsUntil([&] { return !window_->isDecodingImage(); }, 30s));
+        DesktopSession::processEventsFor(300ms);
+        ticks.stop();
+        return std::max(longestGap, clock.elapsed() - lastTick);
+    };
+    // A busy machine delays any timer: a small picture pinned in the same run is the control.
+    const qint64 control = longestGapPinning(testing::encoded(small));
+    ASSERT_GE(control, 0);
+    delete window_.data();
+    const qint64 longestGap = longestGapPinning(png);
+    ASSERT_GE(longestGap, 0);
+    EXPECT_LT(longestGap, std::max<qint64>(100, 2 * control + 50))
+        << "the main thread stopped answering for " << longestGap << " ms (" << control
+        << " ms for a small picture)";
 
     // Decoded no larger than the window can ever show it, which is not larger than 1000 x 800.
     const QSize pixels = window_->shownImagePixels();
