@@ -13,13 +13,20 @@
 
 namespace quorvane::testing {
 
+// Starts a private accessible desktop on the test display into `session` and switches its bus on.
+inline ::testing::AssertionResult startAccessibleDesktop(std::unique_ptr<AccessibilityBusSession>& session) {
+    session = std::make_unique<AccessibilityBusSession>(DesktopSession::display());
+    if (!session->start()) return ::testing::AssertionFailure() << session->failure();
+    if (!session->setAccessibilityEnabled(true))
+        return ::testing::AssertionFailure() << "the accessibility bus did not switch on";
+    return ::testing::AssertionSuccess();
+}
+
 class AccessibleDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DESKTOP_SESSION_OR_SKIP();
-        session_ = std::make_unique<AccessibilityBusSession>(DesktopSession::display());
-        ASSERT_TRUE(session_->start()) << session_->failure();
-        ASSERT_TRUE(session_->setAccessibilityEnabled(true));
+        ASSERT_TRUE(startAccessibleDesktop(session_));
     }
 
     // False when SetUp skipped the test or failed it: there is no desktop to go on with.
