@@ -7,6 +7,7 @@
 
 #include "base/Logger.h"
 #include "desktop/AccessibilityBusSession.h"
+#include "desktop/AccessibleDesktopTest.h"
 #include "desktop/DesktopSession.h"
 #include "floating/model/ClipboardFloatingAnchorResolver.h"
 #include "floating/model/TextCaretPositionDetector.h"
@@ -21,18 +22,17 @@ namespace quorvane {
 namespace {
 
 using testing::AccessibilityBusSession;
+using testing::AccessibleDesktopTest;
 using testing::DesktopSession;
 
 using GrantedPermission = testing::GrantedAccessibilityPermission;
 
 // The caret test window on a private accessible desktop, and the real caret lookup pointed at it.
-class CaretDetectionDesktopTest : public ::testing::Test {
+class CaretDetectionDesktopTest : public AccessibleDesktopTest {
 protected:
     void SetUp() override {
-        DESKTOP_SESSION_OR_SKIP();
-        session_ = std::make_unique<AccessibilityBusSession>(DesktopSession::display());
-        ASSERT_TRUE(session_->start()) << session_->failure();
-        ASSERT_TRUE(session_->setAccessibilityEnabled(true));
+        AccessibleDesktopTest::SetUp();
+        if (!desktopReady()) return;
         ASSERT_TRUE(session_->startTestWindow(QUORVANE_CARET_TEST_WINDOW, windowArguments()))
             << session_->failure();
         // Made once the display is up: it connects at once.
@@ -56,7 +56,6 @@ protected:
         return caret;
     }
 
-    std::unique_ptr<AccessibilityBusSession> session_;
     std::unique_ptr<X11FrontmostApplicationProvider> frontmost_;
     QtScreenProvider screens_;
     QtTextWidthMeasurer measurer_;

@@ -23,6 +23,7 @@
 #include <tuple>
 
 #include "desktop/AccessibilityBusSession.h"
+#include "desktop/AccessibleDesktopTest.h"
 #include "desktop/AtSpiTreeReader.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/DropTargetProcess.h"
@@ -430,9 +431,7 @@ class CentredPanelAccessibilityDesktopTest : public CentredPanelHandsDesktopTest
 protected:
     void SetUp() override {
         DESKTOP_SESSION_OR_SKIP();
-        bus_ = std::make_unique<AccessibilityBusSession>(DesktopSession::display());
-        ASSERT_TRUE(bus_->start()) << bus_->failure();
-        ASSERT_TRUE(bus_->setAccessibilityEnabled(true));
+        ASSERT_TRUE(testing::startAccessibleDesktop(bus_));
         membership_ = std::make_unique<testing::AccessibilityBusMembership>(bus_->sessionBusAddress());
         if (!membership_->joined()) GTEST_SKIP() << "this program's bridge joined another bus before";
         CentredPanelHandsDesktopTest::SetUp();

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "desktop/AccessibilityBusSession.h"
+#include "desktop/AccessibleDesktopTest.h"
 #include "desktop/AtSpiTreeReader.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/DropTargetProcess.h"
@@ -136,9 +137,7 @@ protected:
     void SetUp() override {
         DESKTOP_SESSION_OR_SKIP();
         if (usesAccessibleDesktop()) {
-            session_ = std::make_unique<AccessibilityBusSession>(DesktopSession::display());
-            ASSERT_TRUE(session_->start()) << session_->failure();
-            ASSERT_TRUE(session_->setAccessibilityEnabled(true));
+            ASSERT_TRUE(testing::startAccessibleDesktop(session_));
             if (joinsAccessibilityBus()) {
                 membership_ =
                     std::make_unique<testing::AccessibilityBusMembership>(session_->sessionBusAddress());

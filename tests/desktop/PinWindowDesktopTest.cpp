@@ -57,15 +57,6 @@ protected:
     static QMessageBox* openAlert() { return testing::shownDialog<QMessageBox>(); }
     static QFileDialog* openFileDialog() { return testing::shownDialog<QFileDialog>(); }
 
-    // The whole screen as the user sees it, saved for looking at.
-    static void saveScreen(const QString& name) {
-        QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
-        DesktopSession::processEventsFor(300ms);
-        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        ASSERT_FALSE(screen.isNull());
-        ASSERT_TRUE(screen.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + name + ".png"));
-    }
-
     // A pin window of the picture in `png`, shown; waits until it has the focus.
     void presentImagePinWindow(const Data& png, Pasteboard& pasteboard) {
         ClipboardHistoryIndexSnapshot entry;
@@ -140,7 +131,7 @@ TEST_F(PinWindowDesktopTest, AFailingSaveShowsItsDialogAndSaveFailedAboveThePinW
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(testing::stackedAbove(*dialog, *window_));
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return dialog->isActiveWindow(); }, 5s));
-    saveScreen("pin-window-save-dialog");
+    testing::saveScreen("pin-window-save-dialog");
 
     // The chosen folder turns into a file before the save: the write fails, even for root.
     testing::TemporaryDirectory folder;
@@ -157,7 +148,7 @@ TEST_F(PinWindowDesktopTest, AFailingSaveShowsItsDialogAndSaveFailedAboveThePinW
     EXPECT_EQ(box->parentWidget(), window_.data());
     EXPECT_TRUE(testing::stackedAbove(*box, *window_));
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return box->isActiveWindow(); }, 5s));
-    saveScreen("pin-window-save-failed");
+    testing::saveScreen("pin-window-save-failed");
 
     ASSERT_TRUE(input::holdKey("Return"));
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return openAlert() == nullptr; }, 5s));

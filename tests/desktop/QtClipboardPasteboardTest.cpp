@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QImage>
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -43,6 +44,45 @@ void PrintTo(const Report& report, std::ostream* out) {
     *out << report.changeCount << ":" << report.text.value_or("<none>");
     if (report.html) *out << " html:" << *report.html;
 }
+
+// Another program that takes the clipboard with one text on a thread of its own and serves it until released
+// or until `serving` is over. `setUp` makes it the owner a test needs before it takes the clipboard.
+class OwnerThread {
+public:
+    OwnerThread(std::function<void(TestSelectionOwner&)> setUp, std::string text, std::string html,
+                std::chrono::seconds serving)
+        : thread_([this, setUp = std::move(setUp), text = std::move(text), html = std::move(html), serving] {
+              TestSelectionOwner owner;
+              if (setUp) setUp(owner);
+              owner.take(text, html);
+              owner.serveFor(serving, [this] { return released_.load(); });
+              piecesSent_ = owner.piecesSent();
+              textRequests_ = owner.textRequests();
+              refusals_ = owner.refusals();
+          }) {}
+    OwnerThread(std::function<void(TestSelectionOwner&)> setUp, std::string text)
+        : OwnerThread(std::move(setUp), std::move(text), {}, std::chrono::seconds(20)) {}
+    ~OwnerThread() { release(); }
+    OwnerThread(const OwnerThread&) = delete;
+    OwnerThread& operator=(const OwnerThread&) = delete;
+
+    // Ends the serving and waits for the thread: what the owner counted is read only after this.
+    void release() {
+        released_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::uint64_t piecesSent() const { return piecesSent_; }
+    int textRequests() const { return textRequests_; }
+    int refusals() const { return refusals_; }
+
+private:
+    std::atomic<bool> released_{false};
+    std::uint64_t piecesSent_ = 0;
+    int textRequests_ = 0;
+    int refusals_ = 0;
+    // Last, so that it starts once the rest is there.
+    std::thread thread_;
+};
 
 class QtClipboardPasteboardTest : public ::testing::Test {
 protected:
@@ -89,6 +129,11 @@ protected:
         });
     }
     std::vector<Report> reports_;
+
+    // Whether a change was reported within `limit` (recordReports() first).
+    bool reportedWithin(std::chrono::seconds limit) {
+        return DesktopSession::processEventsUntil([&] { return !reports_.empty(); }, limit);
+    }
 
 private:
     std::unique_ptr<QtClipboardPasteboard> pasteboard_;
@@ -220,7 +265,7 @@ TEST_F(QtClipboardPasteboardTest, ACopyReplacedWhileItsOwnerAnswersIsMissedNotTa
         first.serveFor(10s, [&] { return first.textAnswers() > 0; });
         second.serveFor(10s, [&] { return release.load(); });
     });
-    const bool reported = DesktopSession::processEventsUntil([&] { return !reports_.empty(); }, 10s);
+    const bool reported = reportedWithin(10s);
     DesktopSession::processEventsFor(200ms);
     release = true;
     program.join();
@@ -233,17 +278,10 @@ TEST_F(QtClipboardPasteboardTest, AnOwnerThatNeverAnswersIsGivenUpAndTheNextCopy
     testing::LogCapture log;
     recordReports();
     const auto before = pasteboard().changeCount();
-    std::atomic<bool> release{false};
-    std::thread program([&] {
-        TestSelectionOwner hung;
-        hung.answers = false;
-        hung.take("never sent");
-        hung.serveFor(20s, [&] { return release.load(); });
-    });
-    const bool reported = DesktopSession::processEventsUntil([&] { return !reports_.empty(); }, 10s);
+    OwnerThread hung([](TestSelectionOwner& owner) { owner.answers = false; }, "never sent");
+    const bool reported = reportedWithin(10s);
     if (reported) copyExternally("after the hung program", "UTF8_STRING");
-    release = true;
-    program.join();
+    hung.release();
     ASSERT_TRUE(reported);
     EXPECT_EQ(reports_.front(), (Report{before + 1, std::nullopt}));
     // Once, naming the owner's window and program.
@@ -309,32 +347,21 @@ TEST_F(QtClipboardPasteboardTest, AnEndlessTransferInPiecesStopsAtTheLimitAndIts
     testing::LogCapture log;
     itemByteLimit_ = 1024 * 1024;
     recordReports();
-    std::atomic<bool> release{false};
-    std::uint64_t pieces = 0;
-    int textRequests = 0;
-    std::thread program([&] {
-        TestSelectionOwner flood;
-        // Announces a small item, then never ends it.
-        flood.endlessPiecesAnnouncing = 1000;
-        flood.take("unused");
-        flood.serveFor(20s, [&] { return release.load(); });
-        pieces = flood.piecesSent();
-        textRequests = flood.textRequests();
-    });
-    const bool reported = DesktopSession::processEventsUntil([&] { return !reports_.empty(); }, 15s);
+    // Announces a small item, then never ends it.
+    OwnerThread flood([](TestSelectionOwner& owner) { owner.endlessPiecesAnnouncing = 1000; }, "unused");
+    const bool reported = reportedWithin(15s);
     // The owner keeps the clipboard a little longer: nothing asks it for the item again.
     DesktopSession::processEventsFor(500ms);
     const auto oversized = pasteboard().oversized(PasteboardType::itemText);
     if (reported) copyExternally("after the flood", "UTF8_STRING");
-    release = true;
-    program.join();
+    flood.release();
     ASSERT_TRUE(reported);
     EXPECT_EQ(reports_.front().text, std::nullopt);
     ASSERT_TRUE(oversized.has_value());
     EXPECT_GT(oversized->byteCount, itemByteLimit_);
     EXPECT_LE(oversized->byteCount, itemByteLimit_ + 64 * 1024);
-    EXPECT_EQ(textRequests, 1);
-    EXPECT_LE(pieces, itemByteLimit_ / (64 * 1024) + 2);
+    EXPECT_EQ(flood.textRequests(), 1);
+    EXPECT_LE(flood.piecesSent(), itemByteLimit_ / (64 * 1024) + 2);
     EXPECT_FALSE(log.contains("ERROR", "did not send a large item in time"));
     EXPECT_EQ(pasteboard().string(), std::optional<std::string>("after the flood"));
     EXPECT_EQ(pasteboard().oversized(PasteboardType::itemText), std::nullopt);
@@ -343,20 +370,17 @@ TEST_F(QtClipboardPasteboardTest, AnEndlessTransferInPiecesStopsAtTheLimitAndIts
 TEST_F(QtClipboardPasteboardTest, ATransferThatTricklesWithinEachPiecesDeadlineIsGivenUpAtTheItemsDeadline) {
     testing::LogCapture log;
     recordReports();
-    std::atomic<bool> release{false};
-    std::thread program([&] {
-        TestSelectionOwner slow;
-        // Each piece comes well within its own deadline, but the item never ends.
-        slow.endlessPiecesAnnouncing = 100;
-        slow.pieceBytes = 16;
-        slow.pieceDelay = 500ms;
-        slow.take("unused");
-        slow.serveFor(30s, [&] { return release.load(); });
-    });
-    const bool reported = DesktopSession::processEventsUntil([&] { return !reports_.empty(); }, 15s);
+    // Each piece comes well within its own deadline, but the item never ends.
+    OwnerThread slow(
+        [](TestSelectionOwner& owner) {
+            owner.endlessPiecesAnnouncing = 100;
+            owner.pieceBytes = 16;
+            owner.pieceDelay = 500ms;
+        },
+        "unused", {}, 30s);
+    const bool reported = reportedWithin(15s);
     if (reported) copyExternally("after the trickle", "UTF8_STRING");
-    release = true;
-    program.join();
+    slow.release();
     ASSERT_TRUE(reported);
     EXPECT_EQ(reports_.front().text, std::nullopt);
     EXPECT_EQ(log.count("did not send a large item in time"), 1u);
@@ -368,18 +392,10 @@ TEST_F(QtClipboardPasteboardTest, AWholeTextOverTheLimitIsMeasuredAndGivenUpWhil
     pasteboard();
     // Waits until the pasteboard shows the offer as `arrived` tells; the owner then leaves.
     const auto offer = [&](std::size_t bytes, const std::function<bool()>& arrived) {
-        std::atomic<bool> release{false};
-        int textRequests = 0;
-        std::thread program([&] {
-            TestSelectionOwner owner;
-            owner.take(std::string(bytes, 'w'));
-            owner.serveFor(20s, [&] { return release.load(); });
-            textRequests = owner.textRequests();
-        });
+        OwnerThread owner({}, std::string(bytes, 'w'));
         EXPECT_TRUE(DesktopSession::processEventsUntil(arrived, 15s));
-        release = true;
-        program.join();
-        EXPECT_EQ(textRequests, 1);
+        owner.release();
+        EXPECT_EQ(owner.textRequests(), 1);
     };
     offer(3 * 1024 * 1024, [&] { return pasteboard().oversized(PasteboardType::itemText).has_value(); });
     EXPECT_EQ(pasteboard().string(), std::nullopt);
@@ -424,16 +440,9 @@ TEST_F(QtClipboardPasteboardTest, AnOwnerRefusingTheFirstRequestOfEachTargetHasE
 
 TEST_F(QtClipboardPasteboardTest, AnOwnerRefusingTheListOfTargetsStillHasItsTextRead) {
     recordReports();
-    std::atomic<bool> release{false};
-    std::thread program([&] {
-        TestSelectionOwner owner;
-        owner.refusesTargetList = true;
-        owner.take("text without a list");
-        owner.serveFor(20s, [&] { return release.load(); });
-    });
-    const bool reported = DesktopSession::processEventsUntil([&] { return !reports_.empty(); }, 10s);
-    release = true;
-    program.join();
+    OwnerThread old([](TestSelectionOwner& owner) { owner.refusesTargetList = true; }, "text without a list");
+    const bool reported = reportedWithin(10s);
+    old.release();
     ASSERT_TRUE(reported);
     EXPECT_EQ(reports_.front().text, std::optional<std::string>("text without a list"));
     EXPECT_EQ(pasteboard().types(), std::vector<std::string>{"text/plain"});
@@ -443,23 +452,15 @@ TEST_F(QtClipboardPasteboardTest, AnOwnerRefusingEveryRequestIsAskedAgainThenNam
     testing::LogCapture log;
     recordReports();
     const auto before = pasteboard().changeCount();
-    std::atomic<bool> release{false};
-    int refusals = 0;
-    std::thread program([&] {
-        TestSelectionOwner owner;
-        owner.refusalsPerTarget = 1000;
-        owner.take("never handed over", "<p>nor this</p>");
-        owner.serveFor(20s, [&] { return release.load(); });
-        refusals = owner.refusals();
-    });
-    const bool reported = DesktopSession::processEventsUntil([&] { return !reports_.empty(); }, 10s);
+    OwnerThread refusing([](TestSelectionOwner& owner) { owner.refusalsPerTarget = 1000; },
+                         "never handed over", "<p>nor this</p>", 20s);
+    const bool reported = reportedWithin(10s);
     if (reported) copyExternally("after the refusals", "UTF8_STRING");
-    release = true;
-    program.join();
+    refusing.release();
     ASSERT_TRUE(reported);
     EXPECT_EQ(reports_.front(), (Report{before + 1, std::nullopt}));
     // The list and the text, asked for again after each refusal.
-    EXPECT_GT(refusals, 2);
+    EXPECT_GT(refusing.refusals(), 2);
     EXPECT_EQ(log.count("refused"), 1u) << ::testing::PrintToString(log.lines());
     EXPECT_TRUE(log.contains("WARNING", "Failed to read the clipboard: its owner (window 0x"));
     EXPECT_TRUE(log.contains("WARNING", "program quorvane-test-owner) refused to hand over the item"))
@@ -471,27 +472,17 @@ TEST_F(QtClipboardPasteboardTest, ATransferAnnouncedOverTheLimitIsGivenUpUnreadA
     testing::LogCapture log;
     itemByteLimit_ = 1024 * 1024;
     recordReports();
-    std::atomic<bool> release{false};
-    std::uint64_t pieces = 0;
-    int textRequests = 0;
-    std::thread program([&] {
-        TestSelectionOwner flood;
-        flood.endlessPiecesAnnouncing = 2u * 1024 * 1024 * 1024;
-        flood.take("unused");
-        flood.serveFor(20s, [&] { return release.load(); });
-        pieces = flood.piecesSent();
-        textRequests = flood.textRequests();
-    });
-    const bool reported = DesktopSession::processEventsUntil([&] { return !reports_.empty(); }, 15s);
+    OwnerThread flood(
+        [](TestSelectionOwner& owner) { owner.endlessPiecesAnnouncing = 2u * 1024 * 1024 * 1024; }, "unused");
+    const bool reported = reportedWithin(15s);
     DesktopSession::processEventsFor(300ms);
     const auto oversized = pasteboard().oversized(PasteboardType::itemText);
-    release = true;
-    program.join();
+    flood.release();
     ASSERT_TRUE(reported);
     ASSERT_TRUE(oversized.has_value());
     EXPECT_EQ(oversized->byteCount, 2ull * 1024 * 1024 * 1024);
-    EXPECT_EQ(pieces, 0u);
-    EXPECT_EQ(textRequests, 1);
+    EXPECT_EQ(flood.piecesSent(), 0u);
+    EXPECT_EQ(flood.textRequests(), 1);
     EXPECT_EQ(log.count("more than the item size limit"), 1u) << ::testing::PrintToString(log.lines());
     EXPECT_TRUE(log.contains("WARNING",
                              "program quorvane-test-owner) offered at least 2147483648 bytes of text/plain"))

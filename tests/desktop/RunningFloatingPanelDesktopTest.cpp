@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "desktop/AccessibilityBusSession.h"
+#include "desktop/AccessibleDesktopTest.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/UserInput.h"
 #include "floating/model/FloatingClipboardPositionCalculator.h"
@@ -29,6 +30,7 @@ namespace quorvane {
 namespace {
 
 using testing::AccessibilityBusSession;
+using testing::AccessibleDesktopTest;
 using testing::DesktopSession;
 using namespace std::chrono_literals;
 
@@ -39,15 +41,8 @@ enum class Press { held, lateUnderTheGrab };
 // field instead.
 constexpr const char* kHotkeyReady = "Settings coordinator started";
 
-class RunningFloatingPanelDesktopTest : public ::testing::Test {
+class RunningFloatingPanelDesktopTest : public AccessibleDesktopTest {
 protected:
-    void SetUp() override {
-        DESKTOP_SESSION_OR_SKIP();
-        session_ = std::make_unique<AccessibilityBusSession>(DesktopSession::display());
-        ASSERT_TRUE(session_->start()) << session_->failure();
-        ASSERT_TRUE(session_->setAccessibilityEnabled(true));
-    }
-
     void TearDown() override {
         if (quorvane_.state() != QProcess::NotRunning) {
             quorvane_.terminate();
@@ -220,7 +215,6 @@ protected:
             << log_.toStdString();
     }
 
-    std::unique_ptr<AccessibilityBusSession> session_;
     testing::TemporaryDirectory directory_;
     QProcess quorvane_;
     QByteArray log_;

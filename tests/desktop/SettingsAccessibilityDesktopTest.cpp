@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "desktop/AccessibilityBusSession.h"
+#include "desktop/AccessibleDesktopTest.h"
 #include "desktop/DesktopSession.h"
 #include "support/TemporaryDirectory.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::AccessibilityBusSession;
+using testing::AccessibleDesktopTest;
 using testing::DesktopSession;
 
 // One object on the accessibility bus.
@@ -120,13 +122,11 @@ private:
     QDBusConnection bus_{QString()};
 };
 
-class SettingsAccessibilityDesktopTest : public ::testing::Test {
+class SettingsAccessibilityDesktopTest : public AccessibleDesktopTest {
 protected:
     void SetUp() override {
-        DESKTOP_SESSION_OR_SKIP();
-        session_ = std::make_unique<AccessibilityBusSession>(DesktopSession::display());
-        ASSERT_TRUE(session_->start()) << session_->failure();
-        ASSERT_TRUE(session_->setAccessibilityEnabled(true));
+        AccessibleDesktopTest::SetUp();
+        if (!desktopReady()) return;
         ASSERT_TRUE(session_->startWindow(QUORVANE_SETTINGS_TEST_WINDOW,
                                           {QString::fromStdString(storage_.path().string())}, "shown",
                                           "Settings"))
@@ -143,6 +143,12 @@ protected:
             << "the settings window never appeared on the accessibility bus";
     }
 
+    // The window keeps its settings in storage_: it stops before the folder is removed.
+    void TearDown() override {
+        client_.reset();
+        session_.reset();
+    }
+
     // The tab titled `title`: the object of that name that can be toggled.
     std::optional<AccessibleNode> tab(const QString& title) const {
         return client_->find(*application_, [&](const AccessibleNode& node) {
@@ -157,7 +163,6 @@ protected:
     }
 
     testing::TemporaryDirectory storage_;
-    std::unique_ptr<AccessibilityBusSession> session_;
     std::unique_ptr<AtSpiClient> client_;
     std::optional<AccessibleNode> application_;
 };

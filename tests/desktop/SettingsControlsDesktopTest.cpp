@@ -29,7 +29,7 @@
 
 #include "classification/ClipboardClassificationSettings.h"
 #include "classification/LocalClipboardClassificationService.h"
-#include "desktop/AccessibilityBusSession.h"
+#include "desktop/AccessibleDesktopTest.h"
 #include "desktop/AtSpiTreeReader.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/ShownDialogs.h"
@@ -59,7 +59,7 @@ namespace quorvane {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::AccessibilityBusSession;
+using testing::AccessibleDesktopTest;
 using testing::AtSpiNode;
 using testing::AtSpiTreeReader;
 using testing::DesktopSession;
@@ -84,17 +84,15 @@ int shownValue(const QWidget* control) {
     return -1;
 }
 
-class SettingsControlsDesktopTest : public ::testing::Test {
+class SettingsControlsDesktopTest : public AccessibleDesktopTest {
 protected:
     void SetUp() override {
-        DESKTOP_SESSION_OR_SKIP();
-        bus_ = std::make_unique<AccessibilityBusSession>(DesktopSession::display());
-        ASSERT_TRUE(bus_->start()) << bus_->failure();
-        ASSERT_TRUE(bus_->setAccessibilityEnabled(true));
+        AccessibleDesktopTest::SetUp();
+        if (!desktopReady()) return;
         // Before any widget: the bridge joins the bus once per program.
-        membership_ = std::make_unique<testing::AccessibilityBusMembership>(bus_->sessionBusAddress());
+        membership_ = std::make_unique<testing::AccessibilityBusMembership>(session_->sessionBusAddress());
         if (!membership_->joined()) GTEST_SKIP() << "this program's bridge joined another bus before";
-        reader_ = std::make_unique<AtSpiTreeReader>(bus_->sessionBusAddress());
+        reader_ = std::make_unique<AtSpiTreeReader>(session_->sessionBusAddress());
 
         settingsFile_ = storage_.path() / "settings.json";
         store_ = std::make_unique<JsonFileUserDefaults>(settingsFile_);
@@ -213,7 +211,6 @@ protected:
 
     testing::TemporaryDirectory storage_;
     std::filesystem::path settingsFile_;
-    std::unique_ptr<AccessibilityBusSession> bus_;
     std::unique_ptr<testing::AccessibilityBusMembership> membership_;
     std::unique_ptr<AtSpiTreeReader> reader_;
     std::unique_ptr<JsonFileUserDefaults> store_;

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,18 +17,21 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTreeView>
 #include <QUrl>
 #include <fstream>
 #include <map>
 
 #include "desktop/DesktopSession.h"
 #include "desktop/ScreenshotTest.h"
+#include "desktop/ShownDialogs.h"
 #include "history/ClipboardHistoryManager.h"
 #include "history/ClipboardHistoryRepository.h"
 #include "l10n/L10n.h"
 #include "l10n/StandardAppLanguage.h"
 #include "platform/linux/ApplicationListDialog.h"
 #include "platform/linux/DesktopApplicationFileReader.h"
+#include "platform/linux/QtFolderPicker.h"
 #include "platform/linux/QtMainQueue.h"
 #include "platform/memory/FakeAlertPresenter.h"
 #include "platform/memory/FakeApplicationFilePicker.h"
@@ -40,6 +44,7 @@
 #include "settings/widgets/StorageSettingsView.h"
 #include "support/QtTestApplication.h"
 #include "support/TemporaryDirectory.h"
+#include "system/DataDirectoryMigrator.h"
 
 namespace quorvane {
 namespace {
@@ -50,6 +55,12 @@ using testing::DesktopSession;
 class NoCapture final : public CaptureSuspension {
 public:
     void runWithCaptureSuspended(const std::function<void()>& body) override { body(); }
+};
+
+class NoServices final : public ClipboardServicesLifecycle {
+public:
+    void tearDownClipboardServices() override {}
+    void buildClipboardServices() override {}
 };
 
 class SettingsPagesScreenshotTest : public testing::ScreenshotTest {
@@ -220,6 +231,40 @@ TEST_P(SettingsPagesScreenshotTest, AppFilterPickerListsApplicationsByName) {
     EXPECT_EQ(dialog.chosenFile(), fs::path("/usr/share/applications/org.gnome.Terminal.desktop"));
     DesktopSession::processEventsFor(std::chrono::milliseconds(100));
     save(dialog, "appfilter-picker-filtered", 8);
+}
+
+TEST_P(SettingsPagesScreenshotTest, StorageFolderPickerInTheHomeFolder) {
+    testing::TemporaryDirectory directory;
+    const fs::path home = directory / "home";
+    for (const char* folder : {"Documents", "Pictures", "Backups", "文档"})
+        fs::create_directories(home / folder);
+    RecordingWorkspaceOpener workspace;
+    DataDirectoryManager manager(defaults, workspace,
+                                 [&](const std::string& name) -> std::optional<std::string> {
+                                     if (name == "HOME") return home.string();
+                                     return std::nullopt;
+                                 });
+    QtMainQueue mainQueue;
+    SystemClock clock;
+    FakeAlertPresenter alerts;
+    NoServices services;
+    QtFolderPicker picker;
+    DataDirectoryMigrator migrator(manager, services, alerts, picker, mainQueue, clock);
+    std::optional<std::optional<fs::path>> answer;
+    migrator.chooseDirectoryWithOpenPanel([&](std::optional<fs::path> folder) { answer = folder; });
+    QFileDialog* dialog = testing::awaitShownDialog<QFileDialog>();
+    ASSERT_TRUE(dialog) << "the picker never showed";
+    // The storage folder does not exist yet: the picker opens in its nearest existing ancestor.
+    EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), home);
+    auto* details = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_TRUE(details);
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return details->model()->rowCount(details->rootIndex()) == 4; }));
+    DesktopSession::processEventsFor(std::chrono::milliseconds(200));
+    save(*dialog, "storage-picker");
+    dialog->reject();
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, SettingsPagesScreenshotTest,

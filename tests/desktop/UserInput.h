@@ -23,11 +23,15 @@ inline bool holdKey(const QString& key) {
     return DesktopSession::run("xdotool", {"keydown", key, "sleep", "0.12", "keyup", key}).exitCode == 0;
 }
 
-// Types `text` one held key at a time (letters, digits, blanks and colons).
+// Types `text` one held key at a time (letters, digits, blanks and the punctuation of paths).
 inline bool typeText(const QString& text) {
     for (const QChar c : text) {
         const QString key = c == ' '   ? QStringLiteral("space")
                             : c == ':' ? QStringLiteral("colon")
+                            : c == '/' ? QStringLiteral("slash")
+                            : c == '.' ? QStringLiteral("period")
+                            : c == '-' ? QStringLiteral("minus")
+                            : c == '_' ? QStringLiteral("underscore")
                                        : QString(c);
         if (!holdKey(key)) return false;
     }

@@ -1,5 +1,10 @@
 #include "desktop/WindowStacking.h"
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <algorithm>
 #include <chrono>
 
@@ -32,6 +37,14 @@ std::vector<WId> stackingOrder() {
     if (position(upper.winId()) > position(lower.winId())) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "stacked at " << position(upper.winId()) << ", under " << position(lower.winId());
+}
+
+void saveScreen(const QString& name) {
+    QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
+    DesktopSession::processEventsFor(std::chrono::milliseconds(300));
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    ASSERT_FALSE(screen.isNull());
+    ASSERT_TRUE(screen.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + name + ".png"));
 }
 
 }  // namespace quorvane::testing

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QWidget>
 #include <vector>
 
@@ -14,5 +15,7 @@ namespace quorvane::testing {
 std::vector<WId> stackingOrder();
 // Waits until the window manager lists both windows, then tells whether `upper` is stacked above `lower`.
 ::testing::AssertionResult stackedAbove(const QWidget& upper, const QWidget& lower);
+// The whole screen as the user sees it, saved as "<name>.png" in the screenshot folder for looking at.
+void saveScreen(const QString& name);
 
 }  // namespace quorvane::testing

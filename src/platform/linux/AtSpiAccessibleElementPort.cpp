@@ -385,24 +385,13 @@ AccessibilityResult<AccessibleElement> AtSpiAccessibleElementPort::focusedElemen
 
     const std::int64_t deadline = nowMilliseconds() + focusSearchTimeoutMilliseconds;
     int budget = focusSearchNodeLimit;
-    bool frontProgramInactive = false;
-    for (const auto& program : candidates) {
-        const auto windows = children(program);
-        if (!windows) continue;
-        // The active window first; the others only when the program marks none active.
-        const std::vector<AccessibleElement> active = activeWindows(*windows.value);
-        if (active.empty() && processId && !windows.value->empty()) frontProgramInactive = true;
-        for (const auto& window : active.empty() ? *windows.value : active) {
-            if (auto focused = searchFocus(window, budget, deadline)) {
-                lastFocus_ = std::make_pair(*focused, window);
-                return {focused, AccessibilityError::success};
-            }
-            if (budget < 0 || nowMilliseconds() > deadline) {
-                takeArrivedFocusEvents();
-                if (auto reported = reportedFocus(processId)) return {reported, AccessibilityError::success};
-                return Result::failed(AccessibilityError::timedOut);
-            }
-        }
+    // The active window first; the others only when the program marks none active.
+    const WindowSearch search = searchWindows(candidates, WindowChoice::activeOrAll, budget, deadline);
+    if (search.focused) return {search.focused, AccessibilityError::success};
+    if (search.exhausted) {
+        takeArrivedFocusEvents();
+        if (auto reported = reportedFocus(processId)) return {reported, AccessibilityError::success};
+        return Result::failed(AccessibilityError::timedOut);
     }
     // Nothing has the focus: a held hot key's grab may have taken it just now, and its program told us so
     // while we searched.
@@ -410,7 +399,7 @@ AccessibilityResult<AccessibleElement> AtSpiAccessibleElementPort::focusedElemen
     if (auto reported = reportedFocus(processId)) return {reported, AccessibilityError::success};
     // Or it did not tell (Qt's bridge reports no loss to a listener that came after it): the front program
     // then marks no window active until the grab ends as the key comes up, and its field has the focus back.
-    if (frontProgramInactive) {
+    if (processId && search.foundInactiveProgram) {
         if (auto focused = focusAfterGrab(candidates, budget, deadline))
             return {focused, AccessibilityError::success};
     }
@@ -427,22 +416,40 @@ std::vector<AccessibleElement> AtSpiAccessibleElementPort::activeWindows(
     return active;
 }
 
+AtSpiAccessibleElementPort::WindowSearch AtSpiAccessibleElementPort::searchWindows(
+    const std::vector<AccessibleElement>& programs, WindowChoice choice, int& budget, std::int64_t deadline) {
+    WindowSearch search;
+    for (const auto& program : programs) {
+        const auto windows = children(program);
+        if (!windows) continue;
+        std::vector<AccessibleElement> searched = activeWindows(*windows.value);
+        if (searched.empty() && !windows.value->empty()) {
+            search.foundInactiveProgram = true;
+            if (choice == WindowChoice::activeOrAll) searched = *windows.value;
+        }
+        for (const auto& window : searched) {
+            if (auto focused = searchFocus(window, budget, deadline)) {
+                // Remembered so that asking for the focus's window needs no walk up the tree.
+                lastFocus_ = std::make_pair(*focused, window);
+                search.focused = focused;
+                return search;
+            }
+            if (budget < 0 || nowMilliseconds() > deadline) {
+                search.exhausted = true;
+                return search;
+            }
+        }
+    }
+    return search;
+}
+
 std::optional<AccessibleElement> AtSpiAccessibleElementPort::focusAfterGrab(
     const std::vector<AccessibleElement>& programs, int& budget, std::int64_t deadline) {
     const std::int64_t settled = std::min(deadline, nowMilliseconds() + grabSettleMilliseconds);
     while (nowMilliseconds() < settled) {
         QThread::msleep(grabPollMilliseconds);
-        for (const auto& program : programs) {
-            const auto windows = children(program);
-            if (!windows) continue;
-            for (const auto& window : activeWindows(*windows.value)) {
-                if (auto focused = searchFocus(window, budget, deadline)) {
-                    lastFocus_ = std::make_pair(*focused, window);
-                    return focused;
-                }
-                if (budget < 0) return std::nullopt;
-            }
-        }
+        const WindowSearch search = searchWindows(programs, WindowChoice::activeOnly, budget, deadline);
+        if (search.focused || search.exhausted) return search.focused;
         takeArrivedFocusEvents();
     }
     return std::nullopt;

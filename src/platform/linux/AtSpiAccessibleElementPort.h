@@ -116,6 +116,22 @@ private:
     std::optional<AccessibleElement> searchFocus(const AccessibleElement& root, int& budget,
                                                  std::int64_t deadline);
     std::vector<AccessibleElement> activeWindows(const std::vector<AccessibleElement>& windows);
+    // Which windows of a program a search looks through.
+    enum class WindowChoice {
+        activeOnly,
+        // A program that marks no window active has all of them searched.
+        activeOrAll,
+    };
+    struct WindowSearch {
+        std::optional<AccessibleElement> focused;
+        // The node budget or the deadline ran out before every window was searched.
+        bool exhausted = false;
+        // Some program had windows but marked none of them active.
+        bool foundInactiveProgram = false;
+    };
+    // Searches the chosen windows of `programs` in order for the focus and remembers it with its window.
+    WindowSearch searchWindows(const std::vector<AccessibleElement>& programs, WindowChoice choice,
+                               int& budget, std::int64_t deadline);
     // The focus in the first active window of `programs` once one is active again, within the settle time.
     std::optional<AccessibleElement> focusAfterGrab(const std::vector<AccessibleElement>& programs,
                                                     int& budget, std::int64_t deadline);

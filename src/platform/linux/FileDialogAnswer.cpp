@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/linux/QtAlertPresenter.h"
+
 namespace quorvane {
 
 void openChoosingDialog(QDialog* dialog, std::function<std::optional<std::filesystem::path>()> chosen,
@@ -16,9 +18,11 @@ void openChoosingDialog(QDialog* dialog, std::function<std::optional<std::filesy
         *pending = nullptr;
         once(std::move(path));
     };
-    QObject::connect(dialog, &QDialog::finished, dialog, [answer, chosen = std::move(chosen)](int result) {
-        answer(result == QDialog::Accepted ? chosen() : std::nullopt);
-    });
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, answer, chosen = std::move(chosen)](int result) {
+                         const QtAlertPresenter::AnsweringWindow answering(dialog->parentWidget());
+                         answer(result == QDialog::Accepted ? chosen() : std::nullopt);
+                     });
     QObject::connect(dialog, &QObject::destroyed, [answer] { answer(std::nullopt); });
     dialog->open();
 }

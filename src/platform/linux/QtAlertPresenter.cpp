@@ -33,8 +33,28 @@ void QtAlertPresenter::presentWithEscapeButton(const Alert& alert, std::size_t e
     show(alert, escapeButton, std::move(completion));
 }
 
+namespace {
+
+// Main thread only, as every dialog.
+QPointer<QWidget>& currentAnsweringWindow() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
+}  // namespace
+
+QtAlertPresenter::AnsweringWindow::AnsweringWindow(QWidget* window) : previous_(currentAnsweringWindow()) {
+    if (window) currentAnsweringWindow() = window->window();
+}
+
+QtAlertPresenter::AnsweringWindow::~AnsweringWindow() {
+    currentAnsweringWindow() = previous_;
+}
+
 QWidget* QtAlertPresenter::askingWindow(QWidget* own) {
     if (own) return own->window();
+    // Before the active window: the answered dialog itself may still count as active while it goes.
+    if (QWidget* answering = currentAnsweringWindow()) return answering;
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     return QApplication::activeWindow();
 }
@@ -67,6 +87,7 @@ void QtAlertPresenter::show(const Alert& alert, std::size_t escapeButton, Comple
         }
         const Completion answer = std::move(*pending);
         *pending = nullptr;
+        const AnsweringWindow answering(box->parentWidget());
         answer(pressed);
     });
     QObject::connect(box, &QObject::destroyed, [pending] {

@@ -25,9 +25,23 @@ public:
     void presentWithEscapeButton(const Alert& alert, std::size_t escapeButton,
                                  Completion completion) override;
 
-    // The window an alert opened now belongs to: `own` when given, else the active window (none when the
-    // application has no active window).
+    // The window an alert opened now belongs to: `own` when given, else the window of the answer that runs
+    // now (AnsweringWindow), else the active window (none when the application has no active window).
     static QWidget* askingWindow(QWidget* own);
+
+    // While one lives, askingWindow() names `window` (when not null). A dialog's answer runs once the dialog
+    // is hidden and before the window that asked is active again: what the answer opens next would belong to
+    // no window, and the window manager could stack it under the one the user is in.
+    class AnsweringWindow {
+    public:
+        explicit AnsweringWindow(QWidget* window);
+        ~AnsweringWindow();
+        AnsweringWindow(const AnsweringWindow&) = delete;
+        AnsweringWindow& operator=(const AnsweringWindow&) = delete;
+
+    private:
+        QPointer<QWidget> previous_;
+    };
     // Shows `dialog` without a nested event loop, modal to its parent window or, without one, to all; on top
     // of the others when its window is, or when that is hidden or absent.
     static void showModal(QDialog& dialog);

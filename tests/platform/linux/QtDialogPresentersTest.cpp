@@ -133,6 +133,39 @@ TEST_F(QtDialogPresentersTest, AnAlertBelongsToTheWindowThatAskedAndBlocksOnlyIt
     EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "its window stays on top";
 }
 
+// An answer runs once its dialog is hidden and before the window that asked is active again: what it opens
+// next (the storage move's question, picker and confirmation) still belongs to that window.
+TEST_F(QtDialogPresentersTest, WhatAnAnswerOpensBelongsToTheWindowTheAnsweredDialogBelongedTo) {
+    auto asking = std::make_unique<QWidget>();
+    asking->show();
+    asking->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == asking.get(); }));
+    QtAlertPresenter presenter;
+    QtFolderPicker picker;
+    std::vector<QWidget*> openedFor;
+    const Alert question{AlertStyle::warning, "Change Storage Directory", "Continue?", {"Cancel", "Go"}};
+    presenter.present(question, [&](auto) {
+        openedFor.push_back(QtAlertPresenter::askingWindow(nullptr));
+        picker.chooseFolder({"Select Storage Directory", "", {}},
+                            [&](auto) { openedFor.push_back(QtAlertPresenter::askingWindow(nullptr)); });
+    });
+    auto* box = openDialog<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->parentWidget(), asking.get());
+    box->buttons().at(1)->click();
+    ASSERT_TRUE(processEventsUntil([&] { return openedFor.size() == 1; }));
+    auto* dialog = openDialog<QFileDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), asking.get()) << "the picker belongs to no window";
+    dialog->reject();
+    ASSERT_TRUE(processEventsUntil([&] { return openedFor.size() == 2; }));
+    EXPECT_EQ(openedFor, (std::vector<QWidget*>{asking.get(), asking.get()}));
+    // Once answered, the window that asked is no longer named for windows nobody asked for.
+    asking->hide();
+    QApplication::processEvents();
+    EXPECT_NE(QtAlertPresenter::askingWindow(nullptr), asking.get());
+}
+
 // A window that stays on top of the others (a pin window) must never cover a dialog: one that belongs to no
 // window on show, or to a window that stays on top, stays on top itself; one of an ordinary window need not.
 TEST_F(QtDialogPresentersTest, ADialogStaysOnTopUnlessItsOwnOrdinaryWindowIsOnShow) {
