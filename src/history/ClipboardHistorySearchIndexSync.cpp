@@ -11,6 +11,7 @@
 #include "base/Logger.h"
 #include "base/ReleaseFreedMemory.h"
 #include "preferences/SettingsAccessors.h"
+#include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 
 namespace quorvane {
 
@@ -23,6 +24,12 @@ constexpr const char* kLogCategory = "ClipboardHistoryRepository";
 bool runLogged(const char* failure, const std::function<void()>& body, std::atomic<bool>* failing = nullptr) {
     try {
         body();
+    } catch (const ClipboardSearchIndexWorkAbandoned&) {
+        Logger::info(
+            "Clipboard search index work stopped for the program's end; the next start takes it up "
+            "again",
+            kLogCategory);
+        return false;
     } catch (const std::exception& error) {
         if (!failing || !failing->exchange(true)) {
             Logger::error(std::string(failure) + error.what() +
@@ -197,13 +204,16 @@ void ClipboardHistorySearchIndexSync::scheduleFill(const char* failure, const ch
 
 void ClipboardHistorySearchIndexSync::scheduleReconciliation() {
     if (!store_ || !history_) return;
-    submit("Failed to reconcile clipboard search index: ", [this, history = history_](
+    submit("Failed to reconcile clipboard search index: ", [this, history = history_, closing = closing_](
                                                                ClipboardSearchIndexStoreProtocol& store) {
+        // A fill cut short before it already said the next start takes the work up.
+        if (closing->load()) return;
         // Read once, as a fill does, not for each of possibly every entry.
         const bool pinyin = clipboardSearchPinyinIndexEnabled(userDefaults_);
         const Reconciliation counts = reconcile(
             store, *history,
-            [pinyin](const ClipboardSearchSourceDocument& source) { return indexDocument(source, pinyin); });
+            [pinyin](const ClipboardSearchSourceDocument& source) { return indexDocument(source, pinyin); },
+            kReconciliationPageSize, closing.get());
         releaseFreedMemory();
         Logger::info("Reconciled clipboard search index with history, entries=" +
                          std::to_string(counts.entries) + ", added=" + std::to_string(counts.added) +
@@ -246,12 +256,13 @@ void checkAscending(const std::vector<std::string>& ids, const std::optional<std
 // and hands `visit` each stretch's differences (none for a stretch in step). Returns the entries counted.
 std::size_t walkIDs(ClipboardSearchIndexStoreProtocol& store,
                     const ClipboardHistorySearchIndexSync::HistorySource& source, std::size_t pageSize,
-                    const std::function<void(const IDDifference&)>& visit) {
+                    const std::atomic<bool>* stop, const std::function<void(const IDDifference&)>& visit) {
     pageSize = std::max<std::size_t>(pageSize, 1);
     std::size_t entries = 0;
     std::optional<std::string> after;
     IDDifference difference;
     for (;;) {
+        if (stop && stop->load()) throw ClipboardSearchIndexWorkAbandoned();
         // For every stretch the index is read before the history. Every index write follows its entry's
         // history save (an image's document is written right after it), so an entry saved between the two
         // reads looks missing and is written once more, never an orphan deleted; an entry deleted meanwhile
@@ -296,12 +307,12 @@ std::size_t walkIDs(ClipboardSearchIndexStoreProtocol& store,
 ClipboardHistorySearchIndexSync::Reconciliation ClipboardHistorySearchIndexSync::reconcile(
     ClipboardSearchIndexStoreProtocol& store, const HistorySource& source,
     const std::function<ClipboardSearchIndexDocument(const ClipboardSearchSourceDocument&)>& convert,
-    std::size_t pageSize) {
+    std::size_t pageSize, const std::atomic<bool>* stop) {
     // First only counted, to choose between mending and one rebuild knowing the whole of both sides: an
     // ordinary start has nothing to mend and reads nothing more.
     Reconciliation counted;
     std::size_t missing = 0;
-    counted.entries = walkIDs(store, source, pageSize, [&](const IDDifference& difference) {
+    counted.entries = walkIDs(store, source, pageSize, stop, [&](const IDDifference& difference) {
         missing += difference.missing.size();
         counted.removed += difference.orphans.size();
     });
@@ -320,7 +331,7 @@ ClipboardHistorySearchIndexSync::Reconciliation ClipboardHistorySearchIndexSync:
     Reconciliation mended;
     missing = 0;
     bool rebuild = false;
-    mended.entries = walkIDs(store, source, pageSize, [&](const IDDifference& difference) {
+    mended.entries = walkIDs(store, source, pageSize, stop, [&](const IDDifference& difference) {
         missing += difference.missing.size();
         mended.removed += difference.orphans.size();
         rebuild = rebuild || mostlyWrong();
@@ -345,6 +356,11 @@ ClipboardHistorySearchIndexSync::Reconciliation ClipboardHistorySearchIndexSync:
 }
 
 void ClipboardHistorySearchIndexSync::close() {
+    // A fill, reindexing or reconciliation of a large history takes minutes: it stops here and starts over
+    // at the next start, instead of holding up the program's end. The writes of copies queued behind it
+    // still run.
+    closing_->store(true);
+    if (store_) store_->abandonLongWork();
     // Unhooked first, so a late recovery report cannot queue work that reads a closing history.
     if (store_) store_->setRecoveryHandler(nullptr);
     queue_.drain();

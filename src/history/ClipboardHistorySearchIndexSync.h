@@ -97,18 +97,20 @@ public:
     static constexpr std::size_t kReconciliationPageSize = 4096;
     // The reconciliation's work, run on the calling thread: the history's ids and the index's are walked side
     // by side in id order, `pageSize` of each at a time. Throws what the history or the store throws, and
-    // when either gives its ids out of order; the pages mended before then stay mended.
+    // when either gives its ids out of order; the pages mended before then stay mended. Once `stop` is set,
+    // throws ClipboardSearchIndexWorkAbandoned at the next page.
     static Reconciliation reconcile(
         ClipboardSearchIndexStoreProtocol& store, const HistorySource& source,
         const std::function<ClipboardSearchIndexDocument(const ClipboardSearchSourceDocument&)>& convert,
-        std::size_t pageSize = kReconciliationPageSize);
+        std::size_t pageSize = kReconciliationPageSize, const std::atomic<bool>* stop = nullptr);
 
     // Queues `job` as an index job of its own, with or without an index store; it must not throw.
     void scheduleJob(std::function<void()> job) { queue_.async(std::move(job)); }
 
     // Waits for every job queued so far.
     void drain() { queue_.drain(); }
-    // Waits for the queued jobs and lets go of the index store; later calls do nothing.
+    // Stops a fill, reindexing or reconciliation that is running or queued (the next start begins it
+    // again), waits for the other queued jobs and lets go of the index store; later calls do nothing.
     void close();
 
 private:
@@ -139,6 +141,8 @@ private:
     std::shared_ptr<std::atomic<int>> fillsUnfinished_ = std::make_shared<std::atomic<int>>(0);
     // Set by a failed index job (on the queue); the next scheduled work then reconciles first.
     std::shared_ptr<std::atomic<bool>> writesLost_ = std::make_shared<std::atomic<bool>>(false);
+    // Set by close(): the long jobs still queued or running stop.
+    std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
     // Set from a failed index write until one works again; only the first failure is logged.
     std::shared_ptr<std::atomic<bool>> writesFailing_ = std::make_shared<std::atomic<bool>>(false);
     SerialQueue queue_{"Quorvane.ClipboardHistoryRepository.SearchIndexSyncQueue"};

@@ -67,6 +67,10 @@ public:
     // replacement made before a handler was set is reported once it is set. Setting one returns without
     // waiting for the store's queue; null stops the reports and returns once no report can still come.
     virtual void setRecoveryHandler(std::function<void()> handler) { (void)handler; }
+    // For the program's end: a rebuild or reindexing running or queued stops without finishing and throws
+    // ClipboardSearchIndexWorkAbandoned, its writes undone, so the next start begins it again; other writes
+    // go on. Returns at once; it cannot be undone.
+    virtual void abandonLongWork() {}
 
     // The most recently used or captured entries, newest first.
     virtual ClipboardSearchPage fetchRecent(std::int64_t limit, std::int64_t offset) = 0;

@@ -18,6 +18,8 @@ namespace {
 constexpr int kCheckpointFrames = 1000;
 // Pages merged per step of tidy(): about a millisecond of work, so a write waits no longer behind one.
 constexpr int kMergePages = 16;
+// Virtual machine steps between two looks at whether long work is to stop: well under a millisecond.
+constexpr int kProgressSteps = 10'000;
 // Writes a refilled index takes before new damage is no longer put down to the refill.
 constexpr std::uint64_t kWritesBeforeAnotherRefill = 50;
 
@@ -79,6 +81,8 @@ SQLiteClipboardSearchIndexFile::SQLiteClipboardSearchIndexFile(std::filesystem::
 }
 
 SQLiteClipboardSearchIndexFile::~SQLiteClipboardSearchIndexFile() {
+    // A reindexing still running starts over at the next open rather than hold up the close.
+    abandonLongWork();
     readQueue_.sync([this] { readDb_.reset(); });
     queue_.sync([this] {
         if (db_) sqlite3_wal_hook(db_->handle(), nullptr, nullptr);
@@ -110,6 +114,7 @@ void SQLiteClipboardSearchIndexFile::configure(SQLiteDatabase& db) {
     automergeOff_ = false;
     // The log is copied back into the file on the checkpoint queue, beside the writes instead of inside one.
     sqlite3_wal_hook(db.handle(), &SQLiteClipboardSearchIndexFile::walCommitted, this);
+    sqlite3_progress_handler(db.handle(), kProgressSteps, &SQLiteClipboardSearchIndexFile::progress, this);
     // Documents without ranks: a file of the earlier layout (its tables were just dropped), or one whose
     // reindexing was cut short; or search tables made from texts of an earlier form. The search tables are
     // filled again from the documents.
@@ -119,6 +124,11 @@ void SQLiteClipboardSearchIndexFile::configure(SQLiteDatabase& db) {
     const bool currentTexts = ClipboardSearchIndexSchema::holdsCurrentTexts(db);
     needsReindex_ = documents && (state.columnInt64(1) != 0 || !currentTexts);
     if (!documents && !currentTexts) ClipboardSearchIndexSchema::markCurrentTexts(db);
+}
+
+int SQLiteClipboardSearchIndexFile::progress(void* context) {
+    const auto* file = static_cast<const SQLiteClipboardSearchIndexFile*>(context);
+    return file->inLongWork_ && file->abandoning_ ? 1 : 0;
 }
 
 int SQLiteClipboardSearchIndexFile::walCommitted(void* context, sqlite3*, const char*, int frames) {
@@ -193,9 +203,16 @@ void SQLiteClipboardSearchIndexFile::reindexInBackground() {
         try {
             if (db_) {
                 const WideCache wideCache(*db_);
-                SQLiteTransaction::run(*db_, [&] { ClipboardSearchIndexWriter::reindexAll(*db_); });
+                longWork([&] {
+                    SQLiteTransaction::run(*db_, [&] { ClipboardSearchIndexWriter::reindexAll(*db_); });
+                });
             }
             Logger::info("Clipboard search index reindexed", "SQLiteSearch");
+        } catch (const ClipboardSearchIndexWorkAbandoned&) {
+            Logger::info(
+                "Clipboard search index reindexing stopped for the program's end; the next start "
+                "begins it again",
+                "SQLiteSearch");
         } catch (const std::exception& error) {
             Logger::error("Failed to reindex clipboard search index: " + std::string(error.what()),
                           "SQLiteSearch");

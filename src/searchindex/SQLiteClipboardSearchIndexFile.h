@@ -68,6 +68,13 @@ public:
 
     // Whether the search tables are being filled again from the documents (an earlier layout was opened).
     bool isReindexing() const { return reindexing_; }
+    // Cuts short the reindexing and any write inside longWork(), running or queued, for the program's end:
+    // they throw ClipboardSearchIndexWorkAbandoned and what they wrote is rolled back, so the next open
+    // starts them again. Other writes go on as before. Safe from any thread; it cannot be undone.
+    void abandonLongWork() { abandoning_ = true; }
+    // Runs `body`, a long write on the write queue (a refill), so that abandonLongWork() can cut it short.
+    template <class F>
+    auto longWork(F&& body) -> decltype(body());
     // Set by the history's first fill of an empty index; reads step aside meanwhile.
     void setBeingFilled(bool filling) { beingFilled_ = filling; }
     // Runs `handler` on the write queue whenever a damaged file has been replaced; a replacement that had no
@@ -97,6 +104,8 @@ private:
     // Fills the search tables from the documents on the write queue; searches fail meanwhile.
     void reindexInBackground();
     void tidy();
+    // SQLite's progress handler of the write connection: a nonzero answer interrupts the running statement.
+    static int progress(void* context);
     // SQLite's commit hook of the write connection (in place of its automatic checkpoint).
     static int walCommitted(void* context, sqlite3* db, const char* database, int frames);
     void checkpoint();
@@ -129,6 +138,9 @@ private:
     bool needsReindex_ = false;
     std::atomic<bool> reindexing_{false};
     std::atomic<bool> beingFilled_{false};
+    // Set for the program's end; `inLongWork_` (write queue only) says whether the running write may stop.
+    std::atomic<bool> abandoning_{false};
+    bool inLongWork_ = false;
     // Set while a damaged file is moved aside and replaced.
     std::atomic<bool> recovering_{false};
     SerialQueue readQueue_{"SQLiteClipboardSearchIndexStore.ReadQueue"};
@@ -155,6 +167,23 @@ auto SQLiteClipboardSearchIndexFile::write(F&& body) -> decltype(body(std::declv
             throw storeError(error);
         }
     });
+}
+
+template <class F>
+auto SQLiteClipboardSearchIndexFile::longWork(F&& body) -> decltype(body()) {
+    struct Marked {
+        bool& flag;
+        explicit Marked(bool& f) : flag(f) { flag = true; }
+        ~Marked() { flag = false; }
+    } marked(inLongWork_);
+    if (abandoning_) throw ClipboardSearchIndexWorkAbandoned();
+    try {
+        return body();
+    } catch (...) {
+        // An interrupted statement fails with whatever error its caller makes of it.
+        if (abandoning_) throw ClipboardSearchIndexWorkAbandoned();
+        throw;
+    }
 }
 
 template <class F>

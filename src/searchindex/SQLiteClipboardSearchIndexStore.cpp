@@ -140,10 +140,12 @@ ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::rebuildInBatches(
             warnLeftOut(document.id, error);
             return true;
         };
-        SQLiteTransaction::run(db, [&] {
-            db.execute("DELETE FROM meta WHERE key = 'last_rebuild_at';");
-            ClipboardSearchIndexWriter(db).replaceAllInBatches(fill, leaveOut);
-            setMeta(db, kLastRebuildAtKey, formatMetaDate(clock_->now().timeIntervalSince1970));
+        file_.longWork([&] {
+            SQLiteTransaction::run(db, [&] {
+                db.execute("DELETE FROM meta WHERE key = 'last_rebuild_at';");
+                ClipboardSearchIndexWriter(db).replaceAllInBatches(fill, leaveOut);
+                setMeta(db, kLastRebuildAtKey, formatMetaDate(clock_->now().timeIntervalSince1970));
+            });
         });
         forgetAppIdentifiers();
         return readStats(db);

@@ -58,6 +58,7 @@ public:
     std::vector<std::string> documentItemIDsAfter(const std::optional<std::string>& after,
                                                   std::size_t most) override;
     void setRecoveryHandler(std::function<void()> handler) override;
+    void abandonLongWork() override { file_.abandonLongWork(); }
     ClipboardSearchPage fetchRecent(std::int64_t limit, std::int64_t offset) override;
     ClipboardSearchPage search(const ClipboardSearchQueryText& query,
                                const std::vector<ClipboardSearchFilter>& filters, std::int64_t limit,

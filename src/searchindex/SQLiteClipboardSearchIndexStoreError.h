@@ -37,4 +37,12 @@ public:
         : SQLiteClipboardSearchIndexStoreError(Kind::step, "clipboard search index is being built") {}
 };
 
+// Thrown by a fill or reindex that the program's end cut short: what it wrote is undone, and the next start
+// begins it again. Not a failure of the index.
+class ClipboardSearchIndexWorkAbandoned : public SQLiteClipboardSearchIndexStoreError {
+public:
+    ClipboardSearchIndexWorkAbandoned()
+        : SQLiteClipboardSearchIndexStoreError(Kind::step, "stopped for the program's end") {}
+};
+
 }  // namespace quorvane

@@ -1,5 +1,6 @@
 // A rebuild fed a batch at a time makes the very file a rebuild from one list makes, wherever the batches
-// are cut and whatever the texts hold; a fill that fails part-way leaves the index as it was.
+// are cut and whatever the texts hold; a fill that fails part-way, or that the program's end cuts short,
+// leaves the index as it was.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -11,6 +12,7 @@
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
 #include "sqlite/SQLiteDatabase.h"
+#include "support/LogCapture.h"
 #include "support/PagedIDs.h"
 #include "support/TemporaryDirectory.h"
 
@@ -176,6 +178,53 @@ TEST_F(SearchIndexBatchedRebuildTest, AFillThatFailsPartWayLeavesTheIndexAsItWas
     EXPECT_EQ(store->search(ClipboardSearchQueryText("failure"), {}, 10, 0).items.size(), 1u);
     store.reset();
     EXPECT_EQ(contents(directory_ / "index.sqlite").at("meta"), before.at("meta"));
+}
+
+TEST_F(SearchIndexBatchedRebuildTest, FillsAndReindexingCutShortForTheEndAreUndoneAndBegunAgainNextTime) {
+    Documents many;
+    for (int i = 0; i < 3000; ++i) {
+        many.push_back(document("many-" + std::to_string(i),
+                                "entry number " + std::to_string(i) + " with a few words to index",
+                                2000 + i));
+    }
+    {
+        auto store = open("index.sqlite");
+        store->rebuild({document("kept-1", "kept alpha", 10), document("kept-2", "kept beta", 11)});
+        // Cut short between two batches: the batch after the word fails at once, whatever its size.
+        EXPECT_THROW(
+            store->rebuildInBatches([&](const ClipboardSearchIndexStoreProtocol::DocumentBatch& add) {
+                add(Documents(many.begin(), many.begin() + 1000));
+                store->abandonLongWork();
+                add(Documents(many.begin() + 1000, many.end()));
+            }),
+            ClipboardSearchIndexWorkAbandoned);
+        EXPECT_EQ(store->stats().documentCount, 2);
+        EXPECT_EQ(store->search(ClipboardSearchQueryText("alpha"), {}, 10, 0).items.size(), 1u);
+        // Later copies are still written; a later fill is refused before it writes anything.
+        store->upsert(document("after", "written after the end began", 12));
+        EXPECT_EQ(store->search(ClipboardSearchQueryText("began"), {}, 10, 0).items.size(), 1u);
+        EXPECT_THROW(store->rebuild(many), ClipboardSearchIndexWorkAbandoned);
+        EXPECT_EQ(store->stats().documentCount, 3);
+    }
+    {
+        auto store = open("index.sqlite");
+        store->rebuild(many);
+    }
+    {
+        // Without ranks the documents are reindexed at the open, in the background; a close right away
+        // does not wait for it.
+        SQLiteDatabase db(directory_ / "index.sqlite");
+        db.execute("DELETE FROM document_ranks;");
+    }
+    testing::LogCapture log;
+    open("index.sqlite").reset();
+    EXPECT_EQ(log.count("Clipboard search index reindexed"), 0u);
+    EXPECT_EQ(log.count("reindexing stopped for the program's end"), 1u);
+    EXPECT_FALSE(log.contains("ERROR", ""));
+    auto store = open("index.sqlite");
+    store->syncVoid([] {});
+    EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
+    EXPECT_EQ(store->search(ClipboardSearchQueryText("number 2999"), {}, 10, 0).items.at(0).id, "many-2999");
 }
 
 }  // namespace
