@@ -91,6 +91,11 @@ private:
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // With no session bus named, Qt's first use of one (the accessibility bridge, at any label's text) has
+    // libdbus fork a launcher, and under AddressSanitizer that child can deadlock on an allocator lock
+    // another thread held at the fork: the test hangs. A bus that cannot be reached fails at once instead;
+    // the tests that need one start their own and name it.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-tests-name-their-own-bus", 1);
     // gdb is started by this process, not its parent: allowed wherever ptrace is limited to descendants.
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
     ::testing::UnitTest::GetInstance()->listeners().Append(new HangWatchdog(hangLimitSeconds()));
