@@ -55,7 +55,9 @@ def picture_for(i):
 def main(argv):
     options = {"--rate": "2", "--work": ".", "--image-every": "10", "--new-app-every": "0"}
     while len(argv) >= 2:
-        options[argv.pop(0)] = argv.pop(0)
+        # Two statements: in one assignment Python pops the value before the key.
+        key = argv.pop(0)
+        options[key] = argv.pop(0)
     rate, work = float(options["--rate"]), options["--work"]
     image_every, new_app_every = int(options["--image-every"]), int(options["--new-app-every"])
     made = open(os.path.join(work, "made.txt"), "a")
