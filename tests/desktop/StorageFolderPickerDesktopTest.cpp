@@ -153,8 +153,12 @@ protected:
             15s);
         if (!dialog || !dialog->isActiveWindow()) return nullptr;
         // Each opens from the answer to the one before, when no window is active.
-        EXPECT_EQ(dialog->parentWidget(), window_.get()) << "it belongs to no window";
-        EXPECT_TRUE(testing::stackedAbove(*dialog, *window_)) << "it opened under the settings window";
+        std::string name = dialog->metaObject()->className() + std::string(" \"") +
+                           dialog->windowTitle().toStdString() + "\"";
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            name += " saying \"" + box->text().toStdString() + "\"";
+        EXPECT_EQ(dialog->parentWidget(), window_.get()) << name << " belongs to no window";
+        EXPECT_TRUE(testing::stackedAbove(*dialog, *window_)) << name << " opened under the settings window";
         return dialog;
     }
     // The alert titled `title`, as activeDialog().

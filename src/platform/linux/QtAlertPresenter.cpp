@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 #include <memory>
 #include <vector>
 
@@ -41,7 +42,50 @@ QPointer<QWidget>& currentAnsweringWindow() {
     return window;
 }
 
+// The last of our windows that was active and the windows it belongs to, nearest first, followed from the
+// first presenter on: a dialog that was active last is gone once answered, its window stays.
+std::vector<QPointer<QWidget>>& lastActiveWindows() {
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+void rememberActive(QWidget* window) {
+    auto& windows = lastActiveWindows();
+    windows.clear();
+    for (; window; window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        windows.emplace_back(window);
+}
+
+void followActiveWindows() {
+    static const bool following = [] {
+        if (!qApp) return false;
+        rememberActive(QApplication::activeWindow());
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* focused) {
+            if (!focused) return;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->windowHandle() == focused) rememberActive(widget);
+            }
+        });
+        return true;
+    }();
+    (void)following;
+}
+
+// The window last active, or the nearest window it belongs to, while it is still shown: what finishes after
+// the user's last answer (a storage move's copy) may come before the window manager has made that window
+// active again, or while the user is in another program.
+QWidget* lastShownActiveWindow() {
+    for (const QPointer<QWidget>& window : lastActiveWindows()) {
+        if (window && window->isVisible()) return window;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+QtAlertPresenter::QtAlertPresenter(QWidget* parent) : parent_(parent) {
+    followActiveWindows();
+}
 
 QtAlertPresenter::AnsweringWindow::AnsweringWindow(QWidget* window) : previous_(currentAnsweringWindow()) {
     if (window) currentAnsweringWindow() = window->window();
@@ -56,7 +100,9 @@ QWidget* QtAlertPresenter::askingWindow(QWidget* own) {
     // Before the active window: the answered dialog itself may still count as active while it goes.
     if (QWidget* answering = currentAnsweringWindow()) return answering;
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    return QApplication::activeWindow();
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    followActiveWindows();
+    return lastShownActiveWindow();
 }
 
 void QtAlertPresenter::show(const Alert& alert, std::size_t escapeButton, Completion completion) {

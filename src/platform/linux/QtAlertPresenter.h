@@ -1,11 +1,10 @@
 #pragma once
 
 // Alerts as QMessageBoxes, opened without a nested event loop. An alert belongs to the window that asked
-// (the presenter's own parent, else the active window): it stays above that window, even one that stays on
-// top of the others, and blocks only that window. Without any window it is application-modal; without a
-// window on show it stays on top, above the pin windows. The buttons
-// keep the given order; the first is the default and, unless another is named, also what Escape presses.
-// Call on the main queue only.
+// (the presenter's own parent, else the active or last active window): it stays above that window, even one
+// that stays on top of the others, and blocks only that window. Without any window it is application-modal;
+// without a window on show it stays on top, above the pin windows. The buttons keep the given order; the
+// first is the default and, unless another is named, also what Escape presses. Call on the main queue only.
 
 #include <QDialog>
 #include <QPointer>
@@ -18,7 +17,7 @@ namespace quorvane {
 class QtAlertPresenter final : public AlertPresenter {
 public:
     // `parent`, when given, is the window every alert belongs to; it may go away first.
-    explicit QtAlertPresenter(QWidget* parent = nullptr) : parent_(parent) {}
+    explicit QtAlertPresenter(QWidget* parent = nullptr);
 
     // A box closed without a button (its parent destroyed) answers nothing.
     void present(const Alert& alert, Completion completion) override;
@@ -26,7 +25,8 @@ public:
                                  Completion completion) override;
 
     // The window an alert opened now belongs to: `own` when given, else the window of the answer that runs
-    // now (AnsweringWindow), else the active window (none when the application has no active window).
+    // now (AnsweringWindow), else the active window, else the window last active while it is still shown
+    // (none when there is no such window).
     static QWidget* askingWindow(QWidget* own);
 
     // While one lives, askingWindow() names `window` (when not null). A dialog's answer runs once the dialog

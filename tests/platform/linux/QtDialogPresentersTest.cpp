@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeView>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -164,6 +165,39 @@ TEST_F(QtDialogPresentersTest, WhatAnAnswerOpensBelongsToTheWindowTheAnsweredDia
     asking->hide();
     QApplication::processEvents();
     EXPECT_NE(QtAlertPresenter::askingWindow(nullptr), asking.get());
+}
+
+// Work a window started may end while none of ours is active: before the window manager has handed the focus
+// back after the last answer, or with the user in another program. Its alert still belongs to that window
+// while it is shown.
+TEST_F(QtDialogPresentersTest, WhatEndsWhileNoWindowIsActiveBelongsToTheWindowLastActive) {
+    auto asking = std::make_unique<QWidget>();
+    asking->show();
+    asking->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == asking.get(); }));
+    QtAlertPresenter presenter;
+    QWindow elsewhere;
+    elsewhere.show();
+    elsewhere.requestActivate();
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == nullptr; }));
+    presenter.present({AlertStyle::informational, "Storage Location Changed", "", {"OK"}},
+                      [this](auto pressed) { answers_.push_back(pressed); });
+    auto* box = openDialog<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), asking.get()) << "the alert belongs to no window";
+    box->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == box; }));
+    box->buttons().at(0)->click();
+    ASSERT_TRUE(processEventsUntil([&] { return answers_.size() == 1; }));
+    // The alert that was active last is gone once answered; the window it belonged to is still there.
+    elsewhere.requestActivate();
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == nullptr; }));
+    EXPECT_EQ(QtAlertPresenter::askingWindow(nullptr), asking.get());
+    // A window no longer shown is named for nothing.
+    asking->hide();
+    elsewhere.requestActivate();
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == nullptr; }));
+    EXPECT_EQ(QtAlertPresenter::askingWindow(nullptr), nullptr);
 }
 
 // A window that stays on top of the others (a pin window) must never cover a dialog: one that belongs to no
