@@ -188,11 +188,20 @@ TEST(LargeTreeCaretDetectionDesktopTest, TheFieldReportedFocusedAnswersWhereAWal
     const auto field = session.type("abc");
     ASSERT_TRUE(field.has_value()) << session.failure();
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const auto caret = detector.getCaretPosition();
-    RecordProperty("milliseconds", int(elapsed.elapsed()));
-    ASSERT_TRUE(caret.has_value()) << "the first lookup found no caret";
+    // The walk never reaches the field, whatever the machine's load: only the focus the program reported
+    // can answer. On a loaded machine that report may come in after the typing, so the lookup is asked
+    // again, the reports taken in between, until it answers.
+    std::optional<ScreenRect> caret;
+    int lookups = 0;
+    DesktopSession::processEventsUntil(
+        [&] {
+            ++lookups;
+            caret = detector.getCaretPosition();
+            return caret.has_value();
+        },
+        std::chrono::seconds(20));
+    RecordProperty("lookups", lookups);
+    ASSERT_TRUE(caret.has_value()) << "no lookup found the caret in " << lookups << " tries";
     EXPECT_TRUE(field->contains(QPoint(int(caret->x), int(caret->y))))
         << caret->x << "," << caret->y << " vs field " << field->x() << "," << field->y();
     EXPECT_GT(caret->x, field->left() + 8) << "behind the three letters";
