@@ -56,19 +56,18 @@ void rememberActive(QWidget* window) {
         windows.emplace_back(window);
 }
 
+// Started by the first presenter or lookup made once the application exists.
 void followActiveWindows() {
-    static const bool following = [] {
-        if (!qApp) return false;
-        rememberActive(QApplication::activeWindow());
-        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* focused) {
-            if (!focused) return;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (widget->windowHandle() == focused) rememberActive(widget);
-            }
-        });
-        return true;
-    }();
-    (void)following;
+    static bool following = false;
+    if (following || !qApp) return;
+    following = true;
+    rememberActive(QApplication::activeWindow());
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* focused) {
+        if (!focused) return;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->windowHandle() == focused) rememberActive(widget);
+        }
+    });
 }
 
 // The window last active, or the nearest window it belongs to, while it is still shown: what finishes after
@@ -96,12 +95,12 @@ QtAlertPresenter::AnsweringWindow::~AnsweringWindow() {
 }
 
 QWidget* QtAlertPresenter::askingWindow(QWidget* own) {
+    followActiveWindows();
     if (own) return own->window();
     // Before the active window: the answered dialog itself may still count as active while it goes.
     if (QWidget* answering = currentAnsweringWindow()) return answering;
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     if (QWidget* active = QApplication::activeWindow()) return active;
-    followActiveWindows();
     return lastShownActiveWindow();
 }
 
