@@ -92,6 +92,8 @@ protected:
     // SQLite's checks of every full-text table and of the whole file, from a connection of its own.
     std::string damage() {
         SQLiteDatabase db(path_);
+        // The store may still be merging segments after its last write.
+        sqlite3_busy_timeout(db.handle(), 30'000);
         ClipboardSearchTokenizers::registerWith(db.handle());
         std::string found;
         for (const char* table : ClipboardSearchIndexSchema::kSearchTables) {
