@@ -4,8 +4,8 @@
 // Sizes come from QUORVANE_BENCH_SIZES (default "10000,100000,1000000"); the reference is built only up to
 // QUORVANE_BENCH_REFERENCE_MAX entries (default 100000: it takes minutes per 100,000). With
 // QUORVANE_BENCH_DIR set, the current index of each size is kept there and reused by later runs. With
-// QUORVANE_BENCH_EACH_RUN=1 every search's time is printed with its text, which tells a query's first run,
-// whose pages are not cached yet, from the others.
+// QUORVANE_BENCH_EACH_RUN=1 every search's time is printed with its text. Each kind also reports its
+// queries' first runs in this process (first_max_ms) apart from the later ones (warm_p50_ms, warm_p95_ms).
 
 #include <benchmark/benchmark.h>
 
@@ -156,13 +156,29 @@ const std::vector<std::pair<std::string, Kind>>& kinds() {
     return list;
 }
 
-void record(benchmark::State& state, std::vector<double> milliseconds) {
+double percentile(std::vector<double> milliseconds, double p) {
+    if (milliseconds.empty()) return 0;
     std::sort(milliseconds.begin(), milliseconds.end());
-    const auto at = [&](double p) {
-        return milliseconds[static_cast<std::size_t>(p * static_cast<double>(milliseconds.size() - 1))];
-    };
-    state.counters["p50_ms"] = at(0.5);
-    state.counters["p95_ms"] = at(0.95);
+    return milliseconds[static_cast<std::size_t>(p * static_cast<double>(milliseconds.size() - 1))];
+}
+
+void record(benchmark::State& state, const std::vector<double>& milliseconds) {
+    state.counters["p50_ms"] = percentile(milliseconds, 0.5);
+    state.counters["p95_ms"] = percentile(milliseconds, 0.95);
+}
+
+// The runs of a kind apart by whether its query ran before in this process: a first run reads pages no
+// search has read yet, which the warm runs find in memory; with a handful of queries per kind the p95 is
+// a first run.
+void recordFirstAndWarm(benchmark::State& state, const std::vector<double>& milliseconds,
+                        std::size_t queries) {
+    std::vector<double> first;
+    std::vector<double> warm;
+    for (std::size_t i = 0; i < milliseconds.size(); ++i)
+        (i < queries ? first : warm).push_back(milliseconds[i]);
+    state.counters["first_max_ms"] = first.empty() ? 0 : *std::max_element(first.begin(), first.end());
+    state.counters["warm_p50_ms"] = percentile(warm, 0.5);
+    state.counters["warm_p95_ms"] = percentile(warm, 0.95);
 }
 
 void searchKind(benchmark::State& state, const Kind& kind, bool reference) {
@@ -192,7 +208,8 @@ void searchKind(benchmark::State& state, const Kind& kind, bool reference) {
         }
         found += page.items.size();
     }
-    record(state, std::move(milliseconds));
+    record(state, milliseconds);
+    recordFirstAndWarm(state, milliseconds, kind.recent ? 1 : queries.size());
     state.counters["items"] = static_cast<double>(found) / static_cast<double>(state.iterations());
     state.counters["rebuild_s"] = index.rebuildSeconds;
     state.counters["bytes_per_entry"] = index.bytesPerEntry;
@@ -222,7 +239,7 @@ void upsert(benchmark::State& state, bool reference) {
         milliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    record(state, std::move(milliseconds));
+    record(state, milliseconds);
 }
 
 const bool registered = [] {
