@@ -507,7 +507,8 @@ std::optional<std::string> ClipboardHistoryRepository::clearStores() {
     // Reads that started before the clear may still hold the log; the erase waits for them.
     readQueue_.drain();
     try {
-        context.eraseRemovedData();
+        // The store's own checkpoint would make the log's truncation fail: none runs beside it.
+        store_->withoutCheckpoints([&] { context.eraseRemovedData(); });
     } catch (const std::exception& error) {
         const std::string cause =
             std::string("the cleared entries were not erased from the history file: ") + error.what();

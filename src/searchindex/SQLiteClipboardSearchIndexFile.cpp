@@ -14,8 +14,6 @@
 namespace quorvane {
 namespace {
 
-// Log frames (pages) after which a commit asks for a checkpoint; SQLite's own default.
-constexpr int kCheckpointFrames = 1000;
 // Pages merged per step of tidy(): about a millisecond of work, so a write waits no longer behind one.
 constexpr int kMergePages = 16;
 // Virtual machine steps between two looks at whether long work is to stop: well under a millisecond.
@@ -74,7 +72,14 @@ SQLiteClipboardSearchIndexFile::SQLiteClipboardSearchIndexFile(std::filesystem::
                                                                std::function<void()> forgetCaches)
     : databasePath_(std::move(databasePath)),
       clock_(std::move(clock)),
-      forgetCaches_(std::move(forgetCaches)) {
+      forgetCaches_(std::move(forgetCaches)),
+      checkpoints_(
+          [this] {
+              auto db = std::make_unique<SQLiteDatabase>(databasePath_, SQLITE_OPEN_READWRITE);
+              keepLogOnClose(*db);
+              return db;
+          },
+          "Failed to checkpoint clipboard search index: ", "SQLiteSearch") {
     if (databasePath_.has_parent_path()) std::filesystem::create_directories(databasePath_.parent_path());
     queue_.sync([this] { openConnection(); });
     if (needsReindex_) reindexInBackground();
@@ -85,9 +90,9 @@ SQLiteClipboardSearchIndexFile::~SQLiteClipboardSearchIndexFile() {
     abandonLongWork();
     readQueue_.sync([this] { readDb_.reset(); });
     queue_.sync([this] {
-        if (db_) sqlite3_wal_hook(db_->handle(), nullptr, nullptr);
+        if (db_) SQLiteCheckpointWorker::unhook(db_->handle());
     });
-    checkpointQueue_.sync([this] { checkpointDb_.reset(); });
+    checkpoints_.closeConnection();
     // The writer closes last: it folds the log back into the file and deletes it, so a stopped program
     // leaves one file.
     queue_.sync([this] {
@@ -112,8 +117,8 @@ void SQLiteClipboardSearchIndexFile::configure(SQLiteDatabase& db) {
     ClipboardSearchTokenizers::registerWith(db.handle());
     ClipboardSearchIndexSchema::create(db);
     automergeOff_ = false;
-    // The log is copied back into the file on the checkpoint queue, beside the writes instead of inside one.
-    sqlite3_wal_hook(db.handle(), &SQLiteClipboardSearchIndexFile::walCommitted, this);
+    // The log is copied back into the file on the checkpoint worker, beside the writes instead of inside one.
+    checkpoints_.hook(db.handle());
     sqlite3_progress_handler(db.handle(), kProgressSteps, &SQLiteClipboardSearchIndexFile::progress, this);
     // Documents without ranks: a file of the earlier layout (its tables were just dropped), or one whose
     // reindexing was cut short; or search tables made from texts of an earlier form. The search tables are
@@ -129,40 +134,6 @@ void SQLiteClipboardSearchIndexFile::configure(SQLiteDatabase& db) {
 int SQLiteClipboardSearchIndexFile::progress(void* context) {
     const auto* file = static_cast<const SQLiteClipboardSearchIndexFile*>(context);
     return file->inLongWork_ && file->abandoning_ ? 1 : 0;
-}
-
-int SQLiteClipboardSearchIndexFile::walCommitted(void* context, sqlite3*, const char*, int frames) {
-    auto* file = static_cast<SQLiteClipboardSearchIndexFile*>(context);
-    if (frames >= kCheckpointFrames && !file->checkpointScheduled_.exchange(true)) {
-        file->checkpointQueue_.async([file] { file->checkpoint(); });
-    }
-    return SQLITE_OK;
-}
-
-void SQLiteClipboardSearchIndexFile::checkpoint() {
-    checkpointScheduled_ = false;
-    try {
-        if (!checkpointDb_ || checkpointGeneration_ != fileGeneration_) {
-            checkpointDb_.reset();
-            const std::uint64_t generation = fileGeneration_;
-            checkpointDb_ = std::make_unique<SQLiteDatabase>(databasePath_, SQLITE_OPEN_READWRITE);
-            keepLogOnClose(*checkpointDb_);
-            // A connection that has read nothing has not opened the log yet, and its checkpoints do nothing.
-            checkpointDb_->execute("SELECT COUNT(*) FROM sqlite_schema;");
-            checkpointGeneration_ = generation;
-        }
-        // Passive: copies what no reader still needs and never waits for the writer.
-        const int result = sqlite3_wal_checkpoint_v2(checkpointDb_->handle(), nullptr,
-                                                     SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        if (result != SQLITE_OK && result != SQLITE_BUSY) {
-            Logger::error("Failed to checkpoint clipboard search index: " +
-                              std::string(sqlite3_errmsg(checkpointDb_->handle())),
-                          "SQLiteSearch");
-        }
-    } catch (const std::exception& error) {
-        Logger::error("Failed to checkpoint clipboard search index: " + std::string(error.what()),
-                      "SQLiteSearch");
-    }
 }
 
 void SQLiteClipboardSearchIndexFile::scheduleTidy() {
@@ -240,7 +211,7 @@ bool SQLiteClipboardSearchIndexFile::recoverFromCorruption(const SQLiteError& er
     // Every connection to the damaged file closes before it moves: the last one to close deletes the log
     // and its index by name, which would by then be the new file's.
     readQueue_.sync([this] { readDb_.reset(); });
-    checkpointQueue_.sync([this] { checkpointDb_.reset(); });
+    checkpoints_.closeConnection();
     forgetCaches_();
     std::filesystem::path aside;
     try {
@@ -337,7 +308,7 @@ void SQLiteClipboardSearchIndexFile::eraseRemovedData() {
         // On the write queue, so no merge runs beside it. A checkpoint running meanwhile would make the log's
         // truncation fail with "database is locked", and a search's snapshot would keep the log's frames:
         // both wait until the erase is done, and the next search opens its connection anew.
-        checkpointQueue_.sync([&] {
+        checkpoints_.sync([&] {
             readQueue_.sync([&] {
                 readDb_.reset();
                 db.rewriteWithoutRemovedData();

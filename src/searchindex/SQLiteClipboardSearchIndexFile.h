@@ -17,6 +17,7 @@
 #include "base/SerialQueue.h"
 #include "platform/Clock.h"
 #include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
+#include "sqlite/SQLiteCheckpointWorker.h"
 #include "sqlite/SQLiteDatabase.h"
 #include "sqlite/SQLiteError.h"
 
@@ -106,9 +107,6 @@ private:
     void tidy();
     // SQLite's progress handler of the write connection: a nonzero answer interrupts the running statement.
     static int progress(void* context);
-    // SQLite's commit hook of the write connection (in place of its automatic checkpoint).
-    static int walCommitted(void* context, sqlite3* db, const char* database, int frames);
-    void checkpoint();
     // Moves the damaged file aside and opens an empty index in its place; false when that failed too.
     bool recoverFromCorruption(const SQLiteError& error);
     std::filesystem::path moveDamagedFilesAside();
@@ -144,11 +142,8 @@ private:
     // Set while a damaged file is moved aside and replaced.
     std::atomic<bool> recovering_{false};
     SerialQueue readQueue_{"SQLiteClipboardSearchIndexStore.ReadQueue"};
-    // Checkpoints run on their own connection and queue, so neither writes nor reads wait for them.
-    SerialQueue checkpointQueue_{"SQLiteClipboardSearchIndexStore.CheckpointQueue"};
-    std::unique_ptr<SQLiteDatabase> checkpointDb_;
-    std::uint64_t checkpointGeneration_ = 0;
-    std::atomic<bool> checkpointScheduled_{false};
+    // Checkpoints run on their own connection and worker, so neither writes nor reads wait for them.
+    SQLiteCheckpointWorker checkpoints_;
     std::unique_ptr<SQLiteDatabase> readDb_;
     std::uint64_t readGeneration_ = 0;
 };

@@ -9,15 +9,15 @@
 // from any thread and gives each read job a connection of its own. The write-ahead log is folded back into
 // the file on a worker of the store's own, not inside the main thread's commits.
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "base/SerialQueue.h"
 #include "history/store/ClipboardHistoryStoreContext.h"
+#include "sqlite/SQLiteCheckpointWorker.h"
 
 struct sqlite3;
 
@@ -46,21 +46,15 @@ public:
     // nothing for a sound file. Throws HistoryStoreError when no connection can be opened.
     std::optional<std::string> findDamage() const;
     // Waits until the log checkpoints asked for so far have run.
-    void drainCheckpoints() { checkpointQueue_->drain(); }
+    void drainCheckpoints() { checkpoints_->drain(); }
+    // Runs `body` and waits for it, with no checkpoint of the store's running beside it.
+    void withoutCheckpoints(const std::function<void()>& body) { checkpoints_->sync(body); }
 
 private:
-    // SQLite's commit hook of the main connection, in place of its automatic checkpoint.
-    static int logCommitted(void* store, sqlite3* db, const char* database, int frames);
-    void checkpoint();
-
     std::filesystem::path file_;
     std::unique_ptr<ClipboardHistoryStoreContext> mainContext_;
     sqlite3* writer_ = nullptr;
-    // Used on the checkpoint queue only.
-    std::unique_ptr<SQLiteDatabase> checkpointConnection_;
-    std::atomic<bool> checkpointScheduled_{false};
-    std::unique_ptr<SerialQueue> checkpointQueue_ =
-        std::make_unique<SerialQueue>("ClipboardHistoryStore.CheckpointQueue");
+    std::unique_ptr<SQLiteCheckpointWorker> checkpoints_;
 };
 
 }  // namespace quorvane

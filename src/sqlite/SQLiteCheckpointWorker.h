@@ -1,0 +1,59 @@
+#pragma once
+
+// A database's write-ahead log folded back into its file on a worker thread of its own, in place of SQLite's
+// automatic checkpoint, which runs inside whichever commit passes the threshold (on the main thread, for a
+// copy). Once hooked, a writer connection's commit asks for a checkpoint when the log has grown past
+// `kFrames` pages; the worker checkpoints passively, on a connection of its own made when first needed, so it
+// never waits for the writer or for readers. Safe from any thread.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/SerialQueue.h"
+#include "sqlite/SQLiteDatabase.h"
+
+struct sqlite3;
+
+namespace quorvane {
+
+class SQLiteCheckpointWorker {
+public:
+    // Log pages after which a commit asks for a checkpoint: SQLite's own default.
+    static constexpr int kFrames = 1000;
+
+    // `open` makes the worker's connection, on the worker; it may throw. A failed checkpoint is logged as
+    // `failure` followed by SQLite's message, in `logCategory`.
+    SQLiteCheckpointWorker(std::function<std::unique_ptr<SQLiteDatabase>()> open, std::string failure,
+                           std::string logCategory);
+    // Runs the checkpoints already asked for, then closes the worker's connection.
+    ~SQLiteCheckpointWorker();
+    SQLiteCheckpointWorker(const SQLiteCheckpointWorker&) = delete;
+    SQLiteCheckpointWorker& operator=(const SQLiteCheckpointWorker&) = delete;
+
+    // Makes `writer`'s commits ask this worker for checkpoints, until unhook(); call on the writer's thread.
+    void hook(sqlite3* writer);
+    static void unhook(sqlite3* writer);
+    // Runs `body` on the worker and waits for it: no checkpoint of this worker runs beside it.
+    void sync(const std::function<void()>& body) { queue_.sync(body); }
+    // Closes the worker's connection, waiting for a checkpoint that runs; the next one opens a new connection
+    // (the file was replaced).
+    void closeConnection();
+    // Waits until the checkpoints asked for so far have run.
+    void drain() { queue_.drain(); }
+
+private:
+    static int committed(void* worker, sqlite3* db, const char* database, int frames);
+    void checkpoint();
+
+    std::function<std::unique_ptr<SQLiteDatabase>()> open_;
+    std::string failure_;
+    std::string logCategory_;
+    // Used on the queue only.
+    std::unique_ptr<SQLiteDatabase> connection_;
+    std::atomic<bool> scheduled_{false};
+    SerialQueue queue_;
+};
+
+}  // namespace quorvane
