@@ -125,6 +125,23 @@ def slope(points):
     return sum((x - mean_x) * (y - mean_y) for x, y in points) / spread
 
 
+def kept_slope(points, stretches=20):
+    """The slope through the medians of `stretches` equal stretches of x: memory the program keeps, without the
+    few samples taken while a picture or a page was briefly held (which a least-squares slope over the raw
+    samples weighs by their distance from the middle). None for too few points."""
+    if len(points) < 3 * stretches:
+        return None
+    points = sorted(points)
+    size = len(points) // stretches
+    medians = []
+    for i in range(stretches):
+        part = points[i * size:(i + 1) * size]
+        xs = sorted(x for x, _ in part)
+        ys = sorted(y for _, y in part)
+        medians.append((xs[len(xs) // 2], ys[len(ys) // 2]))
+    return slope(medians)
+
+
 def report(work, log):
     samples = []
     try:
@@ -194,6 +211,9 @@ def report(work, log):
         print("KB per entry     %s (least-squares slope of RssAnon over stored entries, second half)" % (
             "n/a" if per_entry is None else "%.3f" % per_entry))
         print("KB per minute    %s (the same over time)" % ("n/a" if per_minute is None else "%.1f" % per_minute))
+        kept = kept_slope([(entries, rss) for _, rss, entries in half])
+        print("KB per entry     %s (through the medians of 20 stretches of the second half: what is kept)" % (
+            "n/a" if kept is None else "%.3f" % kept))
     else:
         print("RssAnon          no samples")
     shows = int(counters.get("shows", "0") or 0)
