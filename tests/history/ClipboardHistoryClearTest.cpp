@@ -207,12 +207,20 @@ TEST_F(ClipboardHistoryClearTest, AClearTheIndexCannotTakeSaysSoAndTheNextStartF
     EXPECT_EQ(historyCount(), 0);
 }
 
+#ifdef __SANITIZE_THREAD__
+constexpr long kSanitizerThreads = 1;
+#else
+constexpr long kSanitizerThreads = 0;
+#endif
+
 TEST_F(ClipboardHistoryClearTest, AClearKilledAtAnyPointIsFinishedAtTheNextStart) {
     for (const int delayMilliseconds : {0, 1, 3, 8, 20, 50, 150}) {
         SCOPED_TRACE("killed " + std::to_string(delayMilliseconds) + " ms into the clear");
         fillStores(4'000, 1'000'000 + delayMilliseconds * 10'000);
-        // Forked without other threads, so the child owns every lock it finds.
-        ASSERT_EQ(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()), 1);
+        // Forked without other threads, so the child owns every lock it finds (ThreadSanitizer keeps one of
+        // its own, which takes none of ours).
+        ASSERT_EQ(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()),
+                  1 + kSanitizerThreads);
         std::fflush(nullptr);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
