@@ -168,10 +168,15 @@ TEST_F(AppAssemblerTest, SecondInstanceOnTheSameFolderRefusesAndChangesNothing) 
     tick();
     copyText("kept by the first instance");
     tick();
-    first->waitForSearchIndexJobs();
+    // The copy is read on the pasteboard's thread and saved when its answer comes back, late on a busy
+    // machine: the files are compared once it is stored and indexed.
+    ASSERT_TRUE(runQueuedWorkUntil(*first, [&] { return historyRows() == 1 && indexRows() == 1; }));
     const auto snapshot = [this] {
         std::map<std::string, std::string> files;
         for (const auto& entry : std::filesystem::directory_iterator(storage())) {
+            // The log's shared index holds the read marks of the first instance's own readers (the damage
+            // check at the open, late on a busy machine): lock state, no data.
+            if (entry.path().string().ends_with("-shm")) continue;
             std::ifstream in(entry.path(), std::ios::binary);
             files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
         }
@@ -188,7 +193,11 @@ TEST_F(AppAssemblerTest, SecondInstanceOnTheSameFolderRefusesAndChangesNothing) 
     EXPECT_NE(dynamic_cast<EmptyClipboardSearchService*>(second->clipboardSearchService().get()), nullptr);
     EXPECT_TRUE(second->storageDirectoryInUse());
     EXPECT_FALSE(first->storageDirectoryInUse());
-    EXPECT_EQ(snapshot(), before);
+    const auto after = snapshot();
+    for (const auto& [name, bytes] : before) {
+        EXPECT_TRUE(after.contains(name) && after.at(name) == bytes) << name << " changed";
+    }
+    EXPECT_EQ(after.size(), before.size()) << "files were added or removed";
 
     // Once the first lets go of the folder (a storage move), the other may take it.
     first->tearDownClipboardServices();
