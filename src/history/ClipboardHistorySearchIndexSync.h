@@ -107,8 +107,12 @@ public:
     // Queues `job` as an index job of its own, with or without an index store; it must not throw.
     void scheduleJob(std::function<void()> job) { queue_.async(std::move(job)); }
 
-    // Waits for every job queued so far.
-    void drain() { queue_.drain(); }
+    // Waits for every job queued so far, and for the store's own work they left queued (one step of merging
+    // what their writes added).
+    void drain() {
+        queue_.drain();
+        if (store_) store_->syncVoid([] {});
+    }
     // Stops a fill, reindexing or reconciliation that is running or queued (the next start begins it
     // again), waits for the other queued jobs and lets go of the index store; later calls do nothing.
     void close();
