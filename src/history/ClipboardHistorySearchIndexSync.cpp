@@ -360,9 +360,11 @@ void ClipboardHistorySearchIndexSync::close() {
     // at the next start, instead of holding up the program's end. The writes of copies queued behind it
     // still run.
     closing_->store(true);
-    if (store_) store_->abandonLongWork();
-    // Unhooked first, so a late recovery report cannot queue work that reads a closing history.
-    if (store_) store_->setRecoveryHandler(nullptr);
+    if (store_) {
+        store_->abandonLongWork();
+        // Unhooked first, so a late recovery report cannot queue work that reads a closing history.
+        store_->setRecoveryHandler(nullptr);
+    }
     queue_.drain();
     store_.reset();
 }

@@ -49,6 +49,15 @@ protected:
         for (QWidget* widget : QApplication::topLevelWidgets()) delete widget;
     }
 
+    // Shows `window` and waits until it is the active one.
+    static ::testing::AssertionResult showActive(QWidget& window) {
+        window.show();
+        window.activateWindow();
+        if (processEventsUntil([&] { return QApplication::activeWindow() == &window; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the window never became active";
+    }
+
     std::vector<std::optional<std::size_t>> answers_;
 };
 
@@ -123,9 +132,7 @@ TEST_F(QtDialogPresentersTest, AnAlertBelongsToTheWindowThatAskedAndBlocksOnlyIt
     // Goes before the fixture deletes the remaining windows, and takes its alert along.
     auto asking = std::make_unique<QWidget>();
     asking->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
-    asking->show();
-    asking->activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == asking.get(); }));
+    ASSERT_TRUE(showActive(*asking));
     presenter.present(alert, [this](auto pressed) { answers_.push_back(pressed); });
     box = openDialog<QMessageBox>();
     ASSERT_NE(box, nullptr);
@@ -138,9 +145,7 @@ TEST_F(QtDialogPresentersTest, AnAlertBelongsToTheWindowThatAskedAndBlocksOnlyIt
 // next (the storage move's question, picker and confirmation) still belongs to that window.
 TEST_F(QtDialogPresentersTest, WhatAnAnswerOpensBelongsToTheWindowTheAnsweredDialogBelongedTo) {
     auto asking = std::make_unique<QWidget>();
-    asking->show();
-    asking->activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == asking.get(); }));
+    ASSERT_TRUE(showActive(*asking));
     QtAlertPresenter presenter;
     QtFolderPicker picker;
     std::vector<QWidget*> openedFor;
@@ -172,9 +177,7 @@ TEST_F(QtDialogPresentersTest, WhatAnAnswerOpensBelongsToTheWindowTheAnsweredDia
 // while it is shown.
 TEST_F(QtDialogPresentersTest, WhatEndsWhileNoWindowIsActiveBelongsToTheWindowLastActive) {
     auto asking = std::make_unique<QWidget>();
-    asking->show();
-    asking->activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == asking.get(); }));
+    ASSERT_TRUE(showActive(*asking));
     QtAlertPresenter presenter;
     QWindow elsewhere;
     elsewhere.show();
