@@ -26,6 +26,7 @@
 #include "search/ClipboardSearchServiceError.h"
 #include "search/EmptyClipboardSearchService.h"
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
+#include "settings/model/StorageSettingsViewModel.h"
 #include "system/StorageDirectoryLock.h"
 #include "system/StoragePrivacy.h"
 #include "ui/WindowManager.h"
@@ -161,6 +162,26 @@ bool AppAssembler::isHistoryDamaged() const {
     const auto* repository =
         dynamic_cast<const ClipboardHistoryRepository*>(clipboardHistoryRepository_.get());
     return repository && repository->isDamaged();
+}
+
+std::optional<std::string> AppAssembler::historySaveFailure() const {
+    const auto* repository =
+        dynamic_cast<const ClipboardHistoryRepository*>(clipboardHistoryRepository_.get());
+    if (!repository) return std::nullopt;
+    return repository->saveFailure();
+}
+
+bool AppAssembler::reopenMendedStorage() {
+    DataDirectoryManager& folder = platform_.dataDirectoryManager;
+    if (!folder.storageRefusal() || isTornDown_ || folder.isStorageMoveRunning()) return false;
+    const std::filesystem::path directory = folder.storageDirectoryURL();
+    if (StoragePrivacy::findRefusal(directory)) return false;
+    Logger::info(
+        "The storage folder " + directory.string() + " is private now; opening the clipboard history",
+        kLogCategory);
+    buildClipboardServices();
+    platform_.notificationCenter.post(StorageSettingsViewModel::storageDirectoryDidChangeNotification);
+    return true;
 }
 
 std::shared_ptr<AppAssembler::BuiltServices> AppAssembler::build() {

@@ -111,6 +111,14 @@ public:
     // or by the open history since.
     bool isHistoryDamaged() const;
 
+    // Why saves into the open history fail, while they do; nothing when they work or no history is open.
+    std::optional<std::string> historySaveFailure() const;
+    // Opens the history in a storage folder that was refused at the last build once it is this user's alone
+    // (the user removed others' access), so the next copy is stored without a restart. Asked when the user
+    // acts (the panel, the tray menu or the Storage page opens); returns true when it rebuilt the services,
+    // and then posts the storage page's directory-change notification. Does nothing during a move.
+    bool reopenMendedStorage();
+
     DistributionChannel distributionChannel() const { return platform_.appEnvironment.distributionChannel(); }
     // Our own application identifier: copies made while one of our windows is active are not captured.
     std::string ownBundleIdentifier() const;

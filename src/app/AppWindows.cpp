@@ -50,6 +50,8 @@ AppWindows::~AppWindows() {
     assembler_.windowFactories() = {};
     assembler_.onClipboardServicesReplaced = nullptr;
     historyObservation_.reset();
+    saveStateObservation_.reset();
+    alive_.reset();
     floatingPanel_.reset();
     clipboardPanel_.reset();
     // A wizard closed now ends its recording; the hot keys are no longer ours to change.
@@ -114,11 +116,19 @@ AppCoordinator::Windows AppWindows::coordinatorWindows() {
     windows.showClassification = [&factories] {
         if (factories.showClassification) factories.showClassification();
     };
-    windows.storageRefusal = [&assembler]() -> std::optional<MenuBarStorageNotice> {
+    windows.storageRefusal = [this, &assembler]() -> std::optional<MenuBarStorageNotice> {
         const DataDirectoryManager& folder = assembler.dataDirectoryManager();
-        if (!folder.storageRefusal()) return std::nullopt;
-        return MenuBarStorageNotice{StorageSettingsViewModel::storageRefusalMenuTitle(folder),
-                                    StorageSettingsViewModel::storageRefusalText(folder)};
+        if (folder.storageRefusal()) {
+            // The menu is being built to be shown: a folder mended meanwhile is opened for the next copy.
+            recheckRefusedStorageLater();
+            return MenuBarStorageNotice{StorageSettingsViewModel::storageRefusalMenuTitle(folder),
+                                        StorageSettingsViewModel::storageRefusalStatusText(folder)};
+        }
+        if (const auto failure = assembler.historySaveFailure()) {
+            return MenuBarStorageNotice{StorageSettingsViewModel::historySaveFailureMenuTitle(*failure),
+                                        StorageSettingsViewModel::historySaveFailureStatusText(*failure)};
+        }
+        return std::nullopt;
     };
     NotificationCenter& notifications = platform_.notificationCenter;
     windows.makeAboutWindow = [&assembler, &notifications]() -> std::unique_ptr<WindowPresenting> {
@@ -161,10 +171,20 @@ void AppWindows::openSettingsFromPanel() {
 
 ClipboardFooterUpdateState AppWindows::footerUpdateState() {
     const auto availability = assembler_.appUpdater().state().availability;
+    const DataDirectoryManager& folder = assembler_.dataDirectoryManager();
+    // Asked as a panel shows: a folder mended meanwhile is opened for the next copy.
+    if (folder.storageRefusal()) recheckRefusedStorageLater();
+    const auto saveFailure = assembler_.historySaveFailure();
     return ClipboardFooterUpdateState{
         availability.kind == AppUpdateAvailability::Kind::updateAvailable, availability.version,
-        assembler_.isHistoryDamaged(),
-        StorageSettingsViewModel::storageRefusalText(assembler_.dataDirectoryManager())};
+        assembler_.isHistoryDamaged(), StorageSettingsViewModel::storageRefusalStatusText(folder),
+        saveFailure ? StorageSettingsViewModel::historySaveFailureStatusText(*saveFailure) : std::string()};
+}
+
+void AppWindows::recheckRefusedStorageLater() {
+    assembler_.mainQueue().post([this, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.expired()) assembler_.reopenMendedStorage();
+    });
 }
 
 // What both panels take; made once, and each panel assembly gets its copy.
@@ -198,6 +218,11 @@ void AppWindows::fillClipboardPanelSlots(const ClipboardPanelServices& shared) {
     historyObservation_ = platform_.notificationCenter.addObserver(clipboardHistoryDidChange, [this] {
         if (auto* viewModel = clipboardPanel_->builtViewModel()) viewModel->historyDidChange();
     });
+    // The panel reloads, and its footer picks its line again from the save state as it is now.
+    saveStateObservation_ = platform_.notificationCenter.addObserver(
+        ClipboardHistoryRepository::historySaveStateDidChangeNotification, [this] {
+            if (auto* viewModel = clipboardPanel_->builtViewModel()) viewModel->historyDidChange();
+        });
     auto& factories = assembler_.windowFactories();
     factories.activeClipboardPanelController = [this]() -> ClipboardPanelControlling* {
         const bool first = clipboardPanel_->builtController() == nullptr;
@@ -288,11 +313,13 @@ SettingsPageFactories AppWindows::settingsPageFactories() {
                 assembler.mainQueue(), settingsClock_);
         }
         // The migrator closes and rebuilds the clipboard services itself around a move.
-        return new StorageSettingsView(StorageSettingsViewModel::Services{
+        auto* view = new StorageSettingsView(StorageSettingsViewModel::Services{
             assembler.dataDirectoryManager(), [&assembler] { return assembler.clipboardHistoryManager(); },
             StorageSettingsViewModel::migratorChangeAction(*storageMigrator_),
             StorageSettingsViewModel::migratorResetAction(*storageMigrator_), platform_.alertPresenter,
             platform_.notificationCenter, assembler.mainQueue(), settingsClock_, nullptr, nullptr});
+        view->viewModel().setStorageFolderRecheck([this] { recheckRefusedStorageLater(); });
+        return view;
     });
     factories.set(
         SettingsModuleIdentifier::appFilter, [this, &assembler](SettingsWindowServices&) -> QWidget* {

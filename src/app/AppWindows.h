@@ -87,6 +87,9 @@ private:
     PasteBackServices pasteBack();
     void openSettingsFromPanel();
     ClipboardFooterUpdateState footerUpdateState();
+    // Queues the container's reopening of a refused storage folder that became private, on the next turn:
+    // never inside the window refresh that asked.
+    void recheckRefusedStorageLater();
     void presentOCRWindow(const Data& imageData);
     void fillClassificationSlot();
     void fillOnboardingSlot();
@@ -102,6 +105,10 @@ private:
     std::unique_ptr<ClipboardPanelAssembly> clipboardPanel_;
     // Tells the panels' view model of history changes, so a hidden panel's first page stays fresh.
     NotificationObservation historyObservation_;
+    // Tells the panels that saving stopped or works again: their footers say it.
+    NotificationObservation saveStateObservation_;
+    // Late rechecks of a refused storage folder do nothing once the windows are gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // Built when a panel is first built; both panels use them.
     QtWorkspaceOpener workspaceOpener_;
     std::unique_ptr<ClipboardItemActions> itemActions_;

@@ -1,5 +1,7 @@
 #include "history/ClipboardHistoryRepository.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -124,6 +126,9 @@ ClipboardHistoryRepository::ClipboardHistoryRepository(
     // The reconciliation mends what the index lacks otherwise (a write lost to a crash, a history replaced
     // under the index).
     // Asked on the index queue, through a connection of its own: that queue never waits for this thread.
+    // Entries the index missed (written while it could not be) show in the lists once it has them.
+    indexSync_.setDocumentsMendedHandler(
+        [&center = notificationCenter_] { center.post(clipboardHistoryDidChange); });
     indexSync_.attachHistory(ClipboardHistorySearchSource::historySource(store_),
                              [weakStore = std::weak_ptr<ClipboardHistoryStore>(store_)] {
                                  const auto store = weakStore.lock();
@@ -182,6 +187,10 @@ std::string ClipboardHistoryRepository::imageFingerprint(const Bytes& imageData)
     return sha256Hex(imageData);
 }
 
+bool ClipboardHistoryRepository::isDiskFull(const std::string& saveFailure) {
+    return saveFailure.find(sqlite3_errstr(SQLITE_FULL)) != std::string::npos;
+}
+
 bool ClipboardHistoryRepository::saveContext() {
     if (isDamaged()) {
         // Writing into a damaged file can only make it worse, and failing copy after copy says nothing new.
@@ -198,6 +207,11 @@ bool ClipboardHistoryRepository::saveContext() {
                               " (further failures are not logged until saving works again)",
                           kLogCategory);
         }
+        // A damaged file says so itself; any other failure is said where the user looks until a save works.
+        if (!isDamaged() && saveFailure_ != error.what()) {
+            saveFailure_ = error.what();
+            notificationCenter_.post(historySaveStateDidChangeNotification);
+        }
         return false;
     }
     if (failedSaves_ > 0) {
@@ -205,6 +219,10 @@ bool ClipboardHistoryRepository::saveContext() {
             "Saving clipboard history works again after " + std::to_string(failedSaves_) + " failed saves",
             kLogCategory);
         failedSaves_ = 0;
+    }
+    if (saveFailure_) {
+        saveFailure_.reset();
+        notificationCenter_.post(historySaveStateDidChangeNotification);
     }
     return true;
 }

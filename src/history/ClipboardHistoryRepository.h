@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,15 @@ public:
     bool isDamaged() const { return damage_->load(); }
     static constexpr const char* historyDamagedNotification = "Quorvane.ClipboardHistoryDamaged";
 
+    // Why the last save failed (the store's words, e.g. "... database or disk is full"), while saves fail;
+    // nothing once one works again. Each change posts historySaveStateDidChangeNotification. Main thread
+    // only.
+    const std::optional<std::string>& saveFailure() const { return saveFailure_; }
+    static constexpr const char* historySaveStateDidChangeNotification =
+        "Quorvane.ClipboardHistorySaveStateDidChange";
+    // True when a save failure's description is SQLite's full-disk error.
+    static bool isDiskFull(const std::string& saveFailure);
+
     // SHA-256 (lower-case hex) of "text", one NUL byte and the text's UTF-8 bytes.
     static std::string textFingerprint(std::string_view text);
     // SHA-256 (lower-case hex) of the bytes as stored.
@@ -127,6 +137,7 @@ private:
     mutable std::mutex storeMutex_;
     // Saves failed in a row (main thread only): only the first is logged as an ERROR.
     std::uint64_t failedSaves_ = 0;
+    std::optional<std::string> saveFailure_;
 };
 
 }  // namespace quorvane

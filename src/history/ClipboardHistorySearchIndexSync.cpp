@@ -204,7 +204,8 @@ void ClipboardHistorySearchIndexSync::scheduleFill(const char* failure, const ch
 
 void ClipboardHistorySearchIndexSync::scheduleReconciliation() {
     if (!store_ || !history_) return;
-    submit("Failed to reconcile clipboard search index: ", [this, history = history_, closing = closing_](
+    submit("Failed to reconcile clipboard search index: ", [this, history = history_, closing = closing_,
+                                                            mended = documentsMended_](
                                                                ClipboardSearchIndexStoreProtocol& store) {
         // A fill cut short before it already said the next start takes the work up.
         if (closing->load()) return;
@@ -219,6 +220,7 @@ void ClipboardHistorySearchIndexSync::scheduleReconciliation() {
                          std::to_string(counts.entries) + ", added=" + std::to_string(counts.added) +
                          ", removed=" + std::to_string(counts.removed) + (counts.rebuilt ? ", rebuilt" : ""),
                      kLogCategory);
+        if ((counts.added > 0 || counts.removed > 0) && mended) mended();
     });
 }
 

@@ -104,6 +104,11 @@ public:
         const std::function<ClipboardSearchIndexDocument(const ClipboardSearchSourceDocument&)>& convert,
         std::size_t pageSize = kReconciliationPageSize, const std::atomic<bool>* stop = nullptr);
 
+    // Called on the index queue after a reconciliation added or removed documents (entries stored while the
+    // index could not be written, for one), so lists read from the index can be read again. Set before
+    // attachHistory(); it must be safe from any thread.
+    void setDocumentsMendedHandler(std::function<void()> handler) { documentsMended_ = std::move(handler); }
+
     // Queues `job` as an index job of its own, with or without an index store; it must not throw.
     void scheduleJob(std::function<void()> job) { queue_.async(std::move(job)); }
 
@@ -138,6 +143,7 @@ private:
     UserDefaults& userDefaults_;
     // Set on the main thread before any job that reads it is queued.
     std::shared_ptr<const HistorySource> history_;
+    std::function<void()> documentsMended_;
     // A fill is queued and has not read the history yet: a damaged file replaced meanwhile needs no other,
     // and a queued fill that finds it cleared has been overtaken by one that read the history later.
     std::shared_ptr<std::atomic<bool>> fillPending_ = std::make_shared<std::atomic<bool>>(false);

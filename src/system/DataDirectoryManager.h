@@ -104,6 +104,16 @@ public:
         lastStorageMoveFailureCause_ = std::move(cause);
     }
 
+    // Why the last move copied nothing from its source: the source was not this user's alone, so its history
+    // was left out and the new folder used as it was. Nothing when the move copied (or failed). Main queue
+    // only.
+    const std::optional<StoragePrivacyError>& lastStorageMoveSourceRefusal() const {
+        return lastStorageMoveSourceRefusal_;
+    }
+    void setLastStorageMoveSourceRefusal(std::optional<StoragePrivacyError> refusal) {
+        lastStorageMoveSourceRefusal_ = std::move(refusal);
+    }
+
     // Why the storage folder was refused when the services were last built (it is not this user's alone);
     // nothing when it was not. Main thread only.
     const std::optional<StoragePrivacyError>& storageRefusal() const { return storageRefusal_; }
@@ -120,6 +130,7 @@ private:
     EnvironmentReader environment_;
     std::string lastStorageMoveFailureCause_;
     std::optional<StoragePrivacyError> storageRefusal_;
+    std::optional<StoragePrivacyError> lastStorageMoveSourceRefusal_;
     std::atomic<bool> storageMoveCopying_{false};
     std::atomic<std::uint64_t> storageMoveBytesCopied_{0};
     std::optional<std::filesystem::path> activeCustomDirectory_;

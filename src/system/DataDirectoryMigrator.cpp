@@ -4,11 +4,13 @@
 
 #include <cassert>
 #include <ctime>
+#include <system_error>
 
 #include "base/Logger.h"
 #include "l10n/L10n.h"
 #include "sqlite/SQLiteDatabase.h"
 #include "system/StorageDirectoryCopier.h"
+#include "system/StoragePrivacy.h"
 
 namespace quorvane {
 
@@ -77,6 +79,7 @@ DataDirectoryMigrator::FlowPtr DataDirectoryMigrator::beginFlow(std::function<vo
     assert(mainQueue_.isMainThread());
     // A flow that fails without a copy must not show the cause of an earlier one.
     manager_.setLastStorageMoveFailureCause({});
+    manager_.setLastStorageMoveSourceRefusal(std::nullopt);
     if (!manager_.beginStorageMove()) {
         // The running flow owns the flag; this one only reports.
         Logger::warning("Failed to start a storage move: another one is running", kLogCategory);
@@ -187,6 +190,7 @@ void DataDirectoryMigrator::confirmChange(const FlowPtr& flow, const fs::path& c
         [this, alive = std::weak_ptr<int>(alive_), flow, folder, target](std::optional<std::size_t> pressed) {
             if (alive.expired()) return finish(flow, StorageMoveOutcome::failed);
             if (!proceeds(pressed)) return finish(flow, StorageMoveOutcome::cancelled);
+            if (switchWithoutCopyFromRefusedSource(flow, target, folder)) return;
             runMigration(flow, target, folder);
         });
 }
@@ -230,6 +234,9 @@ void DataDirectoryMigrator::continueReset(const FlowPtr& flow) {
     std::error_code error;
     const bool hasHistory = fs::exists(source / DataDirectoryManager::databaseFileName, error);
     const bool folderWasChosen = manager_.activeCustomDirectoryURL() || manager_.hasStoredCustomDirectory();
+    if (hasHistory && folderWasChosen && !sameDirectory(source, target) &&
+        switchWithoutCopyFromRefusedSource(flow, target, std::nullopt))
+        return;
     if (!hasHistory || !folderWasChosen || sameDirectory(source, target)) {
         manager_.applyCustomDirectory(std::nullopt);
         // The running services still write where the forgotten folder was.
@@ -241,6 +248,31 @@ void DataDirectoryMigrator::continueReset(const FlowPtr& flow) {
     }
     if (StorageDirectoryCopier::overlaps(source, target)) return refuseOverlap(flow, target);
     runMigration(flow, target, std::nullopt);
+}
+
+bool DataDirectoryMigrator::switchWithoutCopyFromRefusedSource(const FlowPtr& flow, const fs::path& target,
+                                                               const std::optional<fs::path>& folder) {
+    const fs::path source = manager_.storageDirectoryURL();
+    std::optional<StoragePrivacyError> refusal = StoragePrivacy::findRefusal(source);
+    if (!refusal) return false;
+    Logger::warning(std::string("Copying nothing from the storage directory: ") + refusal->what(),
+                    kLogCategory);
+    try {
+        DataDirectoryManager::createPrivateDirectories(target);
+    } catch (const std::exception& error) {
+        Logger::error(std::string("Failed to create destination directory: ") + error.what(), kLogCategory);
+        const auto* systemError = dynamic_cast<const std::system_error*>(&error);
+        manager_.setLastStorageMoveFailureCause(systemError ? systemError->code().message() : error.what());
+        finish(flow, StorageMoveOutcome::failed);
+        return true;
+    }
+    manager_.setLastStorageMoveSourceRefusal(std::move(refusal));
+    manager_.applyCustomDirectory(folder);
+    // The services open the new folder; the refused one never had its history opened.
+    services_.tearDownClipboardServices();
+    services_.buildClipboardServices();
+    finish(flow, StorageMoveOutcome::switched);
+    return true;
 }
 
 void DataDirectoryMigrator::runMigration(const FlowPtr& flow, const fs::path& target,

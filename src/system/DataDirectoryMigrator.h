@@ -73,6 +73,12 @@ private:
     // For a confirmation: that `target` already holds a history (its entry count and newest entry) which
     // the move keeps as a backup; empty when it holds none.
     std::string existingHistoryNote(const std::filesystem::path& target) const;
+    // A source that is not this user's alone is never read: the history there may have been planted or
+    // changed by others, and the services refused it for that reason. Switches to `target` (created when
+    // missing, else used as it is) without copying, records why, and returns true; false for a private
+    // source.
+    bool switchWithoutCopyFromRefusedSource(const FlowPtr& flow, const std::filesystem::path& target,
+                                            const std::optional<std::filesystem::path>& folder);
     // Closes the services, copies, switches to `folder` on success and builds the services again.
     void runMigration(const FlowPtr& flow, const std::filesystem::path& target,
                       std::optional<std::filesystem::path> folder);

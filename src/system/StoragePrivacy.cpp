@@ -87,6 +87,30 @@ void StoragePrivacy::ensurePrivateFile(const fs::path& file, bool othersCouldEnt
     narrow(file, info, 0600, "database file");
 }
 
+std::optional<StoragePrivacyError> StoragePrivacy::findRefusal(const fs::path& storageFolder) {
+    struct stat folder {};
+    if (::stat(storageFolder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return std::nullopt;
+    try {
+        refuseForeignOwner(storageFolder, folder, "storage folder");
+        if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            refuseWritable(storageFolder, folder, "storage folder");
+        const bool othersCouldEnter = (folder.st_mode & (S_IXGRP | S_IXOTH)) != 0;
+        for (const char* database : {DataDirectoryManager::databaseFileName, kSearchIndexFileName}) {
+            for (const char* suffix : kDatabaseSuffixes) {
+                const fs::path file = storageFolder / (database + std::string(suffix));
+                struct stat info {};
+                if (::stat(file.c_str(), &info) != 0) continue;
+                refuseForeignOwner(file, info, "database file");
+                if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (othersCouldEnter || info.st_nlink > 1))
+                    refuseWritable(file, info, "database file");
+            }
+        }
+    } catch (const StoragePrivacyError& refusal) {
+        return refusal;
+    }
+    return std::nullopt;
+}
+
 void StoragePrivacy::ensurePrivate(const fs::path& storageFolder) {
     const bool othersCouldEnter = ensurePrivateFolder(storageFolder);
     for (const char* database : {DataDirectoryManager::databaseFileName, kSearchIndexFileName}) {

@@ -7,6 +7,7 @@
 // change that fails is a refusal too. Plain functions; safe from any thread.
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +37,10 @@ public:
     static bool ensurePrivateFolder(const std::filesystem::path& folder);
     // The same for one file; a missing file is fine.
     static void ensurePrivateFile(const std::filesystem::path& file, bool othersCouldEnterFolder = true);
+    // What ensurePrivate() would refuse in `storageFolder`, found without changing any mode: for reading a
+    // folder we must not open (a move's source) and for seeing whether a refused folder was mended.
+    // Nothing for a folder that is missing or that ensurePrivate() would only narrow.
+    static std::optional<StoragePrivacyError> findRefusal(const std::filesystem::path& storageFolder);
 };
 
 }  // namespace quorvane

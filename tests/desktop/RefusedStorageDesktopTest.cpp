@@ -94,8 +94,10 @@ TEST_P(RefusedStorageDesktopTest, TheTrayMenusFirstLineAndThePanelNameTheRefused
         },
         10s))
         << "the panel does not name the folder";
-    EXPECT_EQ(said->text().toStdString(),
-              L10n::text(L10nKey::storageRefusedWritableByOthers, dataDirectory_.displayPath(storage())));
+    // The cause, and that nothing is being saved meanwhile.
+    EXPECT_EQ(said->text().toStdString(), L10n::text(L10nKey::storageRefusedNotSavedStatus,
+                                                     L10n::text(L10nKey::storageRefusedWritableByOthers,
+                                                                dataDirectory_.displayPath(storage()))));
     DesktopSession::processEventsFor(300ms);
     save(*said->window(), "panel");
     said->window()->hide();

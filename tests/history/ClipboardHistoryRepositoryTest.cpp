@@ -705,17 +705,22 @@ TEST_F(ClipboardHistoryRepositoryTest, IndexWritesLostToAFullDiskAreRetriedWithT
 
     // Space returns; the next copy brings the lost ones along, without waiting for the next start.
     index_->failing = false;
+    takeNotifications();
     saveText("C", "gamma", 200);
     repository().waitForSearchIndexJobs();
     EXPECT_EQ(index_->rows.size(), 3u);
     EXPECT_TRUE(index_->rows.contains("A"));
     EXPECT_TRUE(index_->rows.contains("B"));
     EXPECT_EQ(log.count("Retrying clipboard search index writes"), retriesWhileFull + 1);
+    // The copy's own change, and one more once the mended entries are in the index: lists read from it
+    // show them.
+    EXPECT_EQ(takeNotifications(), 2);
 
     // In step again: later work does not reconcile.
     saveText("D", "delta", 300);
     repository().waitForSearchIndexJobs();
     EXPECT_EQ(log.count("Retrying clipboard search index writes"), retriesWhileFull + 1);
+    EXPECT_EQ(takeNotifications(), 1);
 }
 
 TEST_F(ClipboardHistoryRepositoryTest,
@@ -774,11 +779,20 @@ TEST_F(ClipboardHistoryRepositoryTest, AFullDiskLogsOneErrorAndOneLineWhenSaving
     runRaw(
         "CREATE TRIGGER full BEFORE INSERT ON ClipboardHistoryIndex "
         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+    int saveStateChanges = 0;
+    const auto observation = center_.addObserver(
+        ClipboardHistoryRepository::historySaveStateDidChangeNotification, [&] { ++saveStateChanges; });
+    EXPECT_FALSE(repository().saveFailure());
     testing::LogCapture log;
     for (int i = 0; i < 5; ++i) saveText("F" + std::to_string(i), "copy " + std::to_string(i), 100 + i);
     EXPECT_EQ(log.count("Failed to save clipboard history context"), 1u);
     EXPECT_TRUE(log.contains("ERROR", "database or disk is full"));
     EXPECT_TRUE(ids().empty());
+    // Said once for the run of failures, and said as a full disk.
+    ASSERT_TRUE(repository().saveFailure());
+    EXPECT_TRUE(ClipboardHistoryRepository::isDiskFull(*repository().saveFailure()));
+    loop_.runUntilIdle();
+    EXPECT_EQ(saveStateChanges, 1);
 
     runRaw("DROP TRIGGER full;");
     saveText("OK", "saved again", 200);
@@ -786,6 +800,10 @@ TEST_F(ClipboardHistoryRepositoryTest, AFullDiskLogsOneErrorAndOneLineWhenSaving
     EXPECT_EQ(log.count("Saving clipboard history works again"), 1u);
     EXPECT_TRUE(log.contains("INFO", "Saving clipboard history works again after 5 failed saves"));
     EXPECT_EQ(ids(), (std::vector<std::string>{"OK2", "OK"}));
+    EXPECT_FALSE(repository().saveFailure());
+    loop_.runUntilIdle();
+    EXPECT_EQ(saveStateChanges, 2);
+    EXPECT_FALSE(ClipboardHistoryRepository::isDiskFull("History store SQL failed: disk I/O error"));
 
     // A later failure is the first of a new run of them.
     runRaw(

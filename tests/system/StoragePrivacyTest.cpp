@@ -121,5 +121,49 @@ TEST_F(StoragePrivacyTest, WhatAnotherUserOwnsIsRefusedEvenWhenItsModesArePrivat
     EXPECT_NE(message.find("clipboard_history.sqlite"), std::string::npos) << message;
 }
 
+// Looking without changing agrees with opening: for each layout, the look finds the refusal the open throws
+// (same problem, same path) and leaves every mode as it was; what the open would only narrow is no refusal.
+TEST_F(StoragePrivacyTest, LookingForARefusalFindsWhatOpeningRefusesAndChangesNoMode) {
+    struct Layout {
+        const char* name;
+        mode_t folderMode;
+        mode_t historyMode;
+        mode_t walMode;
+    };
+    const Layout layouts[] = {
+        {"private", 0700, 0600, 0600},
+        {"readable folder", 0755, 0644, 0600},
+        {"folder others can write to", 0777, 0600, 0600},
+        {"group-writable folder", 0770, 0600, 0600},
+        {"writable log behind an enterable folder", 0711, 0600, 0666},
+        {"writable history behind a closed folder", 0700, 0666, 0600},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        ::chmod(folder().c_str(), layout.folderMode);
+        touch(folder() / "clipboard_history.sqlite", layout.historyMode);
+        touch(folder() / "clipboard_history.sqlite-wal", layout.walMode);
+        testing::LogCapture quiet;
+        const std::optional<StoragePrivacyError> found = StoragePrivacy::findRefusal(folder());
+        EXPECT_EQ(modeOf(folder()), layout.folderMode);
+        EXPECT_EQ(modeOf(folder() / "clipboard_history.sqlite"), layout.historyMode);
+        EXPECT_EQ(modeOf(folder() / "clipboard_history.sqlite-wal"), layout.walMode);
+        std::optional<fs::path> refusedPath;
+        std::optional<StoragePrivacyError::Problem> refused;
+        try {
+            StoragePrivacy::ensurePrivate(folder());
+        } catch (const StoragePrivacyError& error) {
+            refused = error.problem();
+            refusedPath = error.path();
+        }
+        ASSERT_EQ(found.has_value(), refused.has_value());
+        if (found) {
+            EXPECT_EQ(found->problem(), *refused);
+            EXPECT_EQ(found->path(), *refusedPath);
+        }
+    }
+    EXPECT_EQ(StoragePrivacy::findRefusal(directory_ / "missing"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace quorvane

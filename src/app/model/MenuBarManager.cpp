@@ -73,11 +73,17 @@ MenuBarManager::MenuBarManager(UserDefaults& userDefaults, AppUpdateManaging& ap
             historyDamaged_ = true;
             refresh(true);
         });
+    // Also after a refused folder was opened: its line goes.
     storageObservation_ = notificationCenter.addObserver(
         StorageSettingsViewModel::storageDirectoryDidChangeNotification, [this, alive] {
-            if (alive.expired() || !historyDamaged_) return;
+            if (alive.expired()) return;
             historyDamaged_ = false;
             refresh(true);
+        });
+    // Saves that start failing, or work again, change the first line.
+    saveStateObservation_ = notificationCenter.addObserver(
+        ClipboardHistoryRepository::historySaveStateDidChangeNotification, [this, alive] {
+            if (!alive.expired()) refresh(false);
         });
     refresh(true);
 }
@@ -224,8 +230,8 @@ std::string MenuBarManager::toolTip(MenuBarCaptureState state) const {
 std::vector<MenuBarItem> MenuBarManager::menuItems(MenuBarCaptureState state) const {
     std::vector<MenuBarItem> items;
     using K = L10nKey;
-    // A history that is not open, or is damaged, is the menu's first line, its tool tip saying what to do; a
-    // refused folder goes first, since nothing is read from it at all.
+    // A history that is not open, that cannot be saved to, or is damaged, is the menu's first line, its tool
+    // tip saying what to do; a refused folder goes first, since nothing is read from it at all.
     std::optional<MenuBarStorageNotice> notice =
         storageRefusalProvider ? storageRefusalProvider() : std::nullopt;
     if (!notice && historyDamaged_) {

@@ -109,7 +109,7 @@ public:
     std::function<void()> onCheckForUpdatesAction;
     std::function<void()> onQuitAction;
     std::function<bool()> isMonitoringTemporarilyPausedProvider;
-    // Nothing while the history is open where it should be.
+    // Nothing while the history is open where it should be and saves into it work. Asked at every rebuild.
     std::function<std::optional<MenuBarStorageNotice>()> storageRefusalProvider;
 
     static bool hasClipboardHistoryHotkey(const UserDefaults& userDefaults);
@@ -159,6 +159,7 @@ private:
     bool historyDamaged_ = false;
     NotificationObservation damageObservation_;
     NotificationObservation storageObservation_;
+    NotificationObservation saveStateObservation_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -48,6 +48,9 @@ std::optional<ClipboardFooterStatusPresentation> chooseFooterStatusPresentation(
     // Said before the search failures it causes.
     if (!update.storageRefusal.empty())
         return footerStatusPresentation(ClipboardFooterErrorMessage{update.storageRefusal});
+    // Every copy is lost meanwhile: said before anything that concerns the list.
+    if (!update.saveFailure.empty())
+        return footerStatusPresentation(ClipboardFooterErrorMessage{update.saveFailure});
     if (auto error = footerStatusPresentation(errorMessage)) return error;
     if (update.isHistoryDamaged)
         return footerStatusPresentation(

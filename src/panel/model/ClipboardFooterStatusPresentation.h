@@ -57,6 +57,8 @@ struct ClipboardFooterUpdateState {
     bool isHistoryDamaged = false;
     // Why the history is not open at all; empty while it is.
     std::string storageRefusal;
+    // That copies are not being saved, and why, while saves fail; empty while they work.
+    std::string saveFailure;
 };
 
 // The error line: none for no message or a blank one; the short accessibility hint with its full text as tool
@@ -69,7 +71,8 @@ std::optional<ClipboardFooterStatusPresentation> footerStatusPresentation(
 std::optional<ClipboardFooterStatusPresentation> makeUpdateFooterStatusPresentation(
     DistributionChannel channel, const ClipboardFooterUpdateState& update, const UserDefaults& userDefaults);
 
-// The footer's line: the error wins, then a damaged history, then the update notice, else none.
+// The footer's line: a refused folder, then failing saves, then the error, then a damaged history, then the
+// update notice, else none.
 std::optional<ClipboardFooterStatusPresentation> chooseFooterStatusPresentation(
     const std::optional<ClipboardFooterErrorMessage>& errorMessage, DistributionChannel channel,
     const ClipboardFooterUpdateState& update, const UserDefaults& userDefaults);

@@ -1,10 +1,13 @@
 #include "settings/model/StorageSettingsViewModel.h"
 
 #include <cassert>
+#include <cerrno>
 #include <exception>
+#include <system_error>
 
 #include "base/Logger.h"
 #include "base/PrivateDirectory.h"
+#include "history/ClipboardHistoryRepository.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
 #include "l10n/L10n.h"
 #include "panel/model/ClipboardDragFiles.h"
@@ -21,6 +24,12 @@ constexpr const char* kLogCategory = "StorageSettings";
 constexpr std::size_t kClearButton = 1;
 
 void ignoreAnswer(std::optional<std::size_t>) {}
+
+// A full disk (or a used-up quota) is no matter of permissions: the advice says to make room.
+bool isNoSpaceCause(const std::string& cause) {
+    return cause == std::make_error_code(std::errc::no_space_on_device).message() ||
+           cause == std::error_code(EDQUOT, std::generic_category()).message();
+}
 
 std::string loadingText() {
     return L10n::text(L10nKey::storageOverviewLoading);
@@ -99,6 +108,7 @@ bool StorageSettingsViewModel::canClearHistory() const {
 
 std::string StorageSettingsViewModel::itemCountText() const {
     if (isMoving()) return L10n::text(L10nKey::storageMoving);
+    if (isStorageRefused()) return L10n::text(L10nKey::storageRefusedOverview);
     if (isLoading_) return loadingText();
     return StorageSettingsFormatting::countText(summary_.itemCount, AppLanguage::current());
 }
@@ -117,6 +127,7 @@ std::string StorageSettingsViewModel::diskUsageText() const {
 
 std::string StorageSettingsViewModel::contentBreakdownText() const {
     if (isMoving()) return L10n::text(L10nKey::storageMoving);
+    if (isStorageRefused()) return L10n::text(L10nKey::storageRefusedOverview);
     if (isLoading_) return loadingText();
     const AppLanguage language = AppLanguage::current();
     return L10n::text(L10nKey::storageTextImageCounts,
@@ -126,6 +137,7 @@ std::string StorageSettingsViewModel::contentBreakdownText() const {
 
 std::string StorageSettingsViewModel::lastSavedText() const {
     if (isMoving()) return L10n::text(L10nKey::storageMoving);
+    if (isStorageRefused()) return L10n::text(L10nKey::storageRefusedOverview);
     if (isLoading_) return loadingText();
     if (!summary_.lastSavedAt) return L10n::text(L10nKey::storageNoHistoryYet);
     return StorageSettingsFormatting::relativeTimeText(*summary_.lastSavedAt, services_.clock.now(),
@@ -134,6 +146,7 @@ std::string StorageSettingsViewModel::lastSavedText() const {
 
 std::string StorageSettingsViewModel::clearHistoryDescriptionText() const {
     if (isMoving()) return L10n::text(L10nKey::storageMovingDescription);
+    if (isStorageRefused()) return L10n::text(L10nKey::storageRefusedOverviewDescription);
     if (isLoading_) return L10n::text(L10nKey::storageUpdatingUsage);
     return L10n::text(summary_.itemCount > 0 ? L10nKey::storageClearAllDescription
                                              : L10nKey::storageNoSavedItems);
@@ -187,6 +200,7 @@ void StorageSettingsViewModel::finishLoad(StorageUsageSummary summary) {
 
 void StorageSettingsViewModel::refresh() {
     liveUpdates_ = true;
+    if (storageFolderRecheck_ && isStorageRefused()) storageFolderRecheck_();
     loadStorageUsageSummary();
 }
 
@@ -240,12 +254,18 @@ void StorageSettingsViewModel::runDirectoryFlow(MoveKind kind) {
                                               : L10nKey::storageLocationResetMessage,
                                      path),
                           {L10n::text(L10nKey::ok)}};
+            if (const auto& refused = manager.lastStorageMoveSourceRefusal()) {
+                alert.informativeText += "\n\n" + L10n::text(L10nKey::storageMoveSourceRefusedNote,
+                                                             manager.displayPath(refused->path()));
+            }
         } else {
-            std::string message = L10n::text(changing ? L10nKey::storageChangeLocationFailedMessage
-                                                      : L10nKey::storageResetLocationFailedMessage);
+            const std::string& cause = manager.lastStorageMoveFailureCause();
+            std::string message = isNoSpaceCause(cause)
+                                      ? L10n::text(L10nKey::storageMoveFreeSpaceAdvice)
+                                      : L10n::text(changing ? L10nKey::storageChangeLocationFailedMessage
+                                                            : L10nKey::storageResetLocationFailedMessage);
             // The system's own words say more than a guess at permissions (a full or read-only disk).
-            if (const std::string& cause = manager.lastStorageMoveFailureCause(); !cause.empty())
-                message = L10n::text(L10nKey::storageMoveFailedCause, cause) + "\n" + message;
+            if (!cause.empty()) message = L10n::text(L10nKey::storageMoveFailedCause, cause) + "\n" + message;
             alert = Alert{AlertStyle::warning,
                           L10n::text(changing ? L10nKey::storageChangeLocationFailedTitle
                                               : L10nKey::storageResetLocationFailedTitle),
@@ -357,6 +377,30 @@ std::string StorageSettingsViewModel::storageRefusalMenuTitle(
     const auto& refusal = dataDirectoryManager.storageRefusal();
     if (!refusal) return {};
     return L10n::text(L10nKey::storageRefusedMenuTitle, dataDirectoryManager.displayPath(refusal->path()));
+}
+
+std::string StorageSettingsViewModel::storageRefusalStatusText(
+    const DataDirectoryManager& dataDirectoryManager) {
+    const std::string refusal = storageRefusalText(dataDirectoryManager);
+    if (refusal.empty()) return {};
+    return L10n::text(L10nKey::storageRefusedNotSavedStatus, refusal);
+}
+
+namespace {
+
+std::string saveFailureCause(const std::string& saveFailure) {
+    return L10n::text(ClipboardHistoryRepository::isDiskFull(saveFailure) ? L10nKey::historySaveFailedDiskFull
+                                                                          : L10nKey::historySaveFailedOther);
+}
+
+}  // namespace
+
+std::string StorageSettingsViewModel::historySaveFailureMenuTitle(const std::string& saveFailure) {
+    return L10n::text(L10nKey::historySaveFailedMenuTitle, saveFailureCause(saveFailure));
+}
+
+std::string StorageSettingsViewModel::historySaveFailureStatusText(const std::string& saveFailure) {
+    return L10n::text(L10nKey::historySaveFailedStatus, saveFailureCause(saveFailure));
 }
 
 std::string StorageSettingsViewModel::storageRefusalText(const DataDirectoryManager& dataDirectoryManager) {

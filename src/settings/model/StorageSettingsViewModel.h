@@ -110,6 +110,19 @@ public:
     static std::string storageRefusalText(const DataDirectoryManager& dataDirectoryManager);
     // The same, short enough for a menu line that names the folder; empty when it was opened.
     static std::string storageRefusalMenuTitle(const DataDirectoryManager& dataDirectoryManager);
+    // The footer's line for a refused folder: that nothing is being saved, and why; empty when it was opened.
+    static std::string storageRefusalStatusText(const DataDirectoryManager& dataDirectoryManager);
+    // The menu line and the footer line for saves that fail (`saveFailure` is the history's own
+    // description): that copies are not saved, and why.
+    static std::string historySaveFailureMenuTitle(const std::string& saveFailure);
+    static std::string historySaveFailureStatusText(const std::string& saveFailure);
+    // True while the history of the storage folder is refused: the figures then say so, not that the
+    // folder is empty.
+    bool isStorageRefused() const { return services_.dataDirectoryManager.storageRefusal().has_value(); }
+    // Asked when the page is shown: may open a refused folder that became private meanwhile.
+    void setStorageFolderRecheck(std::function<void()> recheck) {
+        storageFolderRecheck_ = std::move(recheck);
+    }
 
     // Counts the history and scans the directory again; the running load, if any, is dropped.
     void loadStorageUsageSummary();
@@ -145,6 +158,7 @@ private:
 
     Services services_;
     std::function<std::filesystem::path()> temporaryFilesFolder_;
+    std::function<void()> storageFolderRecheck_;
     std::string dataDirectoryPath_;
     StorageUsageSummary summary_ = StorageUsageSummary::empty();
     bool isLoading_ = false;

@@ -46,12 +46,12 @@ TEST(ClipboardFooterStatusPresentationTest, TheAccessibilityHintIsRecognisedByIt
 
 TEST(ClipboardFooterStatusPresentationTest, TheUpdateNoticeShowsOnlyWhereTheMenuBarCannotCarryIt) {
     InMemoryUserDefaults defaults;
-    const ClipboardFooterUpdateState update{true, std::string(" 2.1 \n"), false, {}};
+    const ClipboardFooterUpdateState update{true, std::string(" 2.1 \n"), false, {}, {}};
     EXPECT_FALSE(
         makeUpdateFooterStatusPresentation(DistributionChannel::direct, update, defaults).has_value())
         << "the visible menu-bar icon carries it";
-    EXPECT_FALSE(
-        makeUpdateFooterStatusPresentation(DistributionChannel::direct, {false, "2.1", false, {}}, defaults));
+    EXPECT_FALSE(makeUpdateFooterStatusPresentation(DistributionChannel::direct,
+                                                    {false, "2.1", false, {}, {}}, defaults));
 
     defaults.set(SettingsKey::menuBarStatusItemHiddenBySystem, DefaultsValue(true));
     const auto notice = makeUpdateFooterStatusPresentation(DistributionChannel::direct, update, defaults);
@@ -68,7 +68,7 @@ TEST(ClipboardFooterStatusPresentationTest, TheUpdateNoticeShowsOnlyWhereTheMenu
     defaults.remove(SettingsKey::menuBarStatusItemHiddenBySystem);
     setMenuBarShowIcon(defaults, false);
     const auto versionless = makeUpdateFooterStatusPresentation(
-        DistributionChannel::direct, {true, std::string("  "), false, {}}, defaults);
+        DistributionChannel::direct, {true, std::string("  "), false, {}, {}}, defaults);
     ASSERT_TRUE(versionless.has_value());
     EXPECT_EQ(versionless->message, L10n::text(L10nKey::updateReady));
 }
@@ -76,7 +76,7 @@ TEST(ClipboardFooterStatusPresentationTest, TheUpdateNoticeShowsOnlyWhereTheMenu
 TEST(ClipboardFooterStatusPresentationTest, TheErrorWinsOverTheUpdateNotice) {
     InMemoryUserDefaults defaults;
     setMenuBarShowIcon(defaults, false);
-    const ClipboardFooterUpdateState update{true, std::string("2.1"), false, {}};
+    const ClipboardFooterUpdateState update{true, std::string("2.1"), false, {}, {}};
     const auto error = chooseFooterStatusPresentation(ClipboardFooterErrorMessage{"Broken"},
                                                       DistributionChannel::direct, update, defaults);
     EXPECT_EQ(error->message, "Broken");
@@ -94,7 +94,7 @@ TEST(ClipboardFooterStatusPresentationTest, TheErrorWinsOverTheUpdateNotice) {
 TEST(ClipboardFooterStatusPresentationTest, ADamagedHistoryOutranksTheUpdateNoticeButNotTheListsError) {
     InMemoryUserDefaults defaults;
     setMenuBarShowIcon(defaults, false);
-    const ClipboardFooterUpdateState damaged{true, std::string("2.1"), true, {}};
+    const ClipboardFooterUpdateState damaged{true, std::string("2.1"), true, {}, {}};
     const auto shown =
         chooseFooterStatusPresentation(std::nullopt, DistributionChannel::direct, damaged, defaults);
     ASSERT_TRUE(shown);
@@ -103,6 +103,33 @@ TEST(ClipboardFooterStatusPresentationTest, ADamagedHistoryOutranksTheUpdateNoti
     const auto error = chooseFooterStatusPresentation(ClipboardFooterErrorMessage{"Broken"},
                                                       DistributionChannel::direct, damaged, defaults);
     EXPECT_EQ(error->message, "Broken");
+}
+
+// While copies are lost the footer says so before anything about the list; a refused folder, where nothing
+// is even opened, says so first. Once saving works the line goes and what it covered shows again.
+TEST(ClipboardFooterStatusPresentationTest, FailingSavesAreSaidBeforeTheListsErrorAndAfterARefusedFolder) {
+    InMemoryUserDefaults defaults;
+    setMenuBarShowIcon(defaults, false);
+    ClipboardFooterUpdateState state{true, std::string("2.1"), true, {}, "Copies are not saved: full"};
+    const ClipboardFooterErrorMessage error{"Search failed"};
+    auto shown = chooseFooterStatusPresentation(error, DistributionChannel::direct, state, defaults);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->message, "Copies are not saved: full");
+    EXPECT_EQ(shown->toolTip, "Copies are not saved: full");
+    EXPECT_FALSE(shown->action);
+
+    state.storageRefusal = "Refused folder";
+    shown = chooseFooterStatusPresentation(error, DistributionChannel::direct, state, defaults);
+    EXPECT_EQ(shown->message, "Refused folder");
+
+    state.storageRefusal.clear();
+    state.saveFailure.clear();
+    shown = chooseFooterStatusPresentation(error, DistributionChannel::direct, state, defaults);
+    EXPECT_EQ(shown->message, "Search failed");
+    state.isHistoryDamaged = false;
+    shown = chooseFooterStatusPresentation(std::nullopt, DistributionChannel::direct, state, defaults);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->action) << "the update notice is back";
 }
 
 }  // namespace

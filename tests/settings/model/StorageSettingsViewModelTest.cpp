@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include "history/ClipboardHistoryManager.h"
 #include "history/ClipboardHistoryRepository.h"
 #include "history/EmptyClipboardHistoryManager.h"
+#include "l10n/L10n.h"
 #include "l10n/StandardAppLanguage.h"
 #include "platform/memory/FakeAlertPresenter.h"
 #include "platform/memory/FakeClock.h"
@@ -544,6 +547,108 @@ TEST(StorageSettingsFormattingTest, FiguresFollowTheInterfaceLanguage) {
     EXPECT_EQ(StorageSettingsFormatting::byteCountText(3'456'000'000, english), "3.46 GB");
     EXPECT_EQ(StorageSettingsFormatting::relativeTimeText(Date(1000), Date(1000 + 7200), english),
               "2 hr. ago");
+}
+
+// A refused folder is not an empty one: the figures say the history is not opened (the folder's size is
+// still measured), and the footer's and the menu's lines say nothing is saved, naming the folder.
+TEST_F(StorageSettingsViewModelTest, ARefusedFolderReadsAsNotOpenedNotAsEmpty) {
+    auto model = makeViewModel();
+    ASSERT_TRUE(loaded(*model));
+    EXPECT_EQ(model->itemCountText(), "0");
+    manager_.setStorageRefusal(
+        StoragePrivacyError(StoragePrivacyError::Problem::writableByOthers, defaultStorage(), "writable"));
+    for (const std::string& shown :
+         {model->itemCountText(), model->contentBreakdownText(), model->lastSavedText()})
+        EXPECT_EQ(shown, "Not opened");
+    EXPECT_EQ(model->clearHistoryDescriptionText(), L10n::text(L10nKey::storageRefusedOverviewDescription));
+    EXPECT_NE(model->diskUsageText(), "Not opened");
+    EXPECT_FALSE(model->canClearHistory());
+    const std::string status = StorageSettingsViewModel::storageRefusalStatusText(manager_);
+    EXPECT_EQ(status.rfind("New copies are not being saved. Other users can write to ~/.local/share/", 0), 0u)
+        << status;
+
+    // The page's showing asks for the folder to be looked at again, only while it is refused.
+    int rechecks = 0;
+    model->setStorageFolderRecheck([&] { ++rechecks; });
+    model->refresh();
+    EXPECT_EQ(rechecks, 1);
+    manager_.setStorageRefusal(std::nullopt);
+    model->refresh();
+    EXPECT_EQ(rechecks, 1);
+    EXPECT_EQ(model->itemCountText(), "0");
+}
+
+// A move that fails for room says to make room, not to check permissions; any other cause keeps the
+// permission advice.
+TEST_F(StorageSettingsViewModelTest, AMoveThatRanOutOfRoomSaysToFreeSpace) {
+    auto model = makeViewModel();
+    ASSERT_TRUE(loaded(*model));
+    for (const auto& [cause, advice] :
+         {std::pair{std::make_error_code(std::errc::no_space_on_device).message(),
+                    "Free some space on the disk of the new folder and try again."},
+          std::pair{std::make_error_code(std::errc::read_only_file_system).message(),
+                    "Check folder permissions and try again."}}) {
+        SCOPED_TRACE(cause);
+        model = std::make_unique<StorageSettingsViewModel>(StorageSettingsViewModel::Services{
+            manager_, [this] { return services_.manager; },
+            [this, cause = cause](std::function<void()>, StorageSettingsViewModel::DirectoryCompletion done) {
+                manager_.setLastStorageMoveFailureCause(cause);
+                done(StorageMoveOutcome::failed);
+            },
+            nullptr, alerts_, center_, loop_, clock_, nullptr, nullptr});
+        model->selectDirectory();
+        ASSERT_FALSE(alerts_.presented.empty());
+        EXPECT_EQ(alerts_.presented.back().informativeText,
+                  "The data could not be copied: " + cause + ".\n" + advice);
+    }
+}
+
+// Entries with the id "planted" in the history of `folder`; -1 when it cannot be read.
+std::int64_t plantedRows(const fs::path& folder) {
+    sqlite3* db = nullptr;
+    std::int64_t rows = -1;
+    if (sqlite3_open_v2((folder / "clipboard_history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM ClipboardHistoryIndex WHERE id = 'planted'", -1,
+                               &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            rows = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// Reset from a folder others can write to copies none of its history: the default folder is used as it
+// was, the result says why, and the planted file is not there.
+TEST_F(StorageSettingsViewModelTest, ResetFromARefusedFolderCopiesNothingAndSaysWhy) {
+    alerts_.script({"Choose Directory", "Confirm Migration"});
+    picker_.script({chosen()});
+    auto model = makeViewModel();
+    model->selectDirectory();
+    ASSERT_TRUE(turnUntil([&] { return !model->isFlowRunning(); }));
+    ASSERT_EQ(manager_.storageDirectoryURL(), chosenStorage());
+    saveText("planted", "planted by another user");
+    services_.tearDownClipboardServices();
+    ASSERT_EQ(plantedRows(chosenStorage()), 1);
+    ASSERT_EQ(::chmod(chosenStorage().c_str(), 0777), 0);
+
+    alerts_.script({"Confirm Reset"});
+    model->resetDirectory();
+    ASSERT_TRUE(turnUntil([&] { return !model->isFlowRunning(); }));
+    EXPECT_EQ(manager_.storageDirectoryURL(), defaultStorage());
+    EXPECT_EQ(plantedRows(chosenStorage()), 1) << "the refused folder keeps its history";
+    EXPECT_EQ(plantedRows(defaultStorage()), 0) << "the planted entry was copied in";
+    ASSERT_FALSE(alerts_.presented.empty());
+    const Alert& result = alerts_.presented.back();
+    EXPECT_EQ(result.messageText, "Storage Location Reset");
+    EXPECT_NE(result.informativeText.find("Nothing was copied from " + chosenStorage().string() +
+                                          ": other users could change it"),
+              std::string::npos)
+        << result.informativeText;
+    EXPECT_EQ(shellEvents_, (std::vector<std::string>{"will start", "did finish"}))
+        << "only the first move copied";
 }
 
 }  // namespace
