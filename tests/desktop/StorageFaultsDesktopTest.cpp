@@ -1,0 +1,409 @@
+// The storage folder when something is wrong with it, as the user meets it with the whole program built:
+// a folder others can write to (moves copy nothing out of it, and narrowing its mode takes it back without a
+// restart) and a disk that fills up (the tray's first line and the panel's footer say copies are not saved,
+// and the next copy once there is room is stored, listed and found). The full disk is a small tmpfs in a
+// private mount namespace: the test runs itself again under `unshare -m`, which needs root (CI runs as
+// root); a developer without root skips that test. Pictures of the tray and the footer on the full disk,
+// light and dark, English and Chinese, land in the screenshot folder.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/AppAssembler.h"
+#include "app/AppWindows.h"
+#include "app/model/AppCoordinator.h"
+#include "app/widgets/TrayIcon.h"
+#include "capture/EmptyClipboardMonitor.h"
+#include "desktop/DesktopSession.h"
+#include "desktop/ScreenshotTest.h"
+#include "history/ClipboardHistoryRepository.h"
+#include "l10n/L10n.h"
+#include "panel/widgets/ClipboardPanelController.h"
+#include "platform/memory/FakeFolderPicker.h"
+#include "settings/model/StorageSettingsViewModel.h"
+#include "support/LogCapture.h"
+#include "support/ProgramFixture.h"
+#include "system/DataDirectoryMigrator.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::DesktopSession;
+
+// Set in the copy of the test program that runs in its own mount namespace.
+constexpr const char* kPrivateMountsKey = "QUORVANE_TEST_IN_PRIVATE_MOUNTS";
+
+// What the whole program's windows share in these tests.
+class StorageFaultsProgram : protected testing::ProgramFixture {
+protected:
+    explicit StorageFaultsProgram(std::optional<std::string> storageFolderName)
+        : ProgramFixture(std::move(storageFolderName)) {}
+
+    void settle() {
+        for (int turn = 0; turn < 5; ++turn) {
+            loop_->runUntilIdle();
+            QApplication::processEvents();
+        }
+    }
+
+    // The tray menu as it opens.
+    QMenu* openedMenu(AppCoordinator& coordinator, TrayIcon& tray) {
+        coordinator.menuBarManager()->menuNeedsUpdate();
+        settle();
+        tray.render();
+        return tray.menu();
+    }
+
+    static std::string firstLine(QMenu& menu) {
+        if (menu.actions().isEmpty()) return {};
+        return menu.actions().front()->text().toStdString();
+    }
+
+    // The label of a visible top-level window that shows `text` exactly.
+    static QLabel* shownLabel(const std::string& text) {
+        const QString wanted = QString::fromStdString(text);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible()) continue;
+            for (QLabel* label : window->findChildren<QLabel*>()) {
+                if (label->isVisible() && label->text() == wanted) return label;
+            }
+        }
+        return nullptr;
+    }
+
+    static const ClipboardPanelViewModel& panelViewModel(AppAssembler& assembler) {
+        auto* panel = dynamic_cast<ClipboardPanelController*>(
+            assembler.windowFactories().activeClipboardPanelController());
+        EXPECT_NE(panel, nullptr);
+        return panel->viewModel();
+    }
+
+    static bool lists(const ClipboardPanelViewModel& viewModel, const std::string& preview) {
+        for (const auto& item : viewModel.clipboardItems()) {
+            if (item.preview.find(preview) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    // The coordinator's command toggles the panel: these say which way.
+    void setPanelVisible(AppAssembler& assembler, AppCoordinator& coordinator, bool visible) {
+        ClipboardPanelControlling* active = assembler.windowFactories().activeClipboardPanelController();
+        ASSERT_NE(active, nullptr);
+        if (active->isPanelVisible() != visible) coordinator.showClipboardPanel();
+        settle();
+    }
+
+    // Shows the panel and waits until it lists `present` (when given) and not `absent`.
+    bool panelShows(AppAssembler& assembler, AppCoordinator& coordinator, const std::string& present,
+                    const std::string& absent = {}) {
+        setPanelVisible(assembler, coordinator, true);
+        const ClipboardPanelViewModel& viewModel = panelViewModel(assembler);
+        return DesktopSession::processEventsUntil(
+            [&] {
+                runQueuedWork(assembler);
+                QApplication::processEvents();
+                return !viewModel.isLoading() && (present.empty() || lists(viewModel, present)) &&
+                       (absent.empty() || !lists(viewModel, absent));
+            },
+            15s);
+    }
+};
+
+// ---- A refused folder ----
+
+class RefusedFolderDesktopTest : public ::testing::Test, protected StorageFaultsProgram {
+protected:
+    RefusedFolderDesktopTest() : StorageFaultsProgram(std::nullopt) {}
+
+    void SetUp() override { DESKTOP_SESSION_OR_SKIP(); }
+
+    fs::path clips() const { return directory_ / "clips"; }
+    fs::path clipsStorage() const { return clips() / DataDirectoryManager::dataSubdirectoryName; }
+
+    // The Storage page's flows over the program's own migrator; the alerts and the picker answer as
+    // scripted.
+    std::unique_ptr<StorageSettingsViewModel> storagePage(AppAssembler& assembler,
+                                                          DataDirectoryMigrator& migrator) {
+        return std::make_unique<StorageSettingsViewModel>(StorageSettingsViewModel::Services{
+            dataDirectory_, [&assembler] { return assembler.clipboardHistoryManager(); },
+            StorageSettingsViewModel::migratorChangeAction(migrator),
+            StorageSettingsViewModel::migratorResetAction(migrator), alerts_, notifications_, *loop_,
+            fakeClock_, nullptr, nullptr});
+    }
+
+    bool flowEnded(StorageSettingsViewModel& page, AppAssembler& assembler) {
+        return runQueuedWorkUntil(assembler, [&] { return !page.isFlowRunning(); });
+    }
+
+    FakeFolderPicker picker_;
+};
+
+TEST_F(RefusedFolderDesktopTest, ResetAndChooseFromARefusedFolderNeverBringItsRowsIntoTheNewFolder) {
+    const std::string planted = "planted row — 他人写入的 secret";
+    const std::string fresh = "fresh row after the reset ✓";
+    fs::create_directories(clips());
+    dataDirectory_.applyCustomDirectory(clips());
+    {
+        // The row another user put there, written while the folder was still private.
+        auto before = makeAssembler();
+        copyTextAndPoll(planted);
+        runQueuedWork(*before);
+        before->shutdown();
+    }
+    ASSERT_EQ(historyRows(clipsStorage()), 1);
+    ASSERT_EQ(::chmod(clipsStorage().c_str(), 0777), 0);
+
+    testing::LogCapture log;
+    auto assembler = makeAssembler(AppEnvironment{}, &registrar_);
+    ASSERT_TRUE(dataDirectory_.storageRefusal()) << "the folder others can write to was opened";
+    DataDirectoryMigrator migrator(dataDirectory_, *assembler, alerts_, picker_, *loop_, fakeClock_);
+    AppWindows windows(*assembler, windowsPlatform());
+    const auto coordinator = makeCoordinator(*assembler, windows);
+    coordinator->startClipboardPanelCoordinator();
+    auto page = storagePage(*assembler, migrator);
+
+    alerts_.script({L10n::text(L10nKey::storageConfirmResetButton)});
+    page->resetDirectory();
+    ASSERT_TRUE(flowEnded(*page, *assembler));
+    EXPECT_EQ(dataDirectory_.storageDirectoryURL(), storage());
+    EXPECT_FALSE(dataDirectory_.storageRefusal()) << "the private default folder was not opened";
+    const Alert reset = alerts_.presented.back();
+    EXPECT_EQ(reset.messageText, L10n::text(L10nKey::storageLocationResetTitle));
+    EXPECT_NE(reset.informativeText.find(L10n::text(L10nKey::storageMoveSourceRefusedNote,
+                                                    dataDirectory_.displayPath(clipsStorage()))),
+              std::string::npos)
+        << reset.informativeText;
+    EXPECT_EQ(historyRows(clipsStorage()), 1) << "the refused folder was changed";
+
+    copyTextAndPoll(fresh);
+    ASSERT_TRUE(panelShows(*assembler, *coordinator, fresh, planted)) << "the panel lists the planted row";
+    EXPECT_EQ(historyRows(), 1);
+    const auto found = search(*assembler, "planted");
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->empty()) << found->front();
+
+    // Choose... from the default folder once others can write to it: the chosen folder gets nothing.
+    ASSERT_EQ(::chmod(storage().c_str(), 0777), 0);
+    assembler->buildClipboardServices();
+    ASSERT_TRUE(dataDirectory_.storageRefusal());
+    const fs::path other = directory_ / "other";
+    fs::create_directories(other);
+    alerts_.script({L10n::text(L10nKey::storageChooseDirectoryButton),
+                    L10n::text(L10nKey::storageConfirmMigrationButton)});
+    picker_.script({other});
+    page->selectDirectory();
+    ASSERT_TRUE(flowEnded(*page, *assembler));
+    const fs::path otherStorage = other / DataDirectoryManager::dataSubdirectoryName;
+    EXPECT_EQ(dataDirectory_.storageDirectoryURL(), otherStorage);
+    const Alert changed = alerts_.presented.back();
+    EXPECT_EQ(changed.messageText, L10n::text(L10nKey::storageLocationChangedTitle));
+    EXPECT_NE(changed.informativeText.find(
+                  L10n::text(L10nKey::storageMoveSourceRefusedNote, dataDirectory_.displayPath(storage()))),
+              std::string::npos)
+        << changed.informativeText;
+    EXPECT_EQ(historyRows(otherStorage), 0) << "rows of the refused folder reached the chosen one";
+    ASSERT_TRUE(panelShows(*assembler, *coordinator, {}, fresh));
+    EXPECT_TRUE(panelViewModel(*assembler).clipboardItems().empty());
+    EXPECT_FALSE(log.contains("ERROR", "Failed to migrate storage directory"));
+}
+
+TEST_F(RefusedFolderDesktopTest, NarrowingTheFoldersModeWhileRunningLetsTheNextCopyBeStored) {
+    fs::create_directories(storage());
+    ASSERT_EQ(::chmod(storage().c_str(), 0777), 0);
+    auto assembler = makeAssembler(AppEnvironment{}, &registrar_);
+    ASSERT_TRUE(dataDirectory_.storageRefusal());
+    AppWindows windows(*assembler, windowsPlatform());
+    const auto coordinator = makeCoordinator(*assembler, windows);
+    coordinator->startMenuBar();
+    coordinator->startClipboardPanelCoordinator();
+    TrayIcon tray(*coordinator->menuBarManager());
+    settle();
+
+    const std::string refusedLine =
+        L10n::text(L10nKey::storageRefusedMenuTitle, dataDirectory_.displayPath(storage()));
+    QMenu* menu = openedMenu(*coordinator, tray);
+    ASSERT_EQ(firstLine(*menu), refusedLine);
+    copyTextAndPoll("lost while refused");
+    runQueuedWork(*assembler);
+    EXPECT_FALSE(fs::exists(historyFile()));
+
+    // The user follows the advice; the next look at the tray takes the folder back.
+    ASSERT_EQ(::chmod(storage().c_str(), 0755), 0);
+    menu = openedMenu(*coordinator, tray);
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            settle();
+            return !dataDirectory_.storageRefusal();
+        },
+        10s))
+        << "the mended folder was not opened";
+    settle();
+    tray.render();
+    EXPECT_NE(firstLine(*tray.menu()), refusedLine);
+    EXPECT_EQ(fs::status(storage()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    const std::string kept = "kept after mending — 修好了";
+    copyTextAndPoll(kept);
+    runQueuedWork(*assembler);
+    EXPECT_EQ(historyRows(), 1);
+    EXPECT_TRUE(panelShows(*assembler, *coordinator, kept));
+}
+
+// ---- A full disk ----
+
+class FullDiskDesktopTest : public testing::ScreenshotTest, protected StorageFaultsProgram {
+protected:
+    FullDiskDesktopTest() : ScreenshotTest("full-disk"), StorageFaultsProgram("small") {}
+
+    void TearDown() override {
+        if (mounted_) ::umount2(storage().c_str(), MNT_DETACH);
+        ScreenshotTest::TearDown();
+    }
+
+    // Runs this test again in a mount namespace of its own; false (with the reason) when it cannot.
+    ::testing::AssertionResult runInPrivateMounts() {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const QString filter =
+            QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name());
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kPrivateMountsKey, "1");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("unshare", {"-m", "--propagation", "private",
+                                QString::fromStdString(fs::read_symlink("/proc/self/exe").string()), filter});
+        if (!child.waitForStarted(10000)) return ::testing::AssertionFailure() << "unshare did not start";
+        if (!child.waitForFinished(240000)) {
+            child.kill();
+            return ::testing::AssertionFailure() << "the test in its own mount namespace did not end";
+        }
+        const QByteArray output = child.readAll();
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 ||
+            !output.contains("[  PASSED  ] 1 test"))
+            return ::testing::AssertionFailure() << output.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Writes a file until the file system refuses more; its size.
+    std::uintmax_t fill(const fs::path& file) {
+        std::ofstream out(file, std::ios::binary);
+        const std::string block(4096, 'f');
+        std::uintmax_t written = 0;
+        while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush())
+            written += block.size();
+        return written;
+    }
+
+    bool mounted_ = false;
+};
+
+TEST_P(FullDiskDesktopTest, TheTrayAndTheFooterSayCopiesAreNotSavedUntilThereIsRoomAgain) {
+    if (!std::getenv(kPrivateMountsKey)) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting the small file system this test fills needs root (CI runs as root)";
+        EXPECT_TRUE(runInPrivateMounts());
+        return;
+    }
+    fs::create_directories(storage());
+    ASSERT_EQ(::mount("tmpfs", storage().c_str(), "tmpfs", 0, "size=6m,mode=0700"), 0)
+        << std::strerror(errno);
+    mounted_ = true;
+
+    AppAssembler assembler(platform(AppEnvironment{}, &registrar_));
+    ASSERT_FALSE(dataDirectory_.storageRefusal());
+    AppWindows windows(assembler, windowsPlatform());
+    const auto coordinator = makeCoordinator(assembler, windows);
+    coordinator->startMenuBar();
+    coordinator->startClipboardPanelCoordinator();
+    TrayIcon tray(*coordinator->menuBarManager());
+    copyTextAndPoll("stored before the disk filled");
+    runQueuedWork(assembler);
+    ASSERT_EQ(historyRows(), 1);
+
+    const fs::path filler = storage() / "filler";
+    ASSERT_GT(fill(filler), 0u);
+    // A large copy needs room a small one might still find in the files' free pages.
+    std::string large;
+    while (large.size() < 2'500'000) large += "满盘 full disk line ";
+    testing::LogCapture log;
+    copyTextAndPoll(large);
+    runQueuedWork(assembler);
+    ASSERT_TRUE(assembler.historySaveFailure()) << "the save found room on a full disk";
+    EXPECT_TRUE(ClipboardHistoryRepository::isDiskFull(*assembler.historySaveFailure()))
+        << *assembler.historySaveFailure();
+    settle();
+
+    const std::string menuLine =
+        L10n::text(L10nKey::historySaveFailedMenuTitle, L10n::text(L10nKey::historySaveFailedDiskFull));
+    QMenu* menu = openedMenu(*coordinator, tray);
+    ASSERT_EQ(firstLine(*menu), menuLine);
+    EXPECT_FALSE(menu->actions().front()->isEnabled());
+    menu->popup(QPoint(40, 40));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return menu->isVisible(); }, 10s));
+    DesktopSession::processEventsFor(200ms);
+    save(*menu, "tray-menu", 8);
+    menu->hide();
+
+    const std::string footerLine =
+        L10n::text(L10nKey::historySaveFailedStatus, L10n::text(L10nKey::historySaveFailedDiskFull));
+    setPanelVisible(assembler, *coordinator, true);
+    QLabel* said = nullptr;
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            settle();
+            return (said = shownLabel(footerLine)) != nullptr;
+        },
+        10s))
+        << "the footer does not say copies are not saved";
+    DesktopSession::processEventsFor(300ms);
+    save(*said->window(), "panel");
+    setPanelVisible(assembler, *coordinator, false);
+
+    // Room again: the next copy is stored, the lines go, and it is listed and found.
+    fs::remove(filler);
+    const std::string after = "stored once there was room — 有空间了";
+    copyTextAndPoll(after);
+    runQueuedWork(assembler);
+    EXPECT_FALSE(assembler.historySaveFailure());
+    EXPECT_EQ(historyRows(), 2);
+    menu = openedMenu(*coordinator, tray);
+    EXPECT_NE(firstLine(*menu), menuLine);
+    ASSERT_TRUE(panelShows(assembler, *coordinator, after));
+    EXPECT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            settle();
+            return shownLabel(footerLine) == nullptr;
+        },
+        10s))
+        << "the footer still says copies are not saved";
+    const auto found = search(assembler, "有空间了");
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_NE(found->front().find("stored once there was room"), std::string::npos);
+    EXPECT_TRUE(log.contains("INFO", "Saving clipboard history works again"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, FullDiskDesktopTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()), [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Dark" : "Light") +
+                                    (std::get<1>(info.param) ? "Chinese" : "English");
+                         });
+
+}  // namespace
+}  // namespace quorvane
