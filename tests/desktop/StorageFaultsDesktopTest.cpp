@@ -2,9 +2,9 @@
 // a folder others can write to (moves copy nothing out of it, and narrowing its mode takes it back without a
 // restart) and a disk that fills up (the tray's first line and the panel's footer say copies are not saved,
 // and the next copy once there is room is stored, listed and found). The full disk is a small tmpfs in a
-// private mount namespace: the test runs itself again under `unshare -m`, which needs root (CI runs as
-// root); a developer without root skips that test. Pictures of the tray and the footer on the full disk,
-// light and dark, English and Chinese, land in the screenshot folder.
+// private mount namespace: the test runs itself again under `unshare -m` (and without root's dac_override),
+// which needs root (CI runs as root); a developer without root skips that test. Pictures of the tray and the
+// footer on the full disk, light and dark, English and Chinese, land in the screenshot folder.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -286,7 +286,9 @@ protected:
         environment.insert(kPrivateMountsKey, "1");
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start("unshare", {"-m", "--propagation", "private",
+        // Without root's dac_override, so file modes hold as a normal user meets them.
+        child.start("unshare", {"-m", "--propagation", "private", "setpriv", "--inh-caps=-dac_override",
+                                "--bounding-set=-dac_override",
                                 QString::fromStdString(fs::read_symlink("/proc/self/exe").string()), filter});
         if (!child.waitForStarted(10000)) return ::testing::AssertionFailure() << "unshare did not start";
         if (!child.waitForFinished(240000)) {
