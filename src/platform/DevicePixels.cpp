@@ -1,5 +1,7 @@
 #include "platform/DevicePixels.h"
 
+#include <cmath>
+
 namespace quorvane {
 
 namespace {
@@ -9,7 +11,48 @@ double ratioOf(const ScreenDescription& screen) {
     return screen.devicePixelRatio > 0 ? screen.devicePixelRatio : 1;
 }
 
+// How far apart the widths' and heights' ratios may be for a reported window to match one on screen: the
+// rounding of a scaled window's size, never a title bar's height.
+constexpr double kShapeTolerance = 0.03;
+
+// Toolkits scale by quarters at the finest; a ratio that rounding put near one is that one.
+double snappedScale(double scale) {
+    const double quarters = std::round(scale * 4) / 4;
+    return quarters > 0 && std::abs(quarters - scale) < 0.02 ? quarters : scale;
+}
+
 }  // namespace
+
+ScreenRect ProgramUnits::devicePixels(const ScreenRect& reported) const {
+    return {deviceOrigin.x + (reported.x - reportedWindow.x) * scale,
+            deviceOrigin.y + (reported.y - reportedWindow.y) * scale, reported.width * scale,
+            reported.height * scale};
+}
+
+std::optional<ProgramUnits> programUnits(const ScreenRect& reportedWindow,
+                                         const ProgramWindowPlacement& placement) {
+    if (!(reportedWindow.width > 0 && reportedWindow.height > 0) || !reportedWindow.isFinite())
+        return std::nullopt;
+    std::optional<ProgramUnits> best;
+    double bestMismatch = kShapeTolerance;
+    for (const ScreenRect& window : {placement.client, placement.frame}) {
+        if (!(window.width > 0 && window.height > 0)) continue;
+        const double across = window.width / reportedWindow.width;
+        const double down = window.height / reportedWindow.height;
+        const double mismatch = std::abs(across - down) / std::max(across, down);
+        if (mismatch >= bestMismatch) continue;
+        bestMismatch = mismatch;
+        const double scale =
+            snappedScale((window.width + window.height) / (reportedWindow.width + reportedWindow.height));
+        // A window a little smaller than the X window sits in its middle: GTK 4's own frame keeps a margin
+        // for resizing all round.
+        best = ProgramUnits{reportedWindow,
+                            {window.x + (window.width - reportedWindow.width * scale) / 2,
+                             window.y + (window.height - reportedWindow.height * scale) / 2},
+                            scale};
+    }
+    return best;
+}
 
 ScreenRect devicePixelFrame(const ScreenDescription& screen) {
     const double ratio = ratioOf(screen);

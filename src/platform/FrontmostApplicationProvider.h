@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/DevicePixels.h"
 #include "platform/WindowIdentity.h"
 
 namespace quorvane {
@@ -28,6 +29,10 @@ public:
 
     // The program of the active window; nothing when no window is active or the answer cannot be read.
     virtual std::optional<FrontmostApplication> frontmostApplication() const = 0;
+
+    // Where the active window is on screen, in the X server's pixels; nothing when no window is active or
+    // the provider cannot tell.
+    virtual std::optional<ProgramWindowPlacement> activeWindowPlacement() const { return std::nullopt; }
 
     // The bundle identifier of frontmostApplication(), absent in both "no program" cases.
     std::optional<std::string> frontmostBundleIdentifier() const {

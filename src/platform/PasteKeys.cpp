@@ -13,6 +13,8 @@ struct PasteRow {
     std::string_view name;
     std::optional<PasteKeystroke> keystroke;
     PasteSelection selection = PasteSelection::clipboard;
+    // False where the key pastes only through the user's setup, so a paste cannot be taken as made.
+    bool pastesAsInstalled = true;
 };
 
 // Matched against both WM_CLASS names, lower-cased.
@@ -22,9 +24,11 @@ constexpr auto primary = PasteSelection::primary;
 
 // Programs other than terminals whose Ctrl+V does something else than paste.
 constexpr std::array programs{
-    // gvim maps Shift+Insert to its middle-button put of the primary selection in every mode; Ctrl+V would
-    // take the next key literally in insert mode and start a block selection in normal mode.
-    PasteRow{"gvim", shiftInsert, primary},
+    // gvim pastes the primary selection with Shift+Insert in every mode where Debian's system setup
+    // (debian.vim) maps it; started without it (-u NONE, its own -u file) it types "<S-Insert>". No key
+    // pastes unmapped in every mode, and its mode cannot be read from outside, so the key is only sent.
+    // Ctrl+V would take the next key literally in insert mode and start a block selection in normal mode.
+    PasteRow{"gvim", shiftInsert, primary, false},
     // emacs yanks with Shift+Insert, taking a changed clipboard first. Ctrl+Y does too, but modes such as
     // evil rebind it (in insert state it copies from the line above).
     PasteRow{"emacs", shiftInsert},
@@ -101,7 +105,7 @@ const PasteRow* knownTerminal(const std::string& name) {
 }
 
 PasteMethod methodOf(const PasteRow& row, bool terminal) {
-    return {row.keystroke, row.selection, std::string(row.name), terminal};
+    return {row.keystroke, row.selection, std::string(row.name), terminal, row.pastesAsInstalled};
 }
 
 // A terminal not in the table: its name says so, but not which key pastes.

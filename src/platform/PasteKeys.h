@@ -39,8 +39,12 @@ struct PasteMethod {
     // Ctrl+V is only a guess.
     std::string program;
     bool terminal = false;
+    // False where the key pastes only through the user's setup (gvim's Shift+Insert mapping).
+    bool pastesAsInstalled = true;
 
     bool isKnownProgram() const { return !program.empty(); }
+    // Whether a posted key can be reported as a paste made.
+    bool isConfirmed() const { return isKnownProgram() && pastesAsInstalled; }
     bool isTerminal() const { return terminal; }
     // The entry has to be put on the primary selection too.
     bool needsPrimarySelection() const { return selection == PasteSelection::primary; }

@@ -64,6 +64,7 @@ QProcess* AccessibilityBusSession::launch(const QString& program, const QStringL
     environment.insert("GSETTINGS_BACKEND", "memory");
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    for (const auto& [name, value] : extraEnvironment_) environment.insert(name, value);
     process->setProcessEnvironment(environment);
     if (!readOutput) process->setStandardOutputFile(QProcess::nullDevice());
     if (!readOutput) process->setStandardErrorFile(QProcess::nullDevice());

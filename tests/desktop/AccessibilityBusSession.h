@@ -11,6 +11,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ public:
     bool start(bool withWindowManager = true);
     const std::string& failure() const { return failure_; }
     const QString& sessionBusAddress() const { return sessionBusAddress_; }
+
+    // Sets `name` to `value` in the environment of every program started from now on (a toolkit's scale).
+    void setProgramEnvironment(const QString& name, const QString& value) { extraEnvironment_[name] = value; }
 
     // Switches the accessibility bus on or off (org.a11y.Status IsEnabled), as the desktop's setting does.
     bool setAccessibilityEnabled(bool enabled);
@@ -71,6 +75,7 @@ private:
     std::vector<std::unique_ptr<QProcess>> processes_;
     QProcess* window_ = nullptr;
     QByteArray windowOutput_;
+    std::map<QString, QString> extraEnvironment_;
 };
 
 }  // namespace quorvane::testing

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QRect>
+#include <QRegularExpression>
 #include <algorithm>
 #include <memory>
 
@@ -205,6 +206,88 @@ TEST(LargeTreeCaretDetectionDesktopTest, TheFieldReportedFocusedAnswersWhereAWal
     EXPECT_TRUE(field->contains(QPoint(int(caret->x), int(caret->y))))
         << caret->x << "," << caret->y << " vs field " << field->x() << "," << field->y();
     EXPECT_GT(caret->x, field->left() + 8) << "behind the three letters";
+}
+
+// GTK 4 answers its text view's caret only in its window's coordinates, gives its entry no character extents
+// and reports frames relative to its window: the caret is found on screen all the same, by the text view's
+// own caret and within the entry, never in the screen's top-left corner.
+class Gtk4CaretDetectionDesktopTest : public AccessibleDesktopTest {
+protected:
+    // The field's window, with "abc" typed (one line each in `lines`); the field on screen.
+    std::optional<QRect> startField(bool multiLine, const QStringList& lines) {
+        if (DesktopSession::run("/usr/bin/python3", {"-c", "import gi; gi.require_version('Gtk', '4.0')"})
+                .exitCode != 0) {
+            ADD_FAILURE() << "GTK 4 for Python is not installed (scripts/setup installs it)";
+            return std::nullopt;
+        }
+        QStringList arguments{QUORVANE_GTK4_CARET_TEST_WINDOW};
+        if (multiLine) arguments << "multiline";
+        if (!session_->startWindow("/usr/bin/python3", arguments, "focus ", "Caret test window")) {
+            ADD_FAILURE() << session_->failure();
+            return std::nullopt;
+        }
+        const auto field = session_->type(lines.join("\n"));
+        if (!field) {
+            ADD_FAILURE() << session_->failure();
+            return std::nullopt;
+        }
+        // The window prints its rectangles relative to its X window.
+        const QString active =
+            QString::fromUtf8(DesktopSession::run("xdotool", {"getactivewindow"}).output).trimmed();
+        const QString info = QString::fromUtf8(DesktopSession::run("xwininfo", {"-id", active}).output);
+        static const QRegularExpression corner(
+            "Absolute upper-left X:\\s+(-?\\d+)\\s+Absolute upper-left Y:\\s+(-?\\d+)");
+        const auto match = corner.match(info);
+        if (!match.hasMatch()) {
+            ADD_FAILURE() << "no geometry for the active window: " << info.toStdString();
+            return std::nullopt;
+        }
+        origin_ = QPoint(match.captured(1).toInt(), match.captured(2).toInt());
+        return field->translated(origin_);
+    }
+
+    std::optional<ScreenRect> caret() {
+        X11FrontmostApplicationProvider frontmost;
+        AtSpiAccessibleElementPort port(&frontmost, session_->sessionBusAddress());
+        TextCaretPositionDetector detector({port, frontmost, screens_, measurer_});
+        std::optional<ScreenRect> found;
+        DesktopSession::processEventsUntil(
+            [&] {
+                found = detector.getCaretPosition();
+                return found.has_value();
+            },
+            std::chrono::seconds(10));
+        return found;
+    }
+
+    QPoint origin_;
+    QtScreenProvider screens_;
+    QtTextWidthMeasurer measurer_;
+};
+
+TEST_F(Gtk4CaretDetectionDesktopTest, ATextViewsCaretIsWhereItDrawsIt) {
+    const auto field = startField(true, {"abc", "de"});
+    ASSERT_TRUE(field.has_value());
+    const auto drawn = session_->drawnCaret();
+    ASSERT_TRUE(drawn.has_value());
+    const QRect expected = drawn->translated(origin_);
+    const auto found = caret();
+    ASSERT_TRUE(found.has_value()) << "no caret found";
+    EXPECT_NEAR(found->x, expected.x(), 3) << found->y << " vs " << expected.y();
+    EXPECT_NEAR(found->y, expected.y(), 3) << found->x << " vs " << expected.x();
+}
+
+TEST_F(Gtk4CaretDetectionDesktopTest, AnEntrysCaretIsEstimatedWithinTheEntry) {
+    const auto field = startField(false, {"abc"});
+    ASSERT_TRUE(field.has_value());
+    const auto found = caret();
+    ASSERT_TRUE(found.has_value()) << "no caret found";
+    const QRect f = *field;
+    EXPECT_GE(found->x, f.left()) << found->x << "," << found->y << " vs field " << f.x() << "," << f.y()
+                                  << " " << f.width() << "x" << f.height();
+    EXPECT_LE(found->x, f.right());
+    EXPECT_GE(found->y, f.top() - 4) << found->y << " vs field " << f.y();
+    EXPECT_LE(found->y, f.bottom());
 }
 
 TEST(CaretDetectionWithoutBusTest, NoSessionBusMeansTheBusIsUnavailable) {

@@ -420,8 +420,10 @@ TEST_F(ClipboardPanelDesktopTest, ReturnPastesTheEntryOnceIntoXtermRunningCat) {
 
 // gvim reads Ctrl+V as "insert the next key literally" and emacs scrolls with it. A window with either's
 // class gets that program's own paste key, once, and no Ctrl+V; gvim's reads the primary selection, so the
-// entry is put there too, while emacs's reads the clipboard and the primary selection is left alone.
-TEST_F(ClipboardPanelDesktopTest, ReturnSendsAnEditorWhoseCtrlVIsNotPasteItsOwnPasteKeyOnly) {
+// entry is put there too, while emacs's reads the clipboard and the primary selection is left alone. Only
+// emacs's paste is reported made: gvim's key pastes only where its setup maps it (not under -u NONE), and
+// a program not in the table gets Ctrl+V as a guess; for both the log says which key went to which window.
+TEST_F(ClipboardPanelDesktopTest, ReturnSendsEachEditorItsOwnPasteKeyOnceAndReportsOnlyWhatIsSure) {
     startService();
     copy("plain ascii", 1);
     copy(QString::fromUtf8("Grüße 中文"), 2);
@@ -429,9 +431,14 @@ TEST_F(ClipboardPanelDesktopTest, ReturnSendsAnEditorWhoseCtrlVIsNotPasteItsOwnP
     struct Editor {
         QString instance;
         QString className;
+        QString key;
         bool readsPrimarySelection;
+        // The log line that names the paste, after the window's id.
+        QString line;
     };
-    for (const Editor& editor : {Editor{"gvim", "Gvim", true}, Editor{"emacs", "Emacs", false}}) {
+    for (const Editor& editor : {Editor{"gvim", "Gvim", "Shift+Ins", true, " (gvim)"},
+                                 Editor{"emacs", "Emacs", "Shift+Ins", false, " with Shift+Insert (emacs)"},
+                                 Editor{"notes", "Notes", "Ctrl+V", false, " (class notes/Notes)"}}) {
         SCOPED_TRACE(editor.className.toStdString());
         QProcess* primaryOwner = new QProcess;
         primaryOwner->setProcessEnvironment(environment());
@@ -462,11 +469,13 @@ TEST_F(ClipboardPanelDesktopTest, ReturnSendsAnEditorWhoseCtrlVIsNotPasteItsOwnP
         DesktopSession::processEventsFor(800ms);
         windowOutput_ += QString::fromUtf8(window_->readAllStandardOutput());
         EXPECT_EQ(windowOutput_.count("key "), 1) << windowOutput_.toStdString();
-        EXPECT_TRUE(windowOutput_.contains("key Shift+Ins\n")) << windowOutput_.toStdString();
-        EXPECT_FALSE(windowOutput_.contains("Ctrl+V")) << windowOutput_.toStdString();
-        EXPECT_TRUE(logSince(mark).contains("Pasted into window " + windowId + " with Shift+Insert (" +
-                                            editor.instance + ")"))
-            << logSince(mark).toStdString();
+        EXPECT_TRUE(windowOutput_.contains("key " + editor.key + "\n")) << windowOutput_.toStdString();
+        const bool made = editor.instance == "emacs";
+        const QString logged = made ? "Pasted into window " + windowId + editor.line
+                                    : "Sent " + QString(editor.key).replace("Ins", "Insert") + " to window " +
+                                          windowId + editor.line;
+        EXPECT_TRUE(logSince(mark).contains(logged)) << logSince(mark).toStdString();
+        EXPECT_EQ(logSince(mark).contains("Pasted into window"), made) << logSince(mark).toStdString();
 
         const QString entry = tool("xclip", {"-selection", "clipboard", "-o"});
         const QString primary = tool("xclip", {"-selection", "primary", "-o"});

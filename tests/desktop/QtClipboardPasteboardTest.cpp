@@ -1,7 +1,10 @@
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -487,6 +490,33 @@ TEST_F(QtClipboardPasteboardTest, ATransferAnnouncedOverTheLimitIsGivenUpUnreadA
     EXPECT_TRUE(log.contains("WARNING",
                              "program quorvane-test-owner) offered at least 2147483648 bytes of text/plain"))
         << ::testing::PrintToString(log.lines());
+}
+
+// A Qt program owns the clipboard through a hidden window that carries neither a class nor a process id:
+// its copy given up over the size limit still names the program.
+TEST_F(QtClipboardPasteboardTest, AQtProgramsCopyOverTheLimitNamesTheProgram) {
+    testing::LogCapture log;
+    itemByteLimit_ = 1024 * 1024;
+    recordReports();
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromStdString(DesktopSession::display()));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    program.setProcessEnvironment(environment);
+    program.start(QUORVANE_CARET_TEST_WINDOW, {"copy", QString::number(2 * 1024 * 1024)});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const bool named = DesktopSession::processEventsUntil(
+        [&] { return log.count("more than the item size limit") > 0; }, generousLimit);
+    std::ifstream comm("/proc/" + std::to_string(program.processId()) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    program.kill();
+    program.waitForFinished(5000);
+    ASSERT_TRUE(named) << ::testing::PrintToString(log.lines());
+    ASSERT_FALSE(name.empty());
+    EXPECT_TRUE(log.contains("WARNING", "program " + name + ") offered at least 2097152 bytes of text/plain"))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(log.contains("WARNING", "program unknown")) << ::testing::PrintToString(log.lines());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The real quorvane program with the floating presentation, started while a field of another program has the
 // focus on a private accessible desktop: the first hot-key press after the start opens the panel by the
-// field's caret, also when quorvane draws at twice the field program's scale.
+// field's caret, with quorvane and the field's program each drawing at scale 1 or 2.
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,7 @@
 #include "desktop/DesktopSession.h"
 #include "desktop/UserInput.h"
 #include "floating/model/FloatingClipboardPositionCalculator.h"
-#include "floating/model/TextCaretPositionDetector.h"
-#include "platform/linux/AtSpiAccessibleElementPort.h"
 #include "platform/linux/JsonFileUserDefaults.h"
-#include "platform/linux/QtScreenProvider.h"
-#include "platform/linux/QtTextWidthMeasurer.h"
-#include "platform/linux/X11FrontmostApplicationProvider.h"
 #include "platform/memory/InMemoryScreenProvider.h"
 #include "preferences/SettingsAccessors.h"
 #include "support/TemporaryDirectory.h"
@@ -53,41 +48,26 @@ protected:
         }
     }
 
-    // The field's window with "abc" typed; false when it cannot be shown.
-    ::testing::AssertionResult startField(FieldToolkit toolkit) {
+    // The field's window, its program drawing at `scale`, with "abc" typed; false when it cannot be shown.
+    ::testing::AssertionResult startField(FieldToolkit toolkit, int scale) {
         if (toolkit == FieldToolkit::gtk) {
             if (DesktopSession::run("/usr/bin/python3", {"-c", "import gi; gi.require_version('Gtk', '3.0')"})
                     .exitCode != 0) {
                 return ::testing::AssertionFailure() << "GTK 3 for Python is not installed (scripts/setup)";
             }
+            session_->setProgramEnvironment("GDK_SCALE", QString::number(scale));
             if (!session_->startWindow("/usr/bin/python3", {QUORVANE_GTK_CARET_TEST_WINDOW}, "focus ",
                                        "Caret test window")) {
                 return ::testing::AssertionFailure() << session_->failure();
             }
-        } else if (!session_->startTestWindow(QUORVANE_CARET_TEST_WINDOW, {"once"})) {
+        } else {
+            session_->setProgramEnvironment("QT_SCALE_FACTOR", QString::number(scale));
             // "once": the window leaves the focus to the panel when it opens.
-            return ::testing::AssertionFailure() << session_->failure();
+            if (!session_->startTestWindow(QUORVANE_CARET_TEST_WINDOW, {"once"}))
+                return ::testing::AssertionFailure() << session_->failure();
         }
         if (!session_->type("abc")) return ::testing::AssertionFailure() << session_->failure();
         return ::testing::AssertionSuccess();
-    }
-
-    // The caret as the accessibility bus reports it to an unscaled program (the test's own lookup), in the
-    // X server's pixels.
-    std::optional<ScreenRect> reportedCaret() {
-        X11FrontmostApplicationProvider frontmost;
-        AtSpiAccessibleElementPort port(&frontmost, session_->sessionBusAddress());
-        QtScreenProvider screens;
-        QtTextWidthMeasurer measurer;
-        TextCaretPositionDetector detector({port, frontmost, screens, measurer});
-        std::optional<ScreenRect> caret;
-        AccessibilityBusSession::processEventsUntil(
-            [&] {
-                caret = detector.getCaretPosition();
-                return caret.has_value();
-            },
-            10s);
-        return caret;
     }
 
     // Starts quorvane on the accessible desktop, drawing at `scale`, and waits until its hot key is grabbed.
@@ -164,28 +144,37 @@ protected:
 
     // Starts quorvane at `scale` beside the focused field and presses its hot key once, as a person holds
     // it: the panel opens where quorvane places it for the bus's caret, never at the pointer.
-    void expectFirstPressOpensByTheCaret(FieldToolkit toolkit, int scale, Press press = Press::held) {
-        ASSERT_TRUE(startField(toolkit));
-        const auto caret = reportedCaret();
-        ASSERT_TRUE(caret.has_value()) << "the bus reports no caret";
+    void expectFirstPressOpensByTheCaret(FieldToolkit toolkit, int scale, int fieldScale,
+                                         Press press = Press::held) {
+        ASSERT_TRUE(startField(toolkit, fieldScale));
+        // As the field draws it, in the X server's pixels.
+        const auto drawn = session_->drawnCaret();
+        ASSERT_TRUE(drawn.has_value()) << "the field drew no caret";
+        const ScreenRect caret{double(drawn->x()), double(drawn->y()), double(drawn->width()),
+                               double(drawn->height())};
         ASSERT_NO_FATAL_FAILURE(startQuorvane(scale));
 
         // Quorvane's screen in its own (device-independent) pixels, and the caret as it must see it there.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const ScreenRect dip{0, 0, double(screen.width() / scale), double(screen.height() / scale)};
         InMemoryScreenProvider scaled(dip);
-        const ScreenRect scaledCaret{caret->x / scale, caret->y / scale, caret->width / scale,
-                                     caret->height / scale};
+        const ScreenRect scaledCaret{caret.x / scale, caret.y / scale, caret.width / scale,
+                                     caret.height / scale};
         const auto place = [&](ScreenPoint origin) {
             return QPoint(int(origin.x) * scale, int(origin.y) * scale);
         };
         const QPoint byCaret = place(FloatingClipboardPositionCalculator::panelOrigin(
             scaled, scaledCaret, FloatingClipboardPositionCalculator::panelSize,
             FloatingClipboardPositionCalculator::gap));
-        const QPoint mouse(1000, 900);
-        const QPoint byMouse = place(FloatingClipboardPositionCalculator::panelOrigin(
-            scaled, ScreenPoint{double(mouse.x() / scale), double(mouse.y() / scale)},
-            FloatingClipboardPositionCalculator::panelSize, FloatingClipboardPositionCalculator::gap));
+        // The pointer where the panel would open far from the caret's place: the test tells the two apart.
+        QPoint mouse, byMouse;
+        for (const QPoint candidate : {QPoint(1000, 900), QPoint(40, 40), QPoint(1200, 40)}) {
+            mouse = candidate;
+            byMouse = place(FloatingClipboardPositionCalculator::panelOrigin(
+                scaled, ScreenPoint{double(mouse.x() / scale), double(mouse.y() / scale)},
+                FloatingClipboardPositionCalculator::panelSize, FloatingClipboardPositionCalculator::gap));
+            if ((byCaret - byMouse).manhattanLength() > 100) break;
+        }
         ASSERT_GT((byCaret - byMouse).manhattanLength(), 100) << "the test cannot tell the two apart";
 
         ASSERT_TRUE(session_->moveMouse(mouse.x(), mouse.y()));
@@ -208,9 +197,11 @@ protected:
             },
             3s);
         log_ += quorvane_.readAll();
-        EXPECT_LE((origin - byCaret).manhattanLength(), 4 * scale)
-            << "opened at " << origin.x() << "," << origin.y() << "; by the caret " << caret->x << ","
-            << caret->y << " it belongs at " << byCaret.x() << "," << byCaret.y() << ", at the pointer at "
+        // The bus's caret is the character's box, a few of the field's pixels off the drawn one; a wrong
+        // scale puts the panel hundreds of pixels away.
+        EXPECT_LE((origin - byCaret).manhattanLength(), 4 * scale + 5 * fieldScale)
+            << "opened at " << origin.x() << "," << origin.y() << "; by the caret " << caret.x << ","
+            << caret.y << " it belongs at " << byCaret.x() << "," << byCaret.y() << ", at the pointer at "
             << byMouse.x() << "," << byMouse.y() << "\n"
             << log_.toStdString();
     }
@@ -220,23 +211,35 @@ protected:
     QByteArray log_;
 };
 
-TEST_F(RunningFloatingPanelDesktopTest, FirstPressAfterTheStartOpensByAGtkEntrysCaret) {
-    expectFirstPressOpensByTheCaret(FieldToolkit::gtk, 1);
-}
-
-TEST_F(RunningFloatingPanelDesktopTest, FirstPressAfterTheStartOpensByAQtFieldsCaret) {
-    expectFirstPressOpensByTheCaret(FieldToolkit::qt, 1);
-}
-
 TEST_F(RunningFloatingPanelDesktopTest, APressLookedAtOnlyAfterQtsFieldDroppedItsFocusStillOpensByTheCaret) {
-    expectFirstPressOpensByTheCaret(FieldToolkit::qt, 1, Press::lateUnderTheGrab);
+    expectFirstPressOpensByTheCaret(FieldToolkit::qt, 1, 1, Press::lateUnderTheGrab);
 }
 
-// Quorvane at QT_SCALE_FACTOR=2 beside an unscaled GTK program: the bus's caret is in the X server's
-// pixels, the panel is placed in Qt's.
-TEST_F(RunningFloatingPanelDesktopTest, AtTwiceTheScaleThePanelOpensByAnUnscaledFieldsCaret) {
-    expectFirstPressOpensByTheCaret(FieldToolkit::gtk, 2);
+// Quorvane at scale 1 or 2 (QT_SCALE_FACTOR) beside a Qt or GTK 3 field drawing at 1 or 2 (QT_SCALE_FACTOR,
+// GDK_SCALE): the bus's caret comes in the field program's own pixels, the panel is placed in quorvane's.
+struct Scales {
+    FieldToolkit toolkit;
+    int quorvane;
+    int field;
+};
+
+class ScaledFloatingPanelDesktopTest : public RunningFloatingPanelDesktopTest,
+                                       public ::testing::WithParamInterface<Scales> {};
+
+TEST_P(ScaledFloatingPanelDesktopTest, FirstPressAfterTheStartOpensByTheFieldsCaret) {
+    expectFirstPressOpensByTheCaret(GetParam().toolkit, GetParam().quorvane, GetParam().field);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryScale, ScaledFloatingPanelDesktopTest,
+                         ::testing::Values(Scales{FieldToolkit::gtk, 1, 1}, Scales{FieldToolkit::qt, 1, 1},
+                                           Scales{FieldToolkit::gtk, 2, 1}, Scales{FieldToolkit::qt, 2, 1},
+                                           Scales{FieldToolkit::gtk, 1, 2}, Scales{FieldToolkit::qt, 1, 2},
+                                           Scales{FieldToolkit::gtk, 2, 2}, Scales{FieldToolkit::qt, 2, 2}),
+                         [](const ::testing::TestParamInfo<Scales>& info) {
+                             return std::string(info.param.toolkit == FieldToolkit::gtk ? "Gtk" : "Qt") +
+                                    "FieldAt" + std::to_string(info.param.field) + "QuorvaneAt" +
+                                    std::to_string(info.param.quorvane);
+                         });
 
 }  // namespace
 }  // namespace quorvane

@@ -36,5 +36,58 @@ TEST(DevicePixelsTest, WithoutScreensOrWithANonsenseRatioNothingChanges) {
     EXPECT_EQ(deviceIndependentRect({417, 301, 2, 19}, broken), (ScreenRect{417, 301, 2, 19}));
 }
 
+// A window the window manager framed: a title bar of 20 and borders of 4, in the X server's pixels.
+ProgramWindowPlacement framedAt(ScreenRect client) {
+    return {std::nullopt, client, {client.x - 4, client.y - 20, client.width + 8, client.height + 24}};
+}
+
+TEST(ProgramUnitsTest, AScaledProgramsRectanglesLandWhereItsWindowIsOnTheServer) {
+    const ProgramWindowPlacement placement = framedAt({440, 320, 840, 240});
+    // Qt at QT_SCALE_FACTOR=2 reports its client area in half the server's pixels.
+    const auto qt = programUnits({220, 160, 420, 120}, placement);
+    ASSERT_TRUE(qt.has_value());
+    EXPECT_EQ(qt->scale, 2);
+    EXPECT_EQ(qt->devicePixels({300, 200, 0, 20}), (ScreenRect{600, 400, 0, 40}));
+    // GTK 3 at GDK_SCALE=2 reports the frame, rounded down.
+    const auto gtk = programUnits({218, 150, 424, 132}, placement);
+    ASSERT_TRUE(gtk.has_value());
+    EXPECT_EQ(gtk->scale, 2);
+    EXPECT_EQ(gtk->devicePixels({300, 200, 1, 20}), (ScreenRect{600, 400, 2, 40}));
+    // Unscaled, reporting the client area or the frame: as reported.
+    for (const ScreenRect& reported : {placement.client, placement.frame}) {
+        const auto plain = programUnits(reported, placement);
+        ASSERT_TRUE(plain.has_value());
+        EXPECT_EQ(plain->devicePixels({600, 400, 0, 17}), (ScreenRect{600, 400, 0, 17}));
+    }
+    // A scale that is no whole number, its window's size rounded by the program.
+    const auto fractional = programUnits({293, 213, 561, 161}, framedAt({440, 320, 841, 241}));
+    ASSERT_TRUE(fractional.has_value());
+    EXPECT_EQ(fractional->scale, 1.5);
+}
+
+TEST(ProgramUnitsTest, RectanglesRelativeToTheWindowGetItsPlaceOnScreen) {
+    // GTK 4 answers in its window's coordinates: its window at 0,0.
+    const auto units = programUnits({0, 0, 420, 120}, framedAt({440, 320, 840, 240}));
+    ASSERT_TRUE(units.has_value());
+    EXPECT_EQ(units->devicePixels({50, 40, 0, 18}), (ScreenRect{540, 400, 0, 36}));
+    const auto unscaled = programUnits({0, 0, 840, 240}, framedAt({440, 320, 840, 240}));
+    ASSERT_TRUE(unscaled.has_value());
+    EXPECT_EQ(unscaled->devicePixels({50, 40, 0, 18}), (ScreenRect{490, 360, 0, 18}));
+    // Its own frame drawn with a margin all round inside the X window.
+    const auto margin = programUnits(
+        {0, 0, 690, 510}, ProgramWindowPlacement{std::nullopt, {580, 504, 700, 520}, {576, 484, 708, 544}});
+    ASSERT_TRUE(margin.has_value());
+    EXPECT_EQ(margin->devicePixels({111, 61, 0, 17}), (ScreenRect{696, 570, 0, 17}));
+}
+
+TEST(ProgramUnitsTest, AWindowOfAnotherShapeOrNoneGivesNoUnits) {
+    const ProgramWindowPlacement placement = framedAt({440, 320, 840, 240});
+    // A popup or a dialog of the program, not the active window.
+    EXPECT_FALSE(programUnits({500, 400, 200, 300}, placement).has_value());
+    EXPECT_FALSE(programUnits({220, 160, 0, 120}, placement).has_value());
+    EXPECT_FALSE(programUnits({220, 160, -420, -120}, placement).has_value());
+    EXPECT_FALSE(programUnits({220, 160, 420, 120}, ProgramWindowPlacement{}).has_value());
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -50,6 +50,7 @@ TEST(PasteKeysTest, EditorsWhoseCtrlVIsNotPasteGetShiftInsertReadingTheirOwnSele
         EXPECT_TRUE(method.needsPrimarySelection()) << instance;
         EXPECT_EQ(method.program, "gvim");
         EXPECT_FALSE(method.isTerminal()) << instance;
+        EXPECT_FALSE(method.isConfirmed()) << "gvim pastes with it only through its setup's mapping";
     }
     // emacs started under another name keeps its class.
     for (const auto& [instance, className] : {std::pair{"emacs", "Emacs"}, {"emacs-gtk", "Emacs"}}) {
@@ -58,6 +59,7 @@ TEST(PasteKeysTest, EditorsWhoseCtrlVIsNotPasteGetShiftInsertReadingTheirOwnSele
         EXPECT_FALSE(method.needsPrimarySelection()) << instance;
         EXPECT_EQ(method.program, "emacs");
         EXPECT_FALSE(method.isTerminal()) << instance;
+        EXPECT_TRUE(method.isConfirmed()) << instance;
     }
     // A terminal named after the editor it runs still pastes the terminal's way.
     for (const auto& [instance, className] : {std::pair{"emacs", "XTerm"}, {"gvim", "kitty"}}) {

@@ -97,9 +97,15 @@ void PasteBackPerformer::postIfStillActive() {
         finish(PasteBackOutcome::postFailed);
         return;
     }
-    if (method.isKnownProgram()) {
+    if (method.isConfirmed()) {
         Logger::info("Pasted into window " + window + " with " + keystroke + " (" +
                          (method.isTerminal() ? "terminal " : "") + method.program + ")",
+                     logCategory);
+    } else if (method.isKnownProgram()) {
+        Logger::info("Sent " + keystroke + " to window " + window + " (" + method.program + "); " +
+                         method.program +
+                         " pastes with it only where its setup maps the key, so the paste "
+                         "is not confirmed",
                      logCategory);
     } else {
         // For a program not in the table Ctrl+V is a guess: say what was sent, not that it pasted.

@@ -329,21 +329,30 @@ AccessibilityResult<std::uint64_t> AtSpiAccessibleElementPort::states(const Acce
 std::optional<AccessibleElement> AtSpiAccessibleElementPort::searchFocus(const AccessibleElement& root,
                                                                          int& budget, std::int64_t deadline) {
     // Depth first through the elements on screen; lists that manage their own items are skipped, since a
-    // focused text field is never one of thousands of rows.
-    std::vector<AccessibleElement> pending{root};
+    // focused text field is never one of thousands of rows. GTK 4 marks nothing below its window as showing,
+    // only as visible: below a window that marks no element showing, visible ones count as on screen.
+    struct Pending {
+        AccessibleElement element;
+        bool showingMarked = false;
+    };
+    std::vector<Pending> pending{{root, false}};
     while (!pending.empty()) {
         if (--budget < 0 || nowMilliseconds() > deadline) return std::nullopt;
-        const AccessibleElement element = pending.back();
+        const Pending next = pending.back();
+        const AccessibleElement& element = next.element;
         pending.pop_back();
         const auto state = states(element);
         if (!state) continue;
         if (hasState(*state.value, ATSPI_STATE_FOCUSED)) return element;
-        if (!(element == root) && !hasState(*state.value, ATSPI_STATE_SHOWING)) continue;
+        const bool showing = hasState(*state.value, ATSPI_STATE_SHOWING);
+        const bool onScreen = showing || (!next.showingMarked && hasState(*state.value, ATSPI_STATE_VISIBLE));
+        if (!(element == root) && !onScreen) continue;
         if (hasState(*state.value, ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
         const auto below = children(element);
         if (!below) continue;
+        const bool marked = next.showingMarked || (showing && !(element == root));
         for (auto child = below.value->rbegin(); child != below.value->rend(); ++child)
-            pending.push_back(*child);
+            pending.push_back({*child, marked});
     }
     return std::nullopt;
 }
@@ -494,20 +503,56 @@ AccessibilityResult<AccessibleElement> AtSpiAccessibleElementPort::window(const 
     return Result::failed(AccessibilityError::noValue);
 }
 
-ScreenRect AtSpiAccessibleElementPort::scaled(const ScreenRect& devicePixels) const {
-    return screens_ ? deviceIndependentRect(devicePixels, screens_->screens()) : devicePixels;
+std::optional<ProgramUnits> AtSpiAccessibleElementPort::programUnitsOf(const AccessibleElement& element,
+                                                                       uint coordinates) {
+    if (!frontmost_) return std::nullopt;
+    // One lookup asks for several rectangles of one element: its window is looked for once.
+    const std::int64_t now = nowMilliseconds();
+    if (units_ && units_->element == element && units_->coordinates == coordinates &&
+        now - units_->atMilliseconds < unitsReuseMilliseconds) {
+        return units_->units;
+    }
+    units_ = KnownUnits{element, coordinates, now, std::nullopt};
+    const auto placement = frontmost_->activeWindowPlacement();
+    if (!placement) return std::nullopt;
+    // Another program's window says nothing of this one's units.
+    const auto pid = processId(element.owner);
+    if (pid && placement->processIdentifier && *pid != *placement->processIdentifier) return std::nullopt;
+    const auto holder = window(element);
+    // A window has no window above it: it is its own.
+    if (!holder && holder.error != AccessibilityError::noValue) return std::nullopt;
+    const auto reported = deviceFrame(holder ? *holder.value : element, coordinates);
+    if (!reported) return std::nullopt;
+    auto units = programUnits(*reported.value, *placement);
+    if (units) {
+        Logger::debug("Program window reported at " + std::to_string(int(units->reportedWindow.x)) + "," +
+                          std::to_string(int(units->reportedWindow.y)) + " is at " +
+                          std::to_string(int(units->deviceOrigin.x)) + "," +
+                          std::to_string(int(units->deviceOrigin.y)) + " on screen, scale " +
+                          std::to_string(units->scale),
+                      kLogCategory);
+    }
+    units_->units = units;
+    return units;
+}
+
+ScreenRect AtSpiAccessibleElementPort::inOurPixels(const AccessibleElement& element,
+                                                   const ScreenRect& reported, uint coordinates) {
+    const auto units = programUnitsOf(element, coordinates);
+    const ScreenRect device = units ? units->devicePixels(reported) : reported;
+    return screens_ ? deviceIndependentRect(device, screens_->screens()) : device;
 }
 
 AccessibilityResult<ScreenRect> AtSpiAccessibleElementPort::frame(const AccessibleElement& element) {
     auto box = deviceFrame(element);
-    if (box) box.value = scaled(*box.value);
+    if (box) box.value = inOurPixels(element, *box.value, ATSPI_COORD_TYPE_SCREEN);
     return box;
 }
 
-AccessibilityResult<ScreenRect> AtSpiAccessibleElementPort::deviceFrame(const AccessibleElement& element) {
+AccessibilityResult<ScreenRect> AtSpiAccessibleElementPort::deviceFrame(const AccessibleElement& element,
+                                                                        uint coordinates) {
     using Result = AccessibilityResult<ScreenRect>;
-    const Reply reply =
-        call(element, kComponent, "GetExtents", {QVariant::fromValue(uint(ATSPI_COORD_TYPE_SCREEN))});
+    const Reply reply = call(element, kComponent, "GetExtents", {QVariant::fromValue(coordinates)});
     if (!reply.ok()) return Result::failed(reply.error);
     const QVariant value = reply.argument(0);
     if (!value.canConvert<QDBusArgument>()) return Result::failed(AccessibilityError::wrongType);
@@ -604,36 +649,58 @@ AccessibilityResult<std::vector<AccessibleElement>> AtSpiAccessibleElementPort::
     const AccessibleElement& element) {
     using Result = AccessibilityResult<std::vector<AccessibleElement>>;
     const Reply reply = call(element, kAccessible, "GetChildren");
+    if (!reply.ok() && reply.error != AccessibilityError::timedOut) return childrenOneByOne(element);
     if (!reply.ok()) return Result::failed(reply.error);
     auto elements = objectReferences(reply.argument(0));
     if (!elements) return Result::failed(AccessibilityError::wrongType);
     return {std::move(elements), AccessibilityError::success};
 }
 
-AccessibilityResult<ScreenRect> AtSpiAccessibleElementPort::characterExtents(const AccessibleElement& element,
-                                                                             std::int64_t offset) {
+AccessibilityResult<std::vector<AccessibleElement>> AtSpiAccessibleElementPort::childrenOneByOne(
+    const AccessibleElement& element) {
+    using Result = AccessibilityResult<std::vector<AccessibleElement>>;
+    const Reply count = property(element, kAccessible, "ChildCount");
+    if (!count.ok()) return Result::failed(count.error);
+    std::vector<AccessibleElement> elements;
+    const int total = std::min(count.propertyValue().toInt(), childrenOneByOneLimit);
+    for (int index = 0; index < total; ++index) {
+        const Reply child = call(element, kAccessible, "GetChildAtIndex", {index});
+        if (!child.ok()) return Result::failed(child.error);
+        if (auto reference = objectReference(child.argument(0))) elements.push_back(*reference);
+    }
+    return {std::move(elements), AccessibilityError::success};
+}
+
+AccessibilityResult<ScreenRect> AtSpiAccessibleElementPort::textExtents(const AccessibleElement& element,
+                                                                        const char* method,
+                                                                        QVariantList arguments) {
     using Result = AccessibilityResult<ScreenRect>;
-    const Reply reply = call(element, kText, "GetCharacterExtents",
-                             {int(offset), QVariant::fromValue(uint(ATSPI_COORD_TYPE_SCREEN))});
+    Reply reply = call(element, kText, method, arguments + QVariantList{uint(ATSPI_COORD_TYPE_SCREEN)});
+    uint coordinates = ATSPI_COORD_TYPE_SCREEN;
+    // GTK 4's text answers only in its window's coordinates ("Unsupported coordinate space").
+    if (!reply.ok() && reply.error != AccessibilityError::timedOut) {
+        coordinates = ATSPI_COORD_TYPE_WINDOW;
+        reply = call(element, kText, method, arguments + QVariantList{coordinates});
+    }
     if (!reply.ok()) return Result::failed(reply.error);
     if (reply.message.arguments().size() != 4) return Result::failed(AccessibilityError::wrongType);
-    return {scaled(ScreenRect{double(reply.argument(0).toInt()), double(reply.argument(1).toInt()),
-                              double(reply.argument(2).toInt()), double(reply.argument(3).toInt())}),
-            AccessibilityError::success};
+    const ScreenRect rect{double(reply.argument(0).toInt()), double(reply.argument(1).toInt()),
+                          double(reply.argument(2).toInt()), double(reply.argument(3).toInt())};
+    return {inOurPixels(element, rect, coordinates), AccessibilityError::success};
+}
+
+AccessibilityResult<ScreenRect> AtSpiAccessibleElementPort::characterExtents(const AccessibleElement& element,
+                                                                             std::int64_t offset) {
+    return textExtents(element, "GetCharacterExtents", {int(offset)});
 }
 
 AccessibilityResult<ScreenRect> AtSpiAccessibleElementPort::rangeExtents(const AccessibleElement& element,
                                                                          std::int64_t start,
                                                                          std::int64_t end) {
-    using Result = AccessibilityResult<ScreenRect>;
-    const Reply reply = call(element, kText, "GetRangeExtents",
-                             {int(start), int(end), QVariant::fromValue(uint(ATSPI_COORD_TYPE_SCREEN))});
-    if (!reply.ok()) return Result::failed(reply.error);
-    if (reply.message.arguments().size() != 4) return Result::failed(AccessibilityError::wrongType);
-    const ScreenRect rect{double(reply.argument(0).toInt()), double(reply.argument(1).toInt()),
-                          double(reply.argument(2).toInt()), double(reply.argument(3).toInt())};
-    if (rect.width <= 0 && rect.height <= 0) return Result::failed(AccessibilityError::noValue);
-    return {scaled(rect), AccessibilityError::success};
+    auto extents = textExtents(element, "GetRangeExtents", {int(start), int(end)});
+    if (extents && extents.value->width <= 0 && extents.value->height <= 0)
+        return AccessibilityResult<ScreenRect>::failed(AccessibilityError::noValue);
+    return extents;
 }
 
 AccessibilityResult<ScreenRect> AtSpiAccessibleElementPort::boundsForRange(const AccessibleElement& element,

@@ -12,8 +12,10 @@
 // key grabs the keyboard, and GTK fields give up their focus while the keys are down, so that element also
 // stands in when it lost the focus only just now, in the front program.
 //
-// Rectangles come from the programs in the X server's pixels; given the screens, the port answers them in
-// Qt's device-independent pixels, as the rest of the program places windows.
+// Rectangles come from the programs in their own units (their scale, and for GTK 4 relative to their window);
+// the port puts them into the X server's pixels by the program's window (its rectangle on the bus against the
+// active X window's) and, given the screens, answers them in Qt's device-independent pixels, as the rest of
+// the program places windows.
 
 #include <QDBusConnection>
 #include <QString>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "platform/AccessibleElementPort.h"
+#include "platform/DevicePixels.h"
 #include "platform/FrontmostApplicationProvider.h"
 #include "platform/ScreenProvider.h"
 
@@ -49,9 +52,14 @@ public:
     static constexpr int grabPollMilliseconds = 25;
     // Focus reports kept: a program may name a window after the text that has the caret.
     static constexpr std::size_t reportedFocusLimit = 4;
+    // Children asked for one at a time at most, where a program answers no list of them (GTK 4).
+    static constexpr int childrenOneByOneLimit = 256;
+    // How long an element's program units, once worked out, serve again: the span of one lookup.
+    static constexpr int unitsReuseMilliseconds = 300;
 
-    // `frontmost` (may be null: every program is searched) names the program whose focus counts;
-    // `screens` (may be null: rectangles stay in X server pixels) scales rectangles. Both must outlive the
+    // `frontmost` (may be null: every program is searched, and rectangles are taken as the X server's
+    // pixels) names the program whose focus counts and places its window; `screens` (may be null: rectangles
+    // stay in X server pixels) scales rectangles. Both must outlive the
     // port. `sessionBusAddress` picks a session bus other than the process's own (tests).
     explicit AtSpiAccessibleElementPort(const FrontmostApplicationProvider* frontmost,
                                         const QString& sessionBusAddress = {},
@@ -99,9 +107,20 @@ private:
     std::optional<AccessibleElement> reportedFocus(const std::optional<std::int64_t>& frontProcess);
     // Hands the follower the focus events that arrived while the port waited on blocking calls.
     void takeArrivedFocusEvents();
-    // In Qt's pixels when the port has the screens.
-    ScreenRect scaled(const ScreenRect& devicePixels) const;
-    AccessibilityResult<ScreenRect> deviceFrame(const AccessibleElement& element);
+    // A rectangle `element`'s program reported, in the X server's pixels and then in Qt's when the port has
+    // the screens.
+    // The children by their count and index, for programs that answer no list of them.
+    AccessibilityResult<std::vector<AccessibleElement>> childrenOneByOne(const AccessibleElement& element);
+    // `coordinates`: the AT-SPI coordinate type the program answered in (the screen's, or its window's).
+    ScreenRect inOurPixels(const AccessibleElement& element, const ScreenRect& reported, uint coordinates);
+    // How `element`'s program's units map to the X server's pixels, when its window is the active one.
+    std::optional<ProgramUnits> programUnitsOf(const AccessibleElement& element, uint coordinates);
+    // A text extents method's answer for `arguments`, in our pixels; in the window's coordinates where the
+    // program answers none on the screen.
+    AccessibilityResult<ScreenRect> textExtents(const AccessibleElement& element, const char* method,
+                                                QVariantList arguments);
+    // The element's extents as the program reports them, in `coordinates` (an AT-SPI coordinate type).
+    AccessibilityResult<ScreenRect> deviceFrame(const AccessibleElement& element, uint coordinates = 0);
     Reply call(const AccessibleElement& element, const char* interface, const char* method,
                const QVariantList& arguments = {});
     Reply property(const AccessibleElement& element, const char* interface, const char* name);
@@ -148,6 +167,14 @@ private:
     std::map<std::string, std::int64_t> processIds_;
     // The window the last focus search found the focused element in.
     std::optional<std::pair<AccessibleElement, AccessibleElement>> lastFocus_;
+    // The program units last worked out, for the element they were asked for.
+    struct KnownUnits {
+        AccessibleElement element;
+        uint coordinates = 0;
+        std::int64_t atMilliseconds = 0;
+        std::optional<ProgramUnits> units;
+    };
+    std::optional<KnownUnits> units_;
     // The elements last reported focused, the latest first.
     std::vector<ReportedFocus> reportedFocus_;
     std::unique_ptr<FocusFollower> focusFollower_;

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <xcb/res.h>
 #include <xcb/xfixes.h>
 
 #include <QString>
@@ -240,8 +241,10 @@ private:
     }
 
     // "window 0x..., program NAME" for log lines: the instance name its window's class declares, else the
-    // process behind the window's process id, else unknown. Toolkits often own the clipboard with an inner
-    // window of the program's top-level window, which alone carries the two.
+    // process behind the window's process id, else the process of the X client that made the window (Qt owns
+    // the clipboard with a hidden window, "Qt Selection Owner for ...", that carries neither), else the
+    // window's name, else unknown. Toolkits often own the clipboard with an inner window of the program's
+    // top-level window, which alone carries the class and the process id.
     std::string describeOwner(xcb_window_t window) {
         const std::string described = "window " + hexWindow(window) + ", program ";
         const std::vector<xcb_window_t> windows = windowAndAncestors(window);
@@ -257,11 +260,42 @@ private:
                 c_, xcb_get_property(c_, 0, each, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
             if (!pid || pid->format != 32 || xcb_get_property_value_length(pid.get()) < 4) continue;
             const auto id = *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get()));
-            std::ifstream comm("/proc/" + std::to_string(id) + "/comm");
-            std::string program;
-            if (std::getline(comm, program) && !program.empty()) return described + program;
+            if (auto program = processName(id)) return described + *program;
         }
+        if (const auto id = clientProcess(window)) {
+            if (auto program = processName(*id)) return described + *program;
+        }
+        const auto name = owned(xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+            nullptr));
+        if (auto parts = propertyStrings(name.get()); !parts.empty() && !parts.front().empty())
+            return described + "\"" + parts.front() + "\"";
         return described + "unknown";
+    }
+
+    static std::optional<std::string> processName(std::uint32_t id) {
+        std::ifstream comm("/proc/" + std::to_string(id) + "/comm");
+        std::string program;
+        if (std::getline(comm, program) && !program.empty()) return program;
+        return std::nullopt;
+    }
+
+    // The process of the local X client that made `window`, by the X-Resource extension.
+    std::optional<std::uint32_t> clientProcess(xcb_window_t window) {
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c_, &xcb_res_id);
+        if (!extension || !extension->present) return std::nullopt;
+        xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        const auto reply =
+            owned(xcb_res_query_client_ids_reply(c_, xcb_res_query_client_ids(c_, 1, &spec), nullptr));
+        if (!reply) return std::nullopt;
+        for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem;
+             xcb_res_client_id_value_next(&ids)) {
+            if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                xcb_res_client_id_value_value_length(ids.data) >= 1) {
+                return *xcb_res_client_id_value_value(ids.data);
+            }
+        }
+        return std::nullopt;
     }
 
     // The window, then its parents below the root, nearest first.

@@ -93,6 +93,48 @@ std::optional<xcb_window_t> X11FrontmostApplicationProvider::activeWindow() cons
     return *window;
 }
 
+std::optional<ProgramWindowPlacement> X11FrontmostApplicationProvider::activeWindowPlacement() const {
+    if (!connection_) return std::nullopt;
+    const auto window = activeWindow();
+    if (!window) return std::nullopt;
+    using GeometryReply = std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)>;
+    const auto processCookie = askProperty(connection_, *window, atoms_->processId);
+    const auto originCookie = xcb_translate_coordinates(connection_, *window, root_, 0, 0);
+    GeometryReply client(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, *window), nullptr),
+                         &std::free);
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+        xcb_translate_coordinates_reply(connection_, originCookie, nullptr), &std::free);
+    const auto process = takeReply(connection_, processCookie);
+    if (!client || !origin) return std::nullopt;
+
+    ProgramWindowPlacement placement;
+    if (const auto pid = cardinal(process); pid && *pid > 0) placement.processIdentifier = *pid;
+    placement.client = {double(origin->dst_x), double(origin->dst_y), double(client->width),
+                        double(client->height)};
+    placement.frame = placement.client;
+    // The window manager's frame is the root's child that holds the window.
+    xcb_window_t current = *window;
+    for (int depth = 0; depth < 16; ++depth) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr), &std::free);
+        if (!tree) break;
+        if (tree->parent == root_ || tree->parent == XCB_WINDOW_NONE) {
+            if (current == *window) break;
+            GeometryReply frame(
+                xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, current), nullptr),
+                &std::free);
+            if (frame) {
+                placement.frame = {double(frame->x), double(frame->y),
+                                   double(frame->width + 2 * frame->border_width),
+                                   double(frame->height + 2 * frame->border_width)};
+            }
+            break;
+        }
+        current = tree->parent;
+    }
+    return placement;
+}
+
 std::optional<FrontmostApplication> X11FrontmostApplicationProvider::frontmostApplication() const {
     if (!connection_) return std::nullopt;
     const auto window = activeWindow();

@@ -28,6 +28,7 @@ public:
     X11FrontmostApplicationProvider& operator=(const X11FrontmostApplicationProvider&) = delete;
 
     std::optional<FrontmostApplication> frontmostApplication() const override;
+    std::optional<ProgramWindowPlacement> activeWindowPlacement() const override;
 
     bool isConnected() const { return connection_ != nullptr; }
 

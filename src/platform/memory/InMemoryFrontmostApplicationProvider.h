@@ -23,8 +23,12 @@ public:
     }
     int lookupCount() const { return lookupCount_; }
 
+    std::optional<ProgramWindowPlacement> activeWindowPlacement() const override { return placement_; }
+    void setActiveWindowPlacement(std::optional<ProgramWindowPlacement> placement) { placement_ = placement; }
+
 private:
     std::optional<FrontmostApplication> application_;
+    std::optional<ProgramWindowPlacement> placement_;
     mutable int lookupCount_ = 0;
 };
 

@@ -3,9 +3,11 @@
 // the field has focus in the active window and "text <text> x y w h" after every change (newlines in the
 // text written as "\n"), with the field's rectangle on screen, followed by "caret x y w h", the caret's
 // rectangle on screen as the field draws it (after any scrolling), and "blur" when the field loses the focus
-// with its window.
+// with its window; "copy N" makes it only own the clipboard instead. Rectangles are in the X server's pixels,
+// whatever QT_SCALE_FACTOR says.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -17,6 +19,14 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("caret-test-window");
+    QTextStream out(stdout);
+    // "copy N": owns the clipboard with N bytes of text and shows nothing, as a Qt program that copied.
+    if (const qsizetype copy = QApplication::arguments().indexOf("copy");
+        copy >= 0 && copy + 1 < QApplication::arguments().size()) {
+        QApplication::clipboard()->setText(QString(QApplication::arguments()[copy + 1].toInt(), u'q'));
+        out << "copied" << Qt::endl;
+        return application.exec();
+    }
     const bool multiLine = QApplication::arguments().contains("multiline");
     // "once": stop asking for activation after the first grant, so another window can take the focus.
     const bool activateOnce = QApplication::arguments().contains("once");
@@ -26,23 +36,22 @@ int main(int argc, char** argv) {
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel("Type here:"));
     QWidget* field = nullptr;
-    QTextStream out(stdout);
-    auto where = [&] {
-        const QPoint origin = field->mapToGlobal(QPoint(0, 0));
+    // In the X server's pixels: at QT_SCALE_FACTOR the program's own are that many times larger.
+    auto device = [&](QRect rect) {
+        const qreal ratio = field->devicePixelRatioF();
         return QString("%1 %2 %3 %4")
-            .arg(origin.x())
-            .arg(origin.y())
-            .arg(field->width())
-            .arg(field->height());
+            .arg(qRound(rect.x() * ratio))
+            .arg(qRound(rect.y() * ratio))
+            .arg(qRound(rect.width() * ratio))
+            .arg(qRound(rect.height() * ratio));
     };
+    auto where = [&] { return device(QRect(field->mapToGlobal(QPoint(0, 0)), field->size())); };
     auto report = [&](QString text) {
         out << "text " << text.replace('\n', "\\n") << ' ' << where() << Qt::endl;
         // The field scrolls when it paints next: report the caret once it has.
         QTimer::singleShot(100, field, [&] {
             const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-            const QPoint origin = field->mapToGlobal(caret.topLeft());
-            out << "caret " << origin.x() << ' ' << origin.y() << ' ' << caret.width() << ' '
-                << caret.height() << Qt::endl;
+            out << "caret " << device(QRect(field->mapToGlobal(caret.topLeft()), caret.size())) << Qt::endl;
         });
     };
     if (multiLine) {

@@ -3,7 +3,8 @@
 # text view when started with "multiline"; with "large", thousands of labels come before the field in the
 # accessible tree, as in an office document. It prints what the Qt caret test window prints: "focus x y w h"
 # once the field has focus in the active window, "text <text> x y w h" after every change (newlines written
-# as "\n") with the field's rectangle on screen, then "caret x y w h", the caret as the field draws it.
+# as "\n") with the field's rectangle on screen, then "caret x y w h", the caret as the field draws it;
+# rectangles in the X server's pixels, whatever GDK_SCALE says.
 
 import sys
 
@@ -49,10 +50,15 @@ def origin_on_screen():
     return wx + x, wy + y
 
 
+def device(*rectangle):
+    # GDK_SCALE makes the program's own pixels that many of the X server's.
+    return "%d %d %d %d" % tuple(value * field.get_scale_factor() for value in rectangle)
+
+
 def where():
     x, y = origin_on_screen()
     allocation = field.get_allocation()
-    return "%d %d %d %d" % (x, y, allocation.width, allocation.height)
+    return device(x, y, allocation.width, allocation.height)
 
 
 def caret_rectangle():
@@ -72,7 +78,7 @@ def caret_rectangle():
 
 
 def report_caret():
-    say("caret %d %d %d %d" % caret_rectangle())
+    say("caret " + device(*caret_rectangle()))
     return False
 
 

@@ -134,7 +134,7 @@ TEST_F(PasteBackPerformerTest, TerminalsGetTheirOwnPasteKeyAndXtermTheEntryOnThe
     EXPECT_EQ(outcomes_, (std::vector<PasteBackOutcome>{PasteBackOutcome::posted, PasteBackOutcome::posted}));
 }
 
-TEST_F(PasteBackPerformerTest, EditorsGetShiftInsertAndOnlyGvimTheEntryOnThePrimarySelection) {
+TEST_F(PasteBackPerformerTest, EditorsGetShiftInsertOnlyGvimTheEntryOnThePrimaryAndNoConfirmedPaste) {
     ASSERT_TRUE(pasteboard_.writeText("first line\n\tsecond", std::nullopt, std::nullopt));
     activation_.setWindowClass(editor_.window, WindowClass{"emacs", "Emacs"});
     paste();
@@ -150,7 +150,10 @@ TEST_F(PasteBackPerformerTest, EditorsGetShiftInsertAndOnlyGvimTheEntryOnThePrim
     EXPECT_EQ(poster_.keystrokes(),
               (std::vector<PasteKeystroke>{PasteKeystroke::shiftInsert, PasteKeystroke::shiftInsert}));
     EXPECT_EQ(pasteboard_.primarySelection(), "first line\n\tsecond");
-    EXPECT_TRUE(logs_.contains("INFO", "Pasted into window 44040195 with Shift+Insert (gvim)"));
+    // Without Debian's mapping (gvim -u NONE) the key types "<S-Insert>": sent, not a paste made.
+    EXPECT_TRUE(logs_.contains("INFO", "Sent Shift+Insert to window 44040195 (gvim)"));
+    EXPECT_TRUE(logs_.contains("INFO", "the paste is not confirmed"));
+    EXPECT_FALSE(logs_.contains("INFO", "Pasted into window 44040195 with Shift+Insert (gvim)"));
 }
 
 TEST_F(PasteBackPerformerTest, AWindowOfAnUnknownProgramGetsCtrlVAndTheLogSaysWhatWasSentWhere) {
