@@ -495,8 +495,9 @@ std::optional<std::string> ClipboardHistoryRepository::clearStores() {
         try {
             context.save();
         } catch (const std::exception& error) {
+            // An earlier clear still being finished keeps its record.
             std::error_code ignored;
-            std::filesystem::remove(folder / ClipboardHistoryClearRecord::fileName, ignored);
+            if (!finishing_) std::filesystem::remove(folder / ClipboardHistoryClearRecord::fileName, ignored);
             return std::string(error.what());
         }
     }
