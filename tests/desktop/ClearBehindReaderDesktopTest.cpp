@@ -29,6 +29,7 @@
 #include "platform/memory/RecordingWorkspaceOpener.h"
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
 #include "settings/widgets/StorageSettingsView.h"
+#include "support/FilesHolding.h"
 #include "support/TemporaryDirectory.h"
 
 namespace quorvane {
@@ -54,16 +55,7 @@ protected:
     fs::path storage() const { return directory_ / "home/.local/share/Quorvane/QuorvaneData"; }
 
     // The files of the storage folder whose bytes hold the secret.
-    std::vector<std::string> filesHoldingSecret() const {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(storage())) {
-            if (!entry.is_regular_file()) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (bytes.find(kSecret) != std::string::npos) found.push_back(entry.path().filename().string());
-        }
-        return found;
-    }
+    std::vector<std::string> filesHoldingSecret() const { return testing::filesHolding(storage(), kSecret); }
 
     testing::TemporaryDirectory directory_;
 };

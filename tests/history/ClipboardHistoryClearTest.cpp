@@ -22,6 +22,7 @@
 #include "platform/memory/ManualRunLoop.h"
 #include "platform/memory/RecordingWorkspaceOpener.h"
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
+#include "support/FilesHolding.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryDirectory.h"
 
@@ -107,16 +108,7 @@ protected:
     }
 
     // The files of the storage folder whose bytes hold the secret.
-    std::vector<std::string> filesHoldingSecret() const {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder())) {
-            if (!entry.is_regular_file()) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (bytes.find(kSecret) != std::string::npos) found.push_back(entry.path().filename().string());
-        }
-        return found;
-    }
+    std::vector<std::string> filesHoldingSecret() const { return testing::filesHolding(folder(), kSecret); }
 
     std::int64_t historyCount() {
         ClipboardHistoryStore store(historyFile());
