@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "base/AtomicFile.h"
@@ -57,7 +58,11 @@ void clearHistoryFile(const fs::path& historyFile, std::optional<Date> clearedAt
         }
     }
     context.save();
-    context.eraseRemovedData();
+    if (!context.eraseRemovedData()) {
+        throw std::runtime_error(
+            "another program is reading the history file, which keeps the cleared "
+            "entries in its log until it stops");
+    }
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ public:
         clearHistory();
         return std::nullopt;
     }
+    // True while a clear that was reported done still erases, in the background, what another program's
+    // reader keeps in the files.
+    virtual bool isFinishingClear() const { return false; }
     virtual void recordUsage(const std::string& id) = 0;
 };
 

@@ -153,6 +153,7 @@ ClipboardHistoryRepository::ClipboardHistoryRepository(
 }
 
 ClipboardHistoryRepository::~ClipboardHistoryRepository() {
+    alive_.reset();
     // Reads still queued answer empty; index jobs still queued run against the store they hold.
     closeStore();
 }
@@ -512,27 +513,40 @@ std::optional<std::string> ClipboardHistoryRepository::clearStores() {
         try {
             context.save();
         } catch (const std::exception& error) {
+            // An earlier clear still being finished keeps its record.
             std::error_code ignored;
-            std::filesystem::remove(folder / ClipboardHistoryClearRecord::fileName, ignored);
+            if (!finishing_) std::filesystem::remove(folder / ClipboardHistoryClearRecord::fileName, ignored);
             return std::string(error.what());
         }
     }
     postChange();
+    // A new clear supersedes one being finished: it erases all over again.
+    ++clearGeneration_;
+    finishing_.reset();
+    clearRetry_.cancel();
     // Cleared means unreadable: the removed texts must not linger in the index, in freed pages or in a log.
     std::optional<std::string> failure;
-    if (auto indexFailure = indexSync_.clearNow())
+    bool indexErased = true;
+    if (auto indexFailure = indexSync_.clearNow(indexErased))
         failure = "the search index was not cleared: " + *indexFailure;
     // Reads that started before the clear may still hold the log; the erase waits for them.
     readQueue_.drain();
+    bool historyErased = true;
     try {
         // The store's own checkpoint would make the log's truncation fail: none runs beside it.
-        store_->withoutCheckpoints([&] { context.eraseRemovedData(); });
+        store_->withoutCheckpoints([&] { historyErased = context.eraseRemovedData(); });
     } catch (const std::exception& error) {
         const std::string cause =
             std::string("the cleared entries were not erased from the history file: ") + error.what();
         failure = failure ? *failure + "; " + cause : cause;
     }
     if (failure) return failure;
+    if (!historyErased || !indexErased) {
+        // Another program reads the files (a backup, a sqlite3 shell): the entries are gone, and what its
+        // snapshot still shows is erased as soon as it lets go, without the main thread waiting for it.
+        finishClearLater(!historyErased, !indexErased);
+        return std::nullopt;
+    }
     try {
         ClipboardHistoryClearRecord::end(folder);
     } catch (const std::exception& error) {
@@ -541,6 +555,69 @@ std::optional<std::string> ClipboardHistoryRepository::clearStores() {
                         kLogCategory);
     }
     return std::nullopt;
+}
+
+void ClipboardHistoryRepository::finishClearLater(bool historyHeld, bool indexHeld) {
+    Logger::warning(std::string("Another program is reading the clipboard ") +
+                        (historyHeld && indexHeld ? "history and its search index"
+                         : historyHeld            ? "history"
+                                                  : "search index") +
+                        "; the cleared entries are erased from the files as soon as it stops",
+                    kLogCategory);
+    finishing_ = ClearFinishing{store_->file().parent_path(), historyHeld, indexHeld};
+    scheduleClearRetry();
+}
+
+void ClipboardHistoryRepository::scheduleClearRetry() {
+    clearRetry_ = mainQueue_.postAfter(clearRetryIntervalSeconds, [this, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.expired()) retryClearErase();
+    });
+}
+
+void ClipboardHistoryRepository::retryClearErase() {
+    if (!finishing_) return;
+    if (!store_) {
+        // Closed for a move or the program's end: the record stays, and the next open finishes the clear.
+        finishing_.reset();
+        return;
+    }
+    // Answered on the worker that tried; heard on the main thread.
+    const auto answer = [this](bool history) {
+        return [this, history, generation = clearGeneration_, alive = std::weak_ptr<int>(alive_),
+                &mainQueue = mainQueue_](std::optional<bool> erased) {
+            mainQueue.post([this, history, generation, alive, erased] {
+                if (!alive.expired()) clearEraseAnswered(generation, history, erased);
+            });
+        };
+    };
+    finishing_->answersAwaited = (finishing_->historyHeld ? 1 : 0) + (finishing_->indexHeld ? 1 : 0);
+    if (finishing_->historyHeld) store_->finishErasingRemovedData(answer(true));
+    if (finishing_->indexHeld) indexSync_.scheduleEraseRetry(answer(false));
+}
+
+void ClipboardHistoryRepository::clearEraseAnswered(std::uint64_t generation, bool history,
+                                                    std::optional<bool> erased) {
+    if (!finishing_ || generation != clearGeneration_) return;
+    if (!erased) finishing_->failed = true;
+    if (erased.value_or(false)) (history ? finishing_->historyHeld : finishing_->indexHeld) = false;
+    if (--finishing_->answersAwaited > 0) return;
+    if (finishing_->failed) {
+        // Logged where it failed; the record stays, so the next start finishes the clear.
+        finishing_.reset();
+        postChange();
+        return;
+    }
+    if (finishing_->historyHeld || finishing_->indexHeld) return scheduleClearRetry();
+    try {
+        ClipboardHistoryClearRecord::end(finishing_->folder);
+    } catch (const std::exception& error) {
+        Logger::warning(std::string("Failed to remove the record of a finished clear: ") + error.what(),
+                        kLogCategory);
+    }
+    finishing_.reset();
+    Logger::info("Finished Clear All History: no cleared entry is left in any file", kLogCategory);
+    // The storage page says the clear is over.
+    postChange();
 }
 
 void ClipboardHistoryRepository::removeEntry(const ClipboardHistoryContent& content,

@@ -8,6 +8,7 @@
 // one transaction, rolled back on failure.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,9 +55,14 @@ public:
     std::int64_t deleteExpiredItems(Date cutoff, ClipboardContentType contentType) override;
     // Refused, with an ERROR line, while the storage directory is being moved. Recorded in the storage folder
     // before it starts (see ClipboardHistoryClearRecord); waits until the index is empty and both files and
-    // their logs hold nothing cleared, and reports whatever failed on the way.
+    // their logs hold nothing cleared, and reports whatever failed on the way. A reader in another program
+    // that holds a log is not waited for: the clear counts as done, and the erase is finished in the
+    // background (isFinishingClear()) once the reader lets go.
     void clearHistory() override;
     std::optional<std::string> tryClearHistory() override;
+    bool isFinishingClear() const override { return finishing_.has_value(); }
+    // How often a clear being finished tries again to erase what a reader elsewhere holds.
+    static constexpr double clearRetryIntervalSeconds = 1.0;
     ClipboardHistoryUsageMetadata removeDuplicateTexts(const std::string& text,
                                                        const std::optional<Bytes>& richTextRTFData,
                                                        const std::optional<Bytes>& richTextHTMLData,
@@ -101,6 +107,12 @@ private:
     bool saveContext();
     // The clear itself; returns why it failed.
     std::optional<std::string> clearStores();
+    // Tries again, every clearRetryIntervalSeconds and off the main thread, to erase what readers elsewhere
+    // held after a clear; removes the clear's record once nothing cleared is left in any file.
+    void finishClearLater(bool historyHeld, bool indexHeld);
+    void scheduleClearRetry();
+    void retryClearErase();
+    void clearEraseAnswered(std::uint64_t generation, bool history, std::optional<bool> erased);
     // Stops writing after the first damage found: one ERROR naming the recovery, one notification.
     void noteDamage(const std::exception& error);
     // The same for read jobs, which find damage on their own connections; empty once the store is closed.
@@ -138,6 +150,20 @@ private:
     // Saves failed in a row (main thread only): only the first is logged as an ERROR.
     std::uint64_t failedSaves_ = 0;
     std::optional<std::string> saveFailure_;
+    // A clear whose erase waits for readers elsewhere (main thread only).
+    struct ClearFinishing {
+        std::filesystem::path folder;
+        bool historyHeld = false;
+        bool indexHeld = false;
+        int answersAwaited = 0;
+        bool failed = false;
+    };
+    std::optional<ClearFinishing> finishing_;
+    // Each clear takes the next number; answers for an earlier one are dropped.
+    std::uint64_t clearGeneration_ = 0;
+    Timer clearRetry_;
+    // Late answers hold it weakly and do nothing once the repository is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace quorvane

@@ -61,6 +61,9 @@ public:
         clearHistory();
         return std::nullopt;
     }
+    // True while a clear that was reported done still erases, in the background, what another program's
+    // reader keeps in the files.
+    virtual bool isFinishingClear() const { return false; }
     // Removes the earlier text entries with this plain text (rich-text forms do not matter) except
     // `idToKeep`, and returns their usage merged; the empty usage when nothing was removed.
     virtual ClipboardHistoryUsageMetadata removeDuplicateTexts(

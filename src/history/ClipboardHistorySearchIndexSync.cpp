@@ -110,7 +110,8 @@ void ClipboardHistorySearchIndexSync::scheduleDelete(const std::vector<std::stri
                ClipboardSearchIndexStoreProtocol& store) { store.deleteDocuments(ids); });
 }
 
-std::optional<std::string> ClipboardHistorySearchIndexSync::clearNow() {
+std::optional<std::string> ClipboardHistorySearchIndexSync::clearNow(bool& erased) {
+    erased = true;
     if (!store_) return std::nullopt;
     std::optional<std::string> failure;
     // On the queue, so no index job of ours runs beside it; the store keeps its own merges and checkpoints
@@ -118,7 +119,7 @@ std::optional<std::string> ClipboardHistorySearchIndexSync::clearNow() {
     queue_.sync([&] {
         try {
             store_->rebuild({});
-            store_->eraseRemovedData();
+            erased = store_->eraseRemovedData();
             // Whatever failed before concerned entries that are gone now.
             writesLost_->store(false);
         } catch (const std::exception& error) {
@@ -128,6 +129,21 @@ std::optional<std::string> ClipboardHistorySearchIndexSync::clearNow() {
     });
     if (failure) Logger::error("Failed to clear clipboard search index: " + *failure, kLogCategory);
     return failure;
+}
+
+void ClipboardHistorySearchIndexSync::scheduleEraseRetry(
+    std::function<void(std::optional<bool> erased)> done) {
+    queue_.async([store = store_, done = std::move(done)] {
+        std::optional<bool> erased = true;
+        try {
+            if (store) erased = store->finishErasingRemovedData();
+        } catch (const std::exception& error) {
+            erased.reset();
+            Logger::error(std::string("Failed to erase the cleared clipboard search index: ") + error.what(),
+                          kLogCategory);
+        }
+        done(erased);
+    });
 }
 
 void ClipboardHistorySearchIndexSync::scheduleTouch(const std::string& id, Date sortAt,

@@ -69,8 +69,13 @@ public:
     void scheduleDelete(const std::vector<std::string>& ids);
     // Empties the index through a rebuild (the last-rebuild time becomes the time of the clear) and erases
     // what it held from its files, on the index queue behind the jobs queued before, and waits for it.
-    // Returns why it failed, after logging it; nothing when it worked or there is no index.
-    std::optional<std::string> clearNow();
+    // Returns why it failed, after logging it; nothing when it worked or there is no index. `erased` becomes
+    // false when a reader in another program kept part of the log (see scheduleEraseRetry()).
+    std::optional<std::string> clearNow(bool& erased);
+    // Queues, as an index job, one more try at erasing what clearNow() left held, waiting for no reader.
+    // `done` runs on the index queue with whether it is erased now (true without an index), or with nothing
+    // after a failure, which is logged.
+    void scheduleEraseRetry(std::function<void(std::optional<bool> erased)> done);
     void scheduleTouch(const std::string& id, Date sortAt, std::optional<Date> lastAccessedAt,
                        std::int64_t accessCount);
     // Reads the history through `source` from now on, and returns without waiting for the index. On the

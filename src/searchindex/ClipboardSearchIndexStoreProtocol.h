@@ -49,8 +49,11 @@ public:
     virtual void updateAccess(const std::string& itemID, Date sortAt, std::optional<Date> lastAccessedAt,
                               std::int64_t accessCount) = 0;
     // Rewrites the index's files so that nothing removed from it stays readable there (after a clear). A
-    // store that keeps nothing on disk has nothing to do.
-    virtual void eraseRemovedData() {}
+    // store that keeps nothing on disk has nothing to do. False when a reader in another program holds part
+    // of the log meanwhile: what was removed stays there until finishErasingRemovedData() returns true.
+    virtual bool eraseRemovedData() { return true; }
+    // One more try, without waiting for readers, at what eraseRemovedData() left held; true once it is done.
+    virtual bool finishErasingRemovedData() { return true; }
     // Counts every document and gram: for the statistics page, never for a decision at start.
     virtual ClipboardSearchIndexStats stats() = 0;
     // Whether the index holds no document; a store that can tell from one row overrides it.

@@ -103,7 +103,7 @@ SQLiteClipboardSearchIndexFile::~SQLiteClipboardSearchIndexFile() {
 void SQLiteClipboardSearchIndexFile::configure(SQLiteDatabase& db) {
     // Another connection may hold the write lock for a moment (a reader checkpointing the log); wait for it
     // as the history store does instead of failing the write.
-    sqlite3_busy_timeout(db.handle(), busyTimeoutMilliseconds);
+    db.setBusyTimeout(std::chrono::milliseconds(busyTimeoutMilliseconds));
     keepLogOnClose(db);
     db.execute("PRAGMA journal_mode = WAL;");
     // A rebuild writes the whole index into the log; once copied back, the log shrinks to this size again
@@ -272,7 +272,7 @@ void SQLiteClipboardSearchIndexFile::openReadConnection() {
     auto db = std::make_unique<SQLiteDatabase>(databasePath_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     keepLogOnClose(*db);
     // A search waits out a moment's lock (a log being recovered, a checkpoint) instead of failing.
-    sqlite3_busy_timeout(db->handle(), busyTimeoutMilliseconds);
+    db->setBusyTimeout(std::chrono::milliseconds(busyTimeoutMilliseconds));
     ClipboardSearchTokenizers::registerWith(db->handle());
     db->execute("PRAGMA query_only = 1;");
     // Searches read many rows of a large file; mapping it saves a copy of every page read.
@@ -303,17 +303,28 @@ void SQLiteClipboardSearchIndexFile::readFailed(const SQLiteError& error) {
     });
 }
 
-void SQLiteClipboardSearchIndexFile::eraseRemovedData() {
-    write([&](SQLiteDatabase& db) {
+bool SQLiteClipboardSearchIndexFile::eraseRemovedData() {
+    return withoutOwnReaders(
+        [](SQLiteDatabase& db) { return db.rewriteWithoutRemovedData(SQLiteDatabase::momentaryWait); });
+}
+
+bool SQLiteClipboardSearchIndexFile::finishErasingRemovedData() {
+    return withoutOwnReaders([](SQLiteDatabase& db) { return db.truncateLog(std::chrono::milliseconds(0)); });
+}
+
+bool SQLiteClipboardSearchIndexFile::withoutOwnReaders(const std::function<bool(SQLiteDatabase&)>& body) {
+    return write([&](SQLiteDatabase& db) {
         // On the write queue, so no merge runs beside it. A checkpoint running meanwhile would make the log's
         // truncation fail with "database is locked", and a search's snapshot would keep the log's frames:
         // both wait until the erase is done, and the next search opens its connection anew.
+        bool truncated = false;
         checkpoints_.sync([&] {
             readQueue_.sync([&] {
                 readDb_.reset();
-                db.rewriteWithoutRemovedData();
+                truncated = body(db);
             });
         });
+        return truncated;
     });
 }
 

@@ -64,8 +64,12 @@ public:
     // step queues the next while there is work, so writes queued meanwhile run between the steps. On the
     // write queue only.
     void scheduleTidy();
-    // Rewrites the file without the pages and log frames of removed rows. Waits for the write queue.
-    void eraseRemovedData();
+    // Rewrites the file without the pages and log frames of removed rows. Waits for the write queue. False
+    // when a reader in another program still holds part of the log: finishErasingRemovedData() then ends it.
+    bool eraseRemovedData();
+    // One more try, without waiting for readers, at truncating the log that eraseRemovedData() left held;
+    // true once it is. Waits for the write queue.
+    bool finishErasingRemovedData();
 
     // Whether the search tables are being filled again from the documents (an earlier layout was opened).
     bool isReindexing() const { return reindexing_; }
@@ -99,6 +103,10 @@ public:
     };
 
 private:
+    // Runs `body` with the write connection, on the write queue, while no checkpoint and no search of ours
+    // runs; the next search opens its connection anew.
+    bool withoutOwnReaders(const std::function<bool(SQLiteDatabase&)>& body);
+
     void openConnection();
     void configure(SQLiteDatabase& db);
     void openReadConnection();

@@ -218,8 +218,12 @@ void SQLiteClipboardSearchIndexStore::setRecoveryHandler(std::function<void()> h
     file_.setRecoveryHandler(std::move(handler));
 }
 
-void SQLiteClipboardSearchIndexStore::eraseRemovedData() {
-    file_.eraseRemovedData();
+bool SQLiteClipboardSearchIndexStore::eraseRemovedData() {
+    return file_.eraseRemovedData();
+}
+
+bool SQLiteClipboardSearchIndexStore::finishErasingRemovedData() {
+    return file_.finishErasingRemovedData();
 }
 
 ClipboardSearchPage SQLiteClipboardSearchIndexStore::fetchRecent(std::int64_t limit, std::int64_t offset) {

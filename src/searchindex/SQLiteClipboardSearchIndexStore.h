@@ -47,7 +47,8 @@ public:
     ClipboardSearchIndexStats rebuild(const std::vector<ClipboardSearchIndexDocument>& documents) override;
     ClipboardSearchIndexStats rebuildInBatches(
         const std::function<void(const DocumentBatch&)>& fill) override;
-    void eraseRemovedData() override;
+    bool eraseRemovedData() override;
+    bool finishErasingRemovedData() override;
     void upsert(const ClipboardSearchIndexDocument& document) override;
     void deleteDocuments(const std::vector<std::string>& itemIDs) override;
     void updateAccess(const std::string& itemID, Date sortAt, std::optional<Date> lastAccessedAt,

@@ -37,16 +37,32 @@ int SQLiteCheckpointWorker::committed(void* context, sqlite3*, const char*, int 
     return SQLITE_OK;
 }
 
+SQLiteDatabase& SQLiteCheckpointWorker::connection() {
+    if (!connection_) {
+        connection_ = open_();
+        // A connection that has read nothing has not opened the log yet, and its checkpoints do nothing.
+        connection_->execute("SELECT COUNT(*) FROM sqlite_schema;");
+    }
+    return *connection_;
+}
+
+void SQLiteCheckpointWorker::truncateLater(std::function<void(std::optional<bool> truncated)> done) {
+    queue_.async([this, done = std::move(done)] {
+        std::optional<bool> truncated;
+        try {
+            truncated = connection().truncateLog(std::chrono::milliseconds(0));
+        } catch (const std::exception& error) {
+            Logger::error(failure_ + error.what(), logCategory_);
+        }
+        done(truncated);
+    });
+}
+
 void SQLiteCheckpointWorker::checkpoint() {
     scheduled_ = false;
     try {
-        if (!connection_) {
-            connection_ = open_();
-            // A connection that has read nothing has not opened the log yet, and its checkpoints do nothing.
-            connection_->execute("SELECT COUNT(*) FROM sqlite_schema;");
-        }
         // Passive: copies what no reader still needs and never waits for the writer.
-        const int result = sqlite3_wal_checkpoint_v2(connection_->handle(), nullptr,
+        const int result = sqlite3_wal_checkpoint_v2(connection().handle(), nullptr,
                                                      SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         if (result != SQLITE_OK && result != SQLITE_BUSY) {
             Logger::error(failure_ + sqliteErrorMessage(connection_->handle()), logCategory_);

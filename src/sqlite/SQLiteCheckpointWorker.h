@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/SerialQueue.h"
@@ -42,10 +43,16 @@ public:
     void closeConnection();
     // Waits until the checkpoints asked for so far have run.
     void drain() { queue_.drain(); }
+    // Queues one try at copying the whole log back and truncating it, waiting for no reader
+    // (SQLiteDatabase::truncateLog). `done` runs on the worker with whether the log is truncated now, or with
+    // nothing after a failure, which is logged.
+    void truncateLater(std::function<void(std::optional<bool> truncated)> done);
 
 private:
     static int committed(void* worker, sqlite3* db, const char* database, int frames);
     void checkpoint();
+    // The worker's connection, opened when first needed. On the queue only; throws what opening throws.
+    SQLiteDatabase& connection();
 
     std::function<std::unique_ptr<SQLiteDatabase>()> open_;
     std::string failure_;

@@ -59,18 +59,31 @@ SQLiteStatement SQLiteDatabase::prepare(std::string_view sql) {
     return SQLiteStatement(db_, statement);
 }
 
-void SQLiteDatabase::rewriteWithoutRemovedData() {
+void SQLiteDatabase::setBusyTimeout(std::chrono::milliseconds timeout) {
+    busyTimeout_ = timeout;
+    sqlite3_busy_timeout(db_, static_cast<int>(timeout.count()));
+}
+
+bool SQLiteDatabase::rewriteWithoutRemovedData(std::chrono::milliseconds wait) {
     execute("VACUUM;");
-    // A checkpoint another connection is running makes this one fail at once, without the busy handler;
-    // those of the stores' own workers end within moments.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    return truncateLog(wait);
+}
+
+bool SQLiteDatabase::truncateLog(std::chrono::milliseconds wait) {
+    // Without the busy handler: while a truncating checkpoint waits for readers it keeps every writer out,
+    // and a reader in another program may hold on for minutes. Tried again in short steps instead.
+    sqlite3_busy_timeout(db_, 0);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     int result = SQLITE_BUSY;
     while (true) {
         result = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-        if (result != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline) break;
+        if (result != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout_.count()));
+    if (result == SQLITE_BUSY) return false;
     if (result != SQLITE_OK) throw SQLiteError(SQLiteError::Kind::execute, result, sqliteErrorMessage(db_));
+    return true;
 }
 
 std::int64_t SQLiteDatabase::lastInsertRowID() const {

@@ -3,6 +3,7 @@
 // One SQLite connection, open for the object's whole life and closed when it goes away; a failed open leaves
 // no handle behind. Not thread-safe: use each connection from one thread or serial queue at a time.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -32,11 +33,20 @@ public:
     void execute(const std::string& sql);
     // Compiles one statement. Throws SQLiteError(prepare).
     SQLiteStatement prepare(std::string_view sql);
-    // Rewrites the file from its live rows and copies the write-ahead log back, truncating it to nothing, so
-    // that no removed row stays readable in the file or its log. Waits for readers up to the busy timeout,
-    // and for another connection's checkpoint up to five seconds. Throws SQLiteError(execute), also when a
-    // reader kept the log from being truncated.
-    void rewriteWithoutRemovedData();
+    // Long enough for a read or checkpoint of this program's own to end, too short for a user to notice.
+    static constexpr std::chrono::milliseconds momentaryWait{250};
+
+    // How long a statement waits for another connection's lock before it fails with SQLITE_BUSY.
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+    // Rewrites the file from its live rows, then truncateLog(wait): no removed row stays readable in the
+    // file or its log once it returns true. False when a reader (another program) still holds part of the
+    // log; the removed rows are gone for good once a later truncateLog() returns true. Throws
+    // SQLiteError(execute) on any other failure.
+    bool rewriteWithoutRemovedData(std::chrono::milliseconds wait);
+    // Copies the whole write-ahead log back into the file and truncates it to nothing, trying again for up to
+    // `wait` while readers or another checkpoint hold it (writers are kept out only for a moment at a time).
+    // Returns false when they still hold it then. Throws SQLiteError(execute) on any other failure.
+    bool truncateLog(std::chrono::milliseconds wait);
     // The rowid of the last successful INSERT on this connection.
     std::int64_t lastInsertRowID() const;
 
@@ -44,6 +54,7 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+    std::chrono::milliseconds busyTimeout_{0};
 };
 
 }  // namespace quorvane

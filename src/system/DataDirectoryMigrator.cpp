@@ -185,7 +185,7 @@ void DataDirectoryMigrator::confirmChange(const FlowPtr& flow, const fs::path& c
     alerts_.present(
         Alert{AlertStyle::critical,
               L10n::text(L10nKey::storageConfirmChangeTitle),
-              L10n::text(L10nKey::storageConfirmChangeMessage, target.string()) + existingHistoryNote(target),
+              L10n::text(L10nKey::storageConfirmChangeMessage, target.string(), existingHistoryNote(target)),
               {L10n::text(L10nKey::cancel), L10n::text(L10nKey::storageConfirmMigrationButton)}},
         [this, alive = std::weak_ptr<int>(alive_), flow, folder, target](std::optional<std::size_t> pressed) {
             if (alive.expired()) return finish(flow, StorageMoveOutcome::failed);

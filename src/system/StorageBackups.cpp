@@ -45,6 +45,16 @@ std::int64_t bytesBelow(const fs::path& path) {
     return total;
 }
 
+// What a backup entry belongs to: one move sets aside every entry it meets (the history, the index, their
+// logs) under the same stamp, so a move is counted once; a damaged index set aside is a set of its own.
+std::string backupSetOf(const std::string& name) {
+    const std::string database = withoutCompanionSuffix(name);
+    constexpr std::string_view kMoveMarker = kMarkers[0];
+    if (const auto at = database.rfind(kMoveMarker); at != std::string::npos)
+        return std::string(kMoveMarker) + database.substr(at + kMoveMarker.size());
+    return database;
+}
+
 }  // namespace
 
 bool StorageBackups::isBackupName(const std::string& name) {
@@ -64,12 +74,12 @@ std::vector<fs::path> StorageBackups::entries(const fs::path& directory) {
 
 StorageBackups::Summary StorageBackups::summarize(const fs::path& directory) {
     Summary summary;
-    std::set<std::string> databases;
+    std::set<std::string> sets;
     for (const fs::path& entry : entries(directory)) {
-        databases.insert(withoutCompanionSuffix(entry.filename().string()));
+        sets.insert(backupSetOf(entry.filename().string()));
         summary.bytes += bytesBelow(entry);
     }
-    summary.count = static_cast<std::int64_t>(databases.size());
+    summary.count = static_cast<std::int64_t>(sets.size());
     return summary;
 }
 

@@ -17,7 +17,8 @@ public:
     StorageBackups() = delete;
 
     struct Summary {
-        // Backups, a database and its companion files counting as one.
+        // Backup sets: what one move set aside (every database with its companion files) counts as one, and
+        // so does each damaged index set aside.
         std::int64_t count = 0;
         // Bytes of every file they hold.
         std::int64_t bytes = 0;

@@ -73,18 +73,28 @@ bool StoragePrivacy::ensurePrivateFolder(const fs::path& folder) {
 
 void StoragePrivacy::ensurePrivateFile(const fs::path& file, bool othersCouldEnterFolder) {
     struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) {
+    // Not followed: a mode change through a link would land on whatever it points to.
+    if (::lstat(file.c_str(), &info) != 0) {
         if (errno == ENOENT) return;
         throw fs::filesystem_error("Cannot inspect the database file", file,
                                    std::error_code(errno, std::generic_category()));
     }
-    refuseForeignOwner(file, info, "database file");
+    const bool regular = S_ISREG(info.st_mode);
+    const bool folder = S_ISDIR(info.st_mode);
+    if (!regular && !folder) {
+        Logger::warning(fmt::format("The database file {} is not a regular file; its mode is left as it is",
+                                    file.string()),
+                        kLogCategory);
+        return;
+    }
+    const char* kind = regular ? "database file" : "folder in place of a database";
+    refuseForeignOwner(file, info, kind);
     // Behind a folder no one else could enter, and under no other name, a wide mode let no one in: it is
-    // only narrowed. Otherwise someone may have written to it.
-    const bool couldBeReached = othersCouldEnterFolder || info.st_nlink > 1;
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && couldBeReached)
-        refuseWritable(file, info, "database file");
-    narrow(file, info, 0600, "database file");
+    // only narrowed. Otherwise someone may have written to it. A folder's link count is its subfolders'.
+    const bool couldBeReached = othersCouldEnterFolder || (regular && info.st_nlink > 1);
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && couldBeReached) refuseWritable(file, info, kind);
+    // A folder keeps its owner's search permission, or not even the owner could enter it.
+    narrow(file, info, regular ? 0600 : 0700, kind);
 }
 
 std::optional<StoragePrivacyError> StoragePrivacy::findRefusal(const fs::path& storageFolder) {

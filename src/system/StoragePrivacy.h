@@ -35,7 +35,8 @@ public:
     static void ensurePrivate(const std::filesystem::path& storageFolder);
     // The same for one folder; returns whether others could enter it before it was narrowed.
     static bool ensurePrivateFolder(const std::filesystem::path& folder);
-    // The same for one file; a missing file is fine.
+    // The same for one file; a missing file is fine. A folder in a file's place is narrowed to 0700, and a
+    // link or any other kind of file is neither followed nor changed.
     static void ensurePrivateFile(const std::filesystem::path& file, bool othersCouldEnterFolder = true);
     // What ensurePrivate() would refuse in `storageFolder`, found without changing any mode: for reading a
     // folder we must not open (a move's source) and for seeing whether a refused folder was mended.

@@ -195,6 +195,9 @@ TEST_F(StorageMoveTest, AFolderHoldingOneEntryIsSaidInTheSingular) {
     const std::string& said = alerts_.presented[1].informativeText;
     EXPECT_NE(said.find("This folder already holds a clipboard history (1 entry, from "), std::string::npos)
         << said;
+    // Said before the question, which ends the confirmation.
+    EXPECT_LT(said.find("This folder already holds"), said.find("Continue?")) << said;
+    EXPECT_TRUE(said.ends_with("\n\nContinue?")) << said;
 }
 
 TEST_F(StorageMoveTest, MovingAgainIntoAFolderThatHeldAHistoryKeepsEveryBackupAndSaysSoFirst) {

@@ -25,6 +25,8 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "classification/ClipboardClassificationSettings.h"
@@ -574,6 +576,69 @@ TEST_F(SettingsControlsDesktopTest, TheAppPickerOpensAboveTheSettingsWindowAndIt
     EXPECT_TRUE(DesktopSession::processEventsUntil([&] { return !dialog || !dialog->isVisible(); }, 5s));
     DesktopSession::processEventsFor(200ms);
     EXPECT_EQ(settingsBytes(), before) << "a cancelled picker stored an application";
+}
+
+// Typing into the picker's filter leaves one application chosen; Return, held as a hand holds it, adds it.
+TEST_F(SettingsControlsDesktopTest, ReturnAfterTypingInThePickersFilterAddsTheFirstMatch) {
+    InMemoryApplicationCatalog catalog;
+    const std::vector<std::pair<std::string, std::string>> installed{
+        {"org.gnome.TextEditor", "文本编辑器 Éditeur"},
+        {"org.mozilla.firefox", "Firefox Web Browser"},
+        {"org.kde.konsole", "Консоль"},
+        {"org.example.Fir", "Fichier d\u2019été"}};
+    for (const auto& [identifier, name] : installed) {
+        const std::filesystem::path file = storage_.path() / (identifier + ".desktop");
+        std::ofstream(file) << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=true\n";
+        InstalledApplication application;
+        application.identifier = identifier;
+        application.name = name;
+        application.desktopFilePath = file.string();
+        catalog.install(application);
+    }
+    ClipboardIgnoredAppsSettings ignoredApps(catalog);
+    DesktopApplicationFileReader reader;
+    QtApplicationFilePicker picker;
+    auto factories = SettingsPageFactories::standard();
+    factories.set(SettingsModuleIdentifier::appFilter, [&](SettingsWindowServices&) -> QWidget* {
+        return new IgnoredAppsSettingsView(IgnoredAppsSettingsView::Services{
+            *store_, ignoredApps, catalog, reader, fixture_->alerts, picker});
+    });
+    window_ = std::make_unique<SettingsWindowController>(*fixture_->services, factories);
+    window_->move(40, 40);
+    window_->resize(760, 640);
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return window_->isActiveWindow(); }, 10s));
+    window_->selectModule(SettingsModuleIdentifier::appFilter);
+    auto* page = dynamic_cast<IgnoredAppsSettingsView*>(window_->currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return page->addButton()->isVisible(); }));
+    const auto stored = [&] { return ignoredApps.ignoredAppBundleIdentifiers(*store_); };
+    const auto before = stored();
+    ASSERT_EQ(std::count(before.begin(), before.end(), "org.mozilla.firefox"), 0);
+
+    ASSERT_TRUE(input::click(page->addButton()->mapToGlobal(page->addButton()->rect().center())));
+    QPointer<ApplicationListDialog> dialog = testing::awaitShownDialog<ApplicationListDialog>();
+    ASSERT_TRUE(dialog) << "the picker never showed";
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return dialog->isActiveWindow(); }, 10s))
+        << "the picker did not take the focus";
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return dialog->filterField()->hasFocus(); }, 5s));
+    ASSERT_TRUE(input::typeText("fire"));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return dialog->filterField()->text() == "fire"; }));
+    ASSERT_TRUE(dialog->chosenFile().has_value()) << "typing chose no application";
+    EXPECT_EQ(dialog->chosenFile()->filename(), "org.mozilla.firefox.desktop");
+
+    ASSERT_TRUE(input::holdKey("Return"));
+    EXPECT_TRUE(DesktopSession::processEventsUntil([&] { return !dialog || !dialog->isVisible(); }, 5s))
+        << "Return left the picker open";
+    EXPECT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            const auto now = stored();
+            return std::count(now.begin(), now.end(), "org.mozilla.firefox") == 1;
+        },
+        5s))
+        << "Return did not add the application it chose";
+    EXPECT_EQ(stored().size(), before.size() + 1) << "Return added more than the first match";
 }
 
 TEST_F(SettingsControlsDesktopTest, FieldsWithoutTextOfTheirOwnAreNamedAndTabLeavesTheTestInput) {

@@ -22,6 +22,7 @@
 #include "platform/memory/ManualRunLoop.h"
 #include "platform/memory/RecordingWorkspaceOpener.h"
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
+#include "support/FilesHolding.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryDirectory.h"
 
@@ -107,16 +108,7 @@ protected:
     }
 
     // The files of the storage folder whose bytes hold the secret.
-    std::vector<std::string> filesHoldingSecret() const {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder())) {
-            if (!entry.is_regular_file()) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (bytes.find(kSecret) != std::string::npos) found.push_back(entry.path().filename().string());
-        }
-        return found;
-    }
+    std::vector<std::string> filesHoldingSecret() const { return testing::filesHolding(folder(), kSecret); }
 
     std::int64_t historyCount() {
         ClipboardHistoryStore store(historyFile());
@@ -251,6 +243,94 @@ TEST_F(ClipboardHistoryClearTest, AClearKilledAtAnyPointIsFinishedAtTheNextStart
         EXPECT_FALSE(ClipboardHistoryClearRecord::isPending(folder()));
         EXPECT_EQ(historyCount(), 0);
     }
+}
+
+// Another program (a backup, a sqlite3 shell) holds a read transaction on both files for longer than any wait
+// of ours. The clear is done at once for the user, the main loop goes on, and what the reader's snapshot kept
+// in the files is erased once it lets go, without a restart.
+TEST_F(ClipboardHistoryClearTest, AClearThatMeetsAReaderElsewhereIsFinishedOnceItLetsGoWithoutARestart) {
+    fillStores(500, 1'000'000);
+    constexpr int kReaderSeconds = 12;
+    // Forked before any thread of ours exists, so the child owns every lock it finds.
+    ASSERT_EQ(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()),
+              1 + kSanitizerThreads);
+    int holding[2];
+    ASSERT_EQ(::pipe(holding), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(holding[0]);
+        sqlite3* history = nullptr;
+        sqlite3* index = nullptr;
+        if (sqlite3_open(historyFile().c_str(), &history) != SQLITE_OK ||
+            sqlite3_open(indexFile().c_str(), &index) != SQLITE_OK)
+            ::_exit(2);
+        for (sqlite3* db : {history, index}) {
+            if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, nullptr) !=
+                SQLITE_OK)
+                ::_exit(3);
+        }
+        // The snapshot is taken at the first read of a table's pages.
+        sqlite3_exec(history, "SELECT count(*) FROM ClipboardHistoryContent;", nullptr, nullptr, nullptr);
+        sqlite3_exec(index, "SELECT count(*) FROM documents;", nullptr, nullptr, nullptr);
+        const char ready = 'r';
+        if (::write(holding[1], &ready, 1) != 1) ::_exit(4);
+        ::sleep(kReaderSeconds);
+        ::_exit(0);
+    }
+    ::close(holding[1]);
+    char ready = 0;
+    ASSERT_EQ(::read(holding[0], &ready, 1), 1) << "the reader never held the files";
+    ::close(holding[0]);
+    const auto readerStarted = std::chrono::steady_clock::now();
+
+    auto index = openIndex();
+    auto repository = openRepository(index);
+    repository->waitForSearchIndexJobs();
+    const auto clearStarted = std::chrono::steady_clock::now();
+    const std::optional<std::string> failure = repository->tryClearHistory();
+    const auto clearTook = std::chrono::steady_clock::now() - clearStarted;
+
+    EXPECT_EQ(failure, std::nullopt);
+    // The main thread did not wait for the reader (the old clear gave up after more than ten seconds).
+    EXPECT_LT(clearTook, std::chrono::seconds(5));
+    EXPECT_TRUE(repository->isFinishingClear());
+    EXPECT_TRUE(ClipboardHistoryClearRecord::isPending(folder()));
+    // A copy made meanwhile is stored at once, and kept when the clear is finished.
+    const auto saveStarted = std::chrono::steady_clock::now();
+    repository->saveTextItem({.id = "after", .preview = "kept", .searchText = "kept", .content = "kept"});
+    EXPECT_LT(std::chrono::steady_clock::now() - saveStarted, std::chrono::seconds(2));
+
+    // The loop turns as the program's does, once a second, until the reader lets go and the erase is done.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kReaderSeconds + 60);
+    bool readerGone = false;
+    while (repository->isFinishingClear() && std::chrono::steady_clock::now() < giveUp) {
+        int status = 0;
+        if (!readerGone && ::waitpid(child, &status, WNOHANG) == child) {
+            readerGone = true;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        // Until then the record of the clear stays.
+        if (!readerGone) {
+            EXPECT_TRUE(ClipboardHistoryClearRecord::isPending(folder()));
+        }
+        loop_.advance(ClipboardHistoryRepository::clearRetryIntervalSeconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        loop_.runUntilIdle();
+    }
+    if (!readerGone) ::waitpid(child, nullptr, 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - readerStarted, std::chrono::seconds(kReaderSeconds - 1))
+        << "finished while the reader still held the files";
+    EXPECT_FALSE(repository->isFinishingClear());
+    EXPECT_FALSE(ClipboardHistoryClearRecord::isPending(folder()));
+    // Still open, nothing cleared left in the history, its log, the index or its log.
+    EXPECT_EQ(filesHoldingSecret(), std::vector<std::string>{});
+    repository->waitForSearchIndexJobs();
+    EXPECT_EQ(index->stats().documentCount, 1);
+    repository.reset();
+    index.reset();
+    EXPECT_EQ(historyCount(), 1);
 }
 
 TEST_F(ClipboardHistoryClearTest, FinishingKeepsWhatWasSavedAfterTheClearAndAnUnreadableRecordClearsAll) {

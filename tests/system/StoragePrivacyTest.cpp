@@ -106,6 +106,37 @@ TEST_F(StoragePrivacyTest, OwnWritableDatabasesBehindAPrivateFolderAreNarrowedAn
     EXPECT_EQ(kept, "db");
 }
 
+TEST_F(StoragePrivacyTest, OnlyRegularFilesAreNarrowedAndLinksAreNeitherFollowedNorChanged) {
+    // A folder stands where the index belongs: the owner must still be able to enter it.
+    fs::create_directories(folder() / "clipboard_search.sqlite" / "inner");
+    ::chmod((folder() / "clipboard_search.sqlite").c_str(), 0755);
+    // A link in a log's place points at a file that is not the history's business.
+    touch(directory_ / "elsewhere.txt", 0644);
+    fs::create_symlink(directory_ / "elsewhere.txt", folder() / "clipboard_history.sqlite-wal");
+    ASSERT_EQ(::mkfifo((folder() / "clipboard_history.sqlite-shm").c_str(), 0644), 0);
+    touch(folder() / "clipboard_history.sqlite", 0644);
+    testing::LogCapture log;
+
+    EXPECT_EQ(refusal(), std::nullopt);
+    EXPECT_EQ(modeOf(folder() / "clipboard_search.sqlite"), 0700u);
+    EXPECT_TRUE(fs::is_directory(folder() / "clipboard_search.sqlite" / "inner"));
+    EXPECT_EQ(modeOf(directory_ / "elsewhere.txt"), 0644u);
+    EXPECT_TRUE(fs::is_symlink(folder() / "clipboard_history.sqlite-wal"));
+    EXPECT_EQ(modeOf(folder() / "clipboard_history.sqlite-shm"), 0644u);
+    EXPECT_EQ(modeOf(folder() / "clipboard_history.sqlite"), 0600u);
+    EXPECT_TRUE(log.contains("WARNING", (folder() / "clipboard_history.sqlite-wal").string() +
+                                            " is not a regular file; its mode is left as it is"));
+
+    // A link to a file others may write is not followed into a refusal either: it is left alone.
+    ::chmod((directory_ / "elsewhere.txt").c_str(), 0666);
+    EXPECT_EQ(refusal(), std::nullopt);
+    EXPECT_EQ(modeOf(directory_ / "elsewhere.txt"), 0666u);
+    // A folder others may write to is refused like a file.
+    ::chmod((folder() / "clipboard_search.sqlite").c_str(), 0777);
+    ::chmod(folder().c_str(), 0711);
+    EXPECT_EQ(refusal(), StoragePrivacyError::Problem::writableByOthers);
+}
+
 TEST_F(StoragePrivacyTest, WhatAnotherUserOwnsIsRefusedEvenWhenItsModesArePrivate) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
     ASSERT_EQ(::chown(folder().c_str(), kOtherUser, kOtherUser), 0);

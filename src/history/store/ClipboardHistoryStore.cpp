@@ -76,7 +76,7 @@ std::int64_t queryInteger(SQLiteDatabase& db, const char* sql) {
 std::unique_ptr<SQLiteDatabase> openConnection(const std::filesystem::path& file, int flags) {
     try {
         auto connection = std::make_unique<SQLiteDatabase>(file, flags);
-        sqlite3_busy_timeout(connection->handle(), 5000);
+        connection->setBusyTimeout(std::chrono::milliseconds(5000));
         return connection;
     } catch (const SQLiteError& error) {
         throw HistoryStoreError(HistoryStoreError::Kind::open,

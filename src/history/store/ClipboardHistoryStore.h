@@ -49,6 +49,12 @@ public:
     void drainCheckpoints() { checkpoints_->drain(); }
     // Runs `body` and waits for it, with no checkpoint of the store's running beside it.
     void withoutCheckpoints(const std::function<void()>& body) { checkpoints_->sync(body); }
+    // After ClipboardHistoryStoreContext::eraseRemovedData() found the log held by another program: one more
+    // try at truncating it, queued on the store's checkpoint worker (see
+    // SQLiteCheckpointWorker::truncateLater).
+    void finishErasingRemovedData(std::function<void(std::optional<bool> truncated)> done) {
+        checkpoints_->truncateLater(std::move(done));
+    }
 
 private:
     std::filesystem::path file_;

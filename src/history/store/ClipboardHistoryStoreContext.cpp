@@ -340,8 +340,9 @@ void ClipboardHistoryStoreContext::save() {
     });
 }
 
-void ClipboardHistoryStoreContext::eraseRemovedData() {
-    translatingErrors([&] { connection_->rewriteWithoutRemovedData(); });
+bool ClipboardHistoryStoreContext::eraseRemovedData() {
+    return translatingErrors(
+        [&] { return connection_->rewriteWithoutRemovedData(SQLiteDatabase::momentaryWait); });
 }
 
 void ClipboardHistoryStoreContext::apply(const Change& change) {

@@ -103,9 +103,10 @@ public:
     // Writes every pending change in one transaction, or none of them and throws HistoryStoreError.
     // Either way nothing is pending afterwards.
     void save();
-    // Rewrites the file without what earlier saves removed, log included (see SQLiteDatabase). Needs no
-    // pending changes. Throws HistoryStoreError.
-    void eraseRemovedData();
+    // Rewrites the file without what earlier saves removed, log included (see SQLiteDatabase), waiting a
+    // moment for readers. False when a reader in another program still holds part of the log (see
+    // ClipboardHistoryStore::finishErasingRemovedData()). Needs no pending changes. Throws HistoryStoreError.
+    bool eraseRemovedData();
     // Drops the pending changes unwritten.
     void discardChanges() { pending_.clear(); }
 

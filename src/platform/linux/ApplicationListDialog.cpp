@@ -53,7 +53,6 @@ ApplicationListDialog::ApplicationListDialog(const ApplicationFilePickerRequest&
     layout->addWidget(list_, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     accept_ = buttons->addButton(QString::fromStdString(request.prompt), QDialogButtonBox::AcceptRole);
-    accept_->setDefault(true);
     accept_->setEnabled(false);
     layout->addWidget(buttons);
 
@@ -61,12 +60,20 @@ ApplicationListDialog::ApplicationListDialog(const ApplicationFilePickerRequest&
         if (chosenFile()) accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(list_, &QListWidget::itemSelectionChanged, this,
-            [this] { accept_->setEnabled(chosenFile().has_value()); });
+    // Only a button that can act is the default: a disabled default hands Return to Cancel.
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        const bool chosen = chosenFile().has_value();
+        accept_->setEnabled(chosen);
+        accept_->setDefault(chosen);
+    });
     connect(list_, &QListWidget::itemActivated, this, [this] {
         if (chosenFile()) accept();
     });
     connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) { applyFilter(text); });
+    // Return in the filter takes what typing chose, whichever button the dialog counts as its default.
+    connect(filter_, &QLineEdit::returnPressed, this, [this] {
+        if (chosenFile()) accept();
+    });
     filter_->setFocus();
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/Logger.h"
 #include "base/PrivateDirectory.h"
+#include "history/ClipboardHistoryClearRecord.h"
 #include "history/ClipboardHistoryRepository.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
 #include "l10n/L10n.h"
@@ -103,7 +104,7 @@ bool StorageSettingsViewModel::canResetDirectory() const {
 }
 
 bool StorageSettingsViewModel::canClearHistory() const {
-    return !isLoading_ && summary_.itemCount > 0 && !isFlowRunning();
+    return !isLoading_ && (summary_.itemCount > 0 || clearUnfinished_) && !isFlowRunning();
 }
 
 std::string StorageSettingsViewModel::itemCountText() const {
@@ -148,6 +149,8 @@ std::string StorageSettingsViewModel::clearHistoryDescriptionText() const {
     if (isMoving()) return L10n::text(L10nKey::storageMovingDescription);
     if (isStorageRefused()) return L10n::text(L10nKey::storageRefusedOverviewDescription);
     if (isLoading_) return L10n::text(L10nKey::storageUpdatingUsage);
+    if (clearBeingFinished_) return L10n::text(L10nKey::storageClearBeingFinished);
+    if (clearUnfinished_) return L10n::text(L10nKey::storageClearNotFinished);
     return L10n::text(summary_.itemCount > 0 ? L10nKey::storageClearAllDescription
                                              : L10nKey::storageNoSavedItems);
 }
@@ -166,7 +169,10 @@ void StorageSettingsViewModel::loadStorageUsageSummary() {
     const auto directory = services_.dataDirectoryManager.storageDirectoryURL();
     auto manager = services_.historyManagerProvider ? services_.historyManagerProvider() : nullptr;
     std::weak_ptr<int> alive = alive_;
-    auto counted = [this, alive, generation, initial, directory, cancelled](ClipboardHistoryCounts counts) {
+    // Asked with the scan's answer: whether the history finishes a clear in the background.
+    std::weak_ptr<ClipboardHistoryManagerProtocol> history = manager;
+    auto counted = [this, alive, generation, initial, directory, cancelled,
+                    history](ClipboardHistoryCounts counts) {
         if (alive.expired() || generation != loadGeneration_) return;
         // After the first load the counts show at once; the size follows when the scan is done.
         if (!initial) {
@@ -174,12 +180,15 @@ void StorageSettingsViewModel::loadStorageUsageSummary() {
             changed();
         }
         MainQueue& mainQueue = services_.mainQueue;
-        scanQueue_.async([this, alive, generation, directory, cancelled, &mainQueue, counts] {
+        scanQueue_.async([this, alive, generation, directory, cancelled, &mainQueue, counts, history] {
             const std::int64_t size = calculateDirectorySize(directory, cancelled.get());
+            const bool clearUnfinished = ClipboardHistoryClearRecord::isPending(directory);
             if (cancelled->load()) return;
-            mainQueue.post([this, alive, generation, size, counts] {
+            mainQueue.post([this, alive, generation, size, counts, clearUnfinished, history] {
                 if (alive.expired() || generation != loadGeneration_) return;
-                finishLoad(StorageUsageSummary::of(counts, size));
+                const auto manager = history.lock();
+                finishLoad(StorageUsageSummary::of(counts, size), clearUnfinished,
+                           clearUnfinished && manager && manager->isFinishingClear());
             });
         });
     };
@@ -191,8 +200,11 @@ void StorageSettingsViewModel::loadStorageUsageSummary() {
     manager->getHistoryCounts(std::move(counted));
 }
 
-void StorageSettingsViewModel::finishLoad(StorageUsageSummary summary) {
+void StorageSettingsViewModel::finishLoad(StorageUsageSummary summary, bool clearUnfinished,
+                                          bool clearBeingFinished) {
     summary_ = std::move(summary);
+    clearUnfinished_ = clearUnfinished;
+    clearBeingFinished_ = clearBeingFinished;
     hasLoaded_ = true;
     isLoading_ = false;
     changed();
@@ -319,53 +331,57 @@ void StorageSettingsViewModel::clearHistory() {
                              L10n::text(L10nKey::storageClearAllConfirmTitle),
                              message,
                              {L10n::text(L10nKey::cancel), L10n::text(L10nKey::storageClearHistoryButton)}};
-    services_.alerts.present(confirmation, [this, folder, alive = std::weak_ptr<int>(alive_)](
-                                               std::optional<std::size_t> pressed) {
-        if (alive.expired()) return;
-        if (pressed != kClearButton) return setClearRunning(false);
-        std::optional<std::string> failure;
-        auto manager = services_.historyManagerProvider ? services_.historyManagerProvider() : nullptr;
-        if (!manager) {
-            failure = "the history store is not open";
-            Logger::error("Failed to clear clipboard history: " + *failure, kLogCategory);
-        } else {
-            try {
-                manager->runWithCaptureSuspended([&] { failure = manager->tryClearHistory(); });
-            } catch (const std::exception& error) {
-                failure = error.what();
-                Logger::error(std::string("Failed to clear clipboard history: ") + error.what(),
-                              kLogCategory);
+    services_.alerts.present(
+        confirmation, [this, folder, alive = std::weak_ptr<int>(alive_)](std::optional<std::size_t> pressed) {
+            if (alive.expired()) return;
+            if (pressed != kClearButton) return setClearRunning(false);
+            std::optional<std::string> failure;
+            auto manager = services_.historyManagerProvider ? services_.historyManagerProvider() : nullptr;
+            if (!manager) {
+                failure = "the history store is not open";
+                Logger::error("Failed to clear clipboard history: " + *failure, kLogCategory);
+            } else {
+                try {
+                    manager->runWithCaptureSuspended([&] { failure = manager->tryClearHistory(); });
+                } catch (const std::exception& error) {
+                    failure = error.what();
+                    Logger::error(std::string("Failed to clear clipboard history: ") + error.what(),
+                                  kLogCategory);
+                }
             }
-        }
-        if (!failure && !StorageBackups::removeAll(folder).empty()) {
-            failure = L10n::text(L10nKey::storageClearBackupsLeft);
-        }
-        // What "Open with" and drag-out wrote holds cleared texts too.
-        bool temporaryFilesLeft = false;
-        try {
-            temporaryFilesLeft = !removeAllItemFiles(temporaryFilesFolder_ ? temporaryFilesFolder_()
-                                                                           : privateRuntimeDirectory())
-                                      .empty();
-        } catch (const std::system_error&) {
-            // No private folder to be had: nothing was ever written there.
-        }
-        if (!failure && temporaryFilesLeft) failure = L10n::text(L10nKey::storageClearTemporaryFilesLeft);
-        setClearRunning(false);
-        loadStorageUsageSummary();
-        if (failure) {
-            services_.alerts.present(Alert{AlertStyle::warning,
-                                           L10n::text(L10nKey::storageClearHistoryFailedTitle),
-                                           *failure,
-                                           {L10n::text(L10nKey::ok)}},
-                                     ignoreAnswer);
-        } else {
-            services_.alerts.present(Alert{AlertStyle::informational,
-                                           L10n::text(L10nKey::storageHistoryClearedTitle),
-                                           L10n::text(L10nKey::storageHistoryClearedMessage, displayPath()),
-                                           {L10n::text(L10nKey::ok)}},
-                                     ignoreAnswer);
-        }
-    });
+            if (!failure && !StorageBackups::removeAll(folder).empty()) {
+                failure = L10n::text(L10nKey::storageClearBackupsLeft);
+            }
+            // What "Open with" and drag-out wrote holds cleared texts too.
+            bool temporaryFilesLeft = false;
+            try {
+                temporaryFilesLeft = !removeAllItemFiles(temporaryFilesFolder_ ? temporaryFilesFolder_()
+                                                                               : privateRuntimeDirectory())
+                                          .empty();
+            } catch (const std::system_error&) {
+                // No private folder to be had: nothing was ever written there.
+            }
+            if (!failure && temporaryFilesLeft) failure = L10n::text(L10nKey::storageClearTemporaryFilesLeft);
+            setClearRunning(false);
+            loadStorageUsageSummary();
+            if (failure) {
+                services_.alerts.present(Alert{AlertStyle::warning,
+                                               L10n::text(L10nKey::storageClearHistoryFailedTitle),
+                                               *failure,
+                                               {L10n::text(L10nKey::ok)}},
+                                         ignoreAnswer);
+            } else {
+                std::string message = L10n::text(L10nKey::storageHistoryClearedMessage, displayPath());
+                // Done for the user; what another program still reads is erased once it stops.
+                if (manager && manager->isFinishingClear())
+                    message += "\n\n" + L10n::text(L10nKey::storageHistoryClearedReaderNote);
+                services_.alerts.present(Alert{AlertStyle::informational,
+                                               L10n::text(L10nKey::storageHistoryClearedTitle),
+                                               message,
+                                               {L10n::text(L10nKey::ok)}},
+                                         ignoreAnswer);
+            }
+        });
 }
 
 std::string StorageSettingsViewModel::storageRefusalText() const {

@@ -92,8 +92,12 @@ public:
     // A folder is chosen (in force, or stored) and no flow runs.
     bool canResetDirectory() const;
     bool canChangeDirectory() const { return !isFlowRunning(); }
-    // Loaded, at least one entry, and no flow running.
+    // Loaded, at least one entry or a clear not yet finished, and no flow running.
     bool canClearHistory() const;
+    // A clear's record lies in the folder: it has not erased everything yet (being finished, or cut short).
+    bool isClearUnfinished() const { return clearUnfinished_; }
+    // The history finishes a clear in the background, waiting for another program's reader.
+    bool isClearBeingFinished() const { return clearBeingFinished_; }
 
     // True while a move copies the files: the figures then show the move ("Moving…", bytes copied), not
     // the closed services' empty history.
@@ -152,7 +156,7 @@ private:
     void storageDirectoryDidChange();
     // Tells the observers now and again while a move copies, until it ends.
     void followMoveProgress();
-    void finishLoad(StorageUsageSummary summary);
+    void finishLoad(StorageUsageSummary summary, bool clearUnfinished, bool clearBeingFinished);
     void setClearRunning(bool running);
     void changed();
 
@@ -166,6 +170,8 @@ private:
     bool liveUpdates_ = false;
     bool ownMoveRunning_ = false;
     bool clearRunning_ = false;
+    bool clearUnfinished_ = false;
+    bool clearBeingFinished_ = false;
     // Each load takes the next number; a result that is not the latest load's is dropped.
     std::uint64_t loadGeneration_ = 0;
     std::shared_ptr<std::atomic<bool>> scanCancelled_;

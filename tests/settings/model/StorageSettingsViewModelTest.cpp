@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "history/ClipboardHistoryClearRecord.h"
 #include "history/ClipboardHistoryManager.h"
 #include "history/ClipboardHistoryRepository.h"
 #include "history/EmptyClipboardHistoryManager.h"
@@ -75,6 +76,36 @@ private:
     UserDefaults& defaults_;
     const Clock& clock_;
     std::shared_ptr<MainQueue> sharedLoop_;
+};
+
+// The real manager, saying the clear is being finished while `finishing` is set, as a history does while a
+// reader elsewhere holds its files.
+class FinishingManager final : public ClipboardHistoryManagerProtocol {
+public:
+    explicit FinishingManager(std::shared_ptr<ClipboardHistoryManagerProtocol> real)
+        : real_(std::move(real)) {}
+    void getHistorySnapshots(const std::string& query, std::optional<std::size_t> limit,
+                             SnapshotsCompletion completion) override {
+        real_->getHistorySnapshots(query, limit, std::move(completion));
+    }
+    void getContentSnapshotById(const std::string& id, ContentCompletion completion) override {
+        real_->getContentSnapshotById(id, std::move(completion));
+    }
+    void getHistoryCounts(CountsCompletion completion) override {
+        real_->getHistoryCounts(std::move(completion));
+    }
+    void deleteItem(const std::string& id) override { real_->deleteItem(id); }
+    void clearHistory() override { real_->clearHistory(); }
+    std::optional<std::string> tryClearHistory() override { return real_->tryClearHistory(); }
+    bool isFinishingClear() const override { return finishing; }
+    void recordUsage(const std::string& id) override { real_->recordUsage(id); }
+    void runWithCaptureSuspended(const std::function<void()>& body) override {
+        real_->runWithCaptureSuspended(body);
+    }
+    bool finishing = false;
+
+private:
+    std::shared_ptr<ClipboardHistoryManagerProtocol> real_;
 };
 
 // A main queue that shares the test's loop with the null objects, which hold theirs shared.
@@ -447,6 +478,48 @@ TEST_F(StorageSettingsViewModelTest, ARefusedStorageFolderIsNamedWithWhatIsWrong
             "your own.");
     manager_.setStorageRefusal(std::nullopt);
     EXPECT_EQ(model->storageRefusalText(), "");
+}
+
+TEST_F(StorageSettingsViewModelTest, AnUnfinishedClearKeepsClearAvailableAndSaysWhetherItIsBeingFinished) {
+    // An empty history whose last clear left its record: the files may still hold what was cleared.
+    ClipboardHistoryClearRecord::begin(defaultStorage(), clock_.now());
+    auto finishing = std::make_shared<FinishingManager>(services_.manager);
+    services_.manager = finishing;
+    auto model = makeViewModel();
+    ASSERT_TRUE(loaded(*model));
+    EXPECT_EQ(model->storageUsageSummary().itemCount, 0);
+    EXPECT_TRUE(model->isClearUnfinished());
+    EXPECT_TRUE(model->canClearHistory()) << "the user cannot finish the clear";
+    EXPECT_EQ(model->clearHistoryDescriptionText(),
+              "The last clear did not finish, so cleared items may still be in the files. Clear all history "
+              "again to finish it.");
+
+    finishing->finishing = true;
+    model->refresh();
+    ASSERT_TRUE(turnUntil([&] { return model->isClearBeingFinished(); }));
+    EXPECT_TRUE(model->canClearHistory());
+    EXPECT_EQ(model->clearHistoryDescriptionText(),
+              "Finishing the clear: another program is reading the history files, and the cleared items are "
+              "erased from them as soon as it stops.");
+
+    // Cleared again: done for the user, and the result says what is still being erased.
+    alerts_.script({"Clear History"});
+    model->clearHistory();
+    EXPECT_EQ(alerts_.presented.back().messageText, "Clipboard History Cleared");
+    EXPECT_NE(alerts_.presented.back().informativeText.find(
+                  "\n\nAnother program is still reading the history files; the cleared items are erased "
+                  "from them as soon as it stops."),
+              std::string::npos)
+        << alerts_.presented.back().informativeText;
+
+    // Once finished, the record is gone and the page is as after any clear.
+    finishing->finishing = false;
+    model->refresh();
+    ASSERT_TRUE(turnUntil([&] { return !model->isClearUnfinished(); }));
+    EXPECT_FALSE(model->isClearBeingFinished());
+    EXPECT_FALSE(model->canClearHistory());
+    EXPECT_EQ(model->clearHistoryDescriptionText(),
+              "No saved clipboard items are currently stored in this folder.");
 }
 
 TEST_F(StorageSettingsViewModelTest, ClearNamesTheFoldersBackupsAndRemovesThemWithTheHistory) {
