@@ -167,6 +167,24 @@ TEST_F(CentredPanelHandsDesktopTest, OpenWithAndOpenLinkThatNothingTakesAreRepor
     controller_->setItemActions(nullptr);
 }
 
+// Ctrl+K opens the row's menu with its first entry active, as the desktop's menus opened by keys are: one
+// held Return runs it (here Open With, which nothing on this desktop takes, so an alert says so).
+TEST_F(CentredPanelHandsDesktopTest, OneReturnAfterCtrlKRunsTheFirstAction) {
+    testing::FailingEntryActions failing(*viewModel_);
+    controller_->setItemActions(&failing.actions);
+    testing::LogCapture log;
+
+    showAndWait();
+    ASSERT_TRUE(input::holdKey("ctrl+k"));
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return list().contextMenu() && list().contextMenu()->isVisible(); }));
+    DesktopSession::processEventsFor(150ms);
+    ASSERT_TRUE(input::holdKey("Return"));
+    EXPECT_TRUE(testing::reportedCannotOpen(log, "[ClipboardPanelController] Cannot open with default app",
+                                            "Opened text with default app"));
+    controller_->setItemActions(nullptr);
+}
+
 // Moving between two pictures shown before: each takes a while to decode again, and until it is drawn the
 // pane must not show the other one under the new entry's line. The pane is looked at every 50 ms.
 TEST_F(CentredPanelHandsDesktopTest, MovingBetweenTwoPicturesNeverShowsTheOtherUnderTheNewLine) {
