@@ -121,6 +121,26 @@ std::size_t decodeEntity(std::string_view html, std::size_t start, TextBuilder& 
     return 0;
 }
 
+// The '>' that ends the tag opened before `from`: one inside a quoted attribute value belongs to the value.
+std::size_t tagEnd(std::string_view html, std::size_t from) {
+    char quote = 0;
+    char previous = 0;  // the last character outside blanks, to tell a value's quote from a stray one
+    for (std::size_t i = from; i < html.size(); ++i) {
+        const char c = html[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '>') return i;
+        if ((c == '"' || c == '\'') && previous == '=') {
+            quote = c;
+            continue;
+        }
+        if (!isHtmlSpace(c)) previous = c;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 std::string htmlPlainText(std::string_view html) {
@@ -167,10 +187,10 @@ std::string htmlPlainText(std::string_view html) {
             i = end == std::string_view::npos ? html.size() : end + 3;
             continue;
         }
-        const auto tagEnd = html.find('>', i + 1);
-        if (tagEnd == std::string_view::npos) break;  // an unfinished tag ends the text
-        std::string_view tag = html.substr(i + 1, tagEnd - i - 1);
-        i = tagEnd + 1;
+        const auto end = tagEnd(html, i + 1);
+        if (end == std::string_view::npos) break;  // an unfinished tag ends the text
+        std::string_view tag = html.substr(i + 1, end - i - 1);
+        i = end + 1;
         const bool closing = !tag.empty() && tag[0] == '/';
         if (closing) tag.remove_prefix(1);
         std::size_t nameLength = 0;

@@ -26,11 +26,14 @@ int hexValue(char c) {
     return -1;
 }
 
-// Decodes %XX escapes; nothing when an escape is malformed or decodes to a NUL byte.
+// Decodes %XX escapes; nothing when an escape is malformed or decodes to a NUL byte, or when the text holds
+// a raw control character, which no URL carries (a raw NUL would cut the path short).
 std::optional<std::string> percentDecoded(std::string_view text) {
     std::string decoded;
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) return std::nullopt;
         if (text[i] != '%') {
             decoded.push_back(text[i]);
             continue;

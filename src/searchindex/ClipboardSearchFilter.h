@@ -22,9 +22,6 @@ struct ClipboardSearchFilter {
     // The query text that produced the filter, as it stood in the normalised query ("app: safari").
     std::string sourceToken;
 
-    // The chip text: "Type: " + the value in upper case, "App: ", "After: " or "Before: " + the value.
-    std::string chipTitle() const;
-
     friend bool operator==(const ClipboardSearchFilter&, const ClipboardSearchFilter&) = default;
 };
 

@@ -199,6 +199,15 @@ TEST_F(ClipboardPayloadReaderTest, FormsGivenUpForTheirSizeWhileReadingAreRefuse
     EXPECT_EQ(log.count("larger than limit"), 0u);
 }
 
+TEST_F(ClipboardPayloadReaderTest, AFileAddressWithARawNulIsNoCopiedFileAndTheTextIsTaken) {
+    pasteboard.replaceItem(
+        {{PasteboardType::fileURLs, dataFromString(std::string("file:///etc/passwd\0.png\r\n", 25))},
+         {PasteboardType::plainText, dataFromString("notes \u00FC")}});
+    const auto payload = read();
+    ASSERT_TRUE(payload && payload->text());
+    EXPECT_EQ(payload->text()->plainText, "notes \u00FC");
+}
+
 TEST_F(ClipboardPayloadReaderTest, TextFingerprintSeparatesTheFormsAndBlankTextHasNone) {
     EXPECT_EQ(ClipboardPayloadReader::textPayloadFingerprint({"abc", std::nullopt, std::nullopt}),
               sha256Hex(std::string_view("text\0abc\0\0", 10)));

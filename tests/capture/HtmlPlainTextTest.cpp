@@ -28,6 +28,15 @@ TEST(HtmlPlainTextTest, HiddenPartsAreSkippedAndEntitiesDecoded) {
     EXPECT_EQ(htmlPlainText("&#0;&#xD800;&#99999999;"), "\uFFFD\uFFFD\uFFFD");
 }
 
+TEST(HtmlPlainTextTest, AGreaterThanSignInsideAQuotedAttributeValueDoesNotEndTheTag) {
+    EXPECT_EQ(htmlPlainText("<a title=\"a > b\">text</a>"), "text");
+    EXPECT_EQ(htmlPlainText("<img alt='1 > 0' title = \"x>'y\"><p data-x=\"<p>\">ok</p>"), "ok");
+    // A quote that opens no value (not after '=') is an ordinary character of the tag.
+    EXPECT_EQ(htmlPlainText("<a b\">shown</a>"), "shown");
+    // A value never closed takes the rest, as in browsers.
+    EXPECT_EQ(htmlPlainText("before<a title=\"x>after"), "before");
+}
+
 TEST(HtmlPlainTextTest, Utf16WithByteOrderMarkIsRead) {
     const std::u16string html = u"<p>Gr\u00FC\u00DFe \u4F60\u597D</p>";
     std::string littleEndian("\xFF\xFE", 2);
@@ -56,6 +65,12 @@ TEST(HtmlPlainTextTest, HostileMegabyteInputsFinish) {
     std::string comments;
     while (comments.size() < megabyte) comments += "<!-- -- >";
     EXPECT_EQ(htmlPlainText(comments), "");
+    std::string quotes;
+    while (quotes.size() < megabyte) quotes += "<a t=\"x>";
+    EXPECT_EQ(htmlPlainText(quotes), "");
+    std::string closedQuotes;
+    while (closedQuotes.size() < megabyte) closedQuotes += "<a t='>'>x";
+    EXPECT_EQ(htmlPlainText(closedQuotes).size(), closedQuotes.size() / 10);
 }
 
 }  // namespace

@@ -167,6 +167,24 @@ TEST_F(CentredPanelHandsDesktopTest, OpenWithAndOpenLinkThatNothingTakesAreRepor
     controller_->setItemActions(nullptr);
 }
 
+// Ctrl+K opens the row's menu with its first entry active, as the desktop's menus opened by keys are: one
+// held Return runs it (here Open With, which nothing on this desktop takes, so an alert says so).
+TEST_F(CentredPanelHandsDesktopTest, OneReturnAfterCtrlKRunsTheFirstAction) {
+    testing::FailingEntryActions failing(*viewModel_);
+    controller_->setItemActions(&failing.actions);
+    testing::LogCapture log;
+
+    showAndWait();
+    ASSERT_TRUE(input::holdKey("ctrl+k"));
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return list().contextMenu() && list().contextMenu()->isVisible(); }));
+    DesktopSession::processEventsFor(150ms);
+    ASSERT_TRUE(input::holdKey("Return"));
+    EXPECT_TRUE(testing::reportedCannotOpen(log, "[ClipboardPanelController] Cannot open with default app",
+                                            "Opened text with default app"));
+    controller_->setItemActions(nullptr);
+}
+
 // Moving between two pictures shown before: each takes a while to decode again, and until it is drawn the
 // pane must not show the other one under the new entry's line. The pane is looked at every 50 ms.
 TEST_F(CentredPanelHandsDesktopTest, MovingBetweenTwoPicturesNeverShowsTheOtherUnderTheNewLine) {
@@ -330,17 +348,25 @@ TEST_F(CentredPanelHandsDesktopTest, DraggingTheDividerLineMovesTheSplitNotTheWi
     QWidget* line = panel().dividerLine();
     const QPoint windowAt = panel().window()->pos();
     const int listWidth = split->sizes().front();
-    EXPECT_GE(split->handleWidth(), 5);
-    EXPECT_LE(split->handleWidth(), 7);
+    EXPECT_GE(split->handleWidth(), 9);
+    EXPECT_LE(split->handleWidth(), 11);
 
-    const QPoint grab = line->mapToGlobal(QPoint(0, line->height() / 2));
+    // A press 4 pixels beside the line, on either side, still takes the divider, under the resize cursor.
+    const QPoint lineAt = line->mapToGlobal(QPoint(0, line->height() / 2));
+    for (const QPoint beside : {lineAt - QPoint(4, 0), lineAt + QPoint(4, 0)}) {
+        QWidget* hit = QApplication::widgetAt(beside);
+        ASSERT_EQ(hit, split->handle(1))
+            << "the press lands on " << (hit ? hit->metaObject()->className() : "-");
+        EXPECT_EQ(hit->cursor().shape(), Qt::SplitHCursor);
+    }
+    const QPoint grab = lineAt - QPoint(4, 0);
     ASSERT_TRUE(input::drag(grab, grab + QPoint(100, 0)));
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return split->sizes().front() != listWidth; }))
         << "the divider did not move";
     DesktopSession::processEventsFor(100ms);
     EXPECT_EQ(split->sizes().front(), listWidth + 100);
     EXPECT_EQ(panel().window()->pos(), windowAt) << "the window stays where it was";
-    EXPECT_EQ(line->mapToGlobal(QPoint(0, 0)).x(), grab.x() + 100) << "the line follows the handle";
+    EXPECT_EQ(line->mapToGlobal(QPoint(0, 0)).x(), lineAt.x() + 100) << "the line follows the handle";
 
     // A new panel over the same settings opens with the width the user left.
     controller_->hidePanel();

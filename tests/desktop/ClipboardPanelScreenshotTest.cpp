@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -13,6 +14,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "desktop/DesktopSession.h"
 #include "l10n/StandardAppLanguage.h"
@@ -22,6 +25,9 @@
 #include "panel/widgets/ClipboardPanel.h"
 #include "panel/widgets/ClipboardPanelController.h"
 #include "panel/widgets/ClipboardResultListView.h"
+#include "panel/widgets/ClipboardSearchFilterChipView.h"
+#include "panel/widgets/ClipboardSearchFilterChipsContainerView.h"
+#include "panel/widgets/ClipboardSearchRowView.h"
 #include "panel/widgets/ClipboardTextField.h"
 #include "platform/Clock.h"
 #include "platform/linux/QtMainQueue.h"
@@ -32,6 +38,7 @@
 #include "platform/memory/InMemoryWindowActivation.h"
 #include "platform/memory/RecordingPasteShortcutPoster.h"
 #include "support/GrantedAccessibilityPermission.h"
+#include "support/PictureBytes.h"
 #include "support/QtTestApplication.h"
 #include "ui/KeyablePanel.h"
 #include "ui/TransientScrollBars.h"
@@ -239,6 +246,95 @@ TEST_P(ClipboardPanelScreenshotTest, LongEntry) {
         EXPECT_GE(paneGrey - thumbGrey, 40) << thumbGrey << " on " << paneGrey;
     }
     save("long");
+}
+
+// The name a screen reader is given for `widget`.
+QString accessibleName(QWidget& widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// A type filter's chip and a picture's row read in the interface language, to the eye and to a screen reader.
+TEST_P(ClipboardPanelScreenshotTest, TypeFilterChipAndImageRow) {
+    ClipboardHistoryIndexSnapshot picture;
+    picture.id = "picture";
+    picture.preview = "Image 640x200";
+    picture.searchText = "Image 640x200";
+    picture.contentType = ClipboardContentType::image;
+    picture.createdAt = Date(clock_.now().timeIntervalSince1970 - 60);
+    history_->entries.insert(history_->entries.begin(), picture);
+    ClipboardHistoryContentSnapshot content;
+    content.id = "picture";
+    content.imageData = testing::pngBytes(640, 200);
+    history_->contents["picture"] = content;
+
+    controller_->showPanel();
+    auto& list = controller_->clipboardResultListView();
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] {
+        return list.state().items().size() == 7 && list.state().items().front().id == "picture" &&
+               controller_->clipboardDetailView().currentDisplayedItemId() ==
+                   std::optional<std::string>("picture");
+    }));
+    const QString rowTitle = chinese_ ? QStringLiteral("图片 640x200") : QStringLiteral("Image 640x200");
+    EXPECT_EQ(QString::fromStdString(list.rowPresentation(0).title), rowTitle);
+    EXPECT_TRUE(list.spokenRowName(0).startsWith(rowTitle + (chinese_ ? "，" : ", ")))
+        << list.spokenRowName(0).toStdString();
+    DesktopSession::processEventsFor(std::chrono::milliseconds(150));
+    save("image-row");
+
+    // This test's search service leaves filtering to the index, so the list empties; the chip is what counts.
+    type("type:image ");
+    auto* chips = controller_->clipboardPanel().searchRow()->chips();
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return chips->chipViews().size() == 1; }))
+        << "no chip for the typed filter";
+    ClipboardSearchFilterChipView& chip = *chips->chipViews().front();
+    const QString chipText = chinese_ ? QStringLiteral("类型：图片") : QStringLiteral("Type: IMAGE");
+    EXPECT_EQ(chip.title(), chipText);
+    EXPECT_EQ(accessibleName(chip), chipText);
+    DesktopSession::processEventsFor(std::chrono::milliseconds(150));
+    save("type-chip");
+}
+
+// Hebrew and Arabic paragraphs stand at the right of the detail pane, English ones at the left.
+TEST_P(ClipboardPanelScreenshotTest, RightToLeftParagraphs) {
+    const std::string text =
+        "Greeting in three languages\n\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, "
+        "\u05DE\u05D4 \u05E9\u05DC\u05D5\u05DE\u05DA?\n\u0645\u0631\u062D\u0628\u0627 "
+        "\u0628\u0627\u0644\u0639\u0627\u0644\u0645\n2026\nand English again";
+    ClipboardHistoryIndexSnapshot entry;
+    entry.id = "rtl";
+    entry.preview = text;
+    entry.searchText = text;
+    entry.createdAt = Date(clock_.now().timeIntervalSince1970 - 5);
+    history_->entries.insert(history_->entries.begin(), entry);
+    ClipboardHistoryContentSnapshot content;
+    content.id = "rtl";
+    content.content = text;
+    history_->contents["rtl"] = content;
+
+    controller_->showPanel();
+    auto& detail = controller_->clipboardDetailView();
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return detail.currentDisplayedItemId() == std::optional<std::string>("rtl"); }));
+    QPlainTextEdit* edit = detail.textView();
+    // The entry is named before its text arrives, which a message stands in for until then.
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return edit->document()->toPlainText().endsWith("and English again"); }));
+    const auto startX = [&](const QString& paragraph) {
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(static_cast<int>(edit->document()->toPlainText().indexOf(paragraph)));
+        return edit->cursorRect(cursor).x();
+    };
+    const int middle = edit->viewport()->width() / 2;
+    // The pane lays its text out once it knows its width.
+    DesktopSession::processEventsUntil(
+        [&] { return startX(QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD")) > middle; });
+    EXPECT_LT(startX("Greeting"), middle);
+    EXPECT_GT(startX(QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD")), middle);
+    EXPECT_GT(startX(QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627")), middle);
+    EXPECT_LT(startX("and English"), middle);
+    DesktopSession::processEventsFor(std::chrono::milliseconds(150));
+    save("right-to-left");
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, ClipboardPanelScreenshotTest,

@@ -153,6 +153,21 @@ TEST_F(QtClipboardPasteboardTest, ExternalTextCopyMovesTheCountOnceAndReadsAsUtf
     EXPECT_FALSE(pasteboard().carriesPasswordManagerHint());
 }
 
+TEST_F(QtClipboardPasteboardTest, TextsStartingWithAByteOrderMarkAreReadAndPastedByteForByte) {
+    // A mark before JSON, a mark alone, and one that follows another so that only the first counts as
+    // initial.
+    for (const std::string text : {"\xEF\xBB\xBF{}", "\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBFx"}) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        copyExternally(QByteArray::fromStdString(text), "UTF8_STRING");
+        EXPECT_EQ(pasteboard().string(), std::optional<std::string>(text));
+
+        pasteboard().writeText(text, std::nullopt, std::nullopt);
+        EXPECT_EQ(readWithXclip("UTF8_STRING"), QByteArray::fromStdString(text));
+        EXPECT_EQ(readWithXclip(PasteboardType::plainText), QByteArray::fromStdString(text));
+        EXPECT_EQ(pasteboard().string(), std::optional<std::string>(text));
+    }
+}
+
 TEST_F(QtClipboardPasteboardTest, HtmlCopyIsReadByteForByte) {
     const QByteArray html("<meta charset=\"utf-8\"><b>bold</b> &amp; <i>ä</i>");
     copyExternally(html, "text/html");

@@ -56,6 +56,7 @@
 #include "settings/widgets/SettingsWindowController.h"
 #include "settings/widgets/SettingsWindowFixture.h"
 #include "support/TemporaryDirectory.h"
+#include "ui/CentredCheckDelegate.h"
 
 namespace quorvane {
 namespace {
@@ -470,6 +471,50 @@ TEST_F(SettingsControlsDesktopTest, ARulesEnabledCellIsNamedSaysItsStateAndSpace
     const auto names = showing("cell", "Invoices");
     ASSERT_EQ(names.size(), 1u) << testing::describe(tree_).toStdString();
     EXPECT_FALSE(reader_->actionNames(names.front()).contains("Toggle", Qt::CaseInsensitive));
+}
+
+// The Enabled box stands in the middle of its cell, under the column's title, and a click anywhere in the
+// cell switches the rule: in the middle where the box is, and beside it.
+TEST_F(SettingsControlsDesktopTest, AClickInARulesEnabledCellSwitchesTheRule) {
+    ClipboardClassificationSettings::setUserRules(
+        {ClipboardUserClassificationRuleDraft{
+            "Rechnungen", ClipboardUserClassificationConditionKind::containsText, "счёт", "Billing", true}
+             .validatedRule("rule-1")},
+        *store_);
+    showClassificationWindow();
+    classification_->tabBar()->setCurrentIndex(1);
+    QTableWidget* table = classification_->userRulesTab()->table();
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return table->isVisible(); }));
+    DesktopSession::processEventsFor(150ms);
+    const auto stored = [&] { return ClipboardClassificationSettings::userRules(*store_).front().isEnabled; };
+    ASSERT_TRUE(stored());
+    const QRect cell = table->visualRect(table->model()->index(0, 0));
+    auto* delegate = dynamic_cast<CentredCheckDelegate*>(table->itemDelegateForColumn(0));
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.rect = cell;
+    EXPECT_LE(std::abs(delegate->checkRect(option).center().x() - cell.center().x()), 1);
+    EXPECT_LE(std::abs(delegate->checkRect(option).center().y() - cell.center().y()), 1);
+
+    const std::string before = settingsBytes();
+    for (const auto& [at, expected] : {std::pair{cell.center(), false},
+                                       {cell.center() + QPoint(cell.width() / 3, 0), true},
+                                       {QPoint(cell.left() + 3, cell.center().y()), false}}) {
+        // Apart, so that two clicks never make a double click.
+        DesktopSession::processEventsFor(600ms);
+        ASSERT_TRUE(input::click(table->viewport()->mapToGlobal(at)));
+        EXPECT_TRUE(DesktopSession::processEventsUntil([&] { return stored() == expected; }, 5s))
+            << "a click at " << at.x() - cell.left() << " px into the cell stored nothing";
+        EXPECT_TRUE(DesktopSession::processEventsUntil(
+            [&] { return (table->item(0, 0)->checkState() == Qt::Checked) == expected; }, 5s));
+    }
+    EXPECT_NE(settingsBytes(), before);
+    // A click on the rule's name only selects it.
+    ASSERT_TRUE(input::click(
+        table->viewport()->mapToGlobal(table->visualRect(table->model()->index(0, 1)).center())));
+    DesktopSession::processEventsFor(300ms);
+    EXPECT_FALSE(stored());
 }
 
 // Turns the wheel one notch at `at` and waits until `scrollBar` has moved that way.

@@ -17,11 +17,14 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTableWidget>
 #include <QTreeView>
 #include <QUrl>
 #include <fstream>
 #include <map>
 
+#include "classification/ClipboardClassificationSettings.h"
+#include "classification/LocalClipboardClassificationService.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/ScreenshotTest.h"
 #include "desktop/ShownDialogs.h"
@@ -40,6 +43,8 @@
 #include "platform/memory/InMemoryApplicationCatalog.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "platform/memory/RecordingWorkspaceOpener.h"
+#include "settings/model/ClassificationSettingsViewModel.h"
+#include "settings/widgets/ClassificationUserRulesTab.h"
 #include "settings/widgets/IgnoredAppsSettingsView.h"
 #include "settings/widgets/StorageSettingsView.h"
 #include "support/QtTestApplication.h"
@@ -265,6 +270,29 @@ TEST_P(SettingsPagesScreenshotTest, StorageFolderPickerInTheHomeFolder) {
     dialog->reject();
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, std::nullopt);
+}
+
+// The classification rules: each Enabled box in the middle of its cell, under the column's title.
+TEST_P(SettingsPagesScreenshotTest, ClassificationRulesWithTheirEnabledBoxes) {
+    std::vector<ClipboardUserClassificationRule> rules;
+    for (const auto& [name, value, result, enabled] : {std::tuple{"Invoices", "invoice", "Billing", true},
+                                                       {"Tickets", "JIRA-", "Work", false},
+                                                       {"发票", "发票号", "财务", true}}) {
+        rules.push_back(ClipboardUserClassificationRuleDraft{
+            name, ClipboardUserClassificationConditionKind::containsText, value, result, enabled}
+                            .validatedRule(std::string(name) + "-id"));
+    }
+    ClipboardClassificationSettings::setUserRules(rules, defaults);
+    ClassificationSettingsViewModel viewModel(defaults,
+                                              std::make_unique<LocalClipboardClassificationService>());
+    FakeAlertPresenter alerts;
+    ClassificationUserRulesTab tab(viewModel, alerts);
+    tab.resize(720, 360);
+    tab.show();
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return tab.table()->rowCount() == 3; }));
+    tab.table()->selectRow(1);
+    DesktopSession::processEventsFor(std::chrono::milliseconds(100));
+    save(tab, "rules");
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, SettingsPagesScreenshotTest,

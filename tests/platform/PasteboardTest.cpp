@@ -30,6 +30,12 @@ TEST(PasteboardTest, UriListRefusesOtherHostsRelativePathsAndBrokenEscapes) {
     EXPECT_TRUE(pathsOf("file:///tmp/a%zz.png").empty());
     // A NUL byte would cut the path short where the file system reads it.
     EXPECT_TRUE(pathsOf("file:///tmp/a%00.png").empty());
+    // Raw control characters are refused, while their escapes (other than NUL) are names a file may have.
+    for (const char control : {'\0', '\x01', '\t', '\x1B', '\x7F'}) {
+        SCOPED_TRACE(static_cast<int>(control));
+        EXPECT_TRUE(pathsOf("file:///tmp/a" + std::string(1, control) + "b.png\r\n").empty());
+    }
+    EXPECT_EQ(pathsOf("file:///tmp/a%0Ab%7F.png"), std::vector<std::filesystem::path>{"/tmp/a\nb\x7F.png"});
     EXPECT_TRUE(pathsOf("").empty());
     EXPECT_EQ(pathsOf("file:/tmp/short-form.png"), std::vector<std::filesystem::path>{"/tmp/short-form.png"});
 }

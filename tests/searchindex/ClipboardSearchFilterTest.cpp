@@ -15,15 +15,6 @@ ClipboardSearchFilter filter(Kind kind, std::string value, bool implicit = false
     return {kind, value, implicit, std::string(rawValue(kind)) + ":" + value};
 }
 
-TEST(ClipboardSearchFilterTest, ChipTitleUppercasesOnlyTypeValues) {
-    EXPECT_EQ(filter(Kind::type, "GitHub PR").chipTitle(), "Type: GITHUB PR");
-    EXPECT_EQ(filter(Kind::type, "Image").chipTitle(), "Type: IMAGE");
-    EXPECT_EQ(filter(Kind::type, "idées").chipTitle(), "Type: IDÉES");
-    EXPECT_EQ(filter(Kind::app, "safari").chipTitle(), "App: safari");
-    EXPECT_EQ(filter(Kind::after, "week").chipTitle(), "After: week");
-    EXPECT_EQ(filter(Kind::before, "today").chipTitle(), "Before: today");
-}
-
 TEST(ClipboardSearchFilterTest, KindRawValuesAreExactAndCaseSensitive) {
     for (auto kind : allClipboardSearchFilterKinds)
         EXPECT_EQ(clipboardSearchFilterKind(rawValue(kind)), kind);

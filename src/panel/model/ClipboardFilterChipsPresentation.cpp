@@ -1,8 +1,39 @@
 #include "panel/model/ClipboardFilterChipsPresentation.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "base/Utf8.h"
+#include "l10n/L10n.h"
 #include "search/ClipboardSearchQueryParser.h"
 
 namespace quorvane {
+
+std::string ClipboardFilterChipsPresentation::chipTitle(const ClipboardSearchFilter& filter,
+                                                        AppLanguage language) {
+    const auto titled = [&](L10nKey key, std::string_view value) {
+        const L10nArgument argument(value);
+        return L10n::textIn(language, key, std::span<const L10nArgument>(&argument, 1));
+    };
+    switch (filter.kind) {
+        case ClipboardSearchFilterKind::type: {
+            std::string value = filter.value;
+            if (value == "Image") value = L10n::textIn(language, L10nKey::rowKindImage, {});
+            if (value == "Text") value = L10n::textIn(language, L10nKey::rowKindText, {});
+            // Root locale: a Turkish user still sees "Type: JSON", not a dotted capital I.
+            auto upper = toUnicodeString(value);
+            upper.toUpper(icu::Locale::getRoot());
+            return titled(L10nKey::filterChipType, toUtf8(upper));
+        }
+        case ClipboardSearchFilterKind::app:
+            return titled(L10nKey::filterChipApp, filter.value);
+        case ClipboardSearchFilterKind::after:
+            return titled(L10nKey::filterChipAfter, filter.value);
+        case ClipboardSearchFilterKind::before:
+            return titled(L10nKey::filterChipBefore, filter.value);
+    }
+    return filter.value;
+}
 
 std::vector<ClipboardLayoutRect> ClipboardFilterChipsPresentation::chipFrames(
     const std::vector<double>& labelWidths) {

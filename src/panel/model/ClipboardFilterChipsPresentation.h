@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "l10n/AppLanguage.h"
 #include "panel/model/ClipboardDetailImageLayout.h"
 #include "platform/UserDefaults.h"
 #include "searchindex/ClipboardSearchFilter.h"
@@ -34,6 +35,10 @@ public:
     static std::vector<ClipboardLayoutRect> chipFrames(const std::vector<double>& labelWidths);
     // Zero width and no height without chips.
     static Size intrinsicSize(const std::vector<double>& labelWidths);
+
+    // The chip's text in `language`: "Type: " and the type in capitals (the built-in ones translated), "App:
+    // ", "After: " or "Before: " and the value as typed. Screen readers hear the same.
+    static std::string chipTitle(const ClipboardSearchFilter& filter, AppLanguage language);
 
     // The chip's background alpha over its base colour (grey for typed filters, blue for implicit ones).
     static double backgroundAlpha(bool isImplicit, bool isHovered);

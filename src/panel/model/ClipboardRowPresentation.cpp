@@ -5,6 +5,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -69,6 +70,24 @@ std::string formattedDate(Date date, AppLanguage language, std::string_view time
     return toUtf8(out);
 }
 
+// An image's stored title is in English ("Image 640x200", kept so for search); a row shows it in `language`.
+std::string titleIn(const ClipboardHistoryIndexSnapshot& item, AppLanguage language) {
+    std::string title = ClipboardRowPresentation::singleLine(item.preview);
+    if (item.contentType != ClipboardContentType::image) return title;
+    if (title == "Image") return text(language, L10nKey::rowKindImage);
+    constexpr std::string_view prefix = "Image ";
+    if (!title.starts_with(prefix)) return title;
+    const char* const end = title.data() + title.size();
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    const auto [widthEnd, widthError] = std::from_chars(title.data() + prefix.size(), end, width);
+    if (widthError != std::errc() || widthEnd == end || *widthEnd != 'x') return title;
+    const auto [heightEnd, heightError] = std::from_chars(widthEnd + 1, end, height);
+    if (heightError != std::errc() || heightEnd != end) return title;
+    const L10nArgument arguments[] = {L10nArgument(width), L10nArgument(height)};
+    return L10n::textIn(language, L10nKey::rowImageTitle, arguments);
+}
+
 }  // namespace
 
 ClipboardRowPresentation ClipboardRowPresentation::entry(const ClipboardHistoryIndexSnapshot& item, Date now,
@@ -80,7 +99,7 @@ ClipboardRowPresentation ClipboardRowPresentation::entry(const ClipboardHistoryI
         row.icon = ClipboardRowIcon::applicationIcon;
         row.bundleIdentifier = item.bundleIdentifier;
     }
-    row.title = singleLine(item.preview);
+    row.title = titleIn(item, language);
     row.subtitle = kindText(item, language) + " · " + relativeTimeText(item.sortAt(), now, language);
     return row;
 }
@@ -88,7 +107,7 @@ ClipboardRowPresentation ClipboardRowPresentation::entry(const ClipboardHistoryI
 std::string ClipboardRowPresentation::spokenName(const ClipboardHistoryIndexSnapshot& item, Date now,
                                                  AppLanguage language, std::string_view applicationName,
                                                  std::string_view timeZoneId) {
-    std::string title = singleLine(item.preview);
+    std::string title = titleIn(item, language);
     if (item.contentType != ClipboardContentType::image) return title;
     // Pictures copied within a minute of each other would sound alike without the time to the second.
     const std::string time = relativeTimeText(item.sortAt(), now, language, timeZoneId) + " (" +

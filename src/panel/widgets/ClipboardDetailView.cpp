@@ -20,6 +20,7 @@
 #include "base/SerialQueue.h"
 #include "l10n/L10n.h"
 #include "panel/model/ClipboardDetailImageLayout.h"
+#include "panel/widgets/ParagraphDirectionLayout.h"
 #include "platform/linux/QtMainQueue.h"
 #include "ui/ElidedLabel.h"
 #include "ui/ShownImageDecoding.h"
@@ -73,6 +74,35 @@ QString qstring(std::u16string_view text) {
 constexpr std::size_t kLinesPerBlock = 64;
 constexpr std::size_t kBlockCharacters = 1500;
 
+// Each block read in its own direction, whatever the widget's.
+void followParagraphDirections(QTextDocument& document) {
+    QTextOption option = document.defaultTextOption();
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    document.setDefaultTextOption(option);
+}
+
+// Whether the paragraph from `start` to the next line feed reads right to left, told by its first strong
+// character; none when it has no strong character. Each paragraph is read once, so a whole text stays linear.
+std::optional<bool> paragraphIsRightToLeft(std::u16string_view text, std::size_t start) {
+    for (std::size_t i = start; i < text.size() && text[i] != u'\n'; ++i) {
+        char32_t c = text[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1])) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+            case QChar::DirL:
+                return false;
+            case QChar::DirR:
+            case QChar::DirAL:
+                return true;
+            default:
+                break;
+        }
+    }
+    return std::nullopt;
+}
+
 // Builds the document of a prepared text: one fragment per stretch of equal colour and highlight, so a
 // formatted 1 MB JSON text costs one pass. Runs on the worker.
 QTextDocument* buildDocument(const ClipboardDetailPreparedText& prepared, const QFont& font, bool dark,
@@ -80,6 +110,7 @@ QTextDocument* buildDocument(const ClipboardDetailPreparedText& prepared, const 
     auto* document = new QTextDocument;
     document->setUndoRedoEnabled(false);
     document->setDefaultFont(font);
+    followParagraphDirections(*document);
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     QTextCharFormat plain;
@@ -100,18 +131,24 @@ QTextDocument* buildDocument(const ClipboardDetailPreparedText& prepared, const 
     boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
 
     // Most line breaks become line separators inside a block: the view does work per block when a
-    // document is put on screen, and a formatted 1 MB JSON text has a hundred thousand lines.
+    // document is put on screen, and a formatted 1 MB JSON text has a hundred thousand lines. A block is laid
+    // out in one direction, so a paragraph that reads the other way than its block starts a new one.
     std::u16string text = prepared.displayText;
     std::size_t linesInBlock = 0;
     std::size_t blockStart = 0;
+    std::optional<bool> blockRightToLeft = paragraphIsRightToLeft(text, 0);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != u'\n') continue;
-        if (linesInBlock < kLinesPerBlock && i - blockStart < kBlockCharacters) {
+        const std::optional<bool> next = paragraphIsRightToLeft(text, i + 1);
+        const bool turns = next && blockRightToLeft && *next != *blockRightToLeft;
+        if (!turns && linesInBlock < kLinesPerBlock && i - blockStart < kBlockCharacters) {
             text[i] = u'\u2028';
             ++linesInBlock;
+            if (!blockRightToLeft) blockRightToLeft = next;
         } else {
             linesInBlock = 0;
             blockStart = i + 1;
+            blockRightToLeft = next;
         }
     }
 
@@ -139,7 +176,7 @@ QTextDocument* buildDocument(const ClipboardDetailPreparedText& prepared, const 
     }
     cursor.endEditBlock();
     // Giving every block its layout object here leaves the main thread only a pass that clears them.
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setDocumentLayout(new ParagraphDirectionLayout(document));
     for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) block.layout();
     return document;
 }
@@ -255,8 +292,9 @@ void ClipboardDetailView::showMessage(const std::string& text) {
     // Another entry's picture must not come back with the image page.
     imageCanvas_->clear();
     auto* document = new QTextDocument(textView_);
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setDocumentLayout(new ParagraphDirectionLayout(document));
     document->setDefaultFont(textView_->font());
+    followParagraphDirections(*document);
     document->setPlainText(QString::fromStdString(text));
     setDocument(document);
     stack_->setCurrentWidget(textView_);

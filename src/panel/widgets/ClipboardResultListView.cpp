@@ -147,14 +147,14 @@ bool ClipboardResultListView::confirmSuggestionOrShowMore() {
 void ClipboardResultListView::showContextMenuForSelectedItem() {
     const auto item = state_.selectedItem();
     if (!item) return;
-    openContextMenu(*item, rowRect(state_.selectedIndex()).center());
+    openContextMenu(*item, rowRect(state_.selectedIndex()).center(), true);
 }
 
 void ClipboardResultListView::showContextMenuForSelectedItem(const QPoint& fallbackViewportPoint) {
     const auto item = state_.selectedItem();
     if (!item) return;
     const QRect row = rowRect(state_.selectedIndex());
-    openContextMenu(*item, viewport()->rect().intersects(row) ? row.center() : fallbackViewportPoint);
+    openContextMenu(*item, viewport()->rect().intersects(row) ? row.center() : fallbackViewportPoint, true);
 }
 
 std::optional<QRect> ClipboardResultListView::screenRectForRow(int row) const {
@@ -359,7 +359,7 @@ void ClipboardResultListView::mousePressEvent(QMouseEvent* event) {
         ClipboardResultListUpdate update;
         if (state_.secondaryMouseDown(row, update)) {
             apply(update);
-            openContextMenu(state_.items()[row], event->position().toPoint());
+            openContextMenu(state_.items()[row], event->position().toPoint(), false);
         }
     }
     event->accept();
@@ -534,24 +534,24 @@ void ClipboardResultListView::changeEvent(QEvent* event) {
 }
 
 void ClipboardResultListView::openContextMenu(const ClipboardHistoryIndexSnapshot& item,
-                                              const QPoint& viewportPoint) {
+                                              const QPoint& viewportPoint, bool byKeys) {
     if (callbacks.onContextMenuWillOpen) callbacks.onContextMenuWillOpen();
     const std::uint64_t request = ++menuRequest_;
     if (item.contentType == ClipboardContentType::text && callbacks.onRequestContent) {
         QPointer<ClipboardResultListView> self(this);
-        callbacks.onRequestContent(item.id, [self, request, item, viewportPoint](auto content) {
+        callbacks.onRequestContent(item.id, [self, request, item, viewportPoint, byKeys](auto content) {
             // A newer menu request or a closed list makes this answer moot.
             if (!self || self->menuRequest_ != request) return;
-            self->presentContextMenu(item, content, viewportPoint);
+            self->presentContextMenu(item, content, viewportPoint, byKeys);
         });
         return;
     }
-    presentContextMenu(item, std::nullopt, viewportPoint);
+    presentContextMenu(item, std::nullopt, viewportPoint, byKeys);
 }
 
 void ClipboardResultListView::presentContextMenu(
     const ClipboardHistoryIndexSnapshot& item, const std::optional<ClipboardHistoryContentSnapshot>& content,
-    const QPoint& viewportPoint) {
+    const QPoint& viewportPoint, bool byKeys) {
     if (menu_) menu_->close();
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -606,6 +606,14 @@ void ClipboardResultListView::presentContextMenu(
         });
     }
     menu->popup(viewport()->mapToGlobal(viewportPoint));
+    // As the desktop's menus opened by keys do; one opened by the mouse starts with none.
+    if (byKeys) {
+        const auto actions = menu->actions();
+        const auto first = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
+            return !action->isSeparator() && action->isEnabled();
+        });
+        if (first != actions.end()) menu->setActiveAction(*first);
+    }
 }
 
 }  // namespace quorvane

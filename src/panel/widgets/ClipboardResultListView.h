@@ -135,10 +135,11 @@ private:
     void updateScrollRange();
     int rowAtViewportPoint(const QPoint& point) const;
     void paintRow(QPainter& painter, int row, const QRect& rect);
-    void openContextMenu(const ClipboardHistoryIndexSnapshot& item, const QPoint& viewportPoint);
+    // `byKeys`: the menu opens with its first entry active, so that Return runs it.
+    void openContextMenu(const ClipboardHistoryIndexSnapshot& item, const QPoint& viewportPoint, bool byKeys);
     void presentContextMenu(const ClipboardHistoryIndexSnapshot& item,
                             const std::optional<ClipboardHistoryContentSnapshot>& content,
-                            const QPoint& viewportPoint);
+                            const QPoint& viewportPoint, bool byKeys);
 
     ClipboardResultListState state_;
     ClipboardResultListMode mode_;

@@ -27,7 +27,6 @@ ClipboardSearchFilterChipView::ClipboardSearchFilterChipView(
     : QWidget(parent),
       filter_(std::move(filter)),
       onDelete_(std::move(onDelete)),
-      title_(QString::fromStdString(filter_.chipTitle())),
       deleteButton_(new QToolButton(this)) {
     setAttribute(Qt::WA_Hover);
     deleteButton_->setAutoRaise(true);
@@ -35,8 +34,7 @@ ClipboardSearchFilterChipView::ClipboardSearchFilterChipView(
     deleteButton_->setFixedSize(14, 14);
     deleteButton_->setIconSize(QSize(9, 9));
     deleteButton_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    deleteButton_->setAccessibleName(QString::fromStdString(L10n::text(L10nKey::itemActionRemove)));
-    deleteButton_->setToolTip(deleteButton_->accessibleName());
+    refreshTexts();
     connect(deleteButton_, &QToolButton::clicked, this, [this] {
         if (onDelete_) onDelete_(filter_);
     });
@@ -85,7 +83,19 @@ void ClipboardSearchFilterChipView::resizeEvent(QResizeEvent* event) {
 
 void ClipboardSearchFilterChipView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) refreshButton();
+    if (event->type() == QEvent::LanguageChange) refreshTexts();
     QWidget::changeEvent(event);
+}
+
+void ClipboardSearchFilterChipView::refreshTexts() {
+    title_ =
+        QString::fromStdString(ClipboardFilterChipsPresentation::chipTitle(filter_, AppLanguage::current()));
+    // Screen readers name the chip by its filter; its remove button says what it removes.
+    setAccessibleName(title_);
+    deleteButton_->setAccessibleName(QString::fromStdString(L10n::text(L10nKey::itemActionRemove)));
+    deleteButton_->setToolTip(deleteButton_->accessibleName());
+    updateGeometry();
+    update();
 }
 
 void ClipboardSearchFilterChipView::refreshButton() {

@@ -36,6 +36,7 @@ protected:
 
 private:
     void refreshButton();
+    void refreshTexts();
 
     ClipboardSearchFilter filter_;
     std::function<void(const ClipboardSearchFilter&)> onDelete_;

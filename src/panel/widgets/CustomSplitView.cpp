@@ -8,7 +8,10 @@ namespace {
 // A handle that can be dragged but shows nothing.
 class InvisibleSplitterHandle : public QSplitterHandle {
 public:
-    using QSplitterHandle::QSplitterHandle;
+    InvisibleSplitterHandle(Qt::Orientation orientation, QSplitter* parent)
+        : QSplitterHandle(orientation, parent) {
+        setCursor(orientation == Qt::Horizontal ? Qt::SplitHCursor : Qt::SplitVCursor);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {}

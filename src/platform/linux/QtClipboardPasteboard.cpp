@@ -9,6 +9,7 @@
 #include <QMimeData>
 
 #include "base/Logger.h"
+#include "platform/linux/ByteExactUtf8.h"
 #include "platform/linux/QtImageDecoder.h"
 #include "platform/linux/QtJobReceiver.h"
 #include "platform/linux/X11ClipboardWatcher.h"
@@ -129,7 +130,7 @@ bool QtClipboardPasteboard::writeText(const std::string& plainText, const std::o
                                       const std::optional<Data>& htmlData) {
     auto* item = new QMimeData;
     X11ClipboardItem written;
-    item->setText(QString::fromStdString(plainText));
+    item->setText(byteExactUtf8(plainText));
     item->setData(PasteboardType::plainText, QByteArray::fromStdString(plainText));
     written.types = {"text/plain", PasteboardType::plainText};
     written.text = plainText;
@@ -149,7 +150,7 @@ bool QtClipboardPasteboard::writeText(const std::string& plainText, const std::o
 
 bool QtClipboardPasteboard::writePrimarySelection(const std::string& text) {
     if (!clipboard_->supportsSelection()) return false;
-    clipboard_->setText(QString::fromStdString(text), QClipboard::Selection);
+    clipboard_->setText(byteExactUtf8(text), QClipboard::Selection);
     return true;
 }
 

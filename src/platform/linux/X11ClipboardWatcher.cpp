@@ -21,6 +21,7 @@
 #include "base/Logger.h"
 #include "base/ReleaseFreedMemory.h"
 #include "platform/Pasteboard.h"
+#include "platform/linux/ByteExactUtf8.h"
 #include "platform/linux/X11Properties.h"
 
 namespace quorvane {
@@ -78,8 +79,9 @@ std::string decodedText(const std::string& target, const Data& bytes, bool latin
     const auto* chars = reinterpret_cast<const char*>(bytes.data());
     const auto size = static_cast<qsizetype>(bytes.size());
     // Invalid UTF-8 becomes replacement characters rather than reaching the stores as it is.
-    const QString text =
-        (target == "STRING" || latin1) ? QString::fromLatin1(chars, size) : QString::fromUtf8(chars, size);
+    const QString text = (target == "STRING" || latin1)
+                             ? QString::fromLatin1(chars, size)
+                             : byteExactUtf8(std::string_view(chars, bytes.size()));
     return text.toStdString();
 }
 

@@ -14,6 +14,7 @@
 #include "settings/model/ClassificationSettingsViewModel.h"
 #include "settings/widgets/ClassificationRuleEditorDialog.h"
 #include "settings/widgets/SettingsCard.h"
+#include "ui/CentredCheckDelegate.h"
 
 namespace quorvane {
 
@@ -58,6 +59,7 @@ ClassificationUserRulesTab::ClassificationUserRulesTab(ClassificationSettingsVie
                                        qs(L10n::text(L10nKey::classificationConditionColumn)),
                                        qs(L10n::text(L10nKey::classificationResultColumn))});
     table_->setColumnWidth(0, 72);
+    table_->setItemDelegateForColumn(kEnabledColumn, new CentredCheckDelegate(table_));
     table_->setColumnWidth(1, 150);
     table_->setColumnWidth(2, 260);
     table_->horizontalHeader()->setStretchLastSection(true);

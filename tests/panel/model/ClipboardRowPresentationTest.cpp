@@ -65,6 +65,24 @@ TEST(ClipboardRowPresentationTest, EntryRowsShowKindAndLastActivity) {
     EXPECT_FALSE(row.bundleIdentifier);
 }
 
+// An image's stored title is English; its row reads in the interface language. Texts that only look like one
+// stay as they are.
+TEST(ClipboardRowPresentationTest, ImageTitlesAreInTheInterfaceLanguage) {
+    ClipboardHistoryIndexSnapshot item;
+    item.contentType = ClipboardContentType::image;
+    const auto title = [&](std::string preview, AppLanguage language) {
+        item.preview = std::move(preview);
+        return ClipboardRowPresentation::entry(item, kNow, language).title;
+    };
+    EXPECT_EQ(title("Image 640x200", AppLanguage::simplifiedChinese), "图片 640x200");
+    EXPECT_EQ(title("Image 640x200", AppLanguage::english), "Image 640x200");
+    EXPECT_EQ(title("Image", AppLanguage::simplifiedChinese), "图片");
+    for (const char* odd : {"Image 640x", "Image x200", "Image 640x200 copy", "Image 99999999999999999999x1"})
+        EXPECT_EQ(title(odd, AppLanguage::simplifiedChinese), odd);
+    item.contentType = ClipboardContentType::text;
+    EXPECT_EQ(title("Image 640x200", AppLanguage::simplifiedChinese), "Image 640x200");
+}
+
 // Two pictures of one size copied in the same minute from the same program sound apart by the second; text
 // rows keep their text.
 TEST(ClipboardRowPresentationTest, ImagesCopiedInTheSameMinuteSoundApart) {
@@ -84,7 +102,7 @@ TEST(ClipboardRowPresentationTest, ImagesCopiedInTheSameMinuteSoundApart) {
               "Image 640x200, 2 mins ago (10:10:30\u202fPM), from Painter");
     EXPECT_EQ(spoken(second, AppLanguage::english, ""), "Image 640x200, 2 mins ago (10:10:30\u202fPM)");
     const std::string chinese = spoken(first, AppLanguage::simplifiedChinese, "画图");
-    EXPECT_EQ(chinese.rfind("Image 640x200，2 分钟前 (", 0), 0u) << chinese;
+    EXPECT_EQ(chinese.rfind("图片 640x200，2 分钟前 (", 0), 0u) << chinese;
     EXPECT_NE(chinese.find("10:50)，来自画图"), std::string::npos) << chinese;
     EXPECT_NE(chinese, spoken(second, AppLanguage::simplifiedChinese, "画图"));
     // The last use counts, as in the row's subtitle.

@@ -127,6 +127,26 @@ TEST(ClipboardFilterChipsPresentationTest, ChipsStandInOneRow) {
     EXPECT_EQ(Chips::backgroundAlpha(true, true), 0.25);
 }
 
+TEST(ClipboardFilterChipsPresentationTest, ChipTitlesAreInTheLanguageAndCapitaliseOnlyTypes) {
+    using Kind = ClipboardSearchFilterKind;
+    const auto title = [](Kind kind, std::string value, AppLanguage language) {
+        return ClipboardFilterChipsPresentation::chipTitle({kind, value, false, "t:" + value}, language);
+    };
+    const auto english = AppLanguage::english;
+    const auto chinese = AppLanguage::simplifiedChinese;
+    EXPECT_EQ(title(Kind::type, "GitHub PR", english), "Type: GITHUB PR");
+    EXPECT_EQ(title(Kind::type, "Image", english), "Type: IMAGE");
+    EXPECT_EQ(title(Kind::type, "idées", english), "Type: IDÉES");
+    EXPECT_EQ(title(Kind::app, "safari", english), "App: safari");
+    EXPECT_EQ(title(Kind::after, "week", english), "After: week");
+    EXPECT_EQ(title(Kind::before, "today", english), "Before: today");
+    EXPECT_EQ(title(Kind::type, "Image", chinese), "类型：图片");
+    EXPECT_EQ(title(Kind::type, "Text", chinese), "类型：文本");
+    EXPECT_EQ(title(Kind::type, "json", chinese), "类型：JSON");
+    EXPECT_EQ(title(Kind::app, "Safari", chinese), "应用：Safari");
+    EXPECT_EQ(title(Kind::before, "today", chinese), "之前：today");
+}
+
 TEST(ClipboardFilterChipsPresentationTest, RemovingAChipTakesItsTokenOutOfTheText) {
     InMemoryUserDefaults defaults;
     const std::string query = "hello type:json app: kate";

@@ -158,6 +158,32 @@ TEST_F(ClipboardDetailViewTest, LongLinesAreCutForDisplayButCopiedWhole) {
     EXPECT_EQ(view->selectedText().toStdString(), line);
 }
 
+// A block is laid out in one direction: a paragraph reading the other way than the one before starts its own,
+// however few lines the block holds, so each stands at its own side.
+TEST_F(ClipboardDetailViewTest, EachParagraphStandsAtTheSideOfItsOwnDirection) {
+    const std::string text =
+        "first\nsecond\n\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, ok\n42\n"
+        "\u0645\u0631\u062D\u0628\u0627\nlast words";
+    contents["r"] = textContent("r", text);
+    view->showItem(detailEntry("r"), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText().endsWith("last words"); }));
+    QPlainTextEdit* edit = view->textView();
+    const auto startX = [&](const QString& paragraph) {
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(static_cast<int>(shownText().indexOf(paragraph)));
+        return edit->cursorRect(cursor).x();
+    };
+    const int middle = edit->viewport()->width() / 2;
+    EXPECT_LT(startX("first"), middle);
+    EXPECT_LT(startX("second"), middle);
+    EXPECT_GT(startX(QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD")), middle);
+    EXPECT_GT(startX("42"), middle) << "a paragraph without a strong character follows the one before";
+    EXPECT_GT(startX(QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627")), middle);
+    EXPECT_LT(startX("last"), middle);
+    EXPECT_TRUE(view->selectAllText());
+    EXPECT_EQ(view->selectedText().toStdString(), text);
+}
+
 // Each new query colours a fresh document built on the worker, and the worker frees the one it replaces while
 // the view goes on at once: the selection and the text survive every swap, and nothing of the old document is
 // left to the view (a cursor kept on it across the swap corrupted the heap when the worker freed it).

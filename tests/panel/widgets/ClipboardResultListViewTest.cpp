@@ -128,6 +128,8 @@ TEST_F(ClipboardResultListViewTest, ContextMenuWaitsForTheContentAndOffersItsCom
     }
     EXPECT_EQ(titles, (QStringList{"Open Link", "Open With Default App", "Save To File",
                                    "Pin to Floating Window", "Format", "Copy", "Delete"}));
+    // Opened by keys, its first entry is active, so that one Return runs it.
+    EXPECT_EQ(menu->activeAction(), menu->actions().front());
     std::string opened;
     list->callbacks.onItemOpenLink = [&](const std::string& link) { opened = link; };
     menu->actions().front()->trigger();
