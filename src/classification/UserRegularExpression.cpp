@@ -24,15 +24,24 @@ bool hasBackReference(std::string_view pattern) {
     return false;
 }
 
-// Called by the engine every ten thousand backtracking steps and at every start position of a search.
-UBool beforeDeadline(const void* context) {
-    return Clock::now() < *static_cast<const Clock::time_point*>(context);
-}
+struct SearchWatch {
+    Clock::time_point deadline;
+    int positionsUntilLook = 0;
+};
+
+// Called by the engine every ten thousand backtracking steps.
 UBool keepMatching(const void* context, int32_t) {
-    return beforeDeadline(context);
+    return Clock::now() < static_cast<const SearchWatch*>(context)->deadline;
 }
+
+// Called at every start position of a search: a plain scan of a megabyte calls it a million times, so the
+// clock is read at every sixteenth.
+constexpr int kPositionsPerLook = 16;
 UBool keepFinding(const void* context, int64_t) {
-    return beforeDeadline(context);
+    auto* watch = static_cast<SearchWatch*>(const_cast<void*>(context));
+    if (--watch->positionsUntilLook > 0) return true;
+    watch->positionsUntilLook = kPositionsPerLook;
+    return Clock::now() < watch->deadline;
 }
 
 }  // namespace
@@ -86,8 +95,9 @@ UserRegularExpression::Outcome UserRegularExpression::find(const Text& text,
         matcher->region(0, end, status);
         matcher->useAnchoringBounds(false);
     }
-    matcher->setMatchCallback(keepMatching, &deadline, status);
-    matcher->setFindProgressCallback(keepFinding, &deadline, status);
+    SearchWatch watch{deadline};
+    matcher->setMatchCallback(keepMatching, &watch, status);
+    matcher->setFindProgressCallback(keepFinding, &watch, status);
     const bool found = U_SUCCESS(status) && matcher->find(status);
     Outcome outcome = found && U_SUCCESS(status) ? Outcome::match : Outcome::noMatch;
     if (status == U_REGEX_TIME_OUT || status == U_REGEX_STOPPED_BY_CALLER ||

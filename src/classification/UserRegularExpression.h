@@ -3,8 +3,8 @@
 // A regular expression written by the user (a classification rule's pattern), compiled once and searched
 // within a deadline, so that no pattern holds capture up: catastrophic backtracking ("(a+)+$"),
 // back-references ("(.*)\1x") and long literals all end as "limit exceeded" instead. The engine checks
-// the deadline every ten thousand backtracking steps and at every start position; a step's own cost is
-// bounded by capping the pattern and the text it reads. Immutable after compilation; find() is safe from
+// the deadline every ten thousand backtracking steps and every sixteen start positions; a step's own cost
+// is bounded by capping the pattern and the text it reads. Immutable after compilation; find() is safe from
 // any thread.
 
 #include <unicode/regex.h>

@@ -191,7 +191,8 @@ TEST(LocalClipboardClassificationServiceTest, StepsAsCostlyAsTheTextStayWithinTh
         const auto bad = rule(Kind::regularExpression, pattern, "Bad");
         const auto good = rule(Kind::regularExpression, "^aaa", "Good");
         const auto started = std::chrono::steady_clock::now();
-        const auto result = service.classify(text, kAll, {bad, good});
+        // No system detector, so only the rules' time is measured.
+        const auto result = service.classify(text, {}, {bad, good});
         const auto elapsed = std::chrono::steady_clock::now() - started;
         // 100 ms at rest; the margin is for a loaded machine under a sanitizer (before: 0.5 to 6 s).
         EXPECT_LT(elapsed, std::chrono::milliseconds(400)) << pattern.substr(0, 20) << " " << text.size();
