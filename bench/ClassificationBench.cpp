@@ -1,6 +1,7 @@
 // Cost of classifying clipboard texts: typical short entries, and one megabyte of prose, JSON and hostile
 // brackets, with every system classification enabled and a few user rules; plus formatting and highlighting
-// of a megabyte of JSON and SQL; and a copy under many rules whose patterns backtrack badly.
+// of a megabyte of JSON and SQL; and a copy under many rules whose patterns backtrack badly, or whose
+// every step costs as much as the text.
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +70,30 @@ void BM_ClassifyUnderBacktrackingRules(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(service.classify(text, kAll, rules));
 }
 BENCHMARK(BM_ClassifyUnderBacktrackingRules)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// Rules whose every engine step costs as much as the text, then "^aaa": 0 is "(.*)\1x" over 20,000 "a",
+// 1 the same over 300,000, 2 a 60,001-character literal over a megabyte of "a" (the last is too long to
+// run), 3 a 1,000-character one. The label says whether "^aaa" still classified.
+void BM_ClassifyUnderCostlyStepRules(benchmark::State& state) {
+    using Kind = ClipboardUserClassificationConditionKind;
+    const std::vector<std::pair<std::string, std::size_t>> cases = {{"(.*)\\1x", 20000},
+                                                                    {"(.*)\\1x", 300000},
+                                                                    {std::string(60000, 'a') + "b", 1 << 20},
+                                                                    {std::string(999, 'a') + "b", 1 << 20}};
+    const auto& [pattern, size] = cases[static_cast<std::size_t>(state.range(0))];
+    LocalClipboardClassificationService service;
+    const std::vector<ClipboardUserClassificationRule> rules = {
+        {"1", "Costly", Kind::regularExpression, pattern, "Costly", true},
+        {"2", "Good", Kind::regularExpression, "^aaa", "Good", true}};
+    const std::string text(size, 'a');
+    bool good = true;
+    for (auto _ : state) {
+        const auto result = service.classify(text, kAll, rules);
+        good = good && result.userClassifications == std::vector<std::string>{"Good"};
+    }
+    state.SetLabel(good ? "good rule classified" : "GOOD RULE MISSED");
+}
+BENCHMARK(BM_ClassifyUnderCostlyStepRules)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void classifyMegabyte(benchmark::State& state, const std::string& text) {
     LocalClipboardClassificationService service;

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,22 @@ inline void startProgram(QProcess& process, const char* executable, const std::s
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(executable, {});
     process.waitForStarted(5000);
+}
+
+// Reads what the program has logged within 10 ms onto `log`.
+inline void readLog(QProcess& process, QByteArray& log) {
+    process.waitForReadyRead(10);
+    log += process.readAll();
+}
+
+// Reads the log until the program has started (at most a minute), then for `idle` longer: the start's own
+// work is done and its memory given back.
+inline void waitUntilStartedAndIdle(QProcess& process, QByteArray& log, std::chrono::seconds idle) {
+    using Clock = std::chrono::steady_clock;
+    const auto startLimit = Clock::now() + std::chrono::seconds(60);
+    while (!log.contains("App coordinator started") && Clock::now() < startLimit) readLog(process, log);
+    const auto idleEnd = Clock::now() + idle;
+    while (Clock::now() < idleEnd) readLog(process, log);
 }
 
 // A fresh session folder in the temporary directory, named after `name` and this process, whose settings are

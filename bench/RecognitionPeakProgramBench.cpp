@@ -67,15 +67,8 @@ bool measure(const std::string& display, const Kind& kind) {
     bench::startProgram(program, QUORVANE_EXECUTABLE, display, directory);
     const std::string pid = std::to_string(program.processId());
     QByteArray log;
-    const auto readLog = [&] {
-        program.waitForReadyRead(10);
-        log += program.readAll();
-    };
-    const auto startLimit = Clock::now() + 60s;
-    while (!log.contains("App coordinator started") && Clock::now() < startLimit) readLog();
-    // Idle: the start's own work done and its memory given back.
-    const auto idleEnd = Clock::now() + 3s;
-    while (Clock::now() < idleEnd) readLog();
+    const auto readLog = [&] { bench::readLog(program, log); };
+    bench::waitUntilStartedAndIdle(program, log, 3s);
     const double idle = bench::statusKilobytes("VmRSS", pid) / 1024;
     // The high-water mark from here on catches what the samples may fall between.
     std::ofstream("/proc/" + pid + "/clear_refs") << "5";

@@ -11,6 +11,7 @@
 #include "base/Logger.h"
 #include "base/PrivateDirectory.h"
 #include "l10n/StandardAppLanguage.h"
+#include "model/SearchTextNormalizer.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/linux/JsonFileUserDefaults.h"
@@ -73,6 +74,8 @@ int main(int argc, char* argv[]) {
     } catch (const std::system_error& error) {
         Logger::error(std::string("Failed to check for another instance: ") + error.what(), "AppDelegate");
     }
+    // Built behind the start, so the first Chinese copy is stored as quickly as any other.
+    SearchTextNormalizer::prepareTransliteration();
 
     const auto mainQueue = std::make_shared<QtMainQueue>();
     const auto clock = std::make_shared<SystemClock>();

@@ -22,6 +22,8 @@ constexpr std::int64_t bytesPerMegabyte = 1'048'576;
 constexpr std::size_t largePayloadBytes = 1'048'576;
 // The classification every text gets when nothing more specific matched; stored as none.
 constexpr const char* plainTextClassification = "Text";
+// Capture runs on the main thread, which does not wait for the pinyin tables.
+constexpr auto withoutWaiting = SearchTextNormalizer::TransliterationWait::never;
 }  // namespace
 
 ClipboardMonitor::ClipboardMonitor(Platform platform, Services services, ClipboardMonitorCadence cadence)
@@ -250,17 +252,17 @@ void ClipboardMonitor::captureText(const ClipboardTextPayload& payload,
     const ClipboardHistoryUsageMetadata usage = services_.repository->removeDuplicateTexts(
         payload.plainText, payload.rtfData, payload.htmlData, std::nullopt);
     const std::optional<std::string> classification = classify(payload.plainText);
-    services_.repository->saveTextItem(
-        {.id = makeUuidString(),
-         .preview = *title,
-         .searchText = SearchTextNormalizer::pinyinAnnotatedText(payload.plainText),
-         .content = payload.plainText,
-         .richTextRTFData = payload.rtfData,
-         .richTextHTMLData = payload.htmlData,
-         .bundleIdentifier = bundleIdentifier,
-         .classification = classification,
-         .lastAccessedAt = usage.lastAccessedAt,
-         .accessCount = usage.accessCount});
+    std::string searchText = SearchTextNormalizer::pinyinAnnotatedText(payload.plainText, withoutWaiting);
+    services_.repository->saveTextItem({.id = makeUuidString(),
+                                        .preview = *title,
+                                        .searchText = std::move(searchText),
+                                        .content = payload.plainText,
+                                        .richTextRTFData = payload.rtfData,
+                                        .richTextHTMLData = payload.htmlData,
+                                        .bundleIdentifier = bundleIdentifier,
+                                        .classification = classification,
+                                        .lastAccessedAt = usage.lastAccessedAt,
+                                        .accessCount = usage.accessCount});
 }
 
 std::optional<std::string> ClipboardMonitor::classify(const std::string& text) {
@@ -342,7 +344,7 @@ void ClipboardMonitor::forgetAwaitingRecognition(const std::string& id) {
 ClipboardMonitor::OCRUpdate ClipboardMonitor::ocrUpdate(const std::string& recognizedText) {
     const std::string trimmed(trimmedWhitespaceAndNewlines(recognizedText));
     if (trimmed.empty()) return {"", std::nullopt};
-    return {SearchTextNormalizer::pinyinAnnotatedText(trimmed), trimmed};
+    return {SearchTextNormalizer::pinyinAnnotatedText(trimmed, withoutWaiting), trimmed};
 }
 
 void ClipboardMonitor::applyOCRResult(const std::string& id, const std::string& text) {

@@ -35,6 +35,8 @@ struct ClipboardClassificationResult {
     // The first user classification, else the best system match's display name, else "Text".
     std::string primaryClassification;
     std::vector<ClipboardMatchedUserClassificationRule> matchedRules;  // rule order
+    // Names of the rules whose pattern ran out of time or text before deciding; they count as not matching.
+    std::vector<std::string> rulesCutShort;
 
     friend bool operator==(const ClipboardClassificationResult&,
                            const ClipboardClassificationResult&) = default;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/Logger.h"
 #include "classification/ClassificationText.h"
 #include "classification/ClipboardContentDetectors.h"
@@ -110,9 +112,12 @@ struct LocalClipboardClassificationService::TextFacts {
     std::optional<std::string> composedForm;
     std::optional<std::string> loweredComposed;
     std::optional<std::optional<HttpUrl>> url;
-    // Started by the first regular expression, so the detectors' time is not counted against it.
-    std::optional<UserRegularExpression::Budget> ruleWork;
-    std::vector<std::string_view> rulesOutOfWork;
+    // Made by the first regular expression, so the detectors' time is not counted against the rules.
+    std::optional<UserRegularExpression::Text> patternText;
+    std::chrono::steady_clock::time_point ruleWorkDeadline;
+    std::chrono::steady_clock::duration ruleWorkSlice{};
+    std::size_t regularExpressionsLeft = 0;
+    std::vector<std::string> rulesCutShort;
 
     const std::string& composedText() {
         if (!composedForm) composedForm = composed(text);
@@ -141,15 +146,16 @@ ClipboardClassificationResult LocalClipboardClassificationService::classify(
     result.systemMatches = systemMatches(facts.text, enabled);
     for (const auto& match : result.systemMatches) facts.matched.insert(match.classification);
     result.matchedRules = evaluateUserRules(facts, rules);
-    if (!facts.rulesOutOfWork.empty()) {
+    if (!facts.rulesCutShort.empty()) {
         std::string names;
-        for (const auto name : facts.rulesOutOfWork)
+        for (const auto& name : facts.rulesCutShort)
             names += fmt::format("{}\"{}\"", names.empty() ? "" : ", ", name);
         Logger::warning(fmt::format("Regular expressions of classification rules {} ran out of the work "
                                     "limit for this text; skipped for it",
                                     names),
                         kLogCategory);
     }
+    result.rulesCutShort = std::move(facts.rulesCutShort);
     result.userClassifications = uniqueUserClassifications(result.matchedRules);
     if (!result.userClassifications.empty()) {
         result.primaryClassification = result.userClassifications.front();
@@ -181,6 +187,10 @@ std::optional<ClipboardClassificationMatch> LocalClipboardClassificationService:
 std::vector<ClipboardMatchedUserClassificationRule> LocalClipboardClassificationService::evaluateUserRules(
     TextFacts& facts, const std::vector<ClipboardUserClassificationRule>& rules) {
     std::vector<ClipboardMatchedUserClassificationRule> matched;
+    facts.regularExpressionsLeft =
+        static_cast<std::size_t>(std::count_if(rules.begin(), rules.end(), [](const auto& rule) {
+            return rule.isEnabled && rule.conditionKind == Kind::regularExpression;
+        }));
     for (const auto& rule : rules) {
         if (!rule.isEnabled || !ruleMatches(rule, facts)) continue;
         matched.push_back({rule.id, std::string(trimmedWhitespaceAndNewlines(rule.name)),
@@ -232,14 +242,26 @@ bool LocalClipboardClassificationService::ruleMatches(const ClipboardUserClassif
     return false;
 }
 
-UserRegularExpression::Budget LocalClipboardClassificationService::ruleWorkBudget(std::string_view text) {
-    const auto extra = static_cast<int32_t>(text.size() / kTextBytesPerExtraStep);
-    const auto timePerStep = std::chrono::microseconds(kRuleWorkTime) / kRuleWorkSteps;
-    return UserRegularExpression::Budget(kRuleWorkSteps + extra, kRuleWorkTime + extra * timePerStep);
-}
-
 bool LocalClipboardClassificationService::regularExpressionMatches(
     const ClipboardUserClassificationRule& rule, std::string_view pattern, TextFacts& facts) {
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    const auto rulesLeft = static_cast<Clock::rep>(std::max<std::size_t>(facts.regularExpressionsLeft, 1));
+    if (!facts.patternText) {
+        facts.patternText.emplace(facts.text);
+        facts.ruleWorkDeadline = now + kRuleWorkTime;
+        facts.ruleWorkSlice = std::chrono::duration_cast<Clock::duration>(kRuleWorkTime) / rulesLeft;
+    }
+    // What is left is shared evenly by this rule and the ones after it; a rule whose predecessors overran
+    // (a busy machine may stop the thread mid-search) still gets its own slice.
+    const auto share = std::max(facts.ruleWorkSlice, (facts.ruleWorkDeadline - now) / rulesLeft);
+    if (facts.regularExpressionsLeft > 0) --facts.regularExpressionsLeft;
+    const auto cutShort = [&] {
+        facts.rulesCutShort.emplace_back(trimmedWhitespaceAndNewlines(rule.name));
+        return false;
+    };
+    if (UserRegularExpression::exceedsLengthLimit(pattern)) return cutShort();
+
     std::shared_ptr<const UserRegularExpression> expression;
     {
         std::lock_guard lock(cacheMutex_);
@@ -254,10 +276,8 @@ bool LocalClipboardClassificationService::regularExpressionMatches(
         if (regexCache_.size() >= kPatternCacheLimit) regexCache_.clear();
         regexCache_.emplace(std::string(pattern), expression);
     }
-    if (!facts.ruleWork) facts.ruleWork = ruleWorkBudget(facts.text);
-    const auto outcome = expression->find(facts.text, *facts.ruleWork);
-    if (outcome == UserRegularExpression::Outcome::limitExceeded)
-        facts.rulesOutOfWork.push_back(trimmedWhitespaceAndNewlines(rule.name));
+    const auto outcome = expression->find(*facts.patternText, Clock::now() + share);
+    if (outcome == UserRegularExpression::Outcome::limitExceeded) return cutShort();
     return outcome == UserRegularExpression::Outcome::match;
 }
 

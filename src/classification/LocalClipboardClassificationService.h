@@ -52,16 +52,14 @@ public:
 
     // Patterns kept at most; the rule list is short, this only bounds a pathological one.
     static constexpr std::size_t kPatternCacheLimit = 256;
-    // Matching work all regular-expression rules of one text share, so that a copy is stored at once however
-    // many rules backtrack: a fixed part, and a part that grows with the text so ordinary patterns still
-    // read a megabyte.
-    static constexpr int32_t kRuleWorkSteps = 100;
-    static constexpr std::chrono::milliseconds kRuleWorkTime{50};
-    static constexpr std::size_t kTextBytesPerExtraStep = 2048;
+    // Time all regular-expression rules of one text share, so that a copy is stored at once however the
+    // rules are written. Each rule gets an even share of what is left when its turn comes, and never less
+    // than an even share of the whole, so a slow rule cannot starve the rules after it. The engine may
+    // overrun a deadline by one of its checks (a few milliseconds), so the whole stays within 100 ms.
+    static constexpr std::chrono::milliseconds kRuleWorkTime{80};
 
 private:
     struct TextFacts;
-    static UserRegularExpression::Budget ruleWorkBudget(std::string_view text);
 
     std::vector<ClipboardMatchedUserClassificationRule> evaluateUserRules(
         TextFacts& facts, const std::vector<ClipboardUserClassificationRule>& rules);

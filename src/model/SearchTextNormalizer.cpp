@@ -8,9 +8,11 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/Logger.h"
@@ -91,8 +93,9 @@ bool containsHan(const icu::UnicodeString& text) {
     return false;
 }
 
-// ICU's Han-Latin transliterator takes tens of milliseconds to build and is not safe to share unguarded, so
-// one instance is built on first use and every call goes through the lock.
+// ICU's Han-Latin transliterator takes about a hundred milliseconds to build and is not safe to share
+// unguarded: one instance is built on a worker thread (at start, or at the first use) and every call goes
+// through the lock.
 class HanLatin {
 public:
     static HanLatin& shared() {
@@ -100,7 +103,25 @@ public:
         return instance;
     }
 
-    // The toneless lower-case syllable of one character, or none when ICU gives no romanisation.
+    ~HanLatin() {
+        if (builder_.joinable()) builder_.join();
+    }
+
+    void prepare() {
+        std::lock_guard lock(mutex_);
+        startBuilding();
+    }
+
+    // Whether the transliterator can be used now; with `wait`, after waiting for it to be built.
+    bool ready(bool wait) {
+        std::unique_lock lock(mutex_);
+        startBuilding();
+        if (wait) built_.wait(lock, [this] { return state_ == State::ready; });
+        return state_ == State::ready;
+    }
+
+    // The toneless lower-case syllable of one character, or none when ICU gives no romanisation. Only
+    // once ready().
     std::optional<std::string> syllable(std::string_view character) {
         icu::UnicodeString text = toUnicodeString(character);
         {
@@ -117,20 +138,43 @@ public:
     }
 
 private:
-    HanLatin() {
-        UErrorCode status = U_ZERO_ERROR;
-        transliterator_.reset(icu::Transliterator::createInstance("Han-Latin", UTRANS_FORWARD, status));
-        if (U_FAILURE(status) || !transliterator_) {
-            transliterator_.reset();
-            Logger::error(
-                std::string("Failed to create the Han-Latin transliterator: ") + u_errorName(status),
-                kLogCategory);
-        }
+    enum class State { idle, building, ready };
+
+    HanLatin() = default;
+
+    // Under the lock.
+    void startBuilding() {
+        if (state_ != State::idle) return;
+        state_ = State::building;
+        builder_ = std::thread([this] {
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<icu::Transliterator> made(
+                icu::Transliterator::createInstance("Han-Latin", UTRANS_FORWARD, status));
+            if (U_FAILURE(status) || !made) {
+                made.reset();
+                Logger::error(
+                    std::string("Failed to create the Han-Latin transliterator: ") + u_errorName(status),
+                    kLogCategory);
+            }
+            std::lock_guard lock(mutex_);
+            transliterator_ = std::move(made);
+            state_ = State::ready;
+            built_.notify_all();
+        });
     }
 
     std::mutex mutex_;
+    std::condition_variable built_;
+    State state_ = State::idle;
     std::unique_ptr<icu::Transliterator> transliterator_;
+    std::thread builder_;
 };
+
+bool headHasIdeograph(std::string_view head) {
+    for (const std::string_view character : splitCharacters(head))
+        if (SearchTextNormalizer::isChineseIdeograph(character)) return true;
+    return false;
+}
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
     std::string out;
@@ -192,17 +236,29 @@ std::string SearchTextNormalizer::normalize(std::string_view text) {
     return toUtf8(folded);
 }
 
+void SearchTextNormalizer::prepareTransliteration() {
+    HanLatin::shared().prepare();
+}
+
 SearchTextNormalizer::LatinTransliteration SearchTextNormalizer::latinTransliteration(std::string_view text) {
+    const std::string_view head = characterPrefix(text, transliterationLimit);
+    if (!headHasIdeograph(head)) return {};
+    HanLatin::shared().ready(true);
     std::vector<std::string> syllables;
     walkHead(
-        characterPrefix(text, transliterationLimit),
-        [&](std::string_view, std::string syllable) { syllables.push_back(std::move(syllable)); },
+        head, [&](std::string_view, std::string syllable) { syllables.push_back(std::move(syllable)); },
         [](std::string_view) {});
     return {joined(syllables, ""), joined(syllables, " ")};
 }
 
-std::string SearchTextNormalizer::pinyinAnnotatedText(std::string_view text) {
+std::string SearchTextNormalizer::pinyinAnnotatedText(std::string_view text, TransliterationWait wait) {
     const std::string_view head = characterPrefix(text, transliterationLimit);
+    if (!headHasIdeograph(head)) return std::string(text);
+    if (!HanLatin::shared().ready(wait == TransliterationWait::untilReady)) {
+        Logger::info("Pinyin transliteration is still being prepared; text kept without pinyin annotation",
+                     kLogCategory);
+        return std::string(text);
+    }
     std::string out;
     out.reserve(text.size() + head.size());
     std::string run;

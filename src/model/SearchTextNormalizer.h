@@ -34,12 +34,23 @@ public:
     static std::string withoutInvisibleCharacters(std::string_view text);
 
     // The syllables of the ideographs among the first `transliterationLimit` characters; every other
-    // character, and every ideograph that has no syllable, is dropped.
+    // character, and every ideograph that has no syllable, is dropped. Waits for the transliteration to be
+    // prepared: for worker threads.
     static LatinTransliteration latinTransliteration(std::string_view text);
 
+    // Whether a caller that meets Chinese text before the transliteration is prepared waits for it (about
+    // a tenth of a second) or goes on without pinyin; the main thread never waits.
+    enum class TransliterationWait { untilReady, never };
+
+    // Prepares the transliteration on a worker thread; call at start, so that the first Chinese text does
+    // not pay for it. Later calls do nothing.
+    static void prepareTransliteration();
+
     // The text with each run of ideographs in its first `transliterationLimit` characters followed by
-    // "(<compact> <spaced>)"; the rest of the text is kept unchanged.
-    static std::string pinyinAnnotatedText(std::string_view text);
+    // "(<compact> <spaced>)"; the rest of the text is kept unchanged. With `never`, a text is returned
+    // unannotated while the transliteration is still being prepared.
+    static std::string pinyinAnnotatedText(std::string_view text,
+                                           TransliterationWait wait = TransliterationWait::untilReady);
 
     // True when the character's first code point is a CJK unified ideograph (the basic block or
     // extensions A, B, C).

@@ -46,7 +46,13 @@ public:
 
 class ClipboardMonitorTest : public ::testing::Test {
 protected:
-    ClipboardMonitorTest() { frontmost_.setFrontmostBundleIdentifier("org.example.Editor"); }
+    ClipboardMonitorTest() {
+        frontmost_.setFrontmostBundleIdentifier("org.example.Editor");
+        // As in the program, whose start prepares the pinyin tables before the first copy; capture itself
+        // never waits for them.
+        SearchTextNormalizer::prepareTransliteration();
+        (void)SearchTextNormalizer::latinTransliteration("北");
+    }
 
     std::unique_ptr<ClipboardMonitor> makeMonitor(DistributionChannel channel = DistributionChannel::direct,
                                                   ClipboardTextRecognitionBacklog* backlog = nullptr) {

@@ -139,12 +139,12 @@ TEST(LocalClipboardClassificationServiceTest, RegularExpressionsAreCompiledOnceP
 TEST(LocalClipboardClassificationServiceTest, CatastrophicPatternEndsAsNoMatchWithAWarning) {
     Service service;
     testing::LogCapture log;
-    const std::string text = std::string(1 << 20, 'a') + "!";
+    const std::string text = std::string((1 << 20) - 1, 'a') + "!";
     EXPECT_FALSE(matches(service, text, rule(Kind::regularExpression, "(a+)+$", "Slow")));
     EXPECT_TRUE(log.contains("WARNING", "Rule Slow"));
     EXPECT_EQ(log.count(text.substr(0, 64)), 0u);
     // An ordinary pattern over the same megabyte still finds its match.
-    EXPECT_TRUE(matches(service, text, rule(Kind::regularExpression, "a!$")));
+    EXPECT_TRUE(matches(service, text, rule(Kind::regularExpression, "[!?]$")));
 }
 
 TEST(LocalClipboardClassificationServiceTest, BacktrackingRulesShareOneBoundedBudgetPerText) {
@@ -160,16 +160,75 @@ TEST(LocalClipboardClassificationServiceTest, BacktrackingRulesShareOneBoundedBu
     testing::LogCapture log;
     const auto started = std::chrono::steady_clock::now();
     const auto result = service.classify(text, kAll, rules);
-    // Each rule alone was allowed most of a second; together they get tens of milliseconds.
+    // Each rule alone would take most of a second; together they get the per-text budget.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
-    EXPECT_EQ(result.userClassifications, (std::vector<std::string>{"Early", "Plain"}));
+    // The slow rules use up only their own shares, so the rule after them still decides.
+    EXPECT_EQ(result.userClassifications, (std::vector<std::string>{"Early", "Plain", "Late"}));
+    EXPECT_EQ(result.rulesCutShort.size(), 30u);
+    EXPECT_EQ(result.rulesCutShort.front(), "Rule Slow0");
     EXPECT_EQ(log.count("ran out of the work limit"), 1u);
-    EXPECT_TRUE(log.contains("WARNING", "\"Rule Slow0\""));
-    EXPECT_TRUE(log.contains("WARNING", "\"Rule Late\""));
+    EXPECT_TRUE(log.contains("WARNING", "\"Rule Slow29\""));
+    EXPECT_FALSE(log.contains("WARNING", "\"Rule Late\""));
 
-    // The next text gets a budget of its own.
-    EXPECT_EQ(service.classify("a!", kAll, rules).userClassifications,
-              (std::vector<std::string>{"Plain", "Late"}));
+    EXPECT_TRUE(service.classify("a!", kAll, rules).rulesCutShort.empty());
+}
+
+// Patterns whose every engine step can cost as much as the whole text: a back-reference compares a
+// captured run, a long literal compares itself at every start position.
+TEST(LocalClipboardClassificationServiceTest, StepsAsCostlyAsTheTextStayWithinTheBudgetPerCopy) {
+    Service service;
+    const std::string longLiteral = std::string(59999, 'a') + "b";
+    const std::string boundedLiteral = std::string(999, 'a') + "b";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"(.*)\\1x", std::string(100000, 'a')},
+        {"(.*)\\1x", std::string(300000, 'a')},
+        {"(?:(.*)\\1)+x", std::string(20000, 'a')},
+        {longLiteral, std::string(1 << 20, 'a')},
+        {boundedLiteral, std::string(1 << 20, 'a')},
+        {"(?:" + boundedLiteral + ")+c", std::string(1 << 20, 'a')},
+    };
+    for (const auto& [pattern, text] : cases) {
+        const auto bad = rule(Kind::regularExpression, pattern, "Bad");
+        const auto good = rule(Kind::regularExpression, "^aaa", "Good");
+        const auto started = std::chrono::steady_clock::now();
+        // No system detector, so only the rules' time is measured.
+        const auto result = service.classify(text, {}, {bad, good});
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        // 100 ms at rest; the margin is for a loaded machine under a sanitizer (before: 0.5 to 6 s).
+        EXPECT_LT(elapsed, std::chrono::milliseconds(400)) << pattern.substr(0, 20) << " " << text.size();
+        EXPECT_EQ(result.userClassifications, std::vector<std::string>{"Good"}) << pattern.substr(0, 20);
+        EXPECT_EQ(result.rulesCutShort, std::vector<std::string>{"Rule Bad"}) << pattern.substr(0, 20);
+    }
+}
+
+TEST(LocalClipboardClassificationServiceTest, PatternsReadAHeadOfTheTextAndSayWhenItWasNotEnough) {
+    Service service;
+    const auto backReference = rule(Kind::regularExpression, "(ab)\\1", "Twice");
+    const auto literal = rule(Kind::regularExpression, "abab", "Literal");
+    const auto end = rule(Kind::regularExpression, "x$", "End");
+    const std::string nearStart = std::string(1000, '-') + "abab" + std::string(5000, '-') + "x";
+    auto result = service.classify(nearStart, kAll, {backReference, literal, end});
+    EXPECT_EQ(result.userClassifications, (std::vector<std::string>{"Twice", "Literal", "End"}));
+    EXPECT_TRUE(result.rulesCutShort.empty());
+
+    // Past the short head of back-reference patterns: not found there, so not decided.
+    const std::string late = std::string(5000, '-') + "abab" + std::string(5000, '-');
+    result = service.classify(late, kAll, {backReference, literal, end});
+    EXPECT_EQ(result.userClassifications, std::vector<std::string>{"Literal"});
+    EXPECT_EQ(result.rulesCutShort, std::vector<std::string>{"Rule Twice"});
+
+    // Beyond the megabyte every pattern reads; the cut is not an end of the text for "$".
+    const std::string huge = std::string((1 << 20) - 1, '-') + "x" + std::string(100, '-') + "abab";
+    result = service.classify(huge, kAll, {literal, end});
+    EXPECT_TRUE(result.userClassifications.empty());
+    EXPECT_EQ(result.rulesCutShort, (std::vector<std::string>{"Rule Literal", "Rule End"}));
+
+    // A stored pattern longer than any the editor accepts is not run at all.
+    const auto tooLong = rule(Kind::regularExpression, std::string(1001, 'a'), "Long");
+    result = service.classify(std::string(2000, 'a'), kAll, {tooLong});
+    EXPECT_TRUE(result.matchedRules.empty());
+    EXPECT_EQ(result.rulesCutShort, std::vector<std::string>{"Rule Long"});
+    EXPECT_EQ(service.cachedPatternCount(), 3u);
 }
 
 TEST(LocalClipboardClassificationServiceTest, DomainAndPathConditionsReadTheWholeTextLink) {

@@ -2,6 +2,9 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,6 +169,61 @@ TEST(SearchTextNormalizerTest, ConcurrentCallersGetTheSameAnswers) {
     for (auto& thread : threads) thread.join();
     for (const auto& result : results) EXPECT_EQ(result, expected);
     EXPECT_NE(expected, text);
+}
+
+// Runs in a fresh process of its own, where nothing has prepared the transliteration yet.
+TEST(SearchTextNormalizerTest, CallersThatMayNotWaitGoOnWhileTheTransliterationIsPrepared) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using Wait = SearchTextNormalizer::TransliterationWait;
+    const auto firstUses = [] {
+        int failures = 0;
+        const auto check = [&failures](bool ok, const char* what) {
+            if (!ok) {
+                std::fprintf(stderr, "failed: %s\n", what);
+                ++failures;
+            }
+        };
+        // Text without ideographs needs nothing prepared.
+        check(SearchTextNormalizer::pinyinAnnotatedText("plain", Wait::never) == "plain", "plain text");
+        // The first Chinese text starts the preparation and comes back at once as it is.
+        const auto started = std::chrono::steady_clock::now();
+        const std::string early = SearchTextNormalizer::pinyinAnnotatedText("北京", Wait::never);
+        const auto spent = std::chrono::steady_clock::now() - started;
+        check(early == "北京", "unannotated before the tables are ready");
+        check(spent < std::chrono::milliseconds(50), "no wait before the tables are ready");
+        // A worker waits for them instead, and then everyone gets the annotation.
+        check(SearchTextNormalizer::latinTransliteration("北京").spaced == "bei jing", "worker waits");
+        check(SearchTextNormalizer::pinyinAnnotatedText("北京", Wait::never) == "北京(beijing bei jing)",
+              "ready for everyone");
+        std::exit(failures);
+    };
+    EXPECT_EXIT(firstUses(), testing::ExitedWithCode(0), "");
+}
+
+TEST(SearchTextNormalizerTest, PreparingAtStartServesTheFirstTextWithoutAWaitOnIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto preparedFirst = [] {
+        SearchTextNormalizer::prepareTransliteration();
+        const auto annotated = [] {
+            return SearchTextNormalizer::pinyinAnnotatedText(
+                "复制", SearchTextNormalizer::TransliterationWait::never);
+        };
+        // The worker builds the tables meanwhile; no caller has to.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (annotated() == "复制" && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::exit(annotated() == "复制(fuzhi fu zhi)" ? 0 : 1);
+    };
+    EXPECT_EXIT(preparedFirst(), testing::ExitedWithCode(0), "");
+}
+
+TEST(SearchTextNormalizerTest, AWaitingFirstUseBuildsTheTransliterationItself) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto firstUse = [] {
+        std::exit(SearchTextNormalizer::pinyinAnnotatedText("北京abc") == "北京(beijing bei jing)abc" ? 0
+                                                                                                      : 1);
+    };
+    EXPECT_EXIT(firstUse(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "classification/ClipboardClassificationSettings.h"
+#include "l10n/L10n.h"
 #include "platform/UserDefaults.h"
 
 namespace quorvane {
@@ -176,8 +177,14 @@ std::string ClassificationSettingsViewModel::detectionReport(const std::string& 
     const auto userPart =
         result.userClassifications.empty() ? std::string("None") : joined(result.userClassifications, ", ");
     const auto rulesPart = rules.empty() ? std::string("None") : joined(rules, "\n");
-    return "Input Type: Text\nSystem Classifications: " + systemPart + "\nUser Classifications: " + userPart +
-           "\nPrimary Classification: " + result.primaryClassification + "\nMatched Rules:\n" + rulesPart;
+    auto report =
+        "Input Type: Text\nSystem Classifications: " + systemPart + "\nUser Classifications: " + userPart +
+        "\nPrimary Classification: " + result.primaryClassification + "\nMatched Rules:\n" + rulesPart;
+    // Otherwise a rule that never got to decide would look like one that does not match.
+    if (!result.rulesCutShort.empty())
+        report +=
+            "\n" + L10n::text(L10nKey::classificationTestRulesCutShort, joined(result.rulesCutShort, ", "));
+    return report;
 }
 
 }  // namespace quorvane

@@ -298,7 +298,8 @@ TEST_F(ClassificationWindowTest, TestTabReportsWithTheCurrentSettings) {
 
 TEST_F(ClassificationWindowTest, ScreenshotsInBothLanguagesAndPalettes) {
     ClipboardClassificationSettings::setUserRules(
-        {{"A1", "Work PR", Kind::pathContains, "/pull/", "Work", true},
+        {{"A0", "Runaway", Kind::regularExpression, "(.+)+x$", "Never", true},
+         {"A1", "Work PR", Kind::pathContains, "/pull/", "Work", true},
          {"A2", "A very long rule name that does not fit in its column at all", Kind::regularExpression,
           "INV-[0-9]{4}-[A-Z]+-very-long-pattern-that-is-cut", "Invoice", false}},
         defaults_);
@@ -310,7 +311,9 @@ TEST_F(ClassificationWindowTest, ScreenshotsInBothLanguagesAndPalettes) {
             auto window = makeWindow();
             window->testTab()->input()->setPlainText("https://github.com/acme/tool/pull/7");
             window->testTab()->detectButton()->click();
-            window->userRulesTab()->table()->selectRow(1);  // Move Up enabled, Move Down not
+            // The runaway rule is named under the matched ones.
+            EXPECT_TRUE(window->testTab()->result()->toPlainText().endsWith("Runaway"));
+            window->userRulesTab()->table()->selectRow(2);  // Move Up enabled, Move Down not
             const QString suffix = QString(chinese ? "zh" : "en") + (dark ? "-dark" : "-light");
             for (int index = 0; index < 3; ++index) {
                 window->selectTab(index);

@@ -1,0 +1,154 @@
+// Resident memory of the quorvane program while it captures one big copied text, and the wait for the copy
+// after it: for each size (QUORVANE_BENCH_SIZES_MB, default "10,100,500"), the real program is started on a
+// private X server with an empty history and the item size limit at 500 MB, the text (ASCII words) is copied
+// with xclip as another program would, and the program's /proc status is sampled every 10 ms until the text
+// is in the history file. Then a short text is copied and the time until it is stored is the next copy's
+// delay; five seconds later the resident memory is read again. Prints, in MB: idle, the peak above idle
+// (samples and the high-water mark), the seconds the big copy took to be stored, the next copy's delay,
+// and the resident memory above idle afterwards. QUORVANE_BENCH_PROGRAM names another build of the program
+// to measure (an earlier one, for comparison). Not a timing of the code: the figures are the result.
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProcessStatus.h"
+#include "ProgramSession.h"
+#include "platform/linux/JsonFileUserDefaults.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Stored texts in the history file, -1 while it cannot be read.
+int storedTexts(const std::filesystem::path& history) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(history.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM ClipboardHistoryContent WHERE imageData IS NULL;",
+                               -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            count = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+std::vector<int> sizesInMegabytes() {
+    const char* text = std::getenv("QUORVANE_BENCH_SIZES_MB");
+    std::stringstream list(text != nullptr ? text : "10,100,500");
+    std::vector<int> sizes;
+    for (std::string item; std::getline(list, item, ',');) sizes.push_back(std::stoi(item));
+    return sizes;
+}
+
+void writeText(const std::filesystem::path& file, std::size_t bytes) {
+    std::ofstream out(file, std::ios::binary);
+    const std::string line = "the quick brown fox jumps over the lazy dog while copying 0123456789\n";
+    std::size_t written = 0;
+    while (written + line.size() <= bytes) {
+        out << line;
+        written += line.size();
+    }
+    out << std::string(bytes - written, 'x');
+}
+
+bool measure(const std::string& display, int megabytes) {
+    const auto directory = bench::freshSessionFolder("quorvane-big-copy-" + std::to_string(megabytes));
+    quorvane::JsonFileUserDefaults(directory / "config/Quorvane/settings.json")
+        .set("ClipboardMonitorMaxItemSizeInMB", std::int64_t{500});
+    const auto textFile = directory / "text.txt";
+    writeText(textFile, static_cast<std::size_t>(megabytes) * 1024 * 1024);
+    const auto history = directory / "storage/clipboard_history.sqlite";
+    const auto nextFile = directory / "next.txt";
+    std::ofstream(nextFile) << "the next copy\n";
+
+    QProcess program;
+    const char* other = std::getenv("QUORVANE_BENCH_PROGRAM");
+    bench::startProgram(program, other != nullptr ? other : QUORVANE_EXECUTABLE, display, directory);
+    const std::string pid = std::to_string(program.processId());
+    QByteArray log;
+    const auto readLog = [&] { bench::readLog(program, log); };
+    bench::waitUntilStartedAndIdle(program, log, 5s);
+    const double idle = bench::statusKilobytes("VmRSS", pid) / 1024;
+    std::ofstream("/proc/" + pid + "/clear_refs") << "5";
+
+    // Waits until `count` texts are stored, sampling the resident memory; the seconds it took, or -1.
+    double peak = idle;
+    const auto waitForTexts = [&](int count, std::chrono::seconds limit) {
+        const auto start = Clock::now();
+        auto nextLook = start;
+        while (Clock::now() < start + limit && program.state() == QProcess::Running) {
+            readLog();
+            peak = std::max(peak, bench::statusKilobytes("VmRSS", pid) / 1024);
+            if (Clock::now() < nextLook) continue;
+            if (storedTexts(history) >= count)
+                return std::chrono::duration<double>(Clock::now() - start).count();
+            nextLook = Clock::now() + 20ms;
+        }
+        return -1.0;
+    };
+    const auto copy = [&](QProcess& copier, const QStringList& arguments) {
+        copier.setProcessEnvironment(bench::programEnvironment(display, directory));
+        copier.start("xclip", arguments);
+    };
+
+    QProcess bigCopier;
+    copy(bigCopier, {"-selection", "clipboard", "-t", "UTF8_STRING", "-i", QString::fromStdString(textFile)});
+    const double bigSeconds = waitForTexts(1, 600s);
+    peak = std::max(peak, bench::statusKilobytes("VmHWM", pid) / 1024);
+    QProcess nextCopier;
+    copy(nextCopier,
+         {"-selection", "clipboard", "-t", "UTF8_STRING", "-i", QString::fromStdString(nextFile)});
+    const double nextSeconds = bigSeconds < 0 ? -1 : waitForTexts(2, 120s);
+    const auto settle = Clock::now() + 5s;
+    while (Clock::now() < settle) readLog();
+    const double after = bench::statusKilobytes("VmRSS", pid) / 1024;
+
+    for (QProcess* copier : {&bigCopier, &nextCopier}) {
+        copier->kill();
+        copier->waitForFinished(5000);
+    }
+    program.terminate();
+    if (!program.waitForFinished(30000)) program.kill();
+    log += program.readAll();
+    std::printf(
+        "text_MB=%d idle_MB=%.1f peak_above_idle_MB=%.1f stored_after_s=%.2f next_copy_delay_s=%.2f "
+        "after_above_idle_MB=%.1f\n",
+        megabytes, idle, peak - idle, bigSeconds, nextSeconds, after - idle);
+    std::fflush(stdout);
+    if (bigSeconds < 0 || nextSeconds < 0) {
+        std::fprintf(stderr, "%d MB: a copy was not stored; the log:\n%s\n", megabytes, log.constData());
+        return false;
+    }
+    std::filesystem::remove_all(directory);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    quorvane::testing::XvfbServer server;
+    if (!bench::displayIsRunning(server)) return 1;
+    bool all = true;
+    for (const int megabytes : sizesInMegabytes()) all = measure(server.display(), megabytes) && all;
+    return all ? 0 : 1;
+}
