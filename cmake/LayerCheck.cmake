@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails the build when a source file includes against the layers: a folder from a higher layer, a subfolder
-# the other way round from its one direction, Qt in the core or a view model, or the X11, xcb, AT-SPI,
-# GLib, GIO, D-Bus, Tesseract and Leptonica headers outside the Linux backends. Every folder of the sources must be a layer,
+# the other way round from its one direction, a test double in program code, a Linux backend in a view
+# model, Qt in the core or a view model, or the X11, xcb, AT-SPI, GLib, GIO, D-Bus, Tesseract and Leptonica
+# headers outside the Linux backends. Every folder of the sources must be a layer,
 # and the architecture document, when given, must name exactly the layers.
 # Run as: cmake -DSOURCE_DIR=<repository>/src -DLAYERS=a,b,... -DCORE_LAYERS=a,b,... [-DDOCUMENT=<file>]
 #   [-DSTAMP=<file>] -P LayerCheck.cmake
@@ -12,6 +13,8 @@ string(REPLACE "," ";" core "${CORE_LAYERS}")
 # expressions on the path) and why that way is wrong. A file's own header is exempt.
 set(subfolder_rules
   "^[^/]+/model/" "^([^/]+/widgets|ui)/" "is logic but includes a widget"
+  # A view model runs in the model tests without a desktop: it reaches the desktop through the interfaces.
+  "^[^/]+/model/" "^platform/linux/" "is logic but includes a Linux backend"
   "^platform/memory/" "^platform/linux/" "is a double but includes a Linux backend"
   "^platform/linux/" "^platform/memory/" "is a Linux backend but includes a double"
   "^platform/[^/]+$" "^platform/(memory|linux)/" "is an interface but includes one of its implementations"
@@ -92,6 +95,11 @@ foreach(file ${files})
       endif()
       if(from IN_LIST core AND NOT from STREQUAL "platform" AND included MATCHES "^platform/(memory|linux)/")
         fail("${file} is in the core but includes a platform target above it: ${line}")
+      endif()
+      # The doubles are for tests, benchmarks and tools; the program above the core never runs on them (the
+      # core and platform/ have rules of their own above).
+      if(NOT from IN_LIST core AND included MATCHES "^platform/memory/")
+        fail("${file} is program code but includes a test double: ${line}")
       endif()
       cmake_path(REMOVE_EXTENSION included LAST_ONLY OUTPUT_VARIABLE included_stem)
       if(NOT included_stem STREQUAL file_stem)

@@ -90,13 +90,14 @@ std::string describe(const ClipboardSearchQueryParser::SearchToken& token) {
     return text + ")";
 }
 
-std::string describe(const std::vector<ClipboardSearchQueryParser::SearchToken>& tokens) {
+// These two serve debug lines only, which a release build compiles out.
+[[maybe_unused]] std::string describe(const std::vector<ClipboardSearchQueryParser::SearchToken>& tokens) {
     std::vector<std::string> parts;
     for (const auto& token : tokens) parts.push_back(describe(token));
     return "[" + strings::joined(parts, ", ") + "]";
 }
 
-std::string quotedList(const std::vector<std::string>& items) {
+[[maybe_unused]] std::string quotedList(const std::vector<std::string>& items) {
     std::vector<std::string> quoted;
     for (const auto& item : items) quoted.push_back("\"" + item + "\"");
     return "[" + strings::joined(quoted, ", ") + "]";

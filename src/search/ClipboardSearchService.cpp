@@ -48,7 +48,8 @@ void logReadFailure(const std::string& what, const std::exception_ptr& error) {
     Logger::error(what + describe(error), kLogCategory);
 }
 
-std::string describe(const std::vector<ClipboardSearchFilter>& filters) {
+// For debug lines only, which a release build compiles out.
+[[maybe_unused]] std::string describe(const std::vector<ClipboardSearchFilter>& filters) {
     std::vector<std::string> parts;
     for (const auto& filter : filters) {
         parts.push_back("\"" + std::string(rawValue(filter.kind)) + ":" + filter.value + "\"");

@@ -79,6 +79,18 @@ std::vector<std::pair<TintKey, QPixmap>>& tintCache() {
 
 }  // namespace
 
+QPixmap UiSymbols::tintedPixmap(const QPixmap& source, const QColor& color) {
+    QPixmap out(source.size());
+    out.setDevicePixelRatio(source.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.drawPixmap(0, 0, source);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(out.rect(), color);
+    painter.end();
+    return out;
+}
+
 std::size_t UiSymbols::tintedCacheCount() {
     return tintCache().size();
 }
@@ -89,15 +101,7 @@ QPixmap UiSymbols::tinted(UiSymbol symbol, QSize size, const QColor& color, qrea
     for (const auto& [cachedKey, pixmap] : cache) {
         if (cachedKey == key) return pixmap;
     }
-    QPixmap source = icon(symbol).pixmap(size, dpr);
-    QPixmap out(source.size());
-    out.setDevicePixelRatio(source.devicePixelRatio());
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.drawPixmap(0, 0, source);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(out.rect(), color);
-    painter.end();
+    const QPixmap out = tintedPixmap(icon(symbol).pixmap(size, dpr), color);
     // A few symbols in the palette's few colours are all the panels use; palettes that keep changing start
     // the cache afresh rather than growing it.
     if (cache.size() >= tintedCacheLimit) cache.clear();

@@ -25,6 +25,9 @@ public:
     // arguments give the same pixmap (one cache key): Qt's icon engine keeps a scaled copy of every pixmap
     // it draws in its pixmap cache, so a new pixmap per filter chip or row would pile up there.
     static QPixmap tinted(UiSymbol symbol, QSize size, const QColor& color, qreal dpr = 1.0);
+    // `source` with every drawn pixel in `color` (its transparency kept), at the same device pixel ratio;
+    // for the settings pages' own symbols. Not cached.
+    static QPixmap tintedPixmap(const QPixmap& source, const QColor& color);
     // How many tinted pixmaps are kept; never more than `tintedCacheLimit`.
     static std::size_t tintedCacheCount();
     static constexpr std::size_t tintedCacheLimit = 64;

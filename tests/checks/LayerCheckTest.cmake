@@ -109,6 +109,12 @@ set(plants
     "searchindex/Planted.cpp is below the index store but includes it"
   "rank placement reading the file" "searchindex/ClipboardSearchRankPlacement.cpp" "#include \"sqlite/SQLiteDatabase.h\""
     "searchindex/ClipboardSearchRankPlacement.cpp is pure but includes the index or SQLite"
+  "Linux backend in a view model" "panel/model/Planted.cpp" "#include \"platform/linux/X11Properties.h\""
+    "panel/model/Planted.cpp is logic but includes a Linux backend"
+  "test double in a widget" "panel/widgets/Planted.cpp" "#include \"platform/memory/FakeClock.h\""
+    "panel/widgets/Planted.cpp is program code but includes a test double"
+  "test double in the program's wiring, relative" "app/Planted.cpp" "#include \"../platform/memory/InMemoryPasteboard.h\""
+    "app/Planted.cpp is program code but includes a test double"
   "folder that is no layer" "extras/Planted.h" "#pragma once"
     "extras/ is a source folder but no layer")
 list(LENGTH plants count)

@@ -64,5 +64,27 @@ TEST(UiSymbolsTest, ManyTintsKeepTheCacheWithinItsLimitAndStillDrawRight) {
                            QColor(0, 0, 100)));
 }
 
+// The settings pages tint their own symbols the same way: the shape and its soft edges stay, only the ink
+// changes, at the source's pixel ratio.
+TEST(UiSymbolsTest, ATintedPixmapKeepsItsShapeAndEdgesInTheNewInk) {
+    testing::qtTestApplication();
+    QImage shape(8, 4, QImage::Format_ARGB32);
+    shape.fill(Qt::transparent);
+    shape.setPixelColor(1, 1, QColor(0, 0, 0, 255));
+    shape.setPixelColor(2, 1, QColor(255, 255, 255, 128));
+    QPixmap source = QPixmap::fromImage(shape);
+    source.setDevicePixelRatio(2.0);
+
+    const QPixmap tinted = UiSymbols::tintedPixmap(source, QColor(0, 160, 60));
+    EXPECT_EQ(tinted.size(), source.size());
+    EXPECT_DOUBLE_EQ(tinted.devicePixelRatio(), 2.0);
+    const QImage out = tinted.toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(out.pixelColor(1, 1), QColor(0, 160, 60));
+    EXPECT_NEAR(out.pixelColor(2, 1).alpha(), 128, 2);
+    EXPECT_TRUE(sameColour(out.pixelColor(2, 1), QColor(0, 160, 60)));
+    EXPECT_EQ(out.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(out.pixelColor(7, 3).alpha(), 0);
+}
+
 }  // namespace
 }  // namespace quorvane

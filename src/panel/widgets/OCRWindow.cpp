@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -12,48 +11,23 @@
 
 #include "l10n/L10n.h"
 #include "panel/widgets/LetterKey.h"
+#include "ui/ScaledImageView.h"
 #include "ui/TransientScrollBars.h"
 #include "ui/UiColors.h"
 #include "ui/UiSymbols.h"
 
 namespace quorvane {
-namespace {
-
-// The picture scaled to fit, centred, on a faint grey; "No Image" without one.
-class OCRImagePane final : public QWidget {
-public:
-    OCRImagePane(QImage image, QWidget* parent) : QWidget(parent), image_(std::move(image)) {}
-
-    QSize imagePixels() const { return image_.isNull() ? QSize() : image_.size(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), UiColors::label(palette(), 0.08));
-        if (image_.isNull()) {
-            painter.setPen(UiColors::secondaryLabel(palette()));
-            painter.drawText(rect(), Qt::AlignCenter,
-                             QString::fromStdString(L10n::text(L10nKey::ocrNoImage)));
-            return;
-        }
-        const QSize scaled = image_.size().scaled(size(), Qt::KeepAspectRatio);
-        const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, image_);
-    }
-
-private:
-    QImage image_;
-};
-
-}  // namespace
-
 OCRWindow::OCRWindow(std::unique_ptr<OCRViewModel> viewModel, QImage image, QWidget* parent)
     : QWidget(parent, Qt::Window), viewModel_(std::move(viewModel)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(L10n::text(L10nKey::ocrWindowTitle)));
 
-    imagePane_ = new OCRImagePane(std::move(image), this);
+    // The picture on a faint grey; "No Image" without one.
+    auto* imagePane = new ScaledImageView(this);
+    imagePane->setImage(std::move(image));
+    imagePane->setPlaceholder(QString::fromStdString(L10n::text(L10nKey::ocrNoImage)));
+    imagePane->setBackgroundShade(0.08);
+    imagePane_ = imagePane;
     textPane_ = new QWidget(this);
     textPane_->setAutoFillBackground(true);
     textPane_->setBackgroundRole(QPalette::Base);
@@ -126,7 +100,7 @@ void OCRWindow::refresh() {
 }
 
 QSize OCRWindow::shownImagePixels() const {
-    return static_cast<const OCRImagePane*>(imagePane_)->imagePixels();
+    return static_cast<const ScaledImageView*>(imagePane_)->imagePixels();
 }
 
 void OCRWindow::showEvent(QShowEvent* event) {

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -21,9 +20,9 @@
 #include "panel/widgets/LetterKey.h"
 #include "panel/widgets/SystemClipboardSavePanelPresenter.h"
 #include "platform/linux/QtAlertPresenter.h"
+#include "ui/ScaledImageView.h"
 #include "ui/ShownImageDecoding.h"
 #include "ui/TransientScrollBars.h"
-#include "ui/UiColors.h"
 
 namespace quorvane {
 namespace {
@@ -34,11 +33,12 @@ QString text(L10nKey key) {
 
 // The image scaled to fit and centred, or "No image data" in the secondary colour. The picture is decoded
 // on a worker at the largest size the window can take, so pinning a large one never stalls the program.
-class PinImageView final : public QWidget {
+class PinImageView final : public ScaledImageView {
 public:
     PinImageView(const std::optional<Data>& imageData, QSize largestShown, QWidget* parent)
-        : QWidget(parent), decoding_(imageData.has_value()) {
+        : ScaledImageView(parent), decoding_(imageData.has_value()) {
         handoff_->view = this;
+        setPlaceholder(text(decoding_ ? L10nKey::detailLoading : L10nKey::floatingWindowNoImageData));
         if (!imageData) return;
         auto bytes = std::make_shared<const Data>(*imageData);
         const QSize bound = largestShown * devicePixelRatioF();
@@ -61,29 +61,13 @@ public:
         handoff_->view = nullptr;
     }
 
-    QSize imagePixels() const { return image_.isNull() ? QSize() : image_.size(); }
     bool isDecoding() const { return decoding_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (image_.isNull()) {
-            painter.setPen(UiColors::secondaryLabel(palette()));
-            painter.drawText(rect(), Qt::AlignCenter,
-                             text(decoding_ ? L10nKey::detailLoading : L10nKey::floatingWindowNoImageData));
-            return;
-        }
-        const QSize scaled = image_.size().scaled(size(), Qt::KeepAspectRatio);
-        const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, image_);
-    }
 
 private:
     void decoded(QImage image) {
         decoding_ = false;
-        image_ = std::move(image);
-        update();
+        setPlaceholder(text(L10nKey::floatingWindowNoImageData));
+        setImage(std::move(image));
     }
 
     // What the decoding worker posts its picture to.
@@ -93,7 +77,6 @@ private:
     };
 
     std::shared_ptr<Handoff> handoff_ = std::make_shared<Handoff>();
-    QImage image_;
     bool decoding_;
 };
 

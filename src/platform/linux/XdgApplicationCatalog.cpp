@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "base/Logger.h"
-#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/DesktopApplicationEntry.h"
 
 namespace quorvane {
 namespace fs = std::filesystem;
@@ -16,14 +15,6 @@ namespace {
 
 constexpr std::string_view logCategory = "ApplicationCatalog";
 constexpr std::string_view desktopSuffix = ".desktop";
-
-// What one file turned out to be; only a malformed file leaves its id free for a later folder.
-enum class FileOutcome { application, masked, malformed };
-
-struct ReadResult {
-    FileOutcome outcome = FileOutcome::malformed;
-    std::optional<InstalledApplication> application;
-};
 
 std::vector<fs::path> splitPathList(const char* value) {
     std::vector<fs::path> paths;
@@ -49,79 +40,16 @@ std::string desktopFileId(const fs::path& relative) {
     return id;
 }
 
-std::optional<std::string> readSmallFile(const fs::path& path, std::string& failure) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-        failure = "not a regular file";
-        return std::nullopt;
-    }
-    const auto size = fs::file_size(path, error);
-    if (error) {
-        failure = error.message();
-        return std::nullopt;
-    }
-    if (size > XdgApplicationCatalog::maximumDesktopFileSize) {
-        failure = "file too large (" + std::to_string(size) + " bytes)";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        failure = "cannot be opened";
-        return std::nullopt;
-    }
-    std::string contents(static_cast<std::size_t>(size), '\0');
-    in.read(contents.data(), static_cast<std::streamsize>(size));
-    contents.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) {
-        failure = "read error";
-        return std::nullopt;
-    }
-    return contents;
-}
-
 void warnSkipped(const fs::path& path, std::string_view reason) {
     Logger::warning("Failed to read desktop entry " + path.string() + ", skipped: " + std::string(reason),
                     logCategory);
 }
 
-ReadResult readDesktopFile(const fs::path& path, const std::string& identifier) {
-    std::string failure;
-    const auto contents = readSmallFile(path, failure);
-    if (!contents) {
-        warnSkipped(path, failure);
-        return {};
-    }
-    DesktopEntry entry;
-    try {
-        entry = DesktopEntry::parse(*contents);
-    } catch (const DesktopEntryError& error) {
-        warnSkipped(path, error.what());
-        return {};
-    }
-    // Hidden means deleted, whatever else the file says (a bare "Hidden=true" hides a system entry).
-    if (entry.isTrue("Hidden")) return {FileOutcome::masked, std::nullopt};
-    const auto type = entry.value("Type");
-    if (!type) {
-        warnSkipped(path, "no Type");
-        return {};
-    }
-    // Links and folders are not applications, but they still take the id.
-    if (*type != "Application") return {FileOutcome::masked, std::nullopt};
-    const auto name = entry.value("Name");
-    if (!name || name->empty()) {
-        warnSkipped(path, "no Name");
-        return {};
-    }
-    InstalledApplication application;
-    application.identifier = identifier;
-    application.name = *name;
-    application.localizedNames = entry.localizedValues("Name");
-    application.icon = entry.value("Icon").value_or("");
-    application.startupWMClass = entry.value("StartupWMClass").value_or("");
-    application.exec = entry.value("Exec").value_or("");
-    application.desktopFilePath = path.string();
-    application.noDisplay = entry.isTrue("NoDisplay");
-    return {FileOutcome::application, std::move(application)};
+// The file as an application; a malformed one is logged and leaves its id free for a later folder.
+DesktopApplicationEntry readDesktopFile(const fs::path& path, const std::string& identifier) {
+    auto read = DesktopApplicationEntry::read(path, identifier);
+    if (read.outcome == DesktopApplicationEntry::Outcome::malformed) warnSkipped(path, read.reason);
+    return read;
 }
 
 }  // namespace
@@ -201,7 +129,7 @@ void XdgApplicationCatalog::scan() const {
             const auto identifier = desktopFileId(relative);
             if (taken.contains(identifier)) continue;
             auto result = readDesktopFile(path, identifier);
-            if (result.outcome == FileOutcome::malformed) continue;
+            if (result.outcome == DesktopApplicationEntry::Outcome::malformed) continue;
             taken.insert(identifier);
             if (result.application) found.emplace(identifier, std::move(*result.application));
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ApplicationCatalog.h"
+#include "platform/linux/DesktopApplicationEntry.h"
 
 namespace quorvane {
 
@@ -30,7 +31,7 @@ public:
     static std::vector<std::filesystem::path> dataDirectoriesFromEnvironment();
 
     // Files larger than this are not desktop entries; they are skipped unread.
-    static constexpr std::uintmax_t maximumDesktopFileSize = 1 << 20;
+    static constexpr std::uintmax_t maximumDesktopFileSize = DesktopApplicationEntry::maximumFileSize;
 
 private:
     struct FolderStamp {

@@ -4,13 +4,13 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include "l10n/L10n.h"
 #include "settings/widgets/SettingsCard.h"
 #include "ui/UiColors.h"
+#include "ui/UiSymbols.h"
 
 // The resource lives in a static library: its registration must be pulled in by name.
 static void initialiseIgnoredAppsSettingsIcons() {
@@ -32,15 +32,7 @@ QIcon tintedSymbol(const char* name, const QColor& color) {
     const QIcon source(QStringLiteral(":/quorvane/settings/%1.svg").arg(QLatin1String(name)));
     QIcon icon;
     for (const qreal dpr : {1.0, 2.0}) {
-        QPixmap pixmap = source.pixmap(QSize(kIconSize, kIconSize), dpr);
-        QPixmap out(pixmap.size());
-        out.setDevicePixelRatio(pixmap.devicePixelRatio());
-        out.fill(Qt::transparent);
-        QPainter painter(&out);
-        painter.drawPixmap(0, 0, pixmap);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(out.rect(), color);
-        painter.end();
+        const QPixmap out = UiSymbols::tintedPixmap(source.pixmap(QSize(kIconSize, kIconSize), dpr), color);
         icon.addPixmap(out);
         icon.addPixmap(out, QIcon::Disabled);
     }

@@ -15,6 +15,7 @@
 #include "l10n/L10n.h"
 #include "settings/widgets/SettingsCard.h"
 #include "ui/UiColors.h"
+#include "ui/UiSymbols.h"
 
 // The resource lives in a static library: its registration must be pulled in by name.
 static void initialiseStorageSettingsIcons() {
@@ -107,15 +108,7 @@ private:
 
 QPixmap tintedSymbol(const QString& resource, int size, const QColor& color, qreal dpr) {
     initialiseStorageSettingsIcons();
-    QPixmap source = QIcon(resource).pixmap(QSize(size, size), dpr);
-    QPixmap out(source.size());
-    out.setDevicePixelRatio(source.devicePixelRatio());
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.drawPixmap(0, 0, source);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(out.rect(), color);
-    return out;
+    return UiSymbols::tintedPixmap(QIcon(resource).pixmap(QSize(size, size), dpr), color);
 }
 
 }  // namespace

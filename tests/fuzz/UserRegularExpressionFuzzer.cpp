@@ -1,0 +1,27 @@
+// A user rule's regular expression, typed by the user and run on any copied text under its work budget.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <chrono>
+
+#include "FuzzSupport.h"
+#include "classification/UserRegularExpression.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace quorvane;
+    FuzzedDataProvider input(data, size);
+    const std::string pattern = input.ConsumeRandomLengthString(256);
+    const std::string text = input.ConsumeRemainingBytesAsString();
+    const auto expression = UserRegularExpression::compile(pattern);
+    if (!expression) return 0;
+    // One compiled expression serves every rule evaluation: a second run answers as the first, unless
+    // either ran out of its budget (which counts time too).
+    using Outcome = UserRegularExpression::Outcome;
+    UserRegularExpression::Budget first(100, std::chrono::milliseconds(50));
+    UserRegularExpression::Budget second(100, std::chrono::milliseconds(50));
+    const Outcome once = expression->find(text, first);
+    const Outcome again = expression->find(text, second);
+    if (once != Outcome::limitExceeded && again != Outcome::limitExceeded)
+        fuzz::require(once == again, "the same expression answered differently");
+    return 0;
+}

@@ -1,0 +1,1 @@
+insert into t (a, b) values (1, 'it''s'); /* block */ update t set b = "q" where a = 0x1F;
