@@ -34,14 +34,15 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-int storedCount(const std::filesystem::path& file) {
+// How many entries of the history match `condition`; -1 when it cannot be read.
+int storedCount(const std::filesystem::path& file, const std::string& condition) {
     sqlite3* db = nullptr;
     int count = -1;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, 1000);
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM ClipboardHistoryIndex", -1, &statement, nullptr) ==
-                SQLITE_OK &&
+        const std::string sql = "SELECT count(*) FROM ClipboardHistoryIndex WHERE " + condition;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
             count = sqlite3_column_int(statement, 0);
         sqlite3_finalize(statement);
@@ -149,14 +150,17 @@ bool measure(const std::string& display, int count, const std::filesystem::path&
         const qsizetype mark = session.logSize();
         const auto pictureCopied = Clock::now();
         session.copy("image/png", png);
-        const bool pictureStored = session.waitFor(600s, [&] { return storedCount(file) == count + 1; });
+        const bool pictureStored =
+            session.waitFor(120s, [&] { return storedCount(file, "contentType = 'image'") == 1; });
         const double pictureMs = msSince(pictureCopied);
         const auto textCopied = Clock::now();
         session.copy("UTF8_STRING", "copied after the picture");
-        const bool textStored = session.waitFor(600s, [&] { return storedCount(file) == count + 2; });
+        const bool textStored =
+            session.waitFor(120s, [&] { return storedCount(file, "preview LIKE 'copied after%'") == 1; });
         const double textMs = msSince(textCopied);
         session.waitFor(3s, [] { return false; });
         finished = pictureStored && textStored;
+        if (!finished) std::fprintf(stderr, "a copy was not stored:\n%s\n", session.log().constData());
         std::printf(
             "entries=%d longest_main_loop_wait_ms=%d picture_stored_ms=%.0f text_stored_ms=%.0f "
             "fill_running_at_copy=%s%s\n",
@@ -171,6 +175,7 @@ bool measure(const std::string& display, int count, const std::filesystem::path&
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication application(argc, argv);
     const char* program = QUORVANE_EXECUTABLE;
     for (int i = 1; i + 1 < argc; i += 2) {
