@@ -27,6 +27,7 @@
 
 #include "BenchHistory.h"
 #include "ProgramSession.h"
+#include "desktop/AccessibilityBusSession.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -53,9 +54,12 @@ int storedCount(const std::filesystem::path& file, const std::string& condition)
 
 class Session {
 public:
-    Session(const std::string& display, const std::filesystem::path& directory, const char* program)
+    Session(const std::string& display, const std::filesystem::path& directory, const char* program,
+            const QString& sessionBus)
         : environment_(bench::programEnvironment(display, directory)), directory_(directory) {
         environment_.insert("QUORVANE_LOG_MAIN_LOOP_WAITS", "1");
+        // A user's session: capture runs once the program is trusted on the accessibility bus.
+        environment_.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
         program_.setProcessEnvironment(environment_);
         program_.setProcessChannelMode(QProcess::MergedChannels);
         program_.start(program, {});
@@ -129,7 +133,8 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-bool measure(const std::string& display, int count, const std::filesystem::path& base, const char* program) {
+bool measure(const std::string& display, int count, const std::filesystem::path& base, const char* program,
+             const QString& sessionBus) {
     const auto history = bench::keptHistory(base, count);
     const auto directory = bench::freshSessionFolder("quorvane-copy-during-refill");
     std::filesystem::create_directories(directory / "storage");
@@ -138,7 +143,7 @@ bool measure(const std::string& display, int count, const std::filesystem::path&
     const QByteArray png = picturePng();
     bool finished = false;
     {
-        Session session(display, directory, program);
+        Session session(display, directory, program, sessionBus);
         const auto launched = Clock::now();
         if (!session.waitFor(120s, [&] { return session.logged("App coordinator started"); })) {
             std::fprintf(stderr, "quorvane did not start:\n%s\n", session.log().constData());
@@ -183,10 +188,15 @@ int main(int argc, char** argv) {
     }
     quorvane::testing::XvfbServer server;
     if (!bench::displayIsRunning(server)) return 1;
+    quorvane::testing::AccessibilityBusSession desktop(server.display());
+    if (!desktop.start() || !desktop.setAccessibilityEnabled(true)) {
+        std::fprintf(stderr, "the accessible desktop did not start: %s\n", desktop.failure().c_str());
+        return 1;
+    }
     const auto base = bench::historyCache("/tmp/quorvane-bench-histories");
     std::printf("program %s\n", program);
     bool finished = true;
     for (const int count : bench::sizes("100000,1000000"))
-        finished = measure(server.display(), count, base, program) && finished;
+        finished = measure(server.display(), count, base, program, desktop.sessionBusAddress()) && finished;
     return finished ? 0 : 1;
 }
