@@ -4,12 +4,15 @@
 //   rest     the index as the last start left it (an ordinary start);
 //   upgrade  the same index with an older layout mark, so the program reindexes it;
 //   missing  no index file, so the program fills one from the history.
+// With --history previous, the history is as the previous release left it, without the lookup indexes this
+// release adds (dropped again before every run), so every run is a first start after the upgrade.
 // Each run restores that state, starts the program, and takes two times from the launch: the tray's dock
 // request, and the log line that says the start is done ("App coordinator started"). The program is then
 // stopped and waited for. With --vs, a second program takes turns with the first, run by run, so both meet
 // the same machine load. Prints every run, then the minimum, median and maximum.
 //
-// StartupTrayBench [--entries N] [--index rest|upgrade|missing] [--runs N] [--program PATH] [--vs PATH]
+// StartupTrayBench [--entries N] [--index rest|upgrade|missing] [--history current|previous] [--runs N]
+//                  [--program PATH] [--vs PATH]
 
 #include <fcntl.h>
 #include <poll.h>
@@ -235,6 +238,18 @@ bool markOlderLayout(const fs::path& index) {
     return ok;
 }
 
+// The history as the previous release kept it: without the lookup indexes added since.
+bool dropLaterHistoryIndexes(const fs::path& history) {
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open(history.c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db,
+                                 "DROP INDEX IF EXISTS ClipboardHistoryContent_contentWithoutFingerprint;"
+                                 "DROP INDEX IF EXISTS ClipboardHistoryIndex_recency;",
+                                 nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 void printSummary(const char* what, std::vector<double> values) {
     if (values.empty()) {
         std::printf("%-10s no figures\n", what);
@@ -254,6 +269,7 @@ int main(int argc, char** argv) {
     int entries = 10'000;
     int runs = 10;
     std::string state = "rest";
+    bool previousHistory = false;
     std::vector<std::string> programs{QUORVANE_EXECUTABLE};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -263,6 +279,8 @@ int main(int argc, char** argv) {
             runs = std::atoi(argv[i + 1]);
         } else if (option == "--index") {
             state = argv[i + 1];
+        } else if (option == "--history") {
+            previousHistory = std::string(argv[i + 1]) == "previous";
         } else if (option == "--program") {
             programs[0] = argv[i + 1];
         } else if (option == "--vs") {
@@ -314,12 +332,17 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("entries %d, index %s, %d runs of each program\n", entries, state.c_str(), runs);
+    std::printf("entries %d, index %s, history %s, %d runs of each program\n", entries, state.c_str(),
+                previousHistory ? "previous" : "current", runs);
     std::vector<std::vector<double>> trayTimes(programs.size()), doneTimes(programs.size());
     for (int round = 0; round < runs; ++round) {
         for (std::size_t p = 0; p < programs.size(); ++p) {
             removeIndex(bench.storage());
             if (state != "missing") fs::copy_file(kept, bench.storage() / kIndexFile);
+            if (previousHistory && !dropLaterHistoryIndexes(bench.storage() / "clipboard_history.sqlite")) {
+                std::fprintf(stderr, "cannot drop the history's lookup indexes\n");
+                return 1;
+            }
             const Run run =
                 bench.launch(programs[p], tray, 120'000.0,
                              [](const Run& run, const std::string&) { return run.trayMs && run.doneMs; });

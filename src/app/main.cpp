@@ -7,6 +7,7 @@
 #include "app/AppAssembler.h"
 #include "app/AppWindows.h"
 #include "app/model/AppCoordinator.h"
+#include "app/widgets/MainLoopWaitLog.h"
 #include "app/widgets/TrayIcon.h"
 #include "base/Logger.h"
 #include "base/PrivateDirectory.h"
@@ -148,6 +149,7 @@ int main(int argc, char* argv[]) {
         appWindows.prepareFirstPress();
     });
 
+    const MainLoopWaitLog mainLoopWaits;
     const int status = QApplication::exec();
     trayIcon.reset();
     assembler.shutdown();

@@ -295,7 +295,7 @@ void ClipboardHistoryRepository::saveTextItem(NewTextItem item) {
             std::move(index),
             {std::move(item.id), std::move(item.content), std::nullopt, std::nullopt,
              std::move(item.richTextRTFData), std::move(item.richTextHTMLData), std::move(fingerprint)},
-            document, false);
+            document);
     });
 }
 
@@ -309,27 +309,25 @@ void ClipboardHistoryRepository::saveImageItem(NewImageItem item) {
         if (!isWithinSizeLimit(item.imageData.size())) return;
         ClipboardHistoryIndex index =
             newIndexRecord(item, clock_.now(), ClipboardContentType::image, std::nullopt);
-        // The title stands in for the content; the recognised text is what search finds, and the image's row
-        // is written before the call returns.
+        // The title stands in for the content; the recognised text is what search finds.
         ClipboardSearchSourceDocument document =
             ClipboardHistorySearchSource::document(index, item.ocrText.value_or(""));
         std::string fingerprint = imageFingerprint(item.imageData);
         saveNewEntry(std::move(index),
                      {std::move(item.id), std::move(item.preview), std::move(item.imageData),
                       std::move(item.ocrText), std::nullopt, std::nullopt, std::move(fingerprint)},
-                     document, true);
+                     document);
     });
 }
 
 void ClipboardHistoryRepository::saveNewEntry(ClipboardHistoryIndex index, ClipboardHistoryContent content,
-                                              const ClipboardSearchSourceDocument& document,
-                                              bool indexSynchronously) {
+                                              const ClipboardSearchSourceDocument& document) {
     auto& context = store_->mainContext();
     PendingChangesGuard guard(context);
     context.insert(std::move(index));
     context.insert(std::move(content));
     if (!saveContext()) return;
-    indexSync_.scheduleUpsert(document, indexSynchronously);
+    indexSync_.scheduleUpsert(document);
     postChange();
 }
 
@@ -348,8 +346,7 @@ void ClipboardHistoryRepository::updateOCRText(const std::string& id, const std:
         context.insert(*index);
         context.insert(std::move(*content));
         if (!saveContext()) return;
-        indexSync_.scheduleUpsert(ClipboardHistorySearchSource::document(*index, ocrText.value_or("")),
-                                  false);
+        indexSync_.scheduleUpsert(ClipboardHistorySearchSource::document(*index, ocrText.value_or("")));
     });
 }
 

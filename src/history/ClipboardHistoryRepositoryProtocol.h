@@ -39,7 +39,8 @@ public:
     // Stores one new text entry created now. Both take the entry by value, so that its text and bytes move
     // into the stored records rather than being copied once more.
     virtual void saveTextItem(NewTextItem item) = 0;
-    // Stores one new image entry created now; it is searchable when the call returns.
+    // Stores one new image entry created now. Neither waits for the search index: the entry is written there
+    // by a job queued behind the index's earlier work.
     virtual void saveImageItem(NewImageItem item) = 0;
     // Stores text recognised in an image entry; text entries are never changed here.
     virtual void updateOCRText(const std::string& id, const std::string& searchText,

@@ -20,15 +20,21 @@ namespace {
 constexpr const char* kLogCategory = "ClipboardHistoryRepository";
 
 // Returns whether `body` succeeded. With `failing`, failures after the first are not logged until a write
-// works again, which one line says: a full disk fails every write alike.
-bool runLogged(const char* failure, const std::function<void()>& body, std::atomic<bool>* failing = nullptr) {
+// works again, which one line says: a full disk fails every write alike. `closing` tells a stop for the
+// program's end from one for a clear.
+bool runLogged(const char* failure, const std::function<void()>& body, std::atomic<bool>* failing = nullptr,
+               const std::atomic<bool>* closing = nullptr) {
     try {
         body();
     } catch (const ClipboardSearchIndexWorkAbandoned&) {
-        Logger::info(
-            "Clipboard search index work stopped for the program's end; the next start takes it up "
-            "again",
-            kLogCategory);
+        if (closing && !closing->load()) {
+            Logger::info("Clipboard search index work stopped: the history was cleared", kLogCategory);
+        } else {
+            Logger::info(
+                "Clipboard search index work stopped for the program's end; the next start takes it up "
+                "again",
+                kLogCategory);
+        }
         return false;
     } catch (const std::exception& error) {
         if (!failing || !failing->exchange(true)) {
@@ -63,12 +69,12 @@ ClipboardSearchIndexDocument ClipboardHistorySearchIndexSync::indexDocument(
 void ClipboardHistorySearchIndexSync::submit(const char* failure,
                                              std::function<void(ClipboardSearchIndexStoreProtocol&)> job) {
     retryLostWritesIfNeeded();
-    queue_.async(
-        [store = store_, failure, job = std::move(job), lost = writesLost_, failing = writesFailing_] {
-            if (!runLogged(
-                    failure, [&] { job(*store); }, failing.get()))
-                lost->store(true);
-        });
+    queue_.async([store = store_, failure, job = std::move(job), lost = writesLost_, failing = writesFailing_,
+                  closing = closing_] {
+        if (!runLogged(
+                failure, [&] { job(*store); }, failing.get(), closing.get()))
+            lost->store(true);
+    });
 }
 
 void ClipboardHistorySearchIndexSync::retryLostWritesIfNeeded() {
@@ -79,27 +85,15 @@ void ClipboardHistorySearchIndexSync::retryLostWritesIfNeeded() {
     scheduleReconciliation();
 }
 
-void ClipboardHistorySearchIndexSync::scheduleUpsert(const ClipboardSearchSourceDocument& document,
-                                                     bool synchronously) {
+void ClipboardHistorySearchIndexSync::scheduleUpsert(const ClipboardSearchSourceDocument& document) {
     if (!store_) return;
-    constexpr const char* failure = "Failed to upsert clipboard search index document: ";
     // The setting as it is at the write; the row itself (normalised text, pinyin) is made on the index queue,
     // so the main thread only hands the entry over.
     const bool pinyin = clipboardSearchPinyinIndexEnabled(userDefaults_);
-    if (synchronously) {
-        // Through the queue, not past it: a rebuild queued earlier (a recovery, the start-up fill or
-        // reconciliation, the search service's) would otherwise replace the index without this document.
-        retryLostWritesIfNeeded();
-        queue_.sync([&] {
-            const bool written = runLogged(
-                failure, [&] { store_->upsert(indexDocument(document, pinyin)); }, writesFailing_.get());
-            if (!written) writesLost_->store(true);
-        });
-        return;
-    }
-    submit(failure, [document, pinyin](ClipboardSearchIndexStoreProtocol& store) {
-        store.upsert(indexDocument(document, pinyin));
-    });
+    submit("Failed to upsert clipboard search index document: ",
+           [document, pinyin](ClipboardSearchIndexStoreProtocol& store) {
+               store.upsert(indexDocument(document, pinyin));
+           });
 }
 
 void ClipboardHistorySearchIndexSync::scheduleDelete(const std::vector<std::string>& ids) {
@@ -114,9 +108,14 @@ std::optional<std::string> ClipboardHistorySearchIndexSync::clearNow(bool& erase
     erased = true;
     if (!store_) return std::nullopt;
     std::optional<std::string> failure;
+    // A fill, reindexing or reconciliation of a large history takes minutes, and all it would write goes
+    // with the clear: it stops at once instead of holding the caller. Work queued after the clear runs.
+    stopLongWork_->store(true);
+    store_->cutLongWorkShort();
     // On the queue, so no index job of ours runs beside it; the store keeps its own merges and checkpoints
     // out of the erase.
     queue_.sync([&] {
+        stopLongWork_->store(closing_->load());
         try {
             store_->rebuild({});
             erased = store_->eraseRemovedData();
@@ -173,64 +172,70 @@ void ClipboardHistorySearchIndexSync::attachHistory(HistorySource source,
     });
     // Asked on the index queue, not here: the store's queue may be busy for long (reindexing an earlier
     // layout, a merge), and the start never waits for it.
-    queue_.async([store = store_, history = history_, pending = fillPending_, unfinished = fillsUnfinished_,
-                  userDefaults = &userDefaults_, historyHasEntries = std::move(historyHasEntries)] {
+    queue_.async([job = fillJob(), unfinished = fillsUnfinished_,
+                  historyHasEntries = std::move(historyHasEntries)] {
         // The history is read only for an empty index, which an ordinary start does not have.
         bool fill = false;
         runLogged("Failed to bootstrap clipboard search index: ",
-                  [&] { fill = store->isEmpty() && historyHasEntries(); });
+                  [&] { fill = !job.stop->load() && job.store->isEmpty() && historyHasEntries(); });
         // Filled here, before the work queued after this job; a fill that a replaced file queued meanwhile
         // then finds it has nothing left to do.
         if (fill) {
-            runFill(*store, *history, *userDefaults, *pending, false,
+            runFill(job, false,
                     "Failed to bootstrap clipboard search index: ", "Bootstrapped clipboard search index");
         }
-        if (--*unfinished == 0) store->setBeingFilled(false);
+        if (--*unfinished == 0) job.store->setBeingFilled(false);
     });
 }
 
-void ClipboardHistorySearchIndexSync::runFill(ClipboardSearchIndexStoreProtocol& store,
-                                              const HistorySource& history, UserDefaults& userDefaults,
-                                              std::atomic<bool>& pending, bool onlyIfPending,
-                                              const char* failure, const char* done) {
+void ClipboardHistorySearchIndexSync::runFill(const FillJob& job, bool onlyIfPending, const char* failure,
+                                              const char* done) {
     // Another fill read the history after this one was queued: it holds all this one would write.
-    if (!pending.exchange(false) && onlyIfPending) return;
-    runLogged(failure, [&] {
-        const bool pinyin = clipboardSearchPinyinIndexEnabled(userDefaults);
-        const ClipboardSearchIndexStats stats = refill(
-            store, history,
-            [pinyin](const ClipboardSearchSourceDocument& source) { return indexDocument(source, pinyin); });
-        releaseFreedMemory();
-        Logger::info(std::string(done) + ", documents=" + std::to_string(stats.documentCount) +
-                         ", grams=" + std::to_string(stats.gramCount),
-                     kLogCategory);
-    });
+    if (!job.pending->exchange(false) && onlyIfPending) return;
+    // A clear came after it was queued: there is nothing left to fill.
+    if (job.stop->load() && !job.closing->load()) return;
+    runLogged(
+        failure,
+        [&] {
+            const bool pinyin = clipboardSearchPinyinIndexEnabled(*job.userDefaults);
+            const ClipboardSearchIndexStats stats = refill(
+                *job.store, *job.history,
+                [pinyin](const ClipboardSearchSourceDocument& source) {
+                    return indexDocument(source, pinyin);
+                },
+                job.stop.get());
+            releaseFreedMemory();
+            Logger::info(std::string(done) + ", documents=" + std::to_string(stats.documentCount) +
+                             ", grams=" + std::to_string(stats.gramCount),
+                         kLogCategory);
+        },
+        nullptr, job.closing.get());
 }
 
 void ClipboardHistorySearchIndexSync::scheduleFill(const char* failure, const char* done) {
     ++*fillsUnfinished_;
     store_->setBeingFilled(true);
     fillPending_->store(true);
-    queue_.async([store = store_, history = history_, pending = fillPending_, unfinished = fillsUnfinished_,
-                  userDefaults = &userDefaults_, failure, done] {
-        runFill(*store, *history, *userDefaults, *pending, true, failure, done);
-        if (--*unfinished == 0) store->setBeingFilled(false);
+    queue_.async([job = fillJob(), unfinished = fillsUnfinished_, failure, done] {
+        runFill(job, true, failure, done);
+        if (--*unfinished == 0) job.store->setBeingFilled(false);
     });
 }
 
 void ClipboardHistorySearchIndexSync::scheduleReconciliation() {
     if (!store_ || !history_) return;
-    submit("Failed to reconcile clipboard search index: ", [this, history = history_, closing = closing_,
+    submit("Failed to reconcile clipboard search index: ", [this, history = history_, stop = stopLongWork_,
                                                             mended = documentsMended_](
                                                                ClipboardSearchIndexStoreProtocol& store) {
-        // A fill cut short before it already said the next start takes the work up.
-        if (closing->load()) return;
+        // A fill cut short before it already said the next start takes the work up; after a clear there is
+        // nothing to compare.
+        if (stop->load()) return;
         // Read once, as a fill does, not for each of possibly every entry.
         const bool pinyin = clipboardSearchPinyinIndexEnabled(userDefaults_);
         const Reconciliation counts = reconcile(
             store, *history,
             [pinyin](const ClipboardSearchSourceDocument& source) { return indexDocument(source, pinyin); },
-            kReconciliationPageSize, closing.get());
+            kReconciliationPageSize, stop.get());
         releaseFreedMemory();
         Logger::info("Reconciled clipboard search index with history, entries=" +
                          std::to_string(counts.entries) + ", added=" + std::to_string(counts.added) +
@@ -242,10 +247,12 @@ void ClipboardHistorySearchIndexSync::scheduleReconciliation() {
 
 ClipboardSearchIndexStats ClipboardHistorySearchIndexSync::refill(
     ClipboardSearchIndexStoreProtocol& store, const HistorySource& source,
-    const std::function<ClipboardSearchIndexDocument(const ClipboardSearchSourceDocument&)>& convert) {
+    const std::function<ClipboardSearchIndexDocument(const ClipboardSearchSourceDocument&)>& convert,
+    const std::atomic<bool>* stop) {
     return store.rebuildInBatches([&](const ClipboardSearchIndexStoreProtocol::DocumentBatch& add) {
         std::vector<ClipboardSearchIndexDocument> rows;
         source.documentBatches(kFillBatchSize, [&](std::vector<ClipboardSearchSourceDocument>& sources) {
+            if (stop && stop->load()) throw ClipboardSearchIndexWorkAbandoned();
             rows.clear();
             rows.reserve(sources.size());
             for (const auto& document : sources) rows.push_back(convert(document));
@@ -282,9 +289,9 @@ std::size_t walkIDs(ClipboardSearchIndexStoreProtocol& store,
     for (;;) {
         if (stop && stop->load()) throw ClipboardSearchIndexWorkAbandoned();
         // For every stretch the index is read before the history. Every index write follows its entry's
-        // history save (an image's document is written right after it), so an entry saved between the two
-        // reads looks missing and is written once more, never an orphan deleted; an entry deleted meanwhile
-        // is an orphan either way, its document going with it or with its own queued deletion.
+        // history save (queued behind this job), so an entry saved between the two reads looks missing and is
+        // written once more, never an orphan deleted; an entry deleted meanwhile is an orphan either way, its
+        // document going with it or with its own queued deletion.
         const std::vector<std::string> indexed = store.documentItemIDsAfter(after, pageSize);
         checkAscending(indexed, after, "search index");
         const std::vector<std::string> history = source.recordIDsAfter(after, pageSize);
@@ -339,7 +346,7 @@ ClipboardHistorySearchIndexSync::Reconciliation ClipboardHistorySearchIndexSync:
     // writing the documents one by one.
     const auto mostlyWrong = [&] { return missing * 2 > counted.entries; };
     if (mostlyWrong()) {
-        refill(store, source, convert);
+        refill(store, source, convert, stop);
         counted.added = missing;
         counted.rebuilt = true;
         return counted;
@@ -366,7 +373,7 @@ ClipboardHistorySearchIndexSync::Reconciliation ClipboardHistorySearchIndexSync:
         });
     });
     if (rebuild) {
-        refill(store, source, convert);
+        refill(store, source, convert, stop);
         mended.added = missing;
         mended.rebuilt = true;
     }
@@ -378,6 +385,7 @@ void ClipboardHistorySearchIndexSync::close() {
     // at the next start, instead of holding up the program's end. The writes of copies queued behind it
     // still run.
     closing_->store(true);
+    stopLongWork_->store(true);
     if (store_) {
         store_->abandonLongWork();
         // Unhooked first, so a late recovery report cannot queue work that reads a closing history.

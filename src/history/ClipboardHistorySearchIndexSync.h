@@ -1,11 +1,11 @@
 #pragma once
 
 // The history store's side of the search index: turns entries into index rows and writes, deletes, empties
-// and touches them as jobs on the search-index sync queue, so history writes never wait for SQLite (image
-// saves excepted). Fills an empty index once at start-up on the same queue, then reconciles the index with
-// the history, and refills the index whenever the store had to replace a damaged file. Schedule from the main
-// thread; jobs run in submission order and keep their own reference to the index store, so they finish after
-// the repository is gone.
+// and touches them as jobs on the search-index sync queue, so history writes never wait for SQLite. Fills an
+// empty index once at start-up on the same queue, then reconciles the index with the history, and refills the
+// index whenever the store had to replace a damaged file. Schedule from the main thread; jobs run in
+// submission order and keep their own reference to the index store, so they finish after the repository is
+// gone.
 
 #include <atomic>
 #include <cstdint>
@@ -63,14 +63,17 @@ public:
     ClipboardHistorySearchIndexSync(const ClipboardHistorySearchIndexSync&) = delete;
     ClipboardHistorySearchIndexSync& operator=(const ClipboardHistorySearchIndexSync&) = delete;
 
-    // Synchronously: written before the call returns (the image save), after the jobs queued before it.
-    void scheduleUpsert(const ClipboardSearchSourceDocument& document, bool synchronously);
+    // Queued behind the jobs queued before it, a fill or reindexing among them: a copy never waits for the
+    // index, and a fill that read the history before the copy cannot leave its document out.
+    void scheduleUpsert(const ClipboardSearchSourceDocument& document);
     // Each id once; an empty list queues nothing.
     void scheduleDelete(const std::vector<std::string>& ids);
     // Empties the index through a rebuild (the last-rebuild time becomes the time of the clear) and erases
-    // what it held from its files, on the index queue behind the jobs queued before, and waits for it.
-    // Returns why it failed, after logging it; nothing when it worked or there is no index. `erased` becomes
-    // false when a reader in another program kept part of the log (see scheduleEraseRetry()).
+    // what it held from its files, on the index queue behind the jobs queued before, and waits for it. A
+    // fill, reindexing or reconciliation running or queued meanwhile stops first (what it would write is
+    // cleared anyway), so the caller waits for the clear, not for them. Returns why it failed, after logging
+    // it; nothing when it worked or there is no index. `erased` becomes false when a reader in another
+    // program kept part of the log (see scheduleEraseRetry()).
     std::optional<std::string> clearNow(bool& erased);
     // Queues, as an index job, one more try at erasing what clearNow() left held, waiting for no reader.
     // `done` runs on the index queue with whether it is erased now (true without an index), or with nothing
@@ -93,10 +96,12 @@ public:
     // megabytes of text at a time, whatever the size of the history.
     static constexpr std::size_t kFillBatchSize = 2000;
     // Replaces the whole index by the history's documents, batch by batch. Throws what the history or the
-    // store throws; the index is then as it was.
+    // store throws; the index is then as it was. Once `stop` is set, throws ClipboardSearchIndexWorkAbandoned
+    // at the next batch.
     static ClipboardSearchIndexStats refill(
         ClipboardSearchIndexStoreProtocol& store, const HistorySource& source,
-        const std::function<ClipboardSearchIndexDocument(const ClipboardSearchSourceDocument&)>& convert);
+        const std::function<ClipboardSearchIndexDocument(const ClipboardSearchSourceDocument&)>& convert,
+        const std::atomic<bool>* stop = nullptr);
     // Ids compared per page when the index is reconciled with the history: the memory it takes is that of a
     // few pages, whatever the size of the history.
     static constexpr std::size_t kReconciliationPageSize = 4096;
@@ -133,11 +138,21 @@ private:
                                                       bool pinyin);
     // Queues the replacement of the whole index by the history's documents; reads step aside until it ends.
     void scheduleFill(const char* failure, const char* done);
+    // What a fill job holds: it may outlive this object.
+    struct FillJob {
+        std::shared_ptr<ClipboardSearchIndexStoreProtocol> store;
+        std::shared_ptr<const HistorySource> history;
+        UserDefaults* userDefaults = nullptr;
+        std::shared_ptr<std::atomic<bool>> pending;
+        std::shared_ptr<std::atomic<bool>> stop;
+        std::shared_ptr<std::atomic<bool>> closing;
+    };
+    FillJob fillJob() const {
+        return {store_, history_, &userDefaults_, fillPending_, stopLongWork_, closing_};
+    }
     // The fill's work on the index queue, logged as `done` with the counts or as `failure`. `onlyIfPending`:
     // nothing when no fill is pending any more, because one that read the history since has done the work.
-    static void runFill(ClipboardSearchIndexStoreProtocol& store, const HistorySource& history,
-                        UserDefaults& userDefaults, std::atomic<bool>& pending, bool onlyIfPending,
-                        const char* failure, const char* done);
+    static void runFill(const FillJob& job, bool onlyIfPending, const char* failure, const char* done);
     // Queues `job` with the store; errors are logged as `failure` followed by the error's description.
     void submit(const char* failure, std::function<void(ClipboardSearchIndexStoreProtocol&)> job);
 
@@ -158,6 +173,8 @@ private:
     std::shared_ptr<std::atomic<bool>> writesLost_ = std::make_shared<std::atomic<bool>>(false);
     // Set by close(): the long jobs still queued or running stop.
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
+    // Set by close() and, until its job runs, by clearNow(): fills, reindexing and reconciliations stop.
+    std::shared_ptr<std::atomic<bool>> stopLongWork_ = std::make_shared<std::atomic<bool>>(false);
     // Set from a failed index write until one works again; only the first failure is logged.
     std::shared_ptr<std::atomic<bool>> writesFailing_ = std::make_shared<std::atomic<bool>>(false);
     SerialQueue queue_{"Quorvane.ClipboardHistoryRepository.SearchIndexSyncQueue"};

@@ -74,6 +74,9 @@ public:
     // ClipboardSearchIndexWorkAbandoned, its writes undone, so the next start begins it again; other writes
     // go on. Returns at once; it cannot be undone.
     virtual void abandonLongWork() {}
+    // For a clear that replaces the whole index: a rebuild or reindexing running now stops the same way, so
+    // the clear queued behind it need not wait for it; work begun afterwards runs as usual. Returns at once.
+    virtual void cutLongWorkShort() {}
 
     // The most recently used or captured entries, newest first.
     virtual ClipboardSearchPage fetchRecent(std::int64_t limit, std::int64_t offset) = 0;

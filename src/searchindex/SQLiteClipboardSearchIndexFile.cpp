@@ -133,7 +133,7 @@ void SQLiteClipboardSearchIndexFile::configure(SQLiteDatabase& db) {
 
 int SQLiteClipboardSearchIndexFile::progress(void* context) {
     const auto* file = static_cast<const SQLiteClipboardSearchIndexFile*>(context);
-    return file->inLongWork_ && file->abandoning_ ? 1 : 0;
+    return file->inLongWork_ && (file->abandoning_ || file->cuts_ != file->cutsAtLongWork_) ? 1 : 0;
 }
 
 void SQLiteClipboardSearchIndexFile::scheduleTidy() {
@@ -172,23 +172,30 @@ void SQLiteClipboardSearchIndexFile::reindexInBackground() {
                  "SQLiteSearch");
     queue_.async([this] {
         try {
-            if (db_) {
+            if (db_ && needsReindex_) {
                 const WideCache wideCache(*db_);
                 longWork([&] {
                     SQLiteTransaction::run(*db_, [&] { ClipboardSearchIndexWriter::reindexAll(*db_); });
                 });
             }
             Logger::info("Clipboard search index reindexed", "SQLiteSearch");
+            needsReindex_ = false;
         } catch (const ClipboardSearchIndexWorkAbandoned&) {
-            Logger::info(
-                "Clipboard search index reindexing stopped for the program's end; the next start "
-                "begins it again",
-                "SQLiteSearch");
+            if (abandoning_) {
+                Logger::info(
+                    "Clipboard search index reindexing stopped for the program's end; the next start "
+                    "begins it again",
+                    "SQLiteSearch");
+            } else {
+                // Searches keep stepping aside until the clear's rebuild ranks the index.
+                Logger::info("Clipboard search index reindexing stopped for a clear of the history",
+                             "SQLiteSearch");
+            }
         } catch (const std::exception& error) {
             Logger::error("Failed to reindex clipboard search index: " + std::string(error.what()),
                           "SQLiteSearch");
+            needsReindex_ = false;
         }
-        needsReindex_ = false;
         reindexing_ = false;
     });
 }
@@ -286,7 +293,7 @@ void SQLiteClipboardSearchIndexFile::openReadConnection() {
 
 void SQLiteClipboardSearchIndexFile::throwUnlessReadable() const {
     // The caller falls back to the history's own search meanwhile.
-    if (reindexing_ || beingFilled_) throw ClipboardSearchIndexBuildingError();
+    if (reindexing_ || needsReindex_ || beingFilled_) throw ClipboardSearchIndexBuildingError();
     if (recovering_) {
         throw SQLiteClipboardSearchIndexStoreError(SQLiteClipboardSearchIndexStoreError::Kind::step,
                                                    "clipboard search index is being replaced");

@@ -73,10 +73,16 @@ public:
 
     // Whether the search tables are being filled again from the documents (an earlier layout was opened).
     bool isReindexing() const { return reindexing_; }
+    // A rebuild ranked every document: a reindexing not yet begun has nothing left to do. On the write queue.
+    void noteRanked() { needsReindex_ = false; }
     // Cuts short the reindexing and any write inside longWork(), running or queued, for the program's end:
     // they throw ClipboardSearchIndexWorkAbandoned and what they wrote is rolled back, so the next open
     // starts them again. Other writes go on as before. Safe from any thread; it cannot be undone.
     void abandonLongWork() { abandoning_ = true; }
+    // Cuts short the reindexing or the longWork() running now, as abandonLongWork() does, but only those:
+    // for a clear, which makes what they would write moot. A reindexing cut short leaves searches stepping
+    // aside until a rebuild (the clear's) ranks the index. Safe from any thread.
+    void cutLongWorkShort() { ++cuts_; }
     // Runs `body`, a long write on the write queue (a refill), so that abandonLongWork() can cut it short.
     template <class F>
     auto longWork(F&& body) -> decltype(body());
@@ -140,13 +146,17 @@ private:
     bool automergeOff_ = false;
     // Counts replacements of a damaged file; a read connection opened before one is reopened.
     std::atomic<std::uint64_t> fileGeneration_{0};
-    // Set by configure() when the documents have no ranks yet; searches fail while reindexing.
-    bool needsReindex_ = false;
+    // Set by configure() when the documents have no ranks yet, cleared once they have; searches fail
+    // meanwhile.
+    std::atomic<bool> needsReindex_{false};
     std::atomic<bool> reindexing_{false};
     std::atomic<bool> beingFilled_{false};
     // Set for the program's end; `inLongWork_` (write queue only) says whether the running write may stop.
     std::atomic<bool> abandoning_{false};
     bool inLongWork_ = false;
+    // Counts cutLongWorkShort(); the running long work stops once it differs from the count it began with.
+    std::atomic<std::uint64_t> cuts_{0};
+    std::atomic<std::uint64_t> cutsAtLongWork_{0};
     // Set while a damaged file is moved aside and replaced.
     std::atomic<bool> recovering_{false};
     SerialQueue readQueue_{"SQLiteClipboardSearchIndexStore.ReadQueue"};
@@ -179,12 +189,13 @@ auto SQLiteClipboardSearchIndexFile::longWork(F&& body) -> decltype(body()) {
         explicit Marked(bool& f) : flag(f) { flag = true; }
         ~Marked() { flag = false; }
     } marked(inLongWork_);
+    cutsAtLongWork_ = cuts_.load();
     if (abandoning_) throw ClipboardSearchIndexWorkAbandoned();
     try {
         return body();
     } catch (...) {
         // An interrupted statement fails with whatever error its caller makes of it.
-        if (abandoning_) throw ClipboardSearchIndexWorkAbandoned();
+        if (abandoning_ || cuts_ != cutsAtLongWork_) throw ClipboardSearchIndexWorkAbandoned();
         throw;
     }
 }

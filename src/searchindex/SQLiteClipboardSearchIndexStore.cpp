@@ -147,6 +147,7 @@ ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::rebuildInBatches(
                 setMeta(db, kLastRebuildAtKey, formatMetaDate(clock_->now().timeIntervalSince1970));
             });
         });
+        file_.noteRanked();
         forgetAppIdentifiers();
         return readStats(db);
     });

@@ -60,6 +60,7 @@ public:
                                                   std::size_t most) override;
     void setRecoveryHandler(std::function<void()> handler) override;
     void abandonLongWork() override { file_.abandonLongWork(); }
+    void cutLongWorkShort() override { file_.cutLongWorkShort(); }
     ClipboardSearchPage fetchRecent(std::int64_t limit, std::int64_t offset) override;
     ClipboardSearchPage search(const ClipboardSearchQueryText& query,
                                const std::vector<ClipboardSearchFilter>& filters, std::int64_t limit,

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -76,6 +78,8 @@ protected:
         environment.insert("DBUS_SESSION_BUS_ADDRESS", accessibility_.sessionBusAddress());
         environment.insert("QUORVANE_STORAGE_DIRECTORY",
                            QString::fromStdString((directory_ / "storage").string()));
+        // The program logs every turn of its main loop that comes 50 ms or more late.
+        if (logMainLoopWaits_) environment.insert("QUORVANE_LOG_MAIN_LOOP_WAITS", "1");
         return environment;
     }
 
@@ -137,22 +141,46 @@ protected:
             << "stored: " << storedCount();
     }
 
+    // Another program copies the PNG file at `path` (xclip serves it until the next copy); waits until it is
+    // stored.
+    void copyPicture(const std::filesystem::path& path, int expectedCount) {
+        QProcess* xclip = new QProcess;
+        xclip->setProcessEnvironment(environment());
+        xclip->start("xclip",
+                     {"-selection", "clipboard", "-t", "image/png", "-i", QString::fromStdString(path)});
+        ASSERT_TRUE(xclip->waitForStarted(5000));
+        clipboardOwners_.emplace_back(xclip);
+        ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return storedCount() == expectedCount; }, 15s))
+            << "stored: " << storedCount();
+    }
+
     int storedCount() const {
+        return countIn(directory_ / "storage/clipboard_history.sqlite",
+                       "SELECT count(*) FROM ClipboardHistoryIndex");
+    }
+    // The first column of the first row `sql` gives in `file`; -1 when it cannot be read.
+    static int countIn(const std::filesystem::path& file, const char* sql) {
         sqlite3* db = nullptr;
         int count = -1;
-        const auto file = directory_ / "storage/clipboard_history.sqlite";
         if (std::filesystem::exists(file) &&
             sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(db, 1000);
             sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM ClipboardHistoryIndex", -1, &statement,
-                                   nullptr) == SQLITE_OK &&
+            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
                 sqlite3_step(statement) == SQLITE_ROW)
                 count = sqlite3_column_int(statement, 0);
             sqlite3_finalize(statement);
         }
         sqlite3_close(db);
         return count;
+    }
+    // The longest main-loop wait the program logged after `from`, in milliseconds (0 when none).
+    int longestMainLoopWaitSince(qsizetype from) {
+        static const QRegularExpression line("Main loop waited (\\d+) ms");
+        int longest = 0;
+        for (auto match = line.globalMatch(logSince(from)); match.hasNext();)
+            longest = std::max(longest, match.next().captured(1).toInt());
+        return longest;
     }
 
     // Starts the text-field window and waits until its field has the focus.
@@ -234,15 +262,25 @@ protected:
         }
     }
 
+    void copiesDuringIndexWork(int entries, const QString& workDone);
+
     // A history of `count` text entries "entry <n>" written before the service starts, with no search index
-    // beside it; entry `needle` reads "needle <n> zebra" instead.
-    void seedHistory(int count, int needle) {
+    // beside it; entry `needle` reads "needle <n> zebra" instead. With `words`, each other entry goes on
+    // with that many random words, as copied paragraphs do: they make the index's work as long as a real
+    // history's.
+    void seedHistory(int count, int needle, int words = 0) {
         std::filesystem::create_directories(directory_ / "storage");
         ClipboardHistoryStore store(directory_ / "storage/clipboard_history.sqlite");
+        std::mt19937 random(11);
         for (int i = 0; i < count; ++i) {
             const std::string id = "seeded-" + std::to_string(i);
-            const std::string text =
+            std::string text =
                 i == needle ? "needle " + std::to_string(i) + " zebra" : "entry " + std::to_string(i);
+            for (int word = 0; word < words && i != needle; ++word) {
+                text += ' ';
+                for (int letter = 0, length = 3 + int(random() % 6); letter < length; ++letter)
+                    text += char('a' + random() % 26);
+            }
             store.mainContext().insert(ClipboardHistoryIndex{id, text, text, Date(1.7e9 + i), std::nullopt, 0,
                                                              ClipboardContentType::text, std::nullopt,
                                                              std::nullopt});
@@ -262,6 +300,7 @@ protected:
     QString log_;
     QString windowOutput_;
     QString testWindowId_;
+    bool logMainLoopWaits_ = false;
 };
 
 // The entry ids the panel listed after `from`, one list per line.
@@ -673,6 +712,70 @@ TEST_F(ClipboardPanelDesktopTest, WithTheIndexToFillTheHotKeyOpensThePanelAtOnce
 
     // The fill ends, and the index then holds every entry.
     ASSERT_TRUE(waitForLog(filled, 300s)) << logSince(0).toStdString();
+}
+
+// A picture copied 3 s after the start of a large history whose index is being filled or reindexed, and a
+// text copied after it: both are stored at once, the program never stops answering for more than 300 ms
+// meanwhile, and both are in the index once its work is done. `workDone` is the log line that ends the work.
+void ClipboardPanelDesktopTest::copiesDuringIndexWork(int entries, const QString& workDone) {
+    logMainLoopWaits_ = true;
+    const auto launchedAt = std::chrono::steady_clock::now();
+    startService(60s);
+    {
+        // Noise, so the PNG is as large as a screenshot's.
+        QImage picture(1200, 900, QImage::Format_RGB32);
+        std::mt19937 random(7);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x) row[x] = qRgb(random() % 256, x % 256, y % 256);
+        }
+        ASSERT_TRUE(picture.save(QString::fromStdString((directory_ / "picture.png").string()), "PNG"));
+    }
+    DesktopSession::processEventsFor(std::chrono::duration_cast<std::chrono::milliseconds>(
+        launchedAt + 3s - std::chrono::steady_clock::now()));
+    const qsizetype mark = logSince(0).size();
+    ASSERT_FALSE(log_.contains(workDone)) << "the index work ended before the copies; more entries needed";
+
+    copyPicture(directory_ / "picture.png", entries + 1);
+    copy("copied after the picture, 图片之后", entries + 2);
+    const int whileWorking = longestMainLoopWaitSince(mark);
+    EXPECT_FALSE(logSince(0).contains(workDone)) << "the copies were stored only after the index work";
+
+    ASSERT_TRUE(waitForLog(workDone, 300s)) << logSince(mark).toStdString();
+    const auto index = directory_ / "storage/clipboard_search.sqlite";
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return countIn(index, "SELECT count(*) FROM documents") == entries + 2; }, 60s))
+        << "indexed: " << countIn(index, "SELECT count(*) FROM documents");
+    EXPECT_EQ(countIn(index, "SELECT count(*) FROM documents WHERE content_type = 'image'"), 1);
+    EXPECT_EQ(countIn(index, "SELECT count(*) FROM documents WHERE normalized_text LIKE '%图片之后%'"), 1);
+    RecordProperty("longest main loop wait ms", longestMainLoopWaitSince(mark));
+    EXPECT_LE(whileWorking, 300) << logSince(mark).toStdString();
+    EXPECT_LE(longestMainLoopWaitSince(mark), 300) << logSince(mark).toStdString();
+}
+
+// Enough for the fill or the reindexing to take well over the 3 s before the copies, even on a quick machine.
+constexpr int kWorkEntries = 40'000;
+constexpr int kWorkWords = 80;
+
+TEST_F(ClipboardPanelDesktopTest, CopiesWhileTheIndexIsFilledNeverStopTheProgram) {
+    seedHistory(kWorkEntries, 4321, kWorkWords);
+    copiesDuringIndexWork(kWorkEntries, "Bootstrapped clipboard search index, documents=");
+}
+
+TEST_F(ClipboardPanelDesktopTest, CopiesWhileAnOlderIndexIsReindexedNeverStopTheProgram) {
+    seedHistory(kWorkEntries, 4321, kWorkWords);
+    startService(60s);
+    ASSERT_TRUE(waitForLog("Bootstrapped clipboard search index", 300s)) << log_.toStdString();
+    ASSERT_TRUE(waitForLog("Reconciled clipboard search index", 60s)) << log_.toStdString();
+    service_.terminate();
+    ASSERT_TRUE(service_.waitForFinished(30000));
+    log_.clear();
+    // The layout mark of an earlier release: the next start reindexes the whole file.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((directory_ / "storage/clipboard_search.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 0;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    copiesDuringIndexWork(kWorkEntries, "Clipboard search index reindexed");
 }
 
 }  // namespace

@@ -239,9 +239,10 @@ TEST_F(ClipboardHistoryRepositoryTest, TextTheMonitorTakesIsNeverRefusedAsBlank)
     EXPECT_EQ(ids().size(), 3u);
 }
 
-TEST_F(ClipboardHistoryRepositoryTest, ImageIsIndexedBeforeTheSaveReturnsAndRecognisedTextUpdatesItQuietly) {
+TEST_F(ClipboardHistoryRepositoryTest, ImageIsIndexedOnTheQueueAsATextIsAndRecognisedTextUpdatesItQuietly) {
     saveImage("I", Bytes{1, 2, 3}, 100, "Image 1x1");
-    // No wait for the queue: the image's row is written synchronously.
+    // Written by a queued job, as a text's row is: the save never waits for the index.
+    repository().waitForSearchIndexJobs();
     ASSERT_EQ(index_->upserts.size(), 1u);
     EXPECT_EQ(index_->upserts[0].normalizedText, "");
     EXPECT_EQ(content("I")->content, "Image 1x1");

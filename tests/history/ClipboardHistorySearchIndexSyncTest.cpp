@@ -186,6 +186,7 @@ TEST_F(ClipboardHistorySearchIndexSyncTest, StartFinishesWhileTheIndexQueueIsBus
     stop();
     // Each start below meets an index whose queue stays busy: the start must not wait for it, searches step
     // aside to the history meanwhile, and the index work follows in its order once the queue is free.
+    int pictures = 0;
     const auto startHeld = [&](const char* expectedLine) {
         std::filesystem::create_directories(storage());
         testing::LogCapture log;
@@ -194,26 +195,83 @@ TEST_F(ClipboardHistorySearchIndexSyncTest, StartFinishesWhileTheIndexQueueIsBus
         repository_ = std::make_unique<ClipboardHistoryRepository>(directories_, index_, loop_, center_,
                                                                    *defaults_, *clock_);
         EXPECT_THROW(found("entry"), ClipboardSearchIndexBuildingError);
-        // Saved during the start: queued behind the index's own work, never lost under a fill.
+        // Saved during the start: queued behind the index's own work, never lost under a fill. A picture
+        // waits for the index no more than a text does.
         saveTextsQueued(1, "during");
-        EXPECT_TRUE(held.release()) << "the start waited for the index queue";
+        repository_->saveImageItem({.id = "picture-" + std::to_string(++pictures),
+                                    .preview = "Image 2x2",
+                                    .imageData = Bytes{1, 2, 3, static_cast<std::uint8_t>(pictures)},
+                                    .ocrText = "pictured words"});
+        EXPECT_TRUE(held.release()) << "the start or a save waited for the index queue";
         repository_->waitForSearchIndexJobs();
         EXPECT_EQ(indexedIDs(), historyIDs());
         EXPECT_EQ(found("entry number"), 30u);
         EXPECT_EQ(found("during"), 1u);
+        EXPECT_EQ(found("pictured words"), static_cast<std::size_t>(pictures));
         EXPECT_TRUE(log.contains("INFO", expectedLine)) << expectedLine;
         stop();
     };
 
     // Missing: filled from the history.
     std::filesystem::remove(indexFile());
-    startHeld("Bootstrapped clipboard search index, documents=31");
+    startHeld("Bootstrapped clipboard search index, documents=3");
     // An older layout mark: reindexed in the background.
     testing::runRawSql(indexFile(), "PRAGMA user_version = 0;");
     startHeld("Clipboard search index reindexed");
     // Not a database: set aside and refilled.
     std::ofstream(indexFile(), std::ios::binary | std::ios::trunc) << std::string(10000, 'z');
-    startHeld("Bootstrapped clipboard search index, documents=31");
+    startHeld("Bootstrapped clipboard search index, documents=3");
+}
+
+// A clear meets a fill of a large history, or the reindexing of an older index: both stop, the clear does not
+// wait for them, and the index then holds exactly what was copied after the clear.
+TEST_F(ClipboardHistorySearchIndexSyncTest, ClearStopsAFillOrReindexingInsteadOfWaitingForIt) {
+    constexpr int kEntries = 20'000;
+    std::filesystem::create_directories(storage());
+    {
+        ClipboardHistoryStore store(historyFile());
+        for (int i = 0; i < kEntries; ++i) {
+            const std::string id = "seeded-" + std::to_string(i);
+            const std::string text = "seeded entry " + std::to_string(i) + " with a few words";
+            store.mainContext().insert(ClipboardHistoryIndex{id, text, text, Date(1000 + i), std::nullopt, 0,
+                                                             ClipboardContentType::text, std::nullopt,
+                                                             std::nullopt});
+            store.mainContext().insert(ClipboardHistoryContent{id, text, std::nullopt, std::nullopt,
+                                                               std::nullopt, std::nullopt, std::nullopt});
+        }
+        store.mainContext().save();
+    }
+    const std::filesystem::path kept = directory_ / "kept-history.sqlite";
+    std::filesystem::copy_file(historyFile(), kept);
+    const auto clearAtOnce = [&](const char* stoppedLine) {
+        testing::LogCapture log;
+        index_ = std::make_shared<SQLiteClipboardSearchIndexStore>(indexFile(), defaults_, clock_);
+        repository_ = std::make_unique<ClipboardHistoryRepository>(directories_, index_, loop_, center_,
+                                                                   *defaults_, *clock_);
+        EXPECT_EQ(repository_->tryClearHistory(), std::nullopt);
+        saveTexts(2, "after");
+        EXPECT_EQ(indexedIDs(), (std::vector<std::string>{"after-0", "after-1"}));
+        EXPECT_EQ(found("seeded"), 0u);
+        EXPECT_EQ(found("after"), 2u);
+        // Stopped part-way, or not begun: either way never finished before the clear.
+        EXPECT_FALSE(log.contains("INFO", "Bootstrapped clipboard search index"));
+        if (stoppedLine) {
+            EXPECT_TRUE(log.contains("INFO", stoppedLine)) << stoppedLine;
+        }
+        stop();
+    };
+
+    // No index: the fill begins at once.
+    clearAtOnce(nullptr);
+
+    // An index of the earlier layout over the whole history: reindexed from the open on.
+    std::filesystem::copy_file(kept, historyFile(), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(indexFile());
+    start();
+    ASSERT_EQ(indexedIDs().size(), static_cast<std::size_t>(kEntries));
+    stop();
+    testing::runRawSql(indexFile(), "PRAGMA user_version = 0;");
+    clearAtOnce("Clipboard search index reindexing stopped for a clear of the history");
 }
 
 TEST_F(ClipboardHistorySearchIndexSyncTest, ZeroByteOrReplacedHistoryLeavesNoOrphanDocuments) {
@@ -602,7 +660,7 @@ TEST_F(ClipboardHistoryReconciliationTest,
                         queued.push_back([this, id] { store_->upsert(convert(sourceDocument(id))); });
                         break;
                     }
-                    case 1: {  // an image: its document is written before the save returns
+                    case 1: {  // written past the index queue (as by the search service) between two reads
                         const std::string id = randomID();
                         addEntry(id);
                         store_->upsert(convert(sourceDocument(id)));

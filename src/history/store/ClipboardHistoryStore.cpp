@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -47,14 +48,22 @@ constexpr const char* kCreateSchema =
 // date too, so the version stays and the file stays readable by them. The first keeps a copy's look for
 // copies stored without a fingerprint from reading every text; the second gives the history's pages in
 // recency order without reading and sorting every record.
-constexpr const char* kCreateLaterIndexes =
-    "CREATE INDEX IF NOT EXISTS ClipboardHistoryContent_contentWithoutFingerprint"
-    " ON ClipboardHistoryContent(content) WHERE duplicateFingerprint IS NULL;"
-    "CREATE INDEX IF NOT EXISTS ClipboardHistoryIndex_recency ON ClipboardHistoryIndex(";
+std::string laterIndexStatement(int which) {
+    if (which == 0) {
+        return "CREATE INDEX IF NOT EXISTS ClipboardHistoryContent_contentWithoutFingerprint"
+               " ON ClipboardHistoryContent(content) WHERE duplicateFingerprint IS NULL;";
+    }
+    return std::string("CREATE INDEX IF NOT EXISTS ClipboardHistoryIndex_recency ON ClipboardHistoryIndex(") +
+           ClipboardHistoryStoreContext::sortAtExpression + ", createdAt, id);";
+}
+constexpr int kLaterIndexes = 2;
 
 constexpr const char* kCountLaterIndexes =
     "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN"
     " ('ClipboardHistoryContent_contentWithoutFingerprint', 'ClipboardHistoryIndex_recency')";
+
+// Virtual machine steps between two looks at whether the index building is to stop.
+constexpr int kProgressSteps = 10'000;
 
 std::string refusal(const std::filesystem::path& file, const std::string& reason) {
     return "Refusing history store " + file.string() + ": " + reason;
@@ -155,6 +164,7 @@ ClipboardHistoryStore::ClipboardHistoryStore(std::filesystem::path file) : file_
     }
     sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
+    bool laterIndexesMissing = false;
     try {
         connection->execute("PRAGMA journal_mode = WAL;");
         // With the write-ahead log this never corrupts the file; a power cut may only lose the last captures.
@@ -168,18 +178,17 @@ ClipboardHistoryStore::ClipboardHistoryStore(std::filesystem::path file) : file_
                 connection->execute("PRAGMA user_version = " + std::to_string(schemaVersion) + ";");
             });
         }
-        // Made once per file; at a million entries that takes seconds, which the log should explain.
-        const bool indexesMissing = queryInteger(*connection, kCountLaterIndexes) < 2;
-        if (indexesMissing &&
-            queryInteger(*connection, "SELECT EXISTS (SELECT 1 FROM ClipboardHistoryIndex)") != 0) {
-            Logger::info(
-                "Adding lookup indexes to the clipboard history, once: a large history takes a few seconds",
-                "ClipboardHistoryStore");
+        // Made once per file. At a million entries that takes seconds: a file with entries (an earlier
+        // release's) gets them behind the start, below.
+        laterIndexesMissing =
+            queryInteger(*connection, kCountLaterIndexes) < kLaterIndexes &&
+            queryInteger(*connection, "SELECT EXISTS (SELECT 1 FROM ClipboardHistoryIndex)") != 0;
+        if (!laterIndexesMissing) {
+            SQLiteTransaction::run(*connection, [&] {
+                for (int which = 0; which < kLaterIndexes; ++which)
+                    connection->execute(laterIndexStatement(which));
+            });
         }
-        SQLiteTransaction::run(*connection, [&] {
-            connection->execute(std::string(kCreateLaterIndexes) +
-                                ClipboardHistoryStoreContext::sortAtExpression + ", createdAt, id);");
-        });
     } catch (const SQLiteError& error) {
         throw HistoryStoreError(HistoryStoreError::Kind::open,
                                 "Cannot set up history store " + file_.string() + ": " + error.what());
@@ -193,9 +202,53 @@ ClipboardHistoryStore::ClipboardHistoryStore(std::filesystem::path file) : file_
     // Written once the store is in use, so that only a run that used it and then died leaves it behind.
     const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
+    if (laterIndexesMissing) {
+        Logger::info("Adding lookup indexes to the clipboard history behind the start",
+                     "ClipboardHistoryStore");
+        lookupIndexes_ = std::thread([this] { buildLookupIndexes(); });
+    }
+}
+
+void ClipboardHistoryStore::buildLookupIndexes() {
+    try {
+        const auto connection = openConnection(file_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+        // Short, so that the close is heard between two tries.
+        sqlite3_busy_timeout(connection->handle(), 100);
+        // Its commits go into the log like the main connection's; the store's checkpoints fold them back.
+        sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_progress_handler(
+            connection->handle(), kProgressSteps,
+            [](void* closing) { return static_cast<std::atomic<bool>*>(closing)->load() ? 1 : 0; },
+            &closing_);
+        // One statement each: a copy's save waits for the write lock at most as long as one of them takes.
+        for (int which = 0; which < kLaterIndexes && !closing_; ++which) {
+            for (;;) {
+                try {
+                    connection->execute(laterIndexStatement(which));
+                    break;
+                } catch (const SQLiteError& error) {
+                    // Another connection's write or checkpoint: tried again once it is over.
+                    const int code = error.resultCode() & 0xff;
+                    if (closing_ || (code != SQLITE_BUSY && code != SQLITE_LOCKED)) throw;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            }
+        }
+        if (!closing_) Logger::info("Added lookup indexes to the clipboard history", "ClipboardHistoryStore");
+    } catch (const std::exception& error) {
+        // Left for the next start; queries work without them.
+        if (!closing_) {
+            Logger::error(
+                std::string("Failed to add lookup indexes to the clipboard history: ") + error.what(),
+                "ClipboardHistoryStore");
+        }
+    }
 }
 
 ClipboardHistoryStore::~ClipboardHistoryStore() {
+    // An index still being built is rolled back and built at the next start.
+    closing_ = true;
+    waitForLookupIndexes();
     // The main connection closes last of the store's: closing, it folds the log into the file and deletes it.
     if (writer_) SQLiteCheckpointWorker::unhook(writer_);
     checkpoints_.reset();

@@ -7,14 +7,18 @@
 // next open it means the last run did not stop cleanly, and the store is checked for damage first. A damaged
 // store is refused untouched too. The main context is for the main thread only; makeReadContext() is safe
 // from any thread and gives each read job a connection of its own. The write-ahead log is folded back into
-// the file on a worker of the store's own, not inside the main thread's commits.
+// the file on a worker of the store's own, not inside the main thread's commits. Lookup indexes that a file
+// of an earlier release lacks are built on a thread of the store's own behind the start; queries read the
+// same rows without them meanwhile, only more slowly.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "history/store/ClipboardHistoryStoreContext.h"
 #include "sqlite/SQLiteCheckpointWorker.h"
@@ -55,12 +59,23 @@ public:
     void finishErasingRemovedData(std::function<void(std::optional<bool> truncated)> done) {
         checkpoints_->truncateLater(std::move(done));
     }
+    // Waits until the lookup indexes built behind the start are there (or their building gave up).
+    void waitForLookupIndexes() {
+        if (lookupIndexes_.joinable()) lookupIndexes_.join();
+    }
 
 private:
+    // Builds the lookup indexes the file lacks, one statement each, on a connection of its own; a lock held
+    // by another connection is waited out, the store's close stops it.
+    void buildLookupIndexes();
+
+    std::atomic<bool> closing_{false};
     std::filesystem::path file_;
     std::unique_ptr<ClipboardHistoryStoreContext> mainContext_;
     sqlite3* writer_ = nullptr;
     std::unique_ptr<SQLiteCheckpointWorker> checkpoints_;
+    // Last, so it starts once the store is in use.
+    std::thread lookupIndexes_;
 };
 
 }  // namespace quorvane

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "history/store/ClipboardHistoryStore.h"
+#include "support/LogCapture.h"
 #include "support/PagedIDs.h"
 #include "support/RawSqlite.h"
 #include "support/TemporaryDirectory.h"
@@ -223,6 +224,82 @@ TEST_F(ClipboardHistoryStoreTest, HeaderIsOursInWalModeAndFileIsPrivate) {
     struct stat info {};
     ASSERT_EQ(::stat(file().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A file of an earlier release lacks the lookup indexes: the open does not wait for them, even while another
+// connection holds the write lock; queries give the same rows meanwhile; the close stops a build it meets.
+TEST_F(ClipboardHistoryStoreTest, LookupIndexesAnEarlierFileLacksAreBuiltBehindTheOpen) {
+    {
+        ClipboardHistoryStore store(file());
+        for (auto [id, created] : {std::pair{"old", 100.0}, {"mid", 200.0}, {"new", 300.0}}) {
+            store.mainContext().insert(makeIndex(id, created));
+            ClipboardHistoryContent content = makeContent(id);
+            if (std::string(id) == "mid") content.duplicateFingerprint = std::nullopt;
+            store.mainContext().insert(content);
+        }
+        store.mainContext().save();
+    }
+    const auto dropLaterIndexes = [&] {
+        runRawSql(file(),
+                  "DROP INDEX ClipboardHistoryContent_contentWithoutFingerprint;"
+                  "DROP INDEX ClipboardHistoryIndex_recency;");
+    };
+    dropLaterIndexes();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    const auto laterIndexes = [&] {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(
+            other,
+            "SELECT COUNT(*) FROM sqlite_master WHERE name IN"
+            " ('ClipboardHistoryContent_contentWithoutFingerprint', 'ClipboardHistoryIndex_recency');",
+            -1, &statement, nullptr);
+        const int count = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return count;
+    };
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        testing::LogCapture log;
+        ClipboardHistoryStore store(file());
+        EXPECT_TRUE(log.contains("INFO", "Adding lookup indexes to the clipboard history behind the start"));
+        EXPECT_EQ(laterIndexes(), 0);
+        const auto context = store.makeReadContext();
+        const auto newestFirst = context->fetchIndexes({.newestFirst = true});
+        ASSERT_EQ(newestFirst.size(), 3u);
+        EXPECT_EQ(newestFirst[0].id, "new");
+        EXPECT_EQ(newestFirst[2].id, "old");
+        const auto unprinted =
+            context->fetchContents({.contentEquals = "content mid", .withoutDuplicateFingerprint = true});
+        ASSERT_EQ(unprinted.size(), 1u);
+        EXPECT_EQ(unprinted[0].id, "mid");
+        EXPECT_TRUE(
+            context->fetchContents({.contentEquals = "content new", .withoutDuplicateFingerprint = true})
+                .empty());
+        ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+        store.waitForLookupIndexes();
+        EXPECT_TRUE(log.contains("INFO", "Added lookup indexes to the clipboard history"));
+        EXPECT_EQ(laterIndexes(), 2);
+    }
+    // Closed while it waits for the lock: it stops without an error, and the next open builds them.
+    dropLaterIndexes();
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        testing::LogCapture log;
+        { ClipboardHistoryStore store(file()); }
+        EXPECT_FALSE(log.contains("ERROR", "lookup indexes"));
+        EXPECT_FALSE(log.contains("INFO", "Added lookup indexes"));
+    }
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(laterIndexes(), 0);
+    sqlite3_close(other);
+    {
+        ClipboardHistoryStore store(file());
+        store.waitForLookupIndexes();
+    }
+    sqlite3_open(file().c_str(), &other);
+    EXPECT_EQ(laterIndexes(), 2);
+    sqlite3_close(other);
 }
 
 TEST_F(ClipboardHistoryStoreTest, ClearedTextDoesNotStayReadableInTheFile) {
