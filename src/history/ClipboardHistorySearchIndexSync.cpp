@@ -10,6 +10,7 @@
 
 #include "base/Logger.h"
 #include "base/ReleaseFreedMemory.h"
+#include "base/ThreadRule.h"
 #include "preferences/SettingsAccessors.h"
 #include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 
@@ -81,6 +82,7 @@ void ClipboardHistorySearchIndexSync::retryLostWritesIfNeeded() {
 
 void ClipboardHistorySearchIndexSync::scheduleUpsert(const ClipboardSearchSourceDocument& document,
                                                      bool synchronously) {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
     if (!store_) return;
     constexpr const char* failure = "Failed to upsert clipboard search index document: ";
     // The setting as it is at the write; the row itself (normalised text, pinyin) is made on the index queue,
@@ -90,7 +92,7 @@ void ClipboardHistorySearchIndexSync::scheduleUpsert(const ClipboardSearchSource
         // Through the queue, not past it: a rebuild queued earlier (a recovery, the start-up fill or
         // reconciliation, the search service's) would otherwise replace the index without this document.
         retryLostWritesIfNeeded();
-        queue_.sync([&] {
+        queue_.syncEvenFromMainThread([&] {
             const bool written = runLogged(
                 failure, [&] { store_->upsert(indexDocument(document, pinyin)); }, writesFailing_.get());
             if (!written) writesLost_->store(true);
@@ -103,6 +105,7 @@ void ClipboardHistorySearchIndexSync::scheduleUpsert(const ClipboardSearchSource
 }
 
 void ClipboardHistorySearchIndexSync::scheduleDelete(const std::vector<std::string>& ids) {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
     if (!store_ || ids.empty()) return;
     const std::set<std::string> unique(ids.begin(), ids.end());
     submit("Failed to delete clipboard search index documents: ",
@@ -111,11 +114,12 @@ void ClipboardHistorySearchIndexSync::scheduleDelete(const std::vector<std::stri
 }
 
 std::optional<std::string> ClipboardHistorySearchIndexSync::clearNow() {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
     if (!store_) return std::nullopt;
     std::optional<std::string> failure;
     // On the queue, so no index job of ours runs beside it; the store keeps its own merges and checkpoints
     // out of the erase.
-    queue_.sync([&] {
+    queue_.syncEvenFromMainThread([&] {
         try {
             store_->rebuild({});
             store_->eraseRemovedData();
@@ -133,6 +137,7 @@ std::optional<std::string> ClipboardHistorySearchIndexSync::clearNow() {
 void ClipboardHistorySearchIndexSync::scheduleTouch(const std::string& id, Date sortAt,
                                                     std::optional<Date> lastAccessedAt,
                                                     std::int64_t accessCount) {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
     if (!store_) return;
     submit("Failed to touch clipboard search index document: ",
            [=](ClipboardSearchIndexStoreProtocol& store) {
@@ -142,6 +147,7 @@ void ClipboardHistorySearchIndexSync::scheduleTouch(const std::string& id, Date 
 
 void ClipboardHistorySearchIndexSync::attachHistory(HistorySource source,
                                                     std::function<bool()> historyHasEntries) {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "attached on the main thread");
     history_ = std::make_shared<const HistorySource>(std::move(source));
     if (!store_) return;
     // Until the job below has looked, the index may be an empty one about to be filled: reads step aside.
@@ -203,6 +209,7 @@ void ClipboardHistorySearchIndexSync::scheduleFill(const char* failure, const ch
 }
 
 void ClipboardHistorySearchIndexSync::scheduleReconciliation() {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
     if (!store_ || !history_) return;
     submit("Failed to reconcile clipboard search index: ", [this, history = history_, closing = closing_](
                                                                ClipboardSearchIndexStoreProtocol& store) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "base/Logger.h"
+#include "base/ThreadRule.h"
 
 namespace quorvane {
 
@@ -38,6 +39,7 @@ int SQLiteCheckpointWorker::committed(void* context, sqlite3*, const char*, int 
 }
 
 void SQLiteCheckpointWorker::checkpoint() {
+    QUORVANE_EXPECT_ON(queue_);
     scheduled_ = false;
     try {
         if (!connection_) {

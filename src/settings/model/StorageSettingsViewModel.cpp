@@ -1,10 +1,10 @@
 #include "settings/model/StorageSettingsViewModel.h"
 
-#include <cassert>
 #include <exception>
 
 #include "base/Logger.h"
 #include "base/PrivateDirectory.h"
+#include "base/ThreadRule.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
 #include "l10n/L10n.h"
 #include "panel/model/ClipboardDragFiles.h"
@@ -140,7 +140,7 @@ std::string StorageSettingsViewModel::clearHistoryDescriptionText() const {
 }
 
 void StorageSettingsViewModel::loadStorageUsageSummary() {
-    assert(services_.mainQueue.isMainThread());
+    QUORVANE_EXPECT_ON(services_.mainQueue);
     const std::uint64_t generation = ++loadGeneration_;
     if (scanCancelled_) scanCancelled_->store(true);
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
