@@ -14,6 +14,8 @@ public:
 
     // Queues `job` behind every job queued before it; jobs run one at a time, in order.
     virtual void async(std::function<void()> job) = 0;
+    // True while the caller runs as one of this queue's jobs.
+    virtual bool isCurrent() const = 0;
 };
 
 }  // namespace quorvane

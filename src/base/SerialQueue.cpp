@@ -2,10 +2,12 @@
 
 #include "base/Logger.h"
 #include "base/RunAndWait.h"
+#include "base/ThreadRule.h"
 
 namespace quorvane {
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), worker_([this] { run(); }) {}
+SerialQueue::SerialQueue(std::string label, MainThreadWaits mainThreadWaits)
+    : label_(std::move(label)), mainThreadWaits_(mainThreadWaits), worker_([this] { run(); }) {}
 
 SerialQueue::~SerialQueue() {
     {
@@ -31,6 +33,12 @@ void SerialQueue::async(std::function<void()> job) {
 }
 
 void SerialQueue::sync(const std::function<void()>& job) {
+    QUORVANE_EXPECT_THREAD(mainThreadWaits_ == MainThreadWaits::allowed || !thread_rule::onMainThread(),
+                           "the main thread never waits for a queue of long work");
+    syncEvenFromMainThread(job);
+}
+
+void SerialQueue::syncEvenFromMainThread(const std::function<void()>& job) {
     if (isCurrent()) {
         job();
         return;
@@ -39,7 +47,7 @@ void SerialQueue::sync(const std::function<void()>& job) {
 }
 
 void SerialQueue::drain() {
-    sync([] {});
+    syncEvenFromMainThread([] {});
 }
 
 void SerialQueue::run() {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/Logger.h"
+#include "base/ThreadRule.h"
 #include "preferences/SettingsAccessors.h"
 
 namespace quorvane {
@@ -17,6 +18,7 @@ ClipboardHistoryAutoCleanupRunner::ClipboardHistoryAutoCleanupRunner(
       dateProvider_(std::move(dateProvider)) {}
 
 std::int64_t ClipboardHistoryAutoCleanupRunner::runIfNeeded(ClipboardContentType contentType, bool force) {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");
     const Date now = dateProvider_();
     const ClipboardHistoryAutoCleanupPolicy policy = contentType == ClipboardContentType::image
                                                          ? imageAutoCleanupPolicy(userDefaults_)

@@ -6,6 +6,7 @@
 
 #include "base/Logger.h"
 #include "base/ReleaseFreedMemory.h"
+#include "base/ThreadRule.h"
 #include "base/Uuid.h"
 #include "base/WhitespaceTrimming.h"
 #include "classification/ClipboardClassificationSettings.h"
@@ -46,6 +47,7 @@ ClipboardMonitor::~ClipboardMonitor() {
 }
 
 void ClipboardMonitor::startMonitoring(bool runCleanup) {
+    QUORVANE_EXPECT_ON(platform_.mainQueue);
     timer_.cancel();
     services_.copyIntentMonitor.stop();
     cadence_.burstDeadline.reset();
@@ -66,12 +68,14 @@ void ClipboardMonitor::startMonitoring(bool runCleanup) {
 }
 
 void ClipboardMonitor::stopMonitoring() {
+    QUORVANE_EXPECT_ON(platform_.mainQueue);
     stop();
     isTemporarilyPaused_ = false;
     shouldResumeAfterTemporaryPause_ = false;
 }
 
 void ClipboardMonitor::pauseTemporarily() {
+    QUORVANE_EXPECT_ON(platform_.mainQueue);
     if (isTemporarilyPaused_) return;
     shouldResumeAfterTemporaryPause_ = isMonitoring_;
     isTemporarilyPaused_ = true;
@@ -79,6 +83,7 @@ void ClipboardMonitor::pauseTemporarily() {
 }
 
 void ClipboardMonitor::resumeAfterTemporaryPause() {
+    QUORVANE_EXPECT_ON(platform_.mainQueue);
     if (!isTemporarilyPaused_) return;
     // A start asked for during the pause (it set isMonitoring_ but could arm no timer) also resumes polling;
     // otherwise the monitor would count as monitoring with no tick ever coming.
@@ -93,6 +98,7 @@ void ClipboardMonitor::resumeAfterTemporaryPause() {
 }
 
 void ClipboardMonitor::runWithCaptureSuspended(const std::function<void()>& body) {
+    QUORVANE_EXPECT_ON(platform_.mainQueue);
     if (!isMonitoring_) {
         body();
         return;
@@ -181,6 +187,7 @@ void ClipboardMonitor::noteChangeCountAdvance(std::int64_t from, std::int64_t to
 }
 
 void ClipboardMonitor::checkPasteboard() {
+    QUORVANE_EXPECT_ON(platform_.mainQueue);
     if (isTemporarilyPaused_) return;
 
     const Pasteboard& pasteboard = platform_.pasteboard;
@@ -348,6 +355,7 @@ ClipboardMonitor::OCRUpdate ClipboardMonitor::ocrUpdate(const std::string& recog
 }
 
 void ClipboardMonitor::applyOCRResult(const std::string& id, const std::string& text) {
+    QUORVANE_EXPECT_ON(platform_.mainQueue);
     const OCRUpdate update = ocrUpdate(text);
     services_.repository->updateOCRText(id, update.searchText, update.ocrText);
 }

@@ -9,6 +9,7 @@
 
 #include "base/Logger.h"
 #include "base/Sha256.h"
+#include "base/ThreadRule.h"
 #include "base/WhitespaceTrimming.h"
 #include "capture/HtmlPlainText.h"
 #include "capture/RtfPlainText.h"
@@ -242,6 +243,7 @@ std::optional<ClipboardTextPayload> ClipboardPayloadReader::readTextPayload(
 
 std::optional<ClipboardMonitoredPayload> ClipboardPayloadReader::readMonitoredPayload(
     const Pasteboard& pasteboard, std::int64_t maxBytes, bool textEnabled, bool imageEnabled) const {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");
     if (imageEnabled) {
         auto read = readImagePayload(pasteboard, maxBytes);
         if (read.oversized) {
@@ -275,6 +277,7 @@ std::optional<ClipboardMonitoredPayload> ClipboardPayloadReader::readMonitoredPa
 }
 
 std::optional<std::string> ClipboardPayloadReader::payloadFingerprint(const Pasteboard& pasteboard) const {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");
     const auto read = readImagePayload(pasteboard, largestItemBytes);
     if (read.image && !read.image->imageData.empty()) return imageFingerprint(read.image->imageData);
     if (!readFileURLs(pasteboard).empty() || textFormOversized(pasteboard)) return std::nullopt;

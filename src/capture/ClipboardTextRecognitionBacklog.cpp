@@ -5,6 +5,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Logger.h"
+#include "base/ThreadRule.h"
 
 namespace quorvane {
 
@@ -15,6 +16,7 @@ constexpr std::size_t kLongestId = 64;
 }  // namespace
 
 std::vector<std::string> ClipboardTextRecognitionBacklog::take() {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");
     std::error_code error;
     if (!std::filesystem::exists(file_, error)) return {};
     std::vector<std::string> ids;
@@ -36,6 +38,7 @@ std::vector<std::string> ClipboardTextRecognitionBacklog::take() {
 }
 
 void ClipboardTextRecognitionBacklog::keep(const std::vector<std::string>& ids) {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");
     std::error_code error;
     if (ids.empty()) {
         std::filesystem::remove(file_, error);

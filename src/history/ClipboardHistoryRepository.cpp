@@ -9,6 +9,7 @@
 #include "base/Logger.h"
 #include "base/RunAndWait.h"
 #include "base/Sha256.h"
+#include "base/ThreadRule.h"
 #include "base/WhitespaceTrimming.h"
 #include "history/ClipboardHistoryClearRecord.h"
 #include "history/ClipboardHistorySearchSource.h"
@@ -85,9 +86,10 @@ template <class Result, class Body>
 void runReadJob(SerialQueue& readQueue, MainQueue& mainQueue, std::weak_ptr<ClipboardHistoryStore> weakStore,
                 const char* failure, Result fallback, Body body, std::function<void(Result)> completion,
                 std::function<void(std::string)> onDamage) {
-    readQueue.async([&mainQueue, weakStore = std::move(weakStore), failure, fallback = std::move(fallback),
-                     body = std::move(body), completion = std::move(completion),
-                     onDamage = std::move(onDamage)]() mutable {
+    readQueue.async([&readQueue, &mainQueue, weakStore = std::move(weakStore), failure,
+                     fallback = std::move(fallback), body = std::move(body),
+                     completion = std::move(completion), onDamage = std::move(onDamage)]() mutable {
+        QUORVANE_EXPECT_ON(readQueue);
         Result result = fallback;
         std::optional<std::string> damage;
         try {
@@ -120,6 +122,7 @@ ClipboardHistoryRepository::ClipboardHistoryRepository(
       userDefaults_(userDefaults),
       clock_(clock),
       indexSync_(std::move(searchIndexStore), userDefaults) {
+    QUORVANE_EXPECT_ON(mainQueue_);
     dataDirectoryManager.ensureStorageDirectoryExists();
     store_ = std::make_shared<ClipboardHistoryStore>(dataDirectoryManager.databaseFileURL());
     // The fill of an empty index and the reconciliation run on the index queue: start-up waits for neither.
@@ -173,7 +176,7 @@ void ClipboardHistoryRepository::closeStore() {
 
 template <class F>
 auto ClipboardHistoryRepository::onMain(F&& body) -> decltype(body()) {
-    if (mainQueue_.isMainThread()) return body();
+    if (mainQueue_.isCurrent()) return body();
     return runReturning([this](const std::function<void()>& job) { mainQueue_.runSync(job); }, body);
 }
 

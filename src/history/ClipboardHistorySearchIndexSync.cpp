@@ -10,6 +10,7 @@
 
 #include "base/Logger.h"
 #include "base/ReleaseFreedMemory.h"
+#include "base/ThreadRule.h"
 #include "preferences/SettingsAccessors.h"
 #include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 
@@ -86,6 +87,7 @@ void ClipboardHistorySearchIndexSync::retryLostWritesIfNeeded() {
 }
 
 void ClipboardHistorySearchIndexSync::scheduleUpsert(const ClipboardSearchSourceDocument& document) {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
     if (!store_) return;
     // The setting as it is at the write; the row itself (normalised text, pinyin) is made on the index queue,
     // so the main thread only hands the entry over.
@@ -97,6 +99,7 @@ void ClipboardHistorySearchIndexSync::scheduleUpsert(const ClipboardSearchSource
 }
 
 void ClipboardHistorySearchIndexSync::scheduleDelete(const std::vector<std::string>& ids) {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
     if (!store_ || ids.empty()) return;
     const std::set<std::string> unique(ids.begin(), ids.end());
     submit("Failed to delete clipboard search index documents: ",
@@ -106,6 +109,7 @@ void ClipboardHistorySearchIndexSync::scheduleDelete(const std::vector<std::stri
 
 std::optional<std::string> ClipboardHistorySearchIndexSync::clearNow(bool& erased) {
     erased = true;
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
     if (!store_) return std::nullopt;
     std::optional<std::string> failure;
     // A fill, reindexing or reconciliation of a large history takes minutes, and all it would write goes
@@ -114,7 +118,7 @@ std::optional<std::string> ClipboardHistorySearchIndexSync::clearNow(bool& erase
     store_->cutLongWorkShort();
     // On the queue, so no index job of ours runs beside it; the store keeps its own merges and checkpoints
     // out of the erase.
-    queue_.sync([&] {
+    queue_.syncEvenFromMainThread([&] {
         stopLongWork_->store(closing_->load());
         try {
             store_->rebuild({});
@@ -148,6 +152,7 @@ void ClipboardHistorySearchIndexSync::scheduleEraseRetry(
 void ClipboardHistorySearchIndexSync::scheduleTouch(const std::string& id, Date sortAt,
                                                     std::optional<Date> lastAccessedAt,
                                                     std::int64_t accessCount) {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
     if (!store_) return;
     submit("Failed to touch clipboard search index document: ",
            [=](ClipboardSearchIndexStoreProtocol& store) {
@@ -157,6 +162,7 @@ void ClipboardHistorySearchIndexSync::scheduleTouch(const std::string& id, Date 
 
 void ClipboardHistorySearchIndexSync::attachHistory(HistorySource source,
                                                     std::function<bool()> historyHasEntries) {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "attached on the main thread");
     history_ = std::make_shared<const HistorySource>(std::move(source));
     if (!store_) return;
     // Until the job below has looked, the index may be an empty one about to be filled: reads step aside.
@@ -223,6 +229,7 @@ void ClipboardHistorySearchIndexSync::scheduleFill(const char* failure, const ch
 }
 
 void ClipboardHistorySearchIndexSync::scheduleReconciliation() {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
     if (!store_ || !history_) return;
     submit("Failed to reconcile clipboard search index: ", [this, history = history_, stop = stopLongWork_,
                                                             mended = documentsMended_](

@@ -3,8 +3,8 @@
 // The history store's side of the search index: turns entries into index rows and writes, deletes, empties
 // and touches them as jobs on the search-index sync queue, so history writes never wait for SQLite. Fills an
 // empty index once at start-up on the same queue, then reconciles the index with the history, and refills the
-// index whenever the store had to replace a damaged file. Schedule from the main thread; jobs run in
-// submission order and keep their own reference to the index store, so they finish after the repository is
+// index whenever the store had to replace a damaged file. Schedule from the main thread (asserted); jobs run
+// in submission order and keep their own reference to the index store, so they finish after the repository is
 // gone.
 
 #include <atomic>
@@ -123,10 +123,11 @@ public:
     void scheduleJob(std::function<void()> job) { queue_.async(std::move(job)); }
 
     // Waits for every job queued so far, and for the store's own work they left queued (one step of merging
-    // what their writes added).
+    // what their writes added). For tests and the program's end: it waits for a running fill.
     void drain() {
-        queue_.drain();
-        if (store_) store_->syncVoid([] {});
+        queue_.syncEvenFromMainThread([this] {
+            if (store_) store_->syncVoid([] {});
+        });
     }
     // Stops a fill, reindexing or reconciliation that is running or queued (the next start begins it
     // again), waits for the other queued jobs and lets go of the index store; later calls do nothing.
@@ -177,7 +178,9 @@ private:
     std::shared_ptr<std::atomic<bool>> stopLongWork_ = std::make_shared<std::atomic<bool>>(false);
     // Set from a failed index write until one works again; only the first failure is logged.
     std::shared_ptr<std::atomic<bool>> writesFailing_ = std::make_shared<std::atomic<bool>>(false);
-    SerialQueue queue_{"Quorvane.ClipboardHistoryRepository.SearchIndexSyncQueue"};
+    // It runs fills and reconciliations of minutes: the main thread never waits for it by accident.
+    SerialQueue queue_{"Quorvane.ClipboardHistoryRepository.SearchIndexSyncQueue",
+                       SerialQueue::MainThreadWaits::refused};
 };
 
 }  // namespace quorvane

@@ -55,6 +55,8 @@ public:
     [[nodiscard]] virtual Timer postAfter(double delaySeconds, std::function<void()> job) = 0;
     // True on the thread that runs the queue's jobs.
     virtual bool isMainThread() const = 0;
+    // The same, as the other queues say it.
+    bool isCurrent() const { return isMainThread(); }
 
     // Runs `job` on the main thread and returns when it has finished: inline when already on the main thread,
     // otherwise by posting it and waiting. Exceptions thrown by `job` reach the caller.

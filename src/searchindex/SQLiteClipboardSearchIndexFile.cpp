@@ -101,6 +101,7 @@ SQLiteClipboardSearchIndexFile::~SQLiteClipboardSearchIndexFile() {
     });
 }
 void SQLiteClipboardSearchIndexFile::configure(SQLiteDatabase& db) {
+    QUORVANE_EXPECT_ON(queue_);
     // Another connection may hold the write lock for a moment (a reader checkpointing the log); wait for it
     // as the history store does instead of failing the write.
     db.setBusyTimeout(std::chrono::milliseconds(busyTimeoutMilliseconds));
@@ -137,11 +138,13 @@ int SQLiteClipboardSearchIndexFile::progress(void* context) {
 }
 
 void SQLiteClipboardSearchIndexFile::scheduleTidy() {
+    QUORVANE_EXPECT_ON(queue_);
     if (std::exchange(tidyScheduled_, true)) return;
     queue_.async([this] { tidy(); });
 }
 
 void SQLiteClipboardSearchIndexFile::tidy() {
+    QUORVANE_EXPECT_ON(queue_);
     tidyScheduled_ = false;
     if (!db_ || reindexing_) return;
     try {
@@ -212,6 +215,7 @@ void SQLiteClipboardSearchIndexFile::openConnection() {
 }
 
 bool SQLiteClipboardSearchIndexFile::recoverFromCorruption(const SQLiteError& error) {
+    QUORVANE_EXPECT_ON(queue_);
     // Searches meanwhile fall back instead of reading a file that is being moved or one still being made.
     recovering_ = true;
     db_.reset();
@@ -273,6 +277,7 @@ std::filesystem::path SQLiteClipboardSearchIndexFile::moveDamagedFilesAside() {
 }
 
 void SQLiteClipboardSearchIndexFile::openReadConnection() {
+    QUORVANE_EXPECT_ON(readQueue_);
     const std::uint64_t generation = fileGeneration_;
     // Never creates the file: that is the write connection's, with its schema. Used on the read queue alone,
     // so it takes no lock of its own around every call (a search makes tens of thousands).
@@ -301,6 +306,7 @@ void SQLiteClipboardSearchIndexFile::throwUnlessReadable() const {
 }
 
 void SQLiteClipboardSearchIndexFile::readFailed(const SQLiteError& error) {
+    QUORVANE_EXPECT_ON(readQueue_);
     if (!error.isCorruption()) return;
     readDb_.reset();
     // The write queue owns the file; it sets it aside unless that already happened. Queued, not waited for:
@@ -335,9 +341,55 @@ bool SQLiteClipboardSearchIndexFile::withoutOwnReaders(const std::function<bool(
     });
 }
 
+void SQLiteClipboardSearchIndexFile::warmUp(std::vector<WarmStep> steps) {
+    if (steps.empty()) return;
+    {
+        std::lock_guard lock(warmMutex_);
+        warming_ = true;
+    }
+    readQueue_.async([this, steps = std::make_shared<const std::vector<WarmStep>>(std::move(steps))] {
+        warmStep(steps, 0);
+    });
+}
+
+void SQLiteClipboardSearchIndexFile::warmStep(std::shared_ptr<const std::vector<WarmStep>> steps,
+                                              std::size_t next) {
+    QUORVANE_EXPECT_ON(readQueue_);
+    // Read first: at the program's end a step may run from the queue's destructor, after the connection
+    // went, and must touch nothing else.
+    const bool stopping = abandoning_;
+    if (!stopping) {
+        try {
+            read([&](SQLiteDatabase& db) {
+                (*steps)[next](db);
+                return 0;
+            });
+        } catch (const ClipboardSearchIndexBuildingError&) {
+            // Filled or reindexed: its pages change anyway; the first searches after it pay for them.
+        } catch (const std::exception& error) {
+            Logger::warning("Failed to ready clipboard search index reads: " + std::string(error.what()),
+                            "SQLiteSearch");
+        }
+    }
+    if (!stopping && !abandoning_ && next + 1 < steps->size()) {
+        readQueue_.async([this, steps, next] { warmStep(steps, next + 1); });
+        return;
+    }
+    std::lock_guard lock(warmMutex_);
+    warming_ = false;
+    warmed_.notify_all();
+}
+
+void SQLiteClipboardSearchIndexFile::waitUntilWarm() {
+    std::unique_lock lock(warmMutex_);
+    warmed_.wait(lock, [this] { return !warming_; });
+}
+
 void SQLiteClipboardSearchIndexFile::setRecoveryHandler(std::function<void()> handler) {
     // Unhooking waits: its caller is going away, and a report must not reach it afterwards.
     if (!handler) {
+        // Its caller stopped the long work first (the program's end), so this waits for a short write at
+        // most.
         queue_.sync([this] { recoveryHandler_ = nullptr; });
         return;
     }

@@ -8,13 +8,17 @@
 // SQLiteClipboardSearchIndexStore alone. Safe from any thread.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "base/SerialQueue.h"
+#include "base/ThreadRule.h"
 #include "platform/Clock.h"
 #include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 #include "sqlite/SQLiteCheckpointWorker.h"
@@ -58,8 +62,20 @@ public:
     // Runs `body` on the write queue and waits for it.
     void sync(const std::function<void()>& body) { queue_.sync(body); }
 
+    // One step of readying the read connection before the first search needs it.
+    using WarmStep = std::function<void(SQLiteDatabase&)>;
+    // Runs `steps` on the read queue one job each, without waiting, so a search queued meanwhile runs
+    // between two of them; each in a snapshot of its own, as read() runs. A step is skipped while the file
+    // cannot be read (filled, reindexed, replaced), and once the program's end began; failures are logged.
+    void warmUp(std::vector<WarmStep> steps);
+    // Waits until the steps of warmUp() ran or were skipped. For tests and benchmarks.
+    void waitUntilWarm();
+
     // A write took place: counts towards trusting a refilled file again. On the write queue only.
-    void noteWrite() { ++writesSinceRecovery_; }
+    void noteWrite() {
+        QUORVANE_EXPECT_ON(queue_);
+        ++writesSinceRecovery_;
+    }
     // Queues one step of merging the full-text segments the writes left, unless one is queued already; each
     // step queues the next while there is work, so writes queued meanwhile run between the steps. On the
     // write queue only.
@@ -128,10 +144,14 @@ private:
     void throwUnlessReadable() const;
     // The read connection's view of a failure: a damaged file is queued for recovery on the write queue.
     void readFailed(const SQLiteError& error);
+    // Runs warm step `next` of `steps` and queues the one after it.
+    void warmStep(std::shared_ptr<const std::vector<WarmStep>> steps, std::size_t next);
 
     std::filesystem::path databasePath_;
     std::shared_ptr<const Clock> clock_;
     std::function<void()> forgetCaches_;
+    // Fills and reindexing run here; the program reaches it through the search-index sync queue, which the
+    // main thread may not wait for.
     SerialQueue queue_{"SQLiteClipboardSearchIndexStore.Queue"};
     // Absent only after a damaged file could not be replaced.
     std::unique_ptr<SQLiteDatabase> db_;
@@ -159,6 +179,10 @@ private:
     std::atomic<std::uint64_t> cutsAtLongWork_{0};
     // Set while a damaged file is moved aside and replaced.
     std::atomic<bool> recovering_{false};
+    // Whether warm steps are still queued; waitUntilWarm() waits for `warmed_`.
+    std::mutex warmMutex_;
+    std::condition_variable warmed_;
+    bool warming_ = false;
     SerialQueue readQueue_{"SQLiteClipboardSearchIndexStore.ReadQueue"};
     // Checkpoints run on their own connection and worker, so neither writes nor reads wait for them.
     SQLiteCheckpointWorker checkpoints_;
@@ -184,6 +208,7 @@ auto SQLiteClipboardSearchIndexFile::write(F&& body) -> decltype(body(std::declv
 
 template <class F>
 auto SQLiteClipboardSearchIndexFile::longWork(F&& body) -> decltype(body()) {
+    QUORVANE_EXPECT_ON(queue_);
     struct Marked {
         bool& flag;
         explicit Marked(bool& f) : flag(f) { flag = true; }

@@ -65,6 +65,9 @@ ClipboardSearchIndexStats readStats(SQLiteDatabase& db) {
     return stats;
 }
 
+// The panel's page: what a first search reads.
+constexpr std::int64_t kWarmPageSize = 50;
+
 // Documents a refill may leave out before it gives up: beyond these, the failure is not about them.
 constexpr std::size_t kMostLeftOut = 100;
 
@@ -113,13 +116,61 @@ SQLiteClipboardSearchIndexStore::SQLiteClipboardSearchIndexStore(
       clock_(std::move(clock)),
       resolveBundleIdentifiers_(resolveBundleIdentifiers ? std::move(resolveBundleIdentifiers)
                                                          : &ClipboardSearchVocabulary::resolveByIdentifier),
-      file_(std::move(databasePath), clock_, [this] { forgetAppIdentifiers(); }) {}
+      file_(std::move(databasePath), clock_, [this] { forgetAppIdentifiers(); }) {
+    queueWarmUp();
+}
 
 SQLiteClipboardSearchIndexStore::~SQLiteClipboardSearchIndexStore() = default;
+
+void SQLiteClipboardSearchIndexStore::queueWarmUp() {
+    // The first search of each kind in a process would otherwise open the read connection, load the schema,
+    // connect the full-text tables and their tokenizers, read the identifiers an "app:" value is resolved
+    // among (a scan of every document) and the pages the search starts from; a later one finds them in
+    // memory. Done behind the start, one step per job, so a search typed meanwhile waits for one step at
+    // most.
+    using Step = SQLiteClipboardSearchIndexFile::WarmStep;
+    const auto search = [](std::string text, ClipboardSearchIndexReader::Filters filters = {}) -> Step {
+        return [text = std::move(text), filters = std::move(filters)](SQLiteDatabase& db) {
+            ClipboardSearchIndexReader reader(db);
+            const ClipboardSearchQueryText query(text);
+            if (filters.conditions.empty()) {
+                reader.textOnly(query, kWarmPageSize, 0);
+            } else if (query.normalizedText.empty()) {
+                reader.filtersOnly(filters, kWarmPageSize, 0, nullptr);
+            } else {
+                reader.textWithFilters(query, filters, kWarmPageSize, 0);
+            }
+        };
+    };
+    ClipboardSearchIndexReader::Filters typed;
+    typed.conditions.contentType = std::string(rawValue(ClipboardContentType::text));
+    ClipboardSearchIndexReader::Filters dated;
+    dated.conditions.lowerBound = boundSeconds(Date(clock_->now().timeIntervalSince1970 - 7 * 86400.0));
+    std::vector<Step> steps = {
+        [](SQLiteDatabase& db) { ClipboardSearchIndexReader(db).recent(kWarmPageSize, 0); },
+        [this](SQLiteDatabase& db) { knownAppIdentifiers(db); },
+        search("e"),
+        search("es"),
+        search("the"),
+        search("a e"),
+        search("e.e"),
+        search("\u7684"),
+        search("de"),
+        search("", typed),
+        search("e", typed),
+        search("e", dated),
+    };
+    file_.warmUp(std::move(steps));
+}
+
+void SQLiteClipboardSearchIndexStore::waitUntilWarm() {
+    file_.waitUntilWarm();
+}
 
 void SQLiteClipboardSearchIndexStore::forgetAppIdentifiers() {
     std::lock_guard lock(appIdentifiersMutex_);
     appIdentifiers_.reset();
+    ++appIdentifiersGeneration_;
 }
 
 ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::rebuild(
@@ -156,10 +207,10 @@ ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::rebuildInBatches(
 void SQLiteClipboardSearchIndexStore::upsert(const ClipboardSearchIndexDocument& document) {
     file_.write([&](SQLiteDatabase& db) {
         try {
-            SQLiteTransaction::run(db, [&] {
-                const auto replaced = ClipboardSearchIndexWriter(db).upsert(document);
-                noteAppIdentifier(document.bundleIdentifier, replaced ? *replaced : std::nullopt);
-            });
+            decltype(ClipboardSearchIndexWriter(db).upsert(document)) replaced;
+            SQLiteTransaction::run(db, [&] { replaced = ClipboardSearchIndexWriter(db).upsert(document); });
+            // Once committed: a read of the identifiers that began before sees the row or is not kept.
+            noteAppIdentifier(document.bundleIdentifier, replaced ? *replaced : std::nullopt);
         } catch (const SQLiteError& error) {
             if (!isDocumentFault(error)) throw;
             // Rolled back: the document is out, and so is its earlier version, which no longer holds.
@@ -289,31 +340,35 @@ ClipboardSearchPage SQLiteClipboardSearchIndexStore::filteredSearch(
 std::optional<std::vector<std::string>> SQLiteClipboardSearchIndexStore::appBundleIdentifiers(
     SQLiteDatabase& db, const std::optional<std::string>& appValue) {
     if (!appValue || search_strings::trimmed(*appValue).empty()) return std::nullopt;
-    std::optional<std::vector<std::string>> cached;
+    return resolveBundleIdentifiers_(*appValue, knownAppIdentifiers(db));
+}
+
+std::vector<std::string> SQLiteClipboardSearchIndexStore::knownAppIdentifiers(SQLiteDatabase& db) {
+    std::uint64_t generation = 0;
     {
         std::lock_guard lock(appIdentifiersMutex_);
-        cached = appIdentifiers_;
+        if (appIdentifiers_) return *appIdentifiers_;
+        generation = appIdentifiersGeneration_;
     }
-    if (!cached) {
-        std::vector<std::string> known;
-        // Reading every identifier is a scan of a whole index: done once, not per keystroke.
-        auto statement = db.prepare(
-            "SELECT DISTINCT bundle_identifier\nFROM documents\n"
-            "WHERE bundle_identifier IS NOT NULL AND bundle_identifier <> ''\n"
-            "ORDER BY bundle_identifier COLLATE NOCASE ASC;");
-        while (statement.step()) {
-            if (auto identifier = statement.columnText(0)) known.push_back(std::move(*identifier));
-        }
-        std::lock_guard lock(appIdentifiersMutex_);
-        appIdentifiers_ = known;
-        cached = std::move(known);
+    std::vector<std::string> known;
+    // Reading every identifier is a scan of a whole index: done once, at the start, not per keystroke.
+    auto statement = db.prepare(
+        "SELECT DISTINCT bundle_identifier\nFROM documents\n"
+        "WHERE bundle_identifier IS NOT NULL AND bundle_identifier <> ''\n"
+        "ORDER BY bundle_identifier COLLATE NOCASE ASC;");
+    while (statement.step()) {
+        if (auto identifier = statement.columnText(0)) known.push_back(std::move(*identifier));
     }
-    return resolveBundleIdentifiers_(*appValue, *cached);
+    std::lock_guard lock(appIdentifiersMutex_);
+    if (generation == appIdentifiersGeneration_) appIdentifiers_ = known;
+    return known;
 }
 
 void SQLiteClipboardSearchIndexStore::noteAppIdentifier(const std::optional<std::string>& added,
                                                         const std::optional<std::string>& replaced) {
     std::lock_guard lock(appIdentifiersMutex_);
+    // A read of the list running meanwhile must not keep what it read before this write.
+    ++appIdentifiersGeneration_;
     if (!appIdentifiers_) return;
     const auto& list = *appIdentifiers_;
     const bool known = !added || added->empty() || std::find(list.begin(), list.end(), *added) != list.end();

@@ -66,6 +66,9 @@ public:
                                const std::vector<ClipboardSearchFilter>& filters, std::int64_t limit,
                                std::int64_t offset) override;
     void syncVoid(const std::function<void()>& body) override;
+    // Waits until what the store readies for the first searches after its open is done (it is queued on the
+    // read queue when the store opens). For tests and benchmarks.
+    void waitUntilWarm();
 
     // The text with which the rebuild time is stored: the shortest decimal that reads back to the same
     // double, always with a fractional digit ("1700000000.0").
@@ -83,6 +86,10 @@ private:
     ClipboardSearchPage filteredSearch(SQLiteDatabase& db, const ClipboardSearchQueryText& query,
                                        const std::vector<ClipboardSearchFilter>& filters, std::int64_t limit,
                                        std::int64_t offset);
+    // The distinct stored identifiers, from the cache or read into it.
+    std::vector<std::string> knownAppIdentifiers(SQLiteDatabase& db);
+    // Queues what the first search of each kind would otherwise do itself (see warmUp()).
+    void queueWarmUp();
     std::optional<std::vector<std::string>> appBundleIdentifiers(SQLiteDatabase& db,
                                                                  const std::optional<std::string>& appValue);
     bool namesUserClassification(const std::string& value) const;
@@ -94,6 +101,8 @@ private:
     // file, which forgets them when it replaces a damaged one.
     std::mutex appIdentifiersMutex_;
     std::optional<std::vector<std::string>> appIdentifiers_;
+    // Counts the writes that may have changed the identifiers, so a list read across one is not kept.
+    std::uint64_t appIdentifiersGeneration_ = 0;
     SQLiteClipboardSearchIndexFile file_;
 };
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "base/Logger.h"
+#include "base/ThreadRule.h"
 
 namespace quorvane {
 
@@ -59,6 +60,7 @@ void SQLiteCheckpointWorker::truncateLater(std::function<void(std::optional<bool
 }
 
 void SQLiteCheckpointWorker::checkpoint() {
+    QUORVANE_EXPECT_ON(queue_);
     scheduled_ = false;
     try {
         // Passive: copies what no reader still needs and never waits for the writer.

@@ -2,11 +2,11 @@
 
 #include <sqlite3.h>
 
-#include <cassert>
 #include <ctime>
 #include <system_error>
 
 #include "base/Logger.h"
+#include "base/ThreadRule.h"
 #include "l10n/L10n.h"
 #include "sqlite/SQLiteDatabase.h"
 #include "system/StorageDirectoryCopier.h"
@@ -76,7 +76,7 @@ DataDirectoryMigrator::OutcomeCompletion DataDirectoryMigrator::reportingSwitche
 
 DataDirectoryMigrator::FlowPtr DataDirectoryMigrator::beginFlow(std::function<void()> onMigrationWillStart,
                                                                 OutcomeCompletion completion) {
-    assert(mainQueue_.isMainThread());
+    QUORVANE_EXPECT_ON(mainQueue_);
     // A flow that fails without a copy must not show the cause of an earlier one.
     manager_.setLastStorageMoveFailureCause({});
     manager_.setLastStorageMoveSourceRefusal(std::nullopt);

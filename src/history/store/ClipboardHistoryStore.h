@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "base/ThreadRule.h"
 #include "history/store/ClipboardHistoryStoreContext.h"
 #include "sqlite/SQLiteCheckpointWorker.h"
 
@@ -43,7 +44,11 @@ public:
     const std::filesystem::path& file() const { return file_; }
     // The marker of an open store: "<file>.running".
     static std::filesystem::path runningMarker(const std::filesystem::path& file);
-    ClipboardHistoryStoreContext& mainContext() { return *mainContext_; }
+    ClipboardHistoryStoreContext& mainContext() {
+        QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(),
+                               "the main context on the main thread only");
+        return *mainContext_;
+    }
     // A fresh read-only context that sees everything saved so far. Throws HistoryStoreError.
     std::unique_ptr<ClipboardHistoryStoreContext> makeReadContext() const;
     // Reads every page of the file on a connection of its own and returns the first damage found, or

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <tuple>
 
 #include "base/Logger.h"
+#include "base/ThreadRule.h"
 
 namespace quorvane {
 
@@ -58,7 +58,7 @@ void HotkeyManager::release(HotkeyInfo& info) {
 }
 
 bool HotkeyManager::registerHotkey(const KeyCombo& keyCombo, std::function<void()> action) {
-    assert(mainQueue_.isMainThread());
+    QUORVANE_EXPECT_ON(mainQueue_);
     if (isRefused(keyCombo)) return false;
 
     const auto existing = registeredHotkeys_.find(keyCombo);
@@ -95,7 +95,7 @@ bool HotkeyManager::registerHotkey(const KeyCombo& keyCombo, std::function<void(
 }
 
 void HotkeyManager::unregister(const KeyCombo& keyCombo) {
-    assert(mainQueue_.isMainThread());
+    QUORVANE_EXPECT_ON(mainQueue_);
     const auto found = registeredHotkeys_.find(keyCombo);
     if (found == registeredHotkeys_.end()) return;
     release(found->second);
@@ -104,7 +104,7 @@ void HotkeyManager::unregister(const KeyCombo& keyCombo) {
 }
 
 void HotkeyManager::unregisterAll() {
-    assert(mainQueue_.isMainThread());
+    QUORVANE_EXPECT_ON(mainQueue_);
     for (auto& [combo, info] : registeredHotkeys_) release(info);
     registeredHotkeys_.clear();
     saveRegisteredHotkeys();

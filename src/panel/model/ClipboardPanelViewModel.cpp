@@ -1,12 +1,12 @@
 #include "panel/model/ClipboardPanelViewModel.h"
 
 #include <algorithm>
-#include <cassert>
 #include <exception>
 #include <unordered_set>
 #include <utility>
 
 #include "base/Logger.h"
+#include "base/ThreadRule.h"
 #include "l10n/L10n.h"
 #include "model/SearchTextNormalizer.h"
 #include "panel/model/ClipboardPanelFallbackQuery.h"
@@ -67,7 +67,7 @@ ClipboardPanelViewModel::ClipboardPanelViewModel(Dependencies dependencies)
 ClipboardPanelViewModel::~ClipboardPanelViewModel() = default;
 
 void ClipboardPanelViewModel::assertMainThread() const {
-    assert(mainQueue_.isMainThread() && "ClipboardPanelViewModel is used on the main thread only");
+    QUORVANE_EXPECT_THREAD(mainQueue_.isCurrent(), "ClipboardPanelViewModel is used on the main thread only");
 }
 
 Subscription ClipboardPanelViewModel::observe(std::function<void(Changes)> observer) {

@@ -1,9 +1,9 @@
 #include "panel/model/OCRViewModel.h"
 
 #include <algorithm>
-#include <cassert>
 #include <utility>
 
+#include "base/ThreadRule.h"
 #include "l10n/L10n.h"
 
 namespace quorvane {
@@ -39,7 +39,7 @@ void OCRViewModel::changed() {
 }
 
 void OCRViewModel::recognize() {
-    assert(mainQueue_.isMainThread());
+    QUORVANE_EXPECT_ON(mainQueue_);
     if (started_) return;
     started_ = true;
     errorMessage_.reset();
@@ -75,7 +75,7 @@ void OCRViewModel::setResult(std::string text) {
 }
 
 bool OCRViewModel::copy() {
-    assert(mainQueue_.isMainThread());
+    QUORVANE_EXPECT_ON(mainQueue_);
     if (!canCopy()) return false;
     if (!pasteboard_.writeText(result_, std::nullopt, std::nullopt)) return false;
     buttonLabel_ = ButtonLabel::copied;

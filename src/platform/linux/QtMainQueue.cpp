@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "base/ThreadRule.h"
 #include "platform/linux/QtJobReceiver.h"
 
 namespace quorvane {
@@ -37,9 +38,12 @@ private:
 };
 
 QtMainQueue::QtMainQueue()
-    : context_(new TimerHost), jobs_(new QtJobReceiver), mainThread_(std::this_thread::get_id()) {}
+    : context_(new TimerHost), jobs_(new QtJobReceiver), mainThread_(std::this_thread::get_id()) {
+    thread_rule::markMainThread();
+}
 
 QtMainQueue::~QtMainQueue() {
+    thread_rule::unmarkMainThread();
     delete jobs_;
     delete context_;
 }

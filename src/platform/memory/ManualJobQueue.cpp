@@ -17,8 +17,27 @@ bool ManualJobQueue::runOne() {
         job = std::move(jobs_.front());
         jobs_.pop_front();
     }
+    // A job the test runs from inside another job keeps the outer one's mark.
+    std::thread::id outer;
+    {
+        std::lock_guard lock(mutex_);
+        outer = std::exchange(running_, std::this_thread::get_id());
+    }
+    struct Restore {
+        ManualJobQueue& queue;
+        std::thread::id outer;
+        ~Restore() {
+            std::lock_guard lock(queue.mutex_);
+            queue.running_ = outer;
+        }
+    } restore{*this, outer};
     job();
     return true;
+}
+
+bool ManualJobQueue::isCurrent() const {
+    std::lock_guard lock(mutex_);
+    return running_ == std::this_thread::get_id();
 }
 
 std::size_t ManualJobQueue::runUntilIdle() {

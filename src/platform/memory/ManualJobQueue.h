@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "base/JobQueue.h"
 
@@ -16,6 +17,8 @@ namespace quorvane {
 class ManualJobQueue final : public JobQueue {
 public:
     void async(std::function<void()> job) override;
+    // True inside a job the test runs.
+    bool isCurrent() const override;
 
     // Runs every queued job, including jobs those jobs queue, until none is left. Returns how many ran.
     std::size_t runUntilIdle();
@@ -26,6 +29,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::deque<std::function<void()>> jobs_;
+    // The thread running a job, while one runs.
+    std::thread::id running_;
 };
 
 }  // namespace quorvane

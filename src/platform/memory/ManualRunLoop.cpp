@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/ThreadRule.h"
+
 namespace quorvane {
 
-ManualRunLoop::ManualRunLoop(FakeClock& clock) : clock_(clock), mainThread_(std::this_thread::get_id()) {}
+ManualRunLoop::ManualRunLoop(FakeClock& clock) : clock_(clock), mainThread_(std::this_thread::get_id()) {
+    thread_rule::markMainThread();
+}
+
+ManualRunLoop::~ManualRunLoop() {
+    thread_rule::unmarkMainThread();
+}
 
 void ManualRunLoop::post(std::function<void()> job) {
     std::lock_guard lock(mutex_);

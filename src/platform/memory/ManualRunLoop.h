@@ -18,6 +18,7 @@ namespace quorvane {
 class ManualRunLoop final : public MainQueue {
 public:
     explicit ManualRunLoop(FakeClock& clock);
+    ~ManualRunLoop() override;
 
     void post(std::function<void()> job) override;
     Timer postAfter(double delaySeconds, std::function<void()> job) override;

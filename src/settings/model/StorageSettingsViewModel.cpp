@@ -1,12 +1,12 @@
 #include "settings/model/StorageSettingsViewModel.h"
 
-#include <cassert>
 #include <cerrno>
 #include <exception>
 #include <system_error>
 
 #include "base/Logger.h"
 #include "base/PrivateDirectory.h"
+#include "base/ThreadRule.h"
 #include "history/ClipboardHistoryClearRecord.h"
 #include "history/ClipboardHistoryRepository.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
@@ -156,7 +156,7 @@ std::string StorageSettingsViewModel::clearHistoryDescriptionText() const {
 }
 
 void StorageSettingsViewModel::loadStorageUsageSummary() {
-    assert(services_.mainQueue.isMainThread());
+    QUORVANE_EXPECT_ON(services_.mainQueue);
     const std::uint64_t generation = ++loadGeneration_;
     if (scanCancelled_) scanCancelled_->store(true);
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
