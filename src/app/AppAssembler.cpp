@@ -335,7 +335,8 @@ void AppAssembler::tearDownClipboardServices() {
 
 void AppAssembler::tearDown(bool holdCaptures) {
     clipboardMonitor_->stopMonitoring();
-    hotkeyManager_->unregisterAll();
+    // Released only for good: during a move a press that did nothing would look like a hung program.
+    if (!holdCaptures) hotkeyManager_->unregisterAll();
     quiesceBuiltServices();
     putNullServices();
     isTornDown_ = true;

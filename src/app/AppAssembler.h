@@ -99,7 +99,8 @@ public:
     // leaves capture running without an index and the null search service.
     void buildClipboardServices() override;
     // Stops capture, lets the history store finish its queued index jobs and close its files, and puts null
-    // objects in place of the services: for copying the storage directory.
+    // objects in place of the services: for copying the storage directory. The clipboard hot key stays: a
+    // press meanwhile shows the panel saying that the storage is moving.
     void tearDownClipboardServices() override;
     // At termination: stops capture, drains the search service and the index queue and closes both stores.
     void shutdown();
@@ -107,6 +108,9 @@ public:
     // The last build was refused because another process holds the storage directory: at start-up that
     // process is the running instance, and this one ends.
     bool storageDirectoryInUse() const { return storageDirectoryInUse_; }
+    // The services are closed while a storage move copies the folder; the clipboard hot key stays, so the
+    // panel can say so.
+    bool isClosedForStorageMove() const { return isTornDown_ && holding_ != nullptr; }
     // True when the history file is damaged: found so at the last build (the history was then not opened)
     // or by the open history since.
     bool isHistoryDamaged() const;

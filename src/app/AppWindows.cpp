@@ -176,9 +176,12 @@ ClipboardFooterUpdateState AppWindows::footerUpdateState() {
     if (folder.storageRefusal()) recheckRefusedStorageLater();
     const auto saveFailure = assembler_.historySaveFailure();
     return ClipboardFooterUpdateState{
-        availability.kind == AppUpdateAvailability::Kind::updateAvailable, availability.version,
-        assembler_.isHistoryDamaged(), StorageSettingsViewModel::storageRefusalStatusText(folder),
-        saveFailure ? StorageSettingsViewModel::historySaveFailureStatusText(*saveFailure) : std::string()};
+        availability.kind == AppUpdateAvailability::Kind::updateAvailable,
+        availability.version,
+        assembler_.isHistoryDamaged(),
+        StorageSettingsViewModel::storageRefusalStatusText(folder),
+        saveFailure ? StorageSettingsViewModel::historySaveFailureStatusText(*saveFailure) : std::string(),
+        assembler_.isClosedForStorageMove()};
 }
 
 void AppWindows::recheckRefusedStorageLater() {

@@ -393,7 +393,7 @@ struct CountingPanel final : ClipboardPanelControlling {
     bool visible = false;
 };
 
-TEST_F(AppAssemblerShellTest, HotkeysAreReleasedForAMoveAndTheClipboardHotkeyRegisteredAgainAfterIt) {
+TEST_F(AppAssemblerShellTest, TheClipboardHotkeyWorksThroughAMoveAndIsReleasedOnlyAtShutdown) {
     InMemoryHotkeyRegistrar registrar;
     auto assembler = ProgramFixture::makeAssembler(AppEnvironment{}, &registrar);
     const KeyCombo combo = KeyCombo::defaultClipboardHistory();
@@ -411,9 +411,20 @@ TEST_F(AppAssemblerShellTest, HotkeysAreReleasedForAMoveAndTheClipboardHotkeyReg
     loop_->runUntilIdle();
     EXPECT_TRUE(panel.visible);
 
+    // While the move has the history closed a press still reaches the panel, which then says so.
+    EXPECT_FALSE(assembler->isClosedForStorageMove());
     assembler->tearDownClipboardServices();
-    EXPECT_FALSE(assembler->hotkeyManager().isRegistered(combo));
+    EXPECT_TRUE(assembler->isClosedForStorageMove());
+    EXPECT_TRUE(assembler->hotkeyManager().isRegistered(combo));
+    ASSERT_TRUE(registrar.press(combo.keyCode, combo.modifierFlags));
+    loop_->runUntilIdle();
+    EXPECT_FALSE(panel.visible);
+    ASSERT_TRUE(registrar.press(combo.keyCode, combo.modifierFlags));
+    loop_->runUntilIdle();
+    EXPECT_TRUE(panel.visible);
+
     assembler->buildClipboardServices();
+    EXPECT_FALSE(assembler->isClosedForStorageMove());
     EXPECT_TRUE(assembler->hotkeyManager().isRegistered(combo));
     ASSERT_TRUE(registrar.press(combo.keyCode, combo.modifierFlags));
     loop_->runUntilIdle();
@@ -421,6 +432,7 @@ TEST_F(AppAssemblerShellTest, HotkeysAreReleasedForAMoveAndTheClipboardHotkeyReg
 
     assembler->shutdown();
     EXPECT_FALSE(assembler->hotkeyManager().isRegistered(combo));
+    EXPECT_FALSE(assembler->isClosedForStorageMove()) << "a shutdown is no move";
     EXPECT_FALSE(assembler->didStartClipboardCoordinator());
     assembler.reset();
     EXPECT_EQ(registrar.staleReleases(), 0u);

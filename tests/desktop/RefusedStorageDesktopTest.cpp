@@ -19,6 +19,7 @@
 #include "capture/EmptyClipboardMonitor.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/ScreenshotTest.h"
+#include "desktop/ShownDialogs.h"
 #include "l10n/L10n.h"
 #include "support/ProgramFixture.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::DesktopSession;
+using testing::shownLabelHolding;
 
 class RefusedStorageDesktopTest : public testing::ScreenshotTest, protected testing::ProgramFixture {
 protected:
@@ -40,17 +42,6 @@ protected:
             loop_->runUntilIdle();
             QApplication::processEvents();
         }
-    }
-
-    // The label of a visible top-level window that shows `text`.
-    static QLabel* shownLabelHolding(const QString& text) {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!window->isVisible()) continue;
-            for (QLabel* label : window->findChildren<QLabel*>()) {
-                if (label->isVisible() && label->text().contains(text)) return label;
-            }
-        }
-        return nullptr;
     }
 };
 

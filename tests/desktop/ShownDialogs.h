@@ -3,6 +3,7 @@
 // Finds the dialogs a desktop test is waiting for among this program's top-level windows.
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,17 @@ template <class Dialog>
 Dialog* shownDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<Dialog*>(widget); dialog && dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+}
+
+// The visible label of a visible top-level window that shows `text`, or null.
+inline QLabel* shownLabelHolding(const QString& text) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) continue;
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text().contains(text)) return label;
+        }
     }
     return nullptr;
 }

@@ -170,8 +170,7 @@ void FloatingClipboardPanelController::viewModelChanged(ClipboardPanelViewModel:
     }
     if (changes.contains(Property::isLoading) && viewModel_.clipboardItems().empty()) {
         floatingPanel_->updateEmptyState(
-            L10n::text(viewModel_.isLoading() ? L10nKey::panelLoadingHistory : L10nKey::panelNoHistoryYet),
-            true);
+            viewModel_.isLoading() ? L10n::text(L10nKey::panelLoadingHistory) : emptyListText(), true);
     }
 }
 
@@ -400,7 +399,12 @@ void FloatingClipboardPanelController::updateEmptyState() {
     // A half-typed filter that no filter word matches lists nothing either.
     const bool empty = isShowingFilterSuggestions() ? list_->state().filterSuggestions().empty()
                                                     : viewModel_.clipboardItems().empty();
-    floatingPanel_->updateEmptyState(empty ? L10n::text(L10nKey::panelNoHistoryYet) : "", empty);
+    floatingPanel_->updateEmptyState(empty ? emptyListText() : "", empty);
+}
+
+std::string FloatingClipboardPanelController::emptyListText() const {
+    const bool moving = deps_.updateState && deps_.updateState().isStorageMoving;
+    return L10n::text(moving ? L10nKey::panelStorageMoving : L10nKey::panelNoHistoryYet);
 }
 
 void FloatingClipboardPanelController::refreshFooterStatus() {

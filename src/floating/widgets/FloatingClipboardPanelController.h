@@ -129,6 +129,8 @@ private:
     void leaveFilterSuggestionMode(const std::string& text);
     void rememberPostDeletionSelection(ClipboardResultListSelectionSource source);
     void updateEmptyState();
+    // What an empty list says once loaded: no history yet, or that a storage move has it closed.
+    std::string emptyListText() const;
     void refreshFooterStatus();
     // Fetches an entry's content; `body` runs only when it arrived and the controller still exists.
     void withContent(const ClipboardHistoryIndexSnapshot& entry,

@@ -45,6 +45,12 @@ std::optional<ClipboardFooterStatusPresentation> makeUpdateFooterStatusPresentat
 std::optional<ClipboardFooterStatusPresentation> chooseFooterStatusPresentation(
     const std::optional<ClipboardFooterErrorMessage>& errorMessage, DistributionChannel channel,
     const ClipboardFooterUpdateState& update, const UserDefaults& userDefaults) {
+    // Nothing can be listed, pasted or searched until the move ends, so no key tips either.
+    if (update.isStorageMoving) {
+        const std::string moving = L10n::text(L10nKey::panelStorageMoving);
+        return ClipboardFooterStatusPresentation{moving, moving, std::nullopt,
+                                                 ClipboardFooterStatusPresentation::TrailingAccessory::none};
+    }
     // Said before the search failures it causes.
     if (!update.storageRefusal.empty())
         return footerStatusPresentation(ClipboardFooterErrorMessage{update.storageRefusal});

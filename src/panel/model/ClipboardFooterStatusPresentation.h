@@ -59,6 +59,8 @@ struct ClipboardFooterUpdateState {
     std::string storageRefusal;
     // That copies are not being saved, and why, while saves fail; empty while they work.
     std::string saveFailure;
+    // A storage move has the history closed: the list is empty until it opens again.
+    bool isStorageMoving = false;
 };
 
 // The error line: none for no message or a blank one; the short accessibility hint with its full text as tool
@@ -71,8 +73,8 @@ std::optional<ClipboardFooterStatusPresentation> footerStatusPresentation(
 std::optional<ClipboardFooterStatusPresentation> makeUpdateFooterStatusPresentation(
     DistributionChannel channel, const ClipboardFooterUpdateState& update, const UserDefaults& userDefaults);
 
-// The footer's line: a refused folder, then failing saves, then the error, then a damaged history, then the
-// update notice, else none.
+// The footer's line: a storage move, then a refused folder, then failing saves, then the error, then a
+// damaged history, then the update notice, else none.
 std::optional<ClipboardFooterStatusPresentation> chooseFooterStatusPresentation(
     const std::optional<ClipboardFooterErrorMessage>& errorMessage, DistributionChannel channel,
     const ClipboardFooterUpdateState& update, const UserDefaults& userDefaults);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <fstream>
 
 #include "floating/widgets/FloatingClipboardPanelController.h"
 #include "floating/widgets/FloatingPanelTestFixture.h"
+#include "l10n/L10n.h"
 #include "support/LogCapture.h"
 
 namespace quorvane {
@@ -70,6 +72,25 @@ TEST_F(FloatingClipboardPanelControllerTest, TheFirstShowListsThePageLoadedAtSta
     viewModel->historyDidChange();
     controller.showPanel();
     EXPECT_TRUE(controller.resultList().state().items().empty());
+}
+
+// While a storage move has the history closed the list is empty for that reason, not for want of copies.
+TEST_F(FloatingClipboardPanelControllerTest, AnEmptyListDuringAStorageMoveSaysTheStorageIsMoving) {
+    history->entries.clear();
+    footerState.isStorageMoving = true;
+    showWithEntries();
+    ASSERT_TRUE(controller.isPanelVisible());
+    const QString moving = QString::fromStdString(L10n::text(L10nKey::panelStorageMoving));
+    EXPECT_TRUE(controller.floatingPanel().emptyStateLabel()->isVisible());
+    EXPECT_EQ(controller.floatingPanel().emptyStateLabel()->text(), moving);
+    EXPECT_EQ(controller.floatingPanel().statusLabel()->text(), moving);
+    controller.hidePanel();
+
+    footerState.isStorageMoving = false;
+    showWithEntries();
+    EXPECT_EQ(controller.floatingPanel().emptyStateLabel()->text().toStdString(),
+              L10n::text(L10nKey::panelNoHistoryYet));
+    EXPECT_NE(controller.floatingPanel().statusLabel()->text(), moving);
 }
 
 TEST_F(FloatingClipboardPanelControllerTest, OurOwnWindowIsNoReturnTargetAndNoCaretIsLookedFor) {

@@ -103,12 +103,14 @@ protected:
     RecordingWorkspaceOpener workspace;
     ClipboardSearchAutoCompleteManager completions{defaults, nullptr};
     TemporaryDirectory temporary;
+    // What the footer is told of the program's state, as the shell would tell it.
+    ClipboardFooterUpdateState footerState;
     FloatingClipboardPanelController controller{
         FloatingClipboardPanelController::Dependencies{*viewModel,
                                                        loop,
                                                        defaults,
                                                        DistributionChannel::direct,
-                                                       {},
+                                                       [this] { return footerState; },
                                                        {},
                                                        {},
                                                        accessibility,

@@ -132,5 +132,28 @@ TEST(ClipboardFooterStatusPresentationTest, FailingSavesAreSaidBeforeTheListsErr
     EXPECT_TRUE(shown->action) << "the update notice is back";
 }
 
+// A move closes the history, so the search errors and the refused folder it replaced mean nothing until it
+// ends; the key tips go too, as there is nothing to paste. Afterwards the footer is as it was.
+TEST(ClipboardFooterStatusPresentationTest, AStorageMoveIsSaidBeforeEverythingAndWithoutKeyTips) {
+    InMemoryUserDefaults defaults;
+    setMenuBarShowIcon(defaults, false);
+    ClipboardFooterUpdateState state{true, std::string("2.1"), true, "Refused folder",
+                                     "Copies are not saved"};
+    state.isStorageMoving = true;
+    const ClipboardFooterErrorMessage error{"Search failed"};
+    const auto shown = chooseFooterStatusPresentation(error, DistributionChannel::direct, state, defaults);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->message, L10n::text(L10nKey::panelStorageMoving));
+    EXPECT_EQ(L10n::textIn(AppLanguage::english, L10nKey::panelStorageMoving, {}), "Moving storage...");
+    EXPECT_EQ(shown->toolTip, shown->message);
+    EXPECT_FALSE(shown->action);
+    EXPECT_EQ(shown->trailingAccessory, Presentation::TrailingAccessory::none);
+
+    state.isStorageMoving = false;
+    const auto after = chooseFooterStatusPresentation(error, DistributionChannel::direct, state, defaults);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->message, "Refused folder");
+}
+
 }  // namespace
 }  // namespace quorvane
