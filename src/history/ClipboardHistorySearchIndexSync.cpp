@@ -79,7 +79,7 @@ void ClipboardHistorySearchIndexSync::retryLostWritesIfNeeded() {
     scheduleReconciliation();
 }
 
-void ClipboardHistorySearchIndexSync::scheduleUpsert(const ClipboardSearchSourceDocument& document,
+void ClipboardHistorySearchIndexSync::scheduleUpsert(ClipboardSearchSourceDocument document,
                                                      bool synchronously) {
     if (!store_) return;
     constexpr const char* failure = "Failed to upsert clipboard search index document: ";
@@ -97,7 +97,8 @@ void ClipboardHistorySearchIndexSync::scheduleUpsert(const ClipboardSearchSource
         });
         return;
     }
-    submit(failure, [document, pinyin](ClipboardSearchIndexStoreProtocol& store) {
+    // Moved: the document may hold a big copied text.
+    submit(failure, [document = std::move(document), pinyin](ClipboardSearchIndexStoreProtocol& store) {
         store.upsert(indexDocument(document, pinyin));
     });
 }

@@ -64,7 +64,7 @@ public:
     ClipboardHistorySearchIndexSync& operator=(const ClipboardHistorySearchIndexSync&) = delete;
 
     // Synchronously: written before the call returns (the image save), after the jobs queued before it.
-    void scheduleUpsert(const ClipboardSearchSourceDocument& document, bool synchronously);
+    void scheduleUpsert(ClipboardSearchSourceDocument document, bool synchronously);
     // Each id once; an empty list queues nothing.
     void scheduleDelete(const std::vector<std::string>& ids);
     // Empties the index through a rebuild (the last-rebuild time becomes the time of the clear) and erases
