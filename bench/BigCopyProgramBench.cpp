@@ -1,12 +1,13 @@
 // Resident memory of the quorvane program while it captures one big copied text, and the wait for the copy
 // after it: for each size (QUORVANE_BENCH_SIZES_MB, default "10,100,500"), the real program is started on a
 // private X server with an empty history and the item size limit at 500 MB, the text (ASCII words) is copied
-// with xclip as another program would, and the program's /proc status is sampled every 10 ms until the text
-// is in the history file. Then a short text is copied and the time until it is stored is the next copy's
-// delay; five seconds later the resident memory is read again. Prints, in MB: idle, the peak above idle
-// (samples and the high-water mark), the seconds the big copy took to be stored, the next copy's delay,
-// and the resident memory above idle afterwards. QUORVANE_BENCH_PROGRAM names another build of the program
-// to measure (an earlier one, for comparison). Not a timing of the code: the figures are the result.
+// with xclip as another program would, and the program's /proc status is sampled every 10 ms. As soon as the
+// program has taken the text from its owner (or stored it), a short text is copied, and the time until both
+// are in the history file is the next copy's delay; five seconds later the resident memory is read again.
+// Prints, in MB: idle, the peak above idle (samples and the high-water mark), the seconds until the next copy
+// was made, the next copy's delay, and the resident memory above idle afterwards. QUORVANE_BENCH_PROGRAM
+// names another build of the program to measure (an earlier one, for comparison). Not a timing of the code:
+// the figures are the result.
 
 #include <sqlite3.h>
 
@@ -111,13 +112,23 @@ bool measure(const std::string& display, int megabytes) {
     };
 
     QProcess bigCopier;
+    const auto bigStart = Clock::now();
     copy(bigCopier, {"-selection", "clipboard", "-t", "UTF8_STRING", "-i", QString::fromStdString(textFile)});
-    const double bigSeconds = waitForTexts(1, 600s);
-    peak = std::max(peak, bench::statusKilobytes("VmHWM", pid) / 1024);
+    // The next copy is made as soon as the big text has been taken from its owner (the program holds one and
+    // a half times its size), or once it is stored: a user copying on meets the big copy's save.
+    const double takenMegabytes = idle + 1.5 * megabytes;
+    while (Clock::now() < bigStart + 600s && program.state() == QProcess::Running) {
+        readLog();
+        const double resident = bench::statusKilobytes("VmRSS", pid) / 1024;
+        peak = std::max(peak, resident);
+        if (resident >= takenMegabytes || storedTexts(history) >= 1) break;
+    }
+    const double madeAfter = std::chrono::duration<double>(Clock::now() - bigStart).count();
     QProcess nextCopier;
     copy(nextCopier,
          {"-selection", "clipboard", "-t", "UTF8_STRING", "-i", QString::fromStdString(nextFile)});
-    const double nextSeconds = bigSeconds < 0 ? -1 : waitForTexts(2, 120s);
+    const double nextSeconds = waitForTexts(2, 600s);
+    peak = std::max(peak, bench::statusKilobytes("VmHWM", pid) / 1024);
     const auto settle = Clock::now() + 5s;
     while (Clock::now() < settle) readLog();
     const double after = bench::statusKilobytes("VmRSS", pid) / 1024;
@@ -130,11 +141,11 @@ bool measure(const std::string& display, int megabytes) {
     if (!program.waitForFinished(30000)) program.kill();
     log += program.readAll();
     std::printf(
-        "text_MB=%d idle_MB=%.1f peak_above_idle_MB=%.1f stored_after_s=%.2f next_copy_delay_s=%.2f "
+        "text_MB=%d idle_MB=%.1f peak_above_idle_MB=%.1f next_copy_made_after_s=%.2f next_copy_delay_s=%.2f "
         "after_above_idle_MB=%.1f\n",
-        megabytes, idle, peak - idle, bigSeconds, nextSeconds, after - idle);
+        megabytes, idle, peak - idle, madeAfter, nextSeconds, after - idle);
     std::fflush(stdout);
-    if (bigSeconds < 0 || nextSeconds < 0) {
+    if (nextSeconds < 0) {
         std::fprintf(stderr, "%d MB: a copy was not stored; the log:\n%s\n", megabytes, log.constData());
         return false;
     }

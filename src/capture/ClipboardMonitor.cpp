@@ -224,9 +224,9 @@ void ClipboardMonitor::checkPasteboard() {
     if (const ClipboardImagePayload* image = payload->image()) {
         payloadBytes = image->imageData.size();
         captureImage(*image, source, ocrEnabled);
-    } else if (const ClipboardTextPayload* text = payload->text()) {
+    } else if (ClipboardTextPayload* text = std::get_if<ClipboardTextPayload>(&payload->content)) {
         payloadBytes = text->byteCount();
-        captureText(*text, source);
+        captureText(std::move(*text), source);
     }
     payload.reset();
     // The copies a large item went through while it was saved stay with the allocator unless handed back.
@@ -248,7 +248,7 @@ void ClipboardMonitor::captureImage(const ClipboardImagePayload& payload,
     if (recognizeText) startTextRecognition(payload.imageData, id, false);
 }
 
-void ClipboardMonitor::captureText(const ClipboardTextPayload& payload,
+void ClipboardMonitor::captureText(ClipboardTextPayload&& payload,
                                    const std::optional<std::string>& bundleIdentifier) {
     services_.autoCleanupRunner.runIfNeeded(ClipboardContentType::text, false);
     // The title comes before the duplicate removal: a text without one is not saved, so nothing may be
@@ -263,9 +263,10 @@ void ClipboardMonitor::captureText(const ClipboardTextPayload& payload,
     services_.repository->saveTextItem({.id = makeUuidString(),
                                         .preview = *title,
                                         .searchText = std::move(searchText),
-                                        .content = payload.plainText,
-                                        .richTextRTFData = payload.rtfData,
-                                        .richTextHTMLData = payload.htmlData,
+                                        // Moved: a big text is held once less while it is saved.
+                                        .content = std::move(payload.plainText),
+                                        .richTextRTFData = std::move(payload.rtfData),
+                                        .richTextHTMLData = std::move(payload.htmlData),
                                         .bundleIdentifier = bundleIdentifier,
                                         .classification = classification,
                                         .lastAccessedAt = usage.lastAccessedAt,

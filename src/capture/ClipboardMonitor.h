@@ -116,7 +116,7 @@ private:
     void handlePasteboardChange();
     void startCopyIntentMonitorIfPossible();
     void takeCurrentItemAsSeen();
-    void captureText(const ClipboardTextPayload& payload, const std::optional<std::string>& bundleIdentifier);
+    void captureText(ClipboardTextPayload&& payload, const std::optional<std::string>& bundleIdentifier);
     void captureImage(const ClipboardImagePayload& payload,
                       const std::optional<std::string>& bundleIdentifier, bool recognizeText);
     std::optional<std::string> classify(const std::string& text);

@@ -224,12 +224,12 @@ std::optional<ClipboardTextPayload> ClipboardPayloadReader::readTextPayload(
     ClipboardTextPayload payload;
     payload.rtfData = pasteboard.data(PasteboardType::rtf);
     payload.htmlData = pasteboard.data(PasteboardType::html);
-    const auto plain = pasteboard.string();
+    auto plain = pasteboard.string();
     const auto asText = [](const Data& data) {
         return std::string_view(reinterpret_cast<const char*>(data.data()), data.size());
     };
     if (plain && !plain->empty()) {
-        payload.plainText = *plain;
+        payload.plainText = std::move(*plain);
     } else if (std::string rtfText = payload.rtfData ? rtfPlainText(asText(*payload.rtfData)) : "";
                !rtfText.empty()) {
         payload.plainText = std::move(rtfText);

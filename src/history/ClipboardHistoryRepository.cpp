@@ -298,7 +298,7 @@ void ClipboardHistoryRepository::saveTextItem(NewTextItem item) {
             std::move(index),
             {std::move(item.id), std::move(item.content), std::nullopt, std::nullopt,
              std::move(item.richTextRTFData), std::move(item.richTextHTMLData), std::move(fingerprint)},
-            document);
+            std::move(document));
     });
 }
 
@@ -319,18 +319,18 @@ void ClipboardHistoryRepository::saveImageItem(NewImageItem item) {
         saveNewEntry(std::move(index),
                      {std::move(item.id), std::move(item.preview), std::move(item.imageData),
                       std::move(item.ocrText), std::nullopt, std::nullopt, std::move(fingerprint)},
-                     document);
+                     std::move(document));
     });
 }
 
 void ClipboardHistoryRepository::saveNewEntry(ClipboardHistoryIndex index, ClipboardHistoryContent content,
-                                              const ClipboardSearchSourceDocument& document) {
+                                              ClipboardSearchSourceDocument document) {
     auto& context = store_->mainContext();
     PendingChangesGuard guard(context);
     context.insert(std::move(index));
     context.insert(std::move(content));
     if (!saveContext()) return;
-    indexSync_.scheduleUpsert(document);
+    indexSync_.scheduleUpsert(std::move(document));
     postChange();
 }
 

@@ -86,14 +86,15 @@ void ClipboardHistorySearchIndexSync::retryLostWritesIfNeeded() {
     scheduleReconciliation();
 }
 
-void ClipboardHistorySearchIndexSync::scheduleUpsert(const ClipboardSearchSourceDocument& document) {
+void ClipboardHistorySearchIndexSync::scheduleUpsert(ClipboardSearchSourceDocument document) {
     QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
     if (!store_) return;
     // The setting as it is at the write; the row itself (normalised text, pinyin) is made on the index queue,
     // so the main thread only hands the entry over.
     const bool pinyin = clipboardSearchPinyinIndexEnabled(userDefaults_);
+    // Moved: the document may hold a big copied text.
     submit("Failed to upsert clipboard search index document: ",
-           [document, pinyin](ClipboardSearchIndexStoreProtocol& store) {
+           [document = std::move(document), pinyin](ClipboardSearchIndexStoreProtocol& store) {
                store.upsert(indexDocument(document, pinyin));
            });
 }

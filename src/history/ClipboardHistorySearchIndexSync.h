@@ -65,7 +65,7 @@ public:
 
     // Queued behind the jobs queued before it, a fill or reindexing among them: a copy never waits for the
     // index, and a fill that read the history before the copy cannot leave its document out.
-    void scheduleUpsert(const ClipboardSearchSourceDocument& document);
+    void scheduleUpsert(ClipboardSearchSourceDocument document);
     // Each id once; an empty list queues nothing.
     void scheduleDelete(const std::vector<std::string>& ids);
     // Empties the index through a rebuild (the last-rebuild time becomes the time of the clear) and erases

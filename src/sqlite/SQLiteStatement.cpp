@@ -9,6 +9,14 @@
 
 namespace quorvane {
 
+namespace {
+
+sqlite3_destructor_type destructorFor(SQLiteStatement::Bytes bytes) {
+    return bytes == SQLiteStatement::Bytes::borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT;
+}
+
+}  // namespace
+
 SQLiteStatement::~SQLiteStatement() {
     sqlite3_finalize(statement_);
 }
@@ -42,19 +50,19 @@ void SQLiteStatement::bindDouble(int index, double value) {
     checkBind(sqlite3_bind_double(statement_, index, value));
 }
 
-void SQLiteStatement::bindText(int index, std::string_view value) {
+void SQLiteStatement::bindText(int index, std::string_view value, Bytes bytes) {
     // The byte length, not -1: a NUL inside the text must neither cut it short nor hide what follows.
-    checkBind(
-        sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    checkBind(sqlite3_bind_text64(statement_, index, value.data(), value.size(), destructorFor(bytes),
+                                  SQLITE_UTF8));
 }
 
 void SQLiteStatement::bindNull(int index) {
     checkBind(sqlite3_bind_null(statement_, index));
 }
 
-void SQLiteStatement::bindOptionalText(int index, const std::optional<std::string>& value) {
+void SQLiteStatement::bindOptionalText(int index, const std::optional<std::string>& value, Bytes bytes) {
     if (value) {
-        bindText(index, *value);
+        bindText(index, *value, bytes);
     } else {
         bindNull(index);
     }
@@ -65,14 +73,15 @@ void SQLiteStatement::bindBlob(int index, std::string_view bytes) {
                                   SQLITE_TRANSIENT));
 }
 
-void SQLiteStatement::bindOptionalBlob(int index, const std::optional<std::vector<std::uint8_t>>& value) {
+void SQLiteStatement::bindOptionalBlob(int index, const std::optional<std::vector<std::uint8_t>>& value,
+                                       Bytes bytes) {
     if (!value) {
         bindNull(index);
     } else if (value->empty()) {
         // A null pointer would bind NULL.
         checkBind(sqlite3_bind_zeroblob(statement_, index, 0));
     } else {
-        checkBind(sqlite3_bind_blob64(statement_, index, value->data(), value->size(), SQLITE_TRANSIENT));
+        checkBind(sqlite3_bind_blob64(statement_, index, value->data(), value->size(), destructorFor(bytes)));
     }
 }
 

@@ -24,18 +24,24 @@ public:
     SQLiteStatement(const SQLiteStatement&) = delete;
     SQLiteStatement& operator=(const SQLiteStatement&) = delete;
 
+    // Whether SQLite takes a copy of a bound text or blob. Borrowed bytes are read where they are: they must
+    // stay alive and unchanged until the statement is finalized or the parameter is bound again. A big
+    // copied text is bound that way, so the save does not hold it twice.
+    enum class Bytes { copied, borrowed };
+
     // Parameters are numbered from 1. Each throws SQLiteError(bind) when SQLite refuses the value.
     void bindInt(int index, std::int32_t value);
     void bindInt64(int index, std::int64_t value);
     void bindDouble(int index, double value);
-    void bindText(int index, std::string_view value);
+    void bindText(int index, std::string_view value, Bytes bytes = Bytes::copied);
     void bindNull(int index);
     // Binds NULL when the text is absent.
-    void bindOptionalText(int index, const std::optional<std::string>& value);
+    void bindOptionalText(int index, const std::optional<std::string>& value, Bytes bytes = Bytes::copied);
     // The bytes as a blob (never NULL, also when empty).
     void bindBlob(int index, std::string_view bytes);
     // Binds NULL when the bytes are absent and a zero-length blob when they are empty: the two stay apart.
-    void bindOptionalBlob(int index, const std::optional<std::vector<std::uint8_t>>& value);
+    void bindOptionalBlob(int index, const std::optional<std::vector<std::uint8_t>>& value,
+                          Bytes bytes = Bytes::copied);
 
     // Steps once: true on a row, false when done; any other result throws SQLiteError(step).
     bool step();

@@ -93,6 +93,31 @@ TEST_F(SQLiteDatabaseTest, TextsKeepEmbeddedNulsBothWays) {
     EXPECT_FALSE(select.step());
 }
 
+// Borrowed bytes are stored exactly as copied ones: NULs, empty against absent, a text and blob side by side.
+TEST_F(SQLiteDatabaseTest, BorrowedBytesAreStoredAsCopiedOnes) {
+    SQLiteDatabase db(directory_ / "a.sqlite");
+    db.execute("CREATE TABLE t (v TEXT, b BLOB, e BLOB, n BLOB);");
+    const std::string text = std::string("a\0b", 3) + std::string(100'000, 'x');
+    const std::optional<std::vector<std::uint8_t>> blob = std::vector<std::uint8_t>{0, 1, 2, 255};
+    const std::optional<std::vector<std::uint8_t>> empty = std::vector<std::uint8_t>{};
+    constexpr auto borrowed = SQLiteStatement::Bytes::borrowed;
+    {
+        auto insert = db.prepare("INSERT INTO t (v, b, e, n) VALUES (?, ?, ?, ?);");
+        insert.bindText(1, text, borrowed);
+        insert.bindOptionalBlob(2, blob, borrowed);
+        insert.bindOptionalBlob(3, empty, borrowed);
+        insert.bindOptionalBlob(4, std::nullopt, borrowed);
+        insert.stepDone();
+    }
+    auto select = db.prepare("SELECT v, b, e, n, typeof(v) FROM t;");
+    ASSERT_TRUE(select.step());
+    EXPECT_EQ(select.columnText(0), text);
+    EXPECT_EQ(select.columnBlob(1), blob);
+    EXPECT_EQ(select.columnBlob(2), empty);
+    EXPECT_TRUE(select.columnIsNull(3));
+    EXPECT_EQ(select.columnText(4), "text");
+}
+
 TEST_F(SQLiteDatabaseTest, AFileThatIsNoDatabaseReportsCorruption) {
     const auto path = directory_ / "garbage.sqlite";
     {

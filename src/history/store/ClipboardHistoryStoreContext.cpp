@@ -356,7 +356,8 @@ void ClipboardHistoryStoreContext::apply(const Change& change) {
             "classification = excluded.classification;");
         statement.bindText(1, index->id);
         statement.bindText(2, index->preview);
-        statement.bindText(3, index->searchText);
+        // The change outlives the statement: its big texts are read in place.
+        statement.bindText(3, index->searchText, SQLiteStatement::Bytes::borrowed);
         statement.bindDouble(4, index->createdAt.timeIntervalSince1970);
         if (index->lastAccessedAt) {
             statement.bindDouble(5, index->lastAccessedAt->timeIntervalSince1970);
@@ -376,11 +377,12 @@ void ClipboardHistoryStoreContext::apply(const Change& change) {
             "richTextRTFData = excluded.richTextRTFData, richTextHTMLData = excluded.richTextHTMLData, "
             "duplicateFingerprint = excluded.duplicateFingerprint;");
         statement.bindText(1, content->id);
-        statement.bindText(2, content->content);
-        statement.bindOptionalBlob(3, content->imageData);
-        statement.bindOptionalText(4, content->ocrText);
-        statement.bindOptionalBlob(5, content->richTextRTFData);
-        statement.bindOptionalBlob(6, content->richTextHTMLData);
+        constexpr auto borrowed = SQLiteStatement::Bytes::borrowed;
+        statement.bindText(2, content->content, borrowed);
+        statement.bindOptionalBlob(3, content->imageData, borrowed);
+        statement.bindOptionalText(4, content->ocrText, borrowed);
+        statement.bindOptionalBlob(5, content->richTextRTFData, borrowed);
+        statement.bindOptionalBlob(6, content->richTextHTMLData, borrowed);
         statement.bindOptionalText(7, content->duplicateFingerprint);
         statement.stepDone();
     } else if (const auto* deleteIndex = std::get_if<DeleteIndex>(&change)) {

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <utility>
 
 #include "base/Logger.h"
 #include "platform/linux/ByteExactUtf8.h"
@@ -73,12 +74,14 @@ QtClipboardPasteboard::~QtClipboardPasteboard() {
 void QtClipboardPasteboard::takeCopy(X11ClipboardItem item) {
     if (item.foundAtStart) {
         startItemRead_ = true;
-        if (!itemReplaced_) item_ = std::move(item);
+        if (!itemReplaced_) std::swap(item_, item);
         return;
     }
     itemReplaced_ = true;
     changeCount_ += item.changes;
-    item_ = std::move(item);
+    // Swapped, not move-assigned: a short text moved onto a big one keeps the big one's buffer, so the
+    // memory of a big copy stayed taken until the program ended. The old item goes with `item`.
+    std::swap(item_, item);
     ownItem_ = false;
     announceChange();
 }
@@ -180,7 +183,7 @@ bool QtClipboardPasteboard::writeImage(const Data& imageData, const std::string&
 void QtClipboardPasteboard::replaceItem(QMimeData* item, X11ClipboardItem written) {
     ++changeCount_;
     itemReplaced_ = true;
-    item_ = std::move(written);
+    std::swap(item_, written);
     ownItem_ = true;
     writing_ = true;
     clipboard_->setMimeData(item, QClipboard::Clipboard);

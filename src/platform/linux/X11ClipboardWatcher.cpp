@@ -76,13 +76,9 @@ std::string hexWindow(xcb_window_t window) {
 }
 
 std::string decodedText(const std::string& target, const Data& bytes, bool latin1) {
-    const auto* chars = reinterpret_cast<const char*>(bytes.data());
-    const auto size = static_cast<qsizetype>(bytes.size());
+    const std::string_view chars(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     // Invalid UTF-8 becomes replacement characters rather than reaching the stores as it is.
-    const QString text = (target == "STRING" || latin1)
-                             ? QString::fromLatin1(chars, size)
-                             : byteExactUtf8(std::string_view(chars, bytes.size()));
-    return text.toStdString();
+    return (target == "STRING" || latin1) ? latin1AsUtf8(chars) : byteExactUtf8Text(chars);
 }
 
 }  // namespace
