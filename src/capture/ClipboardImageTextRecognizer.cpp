@@ -6,7 +6,7 @@
 namespace quorvane {
 
 namespace {
-constexpr const char* logCategory = "ClipboardOCR";
+constexpr const char* kLogCategory = "ClipboardOCR";
 }
 
 TextRecognitionRequest ClipboardImageTextRecognizer::request(Data imageData,
@@ -25,13 +25,13 @@ std::string ClipboardImageTextRecognizer::text(const TextRecognitionOutcome& out
     if (outcome.error) {
         switch (outcome.error->kind) {
             case ImageTextRecognitionError::Kind::imageConversion:
-                Logger::error("Failed to convert image data for OCR", logCategory);
+                Logger::error("Failed to convert image data for OCR", kLogCategory);
                 break;
             case ImageTextRecognitionError::Kind::request:
-                Logger::error("Failed to perform OCR request: " + outcome.error->description, logCategory);
+                Logger::error("Failed to perform OCR request: " + outcome.error->description, kLogCategory);
                 break;
             case ImageTextRecognitionError::Kind::recognition:
-                Logger::error("OCR recognition error: " + outcome.error->description, logCategory);
+                Logger::error("OCR recognition error: " + outcome.error->description, kLogCategory);
                 break;
             case ImageTextRecognitionError::Kind::cancelled:
                 // A stop, not a failure: whoever asked keeps the picture for later.

@@ -18,7 +18,7 @@
 namespace quorvane {
 
 namespace {
-constexpr const char* logCategory = "ClipboardMonitor";
+constexpr const char* kLogCategory = "ClipboardMonitor";
 constexpr std::int64_t bytesPerMegabyte = 1'048'576;
 constexpr std::size_t largePayloadBytes = 1'048'576;
 // The classification every text gets when nothing more specific matched; stored as none.
@@ -42,7 +42,7 @@ ClipboardMonitor::~ClipboardMonitor() {
         services_.recognitionBacklog->keep(awaitingRecognition_);
         Logger::info("Stopped with " + std::to_string(awaitingRecognition_.size()) +
                          " pictures waiting for text recognition; they are recognised after the next start",
-                     logCategory);
+                     kLogCategory);
     }
 }
 
@@ -172,7 +172,7 @@ void ClipboardMonitor::startCopyIntentMonitorIfPossible() {
     });
     if (!started) {
         Logger::warning("Clipboard copy intent monitor failed to start; adaptive polling remains active",
-                        logCategory);
+                        kLogCategory);
     }
 }
 
@@ -181,7 +181,7 @@ void ClipboardMonitor::noteChangeCountAdvance(std::int64_t from, std::int64_t to
     if (advance >= 2) {
         Logger::warning("Clipboard changeCount advanced by " + std::to_string(advance) +
                             "; intermediate clipboard contents may have been overwritten",
-                        logCategory);
+                        kLogCategory);
     }
     cadence_.startBurst(now);
 }
@@ -310,11 +310,11 @@ void ClipboardMonitor::resumeRecognitionBacklog() {
     if (!clipboardMonitorImageOCREnabled(services_.userDefaults)) {
         Logger::info("Text recognition is off; " + std::to_string(ids.size()) +
                          " pictures left from the last run stay without recognised text",
-                     logCategory);
+                     kLogCategory);
         return;
     }
     Logger::info("Recognising the text of " + std::to_string(ids.size()) + " pictures left from the last run",
-                 logCategory);
+                 kLogCategory);
     for (auto& id : ids) {
         awaitingRecognition_.push_back(id);
         backlogToRecognize_.push_back(std::move(id));

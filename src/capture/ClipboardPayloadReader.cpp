@@ -19,7 +19,7 @@ namespace quorvane {
 
 namespace {
 
-constexpr const char* logCategory = "ClipboardMonitor";
+constexpr const char* kLogCategory = "ClipboardMonitor";
 // Enough of a copied file for the MIME database's content rules.
 constexpr std::size_t fileTypeSniffBytes = 4096;
 
@@ -249,7 +249,7 @@ std::optional<ClipboardMonitoredPayload> ClipboardPayloadReader::readMonitoredPa
         if (read.oversized) {
             Logger::warning(
                 oversizedImageMessage(read.oversized->formatName, read.oversized->byteCount, maxBytes),
-                logCategory);
+                kLogCategory);
             return std::nullopt;
         }
         if (read.image && !read.image->imageData.empty()) {
@@ -260,7 +260,7 @@ std::optional<ClipboardMonitoredPayload> ClipboardPayloadReader::readMonitoredPa
     if (!textEnabled) return std::nullopt;
     if (textFormOversized(pasteboard)) {
         if (!readFileURLs(pasteboard).empty()) return std::nullopt;
-        Logger::warning("Ignored clipboard item larger than limit", logCategory);
+        Logger::warning("Ignored clipboard item larger than limit", kLogCategory);
         return std::nullopt;
     }
     auto text = readTextPayload(pasteboard);
@@ -269,7 +269,7 @@ std::optional<ClipboardMonitoredPayload> ClipboardPayloadReader::readMonitoredPa
     if (!readFileURLs(pasteboard).empty()) return std::nullopt;
     if (trimmedWhitespaceAndNewlines(text->plainText).empty()) return std::nullopt;
     if (static_cast<std::int64_t>(text->byteCount()) > maxBytes) {
-        Logger::warning("Ignored clipboard item larger than limit", logCategory);
+        Logger::warning("Ignored clipboard item larger than limit", kLogCategory);
         return std::nullopt;
     }
     std::string fingerprint = textPayloadFingerprint(*text);

@@ -10,7 +10,7 @@ namespace quorvane {
 
 namespace {
 
-constexpr const char* logCategory = "PasteBack";
+constexpr const char* kLogCategory = "PasteBack";
 
 std::string describedClass(const std::optional<WindowClass>& windowClass) {
     if (!windowClass) return "class unreadable";
@@ -31,7 +31,7 @@ PasteBackPerformer::PasteBackPerformer(MainQueue& mainQueue, WindowActivation& a
 void PasteBackPerformer::paste(const ReturnTarget& target, double settleDelay,
                                std::function<void(PasteBackOutcome)> completion) {
     if (busy_) {
-        Logger::info("Paste-back already in progress, ignoring another request", logCategory);
+        Logger::info("Paste-back already in progress, ignoring another request", kLogCategory);
         if (completion)
             mainQueue_.post(
                 [completion = std::move(completion)] { completion(PasteBackOutcome::ignoredWhileBusy); });
@@ -46,7 +46,7 @@ void PasteBackPerformer::paste(const ReturnTarget& target, double settleDelay,
     if (!activation_.isActive(target_) && !activation_.activate(target_)) {
         Logger::warning(
             "Failed to activate the paste target window " + std::to_string(target_.window) + "; not pasting",
-            logCategory);
+            kLogCategory);
         timer_ = mainQueue_.postAfter(0, [this] { finish(PasteBackOutcome::targetNotActive); });
         return;
     }
@@ -61,7 +61,7 @@ void PasteBackPerformer::poll() {
     if (waited_ >= activationTimeout_) {
         Logger::warning(
             "Paste target window " + std::to_string(target_.window) + " did not become active; not pasting",
-            logCategory);
+            kLogCategory);
         finish(PasteBackOutcome::targetNotActive);
         return;
     }
@@ -73,7 +73,7 @@ void PasteBackPerformer::postIfStillActive() {
     if (!activation_.isActive(target_)) {
         Logger::warning("Paste target window " + std::to_string(target_.window) +
                             " lost focus before the paste; not pasting",
-                        logCategory);
+                        kLogCategory);
         finish(PasteBackOutcome::targetNotActive);
         return;
     }
@@ -83,7 +83,7 @@ void PasteBackPerformer::postIfStillActive() {
     if (!method.keystroke) {
         Logger::warning("No paste key is known for the terminal " + method.program + " (window " + window +
                             "); the entry is on the clipboard, not pasted",
-                        logCategory);
+                        kLogCategory);
         finish(PasteBackOutcome::notPasteable);
         return;
     }
@@ -93,25 +93,25 @@ void PasteBackPerformer::postIfStillActive() {
     }
     const std::string keystroke(pasteKeystrokeName(*method.keystroke));
     if (!poster_.postPasteShortcut(*method.keystroke)) {
-        Logger::warning("Failed to post " + keystroke + " into window " + window, logCategory);
+        Logger::warning("Failed to post " + keystroke + " into window " + window, kLogCategory);
         finish(PasteBackOutcome::postFailed);
         return;
     }
     if (method.isConfirmed()) {
         Logger::info("Pasted into window " + window + " with " + keystroke + " (" +
                          (method.isTerminal() ? "terminal " : "") + method.program + ")",
-                     logCategory);
+                     kLogCategory);
     } else if (method.isKnownProgram()) {
         Logger::info("Sent " + keystroke + " to window " + window + " (" + method.program + "); " +
                          method.program +
                          " pastes with it only where its setup maps the key, so the paste "
                          "is not confirmed",
-                     logCategory);
+                     kLogCategory);
     } else {
         // For a program not in the table Ctrl+V is a guess: say what was sent, not that it pasted.
         Logger::info("Sent " + keystroke + " to window " + window + " (" + describedClass(windowClass) +
                          "); its program is not in the paste table, so the paste is not confirmed",
-                     logCategory);
+                     kLogCategory);
     }
     finish(PasteBackOutcome::posted);
 }
@@ -122,13 +122,13 @@ bool PasteBackPerformer::preparePrimarySelection(const PasteMethod& method) {
         Logger::warning(method.program +
                             " pastes only text from the primary selection and the entry has none; it is "
                             "on the clipboard, not pasted",
-                        logCategory);
+                        kLogCategory);
         return false;
     }
     if (!pasteboard_.writePrimarySelection(*text)) {
         Logger::warning("Failed to put the entry on the primary selection for " + method.program +
                             "; it is on the clipboard, not pasted",
-                        logCategory);
+                        kLogCategory);
         return false;
     }
     return true;

@@ -20,7 +20,7 @@ namespace quorvane {
 
 namespace {
 
-constexpr const char* logCategory = "ClipboardPanelController";
+constexpr const char* kLogCategory = "ClipboardPanelController";
 
 }  // namespace
 
@@ -48,12 +48,12 @@ ClipboardPanelController::ClipboardPanelController(Dependencies dependencies, Op
           dependencies_.viewModel, options_.pasteBack ? *options_.pasteBack : *ownPasteBack_,
           dependencies_.windowActivation, dependencies_.pasteboard, dependencies_.userDefaults,
           dependencies_.accessibilityPermissionManager, options_.distributionChannel, std::int64_t{getpid()},
-          [this] { hidePanel(); }, logCategory}) {
+          [this] { hidePanel(); }, kLogCategory}) {
     list_->resize(250, 400);
     itemActions_ = std::make_unique<PanelItemActions>(
         [this]() -> QWidget* { return panel_ ? panel_->window() : nullptr; },
         ClipboardItemActionOrigin{
-            logCategory, [this] { hidePanel(); },
+            kLogCategory, [this] { hidePanel(); },
             // The detail pane's formatted text, when it shows the entry formatted.
             [this](const ClipboardHistoryIndexSnapshot& entry,
                    const ClipboardHistoryContentSnapshot*) -> std::optional<std::string> {
@@ -163,7 +163,7 @@ void ClipboardPanelController::viewModelChanged(ClipboardPanelViewModel::Changes
             const auto& items = viewModel.clipboardItems();
             Logger::info("Clipboard panel lists " + std::to_string(items.size()) + " entries" +
                              (items.empty() ? std::string() : " (first: " + items.front().id + ")"),
-                         logCategory);
+                         kLogCategory);
         }
         listItems();
     }
@@ -243,7 +243,7 @@ void ClipboardPanelController::showPanel() {
         dialog->raise();
         dialog->activateWindow();
         if (userTime != 0) requestX11ActivationForUserInput(std::uintptr_t(dialog->winId()), userTime);
-        Logger::info("The panel's dialog is open: it comes forward instead of the panel", logCategory);
+        Logger::info("The panel's dialog is open: it comes forward instead of the panel", kLogCategory);
         return;
     }
     // The window to go back to: never one of ours.

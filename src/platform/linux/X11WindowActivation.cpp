@@ -11,7 +11,7 @@ namespace quorvane {
 
 namespace {
 
-constexpr const char* logCategory = "WindowActivation";
+constexpr const char* kLogCategory = "WindowActivation";
 // _NET_ACTIVE_WINDOW's source indication for pagers and tools acting for the user.
 constexpr std::uint32_t sourceIndicationPager = 2;
 
@@ -35,7 +35,7 @@ X11WindowActivation::X11WindowActivation(const char* displayName) {
     xcb_connection_t* connection = xcb_connect(displayName, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        Logger::error("Failed to connect to the X display; windows cannot be activated", logCategory);
+        Logger::error("Failed to connect to the X display; windows cannot be activated", kLogCategory);
         return;
     }
     connection_ = connection;
@@ -118,7 +118,7 @@ bool X11WindowActivation::activate(const ReturnTarget& target) {
     if (!attributes) {
         Logger::warning(
             "Failed to activate window " + std::to_string(target.window) + ": it no longer exists",
-            logCategory);
+            kLogCategory);
         return false;
     }
 

@@ -15,7 +15,7 @@ namespace quorvane {
 
 namespace {
 
-constexpr const char* logCategory = "PasteShortcut";
+constexpr const char* kLogCategory = "PasteShortcut";
 constexpr xcb_keysym_t keysymV = 0x0076;
 constexpr xcb_keysym_t keysymControlL = 0xffe3;
 constexpr xcb_keysym_t keysymShiftL = 0xffe1;
@@ -36,7 +36,7 @@ XTestPasteShortcutPoster::XTestPasteShortcutPoster(const char* displayName) {
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         Logger::error("Failed to connect to the X display; the paste keystroke cannot be posted",
-                      logCategory);
+                      kLogCategory);
         return;
     }
     connection_ = connection;
@@ -47,7 +47,7 @@ XTestPasteShortcutPoster::XTestPasteShortcutPoster(const char* displayName) {
     hasXTest_ = extension && extension->present;
     if (!hasXTest_)
         Logger::error("Failed to find the XTEST extension; the paste keystroke cannot be posted",
-                      logCategory);
+                      kLogCategory);
 }
 
 XTestPasteShortcutPoster::~XTestPasteShortcutPoster() {
@@ -78,7 +78,7 @@ bool XTestPasteShortcutPoster::postPasteShortcut(PasteKeystroke keystroke) {
     const xcb_keycode_t keyCode = keycodeOf(symbols.get(), key);
     const std::string name(pasteKeystrokeName(keystroke));
     if (keyCode == 0 || std::find(modifierCodes.begin(), modifierCodes.end(), 0) != modifierCodes.end()) {
-        Logger::warning("Failed to post " + name + ": the keyboard lacks one of its keys", logCategory);
+        Logger::warning("Failed to post " + name + ": the keyboard lacks one of its keys", kLogCategory);
         return false;
     }
     const auto fake = [&](std::uint8_t type, xcb_keycode_t code) {
@@ -97,7 +97,7 @@ bool XTestPasteShortcutPoster::postPasteShortcut(PasteKeystroke keystroke) {
             std::free(error);
         }
     }
-    if (!succeeded) Logger::warning("Failed to post " + name + ": the X server refused it", logCategory);
+    if (!succeeded) Logger::warning("Failed to post " + name + ": the X server refused it", kLogCategory);
     return succeeded;
 }
 

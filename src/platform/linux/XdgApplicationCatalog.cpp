@@ -13,7 +13,7 @@ namespace quorvane {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::string_view logCategory = "ApplicationCatalog";
+constexpr std::string_view kLogCategory = "ApplicationCatalog";
 constexpr std::string_view desktopSuffix = ".desktop";
 
 std::vector<fs::path> splitPathList(const char* value) {
@@ -42,7 +42,7 @@ std::string desktopFileId(const fs::path& relative) {
 
 void warnSkipped(const fs::path& path, std::string_view reason) {
     Logger::warning("Failed to read desktop entry " + path.string() + ", skipped: " + std::string(reason),
-                    logCategory);
+                    kLogCategory);
 }
 
 // The file as an application; a malformed one is logged and leaves its id free for a later folder.
@@ -123,7 +123,7 @@ void XdgApplicationCatalog::scan() const {
             files.emplace(path.lexically_relative(folder), path);
         }
         if (error) {
-            Logger::warning("Failed to list " + folder.string() + ": " + error.message(), logCategory);
+            Logger::warning("Failed to list " + folder.string() + ": " + error.message(), kLogCategory);
         }
         for (const auto& [relative, path] : files) {
             const auto identifier = desktopFileId(relative);
