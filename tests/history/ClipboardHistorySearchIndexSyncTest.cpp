@@ -122,14 +122,19 @@ TEST_F(ClipboardHistorySearchIndexSyncTest, DamagedIndexPageFoundAfterTheOpenIsR
 
     testing::LogCapture log;
     start();
-    // Start-up reads no full-text table; the damage shows at the first search, which steps aside (its caller
-    // answers from the history), and the empty index that replaced the file is filled again on the index
-    // queue.
-    EXPECT_THROW(found("entry number"), SQLiteClipboardSearchIndexStoreError);
+    // The damage shows at the first read of a full-text table: the index's own warm-up behind the start, or
+    // the first search, which then steps aside (its caller answers from the history). Either way the empty
+    // index that replaced the file is filled again from the history on the index queue.
+    index_->waitUntilWarm();
+    try {
+        found("entry number");
+    } catch (const SQLiteClipboardSearchIndexStoreError&) {
+    }
     index_->syncVoid([] {});
     repository_->waitForSearchIndexJobs();
     EXPECT_TRUE(log.contains("ERROR", "moved it to"));
-    EXPECT_TRUE(log.contains("INFO", "Rebuilt clipboard search index after recovery, documents=200"));
+    EXPECT_TRUE(log.contains("INFO", "Rebuilt clipboard search index after recovery, documents=200") ||
+                log.contains("INFO", "Bootstrapped clipboard search index, documents=200"));
     EXPECT_EQ(indexedIDs(), historyIDs());
     // Captured after the recovery: written on top of the rebuilt index, not lost under it.
     saveTexts(1, "later");
