@@ -15,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto expression = UserRegularExpression::compile(pattern);
     if (!expression) return 0;
     // One compiled expression serves every rule evaluation: a second run answers as the first, unless
-    // either ran out of its budget (which counts time too).
+    // either ran out of its time.
     using Outcome = UserRegularExpression::Outcome;
-    UserRegularExpression::Budget first(100, std::chrono::milliseconds(50));
-    UserRegularExpression::Budget second(100, std::chrono::milliseconds(50));
-    const Outcome once = expression->find(text, first);
-    const Outcome again = expression->find(text, second);
+    const UserRegularExpression::Text head(text);
+    const auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(50); };
+    const Outcome once = expression->find(head, deadline());
+    const Outcome again = expression->find(head, deadline());
     if (once != Outcome::limitExceeded && again != Outcome::limitExceeded)
         fuzz::require(once == again, "the same expression answered differently");
     return 0;
