@@ -117,6 +117,7 @@ protected:
         pump_.reset();
         classification_.reset();
         window_.reset();
+        appFilter_.reset();
         fixture_.reset();
         reader_.reset();
         membership_.reset();
@@ -128,14 +129,33 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<unreadable>");
     }
 
-    void showSettingsWindow() {
-        window_ = std::make_unique<SettingsWindowController>(*fixture_->services,
-                                                             SettingsPageFactories::standard());
+    void showSettingsWindow(const SettingsPageFactories& factories = SettingsPageFactories::standard()) {
+        window_ = std::make_unique<SettingsWindowController>(*fixture_->services, factories);
         window_->move(40, 40);
         window_->resize(760, 640);
         window_->show();
         window_->activateWindow();
         ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return window_->isActiveWindow(); }, 10s));
+    }
+
+    // The settings window on its App Filter page over `catalog`, with the page's services kept as long as the
+    // window; nothing when the page did not come up.
+    IgnoredAppsSettingsView* showAppFilterPage(InMemoryApplicationCatalog& catalog) {
+        appFilter_ = std::make_unique<AppFilterServices>(catalog);
+        auto factories = SettingsPageFactories::standard();
+        factories.set(SettingsModuleIdentifier::appFilter,
+                      [this, &catalog](SettingsWindowServices&) -> QWidget* {
+                          return new IgnoredAppsSettingsView(IgnoredAppsSettingsView::Services{
+                              *store_, appFilter_->ignoredApps, catalog, appFilter_->reader, fixture_->alerts,
+                              appFilter_->picker});
+                      });
+        showSettingsWindow(factories);
+        if (!window_->isActiveWindow()) return nullptr;
+        window_->selectModule(SettingsModuleIdentifier::appFilter);
+        auto* page = dynamic_cast<IgnoredAppsSettingsView*>(window_->currentPage());
+        if (!page || !DesktopSession::processEventsUntil([&] { return page->addButton()->isVisible(); }))
+            return nullptr;
+        return page;
     }
 
     void showClassificationWindow() {
@@ -220,6 +240,13 @@ protected:
     std::unique_ptr<testing::SettingsWindowFixture> fixture_;
     std::unique_ptr<SettingsWindowController> window_;
     std::unique_ptr<ClassificationWindow> classification_;
+    struct AppFilterServices {
+        explicit AppFilterServices(InMemoryApplicationCatalog& catalog) : ignoredApps(catalog) {}
+        ClipboardIgnoredAppsSettings ignoredApps;
+        DesktopApplicationFileReader reader;
+        QtApplicationFilePicker picker;
+    };
+    std::unique_ptr<AppFilterServices> appFilter_;
     std::vector<AtSpiNode> tree_;
     std::unique_ptr<QTimer> pump_;
 };
@@ -565,24 +592,8 @@ TEST_F(SettingsControlsDesktopTest, TheAppPickerOpensAboveTheSettingsWindowAndIt
         application.desktopFilePath = "/usr/share/applications/" + application.identifier + ".desktop";
         catalog.install(application);
     }
-    ClipboardIgnoredAppsSettings ignoredApps(catalog);
-    DesktopApplicationFileReader reader;
-    QtApplicationFilePicker picker;
-    auto factories = SettingsPageFactories::standard();
-    factories.set(SettingsModuleIdentifier::appFilter, [&](SettingsWindowServices&) -> QWidget* {
-        return new IgnoredAppsSettingsView(IgnoredAppsSettingsView::Services{
-            *store_, ignoredApps, catalog, reader, fixture_->alerts, picker});
-    });
-    window_ = std::make_unique<SettingsWindowController>(*fixture_->services, factories);
-    window_->move(40, 40);
-    window_->resize(760, 640);
-    window_->show();
-    window_->activateWindow();
-    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return window_->isActiveWindow(); }, 10s));
-    window_->selectModule(SettingsModuleIdentifier::appFilter);
-    auto* page = dynamic_cast<IgnoredAppsSettingsView*>(window_->currentPage());
+    IgnoredAppsSettingsView* page = showAppFilterPage(catalog);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return page->addButton()->isVisible(); }));
     const std::string before = settingsBytes();
 
     ASSERT_TRUE(input::click(page->addButton()->mapToGlobal(page->addButton()->rect().center())));
@@ -640,25 +651,9 @@ TEST_F(SettingsControlsDesktopTest, ReturnAfterTypingInThePickersFilterAddsTheFi
         application.desktopFilePath = file.string();
         catalog.install(application);
     }
-    ClipboardIgnoredAppsSettings ignoredApps(catalog);
-    DesktopApplicationFileReader reader;
-    QtApplicationFilePicker picker;
-    auto factories = SettingsPageFactories::standard();
-    factories.set(SettingsModuleIdentifier::appFilter, [&](SettingsWindowServices&) -> QWidget* {
-        return new IgnoredAppsSettingsView(IgnoredAppsSettingsView::Services{
-            *store_, ignoredApps, catalog, reader, fixture_->alerts, picker});
-    });
-    window_ = std::make_unique<SettingsWindowController>(*fixture_->services, factories);
-    window_->move(40, 40);
-    window_->resize(760, 640);
-    window_->show();
-    window_->activateWindow();
-    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return window_->isActiveWindow(); }, 10s));
-    window_->selectModule(SettingsModuleIdentifier::appFilter);
-    auto* page = dynamic_cast<IgnoredAppsSettingsView*>(window_->currentPage());
+    IgnoredAppsSettingsView* page = showAppFilterPage(catalog);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return page->addButton()->isVisible(); }));
-    const auto stored = [&] { return ignoredApps.ignoredAppBundleIdentifiers(*store_); };
+    const auto stored = [&] { return appFilter_->ignoredApps.ignoredAppBundleIdentifiers(*store_); };
     const auto before = stored();
     ASSERT_EQ(std::count(before.begin(), before.end(), "org.mozilla.firefox"), 0);
 
