@@ -7,7 +7,7 @@
 #include <string>
 
 #include "l10n/StandardAppLanguage.h"
-#include "platform/linux/DesktopApplicationFileReader.h"
+#include "platform/linux/xdg/DesktopApplicationFileReader.h"
 #include "platform/memory/InMemoryApplicationCatalog.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "settings/model/IgnoredAppsSettingsViewModel.h"

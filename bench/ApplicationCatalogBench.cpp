@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/linux/XdgApplicationCatalog.h"
+#include "platform/linux/xdg/XdgApplicationCatalog.h"
 #include "preferences/ClipboardIgnoredAppsSettings.h"
 
 namespace {

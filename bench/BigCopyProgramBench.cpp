@@ -26,7 +26,7 @@
 
 #include "ProcessStatus.h"
 #include "ProgramSession.h"
-#include "platform/linux/JsonFileUserDefaults.h"
+#include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "support/XvfbServer.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "panel/widgets/ClipboardPanelController.h"
 #include "panel/widgets/ClipboardResultListView.h"
 #include "platform/Clock.h"
-#include "platform/linux/QtMainQueue.h"
+#include "platform/linux/qt/QtMainQueue.h"
 #include "platform/memory/InMemoryApplicationCatalog.h"
 #include "platform/memory/InMemoryPasteboard.h"
 #include "platform/memory/InMemoryScreenProvider.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/linux/JsonFileUserDefaults.h"
+#include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "support/XvfbServer.h"
 
 namespace bench {

@@ -22,7 +22,7 @@
 #include "BenchHistory.h"
 #include "ProcessStatus.h"
 #include "ProgramSession.h"
-#include "platform/linux/JsonFileUserDefaults.h"
+#include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "support/XvfbServer.h"
 
 namespace {

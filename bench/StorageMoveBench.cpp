@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/QtMainQueue.h"
+#include "platform/linux/qt/QtMainQueue.h"
 #include "platform/memory/FakeAlertPresenter.h"
 #include "platform/memory/FakeFolderPicker.h"
 #include "platform/memory/InMemoryUserDefaults.h"

@@ -19,8 +19,8 @@
 #include "ProcessStatus.h"
 #include "base/ReleaseFreedMemory.h"
 #include "desktop/RenderedImages.h"
-#include "platform/linux/QtImageDecoder.h"
-#include "platform/linux/TesseractImageTextRecognizer.h"
+#include "platform/linux/images/QtImageDecoder.h"
+#include "platform/linux/images/TesseractImageTextRecognizer.h"
 
 namespace {
 

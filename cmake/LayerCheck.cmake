@@ -18,6 +18,10 @@ set(subfolder_rules
   "^platform/memory/" "^platform/linux/" "is a double but includes a Linux backend"
   "^platform/linux/" "^platform/memory/" "is a Linux backend but includes a double"
   "^platform/[^/]+$" "^platform/(memory|linux)/" "is an interface but includes one of its implementations"
+  # The Linux backends: x11/, xdg/, atspi/ and process/ speak to the desktop; the Qt adapters, the clipboard and
+  # the image readers are built on them, never the other way round.
+  "^platform/linux/(x11|xdg|atspi|process)/" "^platform/linux/(qt|clipboard|images)/"
+  "is a desktop backend but includes one built on it"
   # formatting/ sits above its parent: it includes classification/, never the other way round.
   "^classification/[^/]+$" "^classification/formatting/" "is below formatting/ but includes it"
   # The index store sits on top of searchindex/: its reader, writer and streams are below it.

@@ -26,7 +26,7 @@
 #include "panel/widgets/ClipboardResultListView.h"
 #include "panel/widgets/ClipboardTextField.h"
 #include "platform/Clock.h"
-#include "platform/linux/QtMainQueue.h"
+#include "platform/linux/qt/QtMainQueue.h"
 #include "platform/memory/InMemoryApplicationCatalog.h"
 #include "platform/memory/InMemoryPasteboard.h"
 #include "platform/memory/InMemoryScreenProvider.h"

@@ -18,10 +18,10 @@
 #include "platform/ApplicationFilePicker.h"
 #include "platform/DefaultsValue.h"
 #include "platform/FolderPicker.h"
-#include "platform/linux/DesktopApplicationFileReader.h"
-#include "platform/linux/QtWorkspaceOpener.h"
-#include "platform/linux/X11WindowActivation.h"
-#include "platform/linux/XTestPasteShortcutPoster.h"
+#include "platform/linux/qt/QtWorkspaceOpener.h"
+#include "platform/linux/x11/X11WindowActivation.h"
+#include "platform/linux/x11/XTestPasteShortcutPoster.h"
+#include "platform/linux/xdg/DesktopApplicationFileReader.h"
 #include "settings/widgets/SettingsPageFactories.h"
 
 namespace quorvane {

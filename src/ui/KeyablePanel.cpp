@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "platform/linux/X11ActivationRequest.h"
+#include "platform/linux/x11/X11ActivationRequest.h"
 
 namespace quorvane {
 

@@ -12,7 +12,7 @@
 #include "desktop/AccessibilityBusSession.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/ScreenshotTest.h"
-#include "platform/linux/X11AccessibilityTrust.h"
+#include "platform/linux/x11/X11AccessibilityTrust.h"
 #include "settings/widgets/AdvancedSettingsViewController.h"
 #include "settings/widgets/SettingsWindowController.h"
 #include "settings/widgets/SettingsWindowFixture.h"

@@ -23,7 +23,7 @@
 #include "history/ClipboardHistoryRepository.h"
 #include "l10n/L10n.h"
 #include "platform/Clock.h"
-#include "platform/linux/QtMainQueue.h"
+#include "platform/linux/qt/QtMainQueue.h"
 #include "platform/memory/FakeAlertPresenter.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "platform/memory/RecordingWorkspaceOpener.h"

@@ -28,7 +28,7 @@
 #include "desktop/WindowManagerProbe.h"
 #include "history/store/ClipboardHistoryStore.h"
 #include "panel/model/ClipboardPanelPlacement.h"
-#include "platform/linux/JsonFileUserDefaults.h"
+#include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "preferences/SettingsAccessors.h"
 #include "support/TemporaryDirectory.h"
 #include "support/XvfbServer.h"

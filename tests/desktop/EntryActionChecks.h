@@ -15,7 +15,7 @@
 #include "desktop/UserInput.h"
 #include "panel/model/ClipboardItemActions.h"
 #include "panel/widgets/ClipboardResultListView.h"
-#include "platform/linux/QtWorkspaceOpener.h"
+#include "platform/linux/qt/QtWorkspaceOpener.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryDirectory.h"
 

@@ -24,7 +24,7 @@
 #include "panel/support/PinWindowDoubles.h"
 #include "panel/widgets/OCRWindowPresenter.h"
 #include "panel/widgets/PinWindow.h"
-#include "platform/linux/QtMainQueue.h"
+#include "platform/linux/qt/QtMainQueue.h"
 #include "platform/memory/FakeAlertPresenter.h"
 #include "platform/memory/InMemoryPasteboard.h"
 #include "platform/memory/InMemoryUserDefaults.h"

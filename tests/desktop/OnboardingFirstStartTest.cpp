@@ -23,7 +23,7 @@
 #include "desktop/DesktopSession.h"
 #include "desktop/UserInput.h"
 #include "desktop/WindowManagerProbe.h"
-#include "platform/linux/JsonFileUserDefaults.h"
+#include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "support/TemporaryDirectory.h"
 #include "support/XvfbServer.h"
 

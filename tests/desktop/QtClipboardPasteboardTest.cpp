@@ -11,7 +11,7 @@
 
 #include "desktop/DesktopSession.h"
 #include "desktop/TestSelectionOwner.h"
-#include "platform/linux/QtClipboardPasteboard.h"
+#include "platform/linux/clipboard/QtClipboardPasteboard.h"
 #include "support/LogCapture.h"
 
 namespace quorvane {

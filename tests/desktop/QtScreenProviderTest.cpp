@@ -4,8 +4,8 @@
 #include <QScreen>
 
 #include "desktop/DesktopSession.h"
-#include "platform/linux/QtScreenProvider.h"
-#include "platform/linux/QtTextWidthMeasurer.h"
+#include "platform/linux/qt/QtScreenProvider.h"
+#include "platform/linux/qt/QtTextWidthMeasurer.h"
 
 namespace quorvane {
 namespace {

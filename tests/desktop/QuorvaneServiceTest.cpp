@@ -28,7 +28,7 @@
 #include "desktop/FakeDesktop.h"
 #include "desktop/RenderedImages.h"
 #include "desktop/TestSelectionOwner.h"
-#include "platform/linux/JsonFileUserDefaults.h"
+#include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "preferences/SettingsAccessors.h"
 #include "searchindex/ClipboardSearchIndexSchema.h"
 #include "searchindex/ClipboardSearchTokenizers.h"

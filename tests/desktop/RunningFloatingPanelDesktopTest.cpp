@@ -16,7 +16,7 @@
 #include "desktop/DesktopSession.h"
 #include "desktop/UserInput.h"
 #include "floating/model/FloatingClipboardPositionCalculator.h"
-#include "platform/linux/JsonFileUserDefaults.h"
+#include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "platform/memory/InMemoryScreenProvider.h"
 #include "preferences/SettingsAccessors.h"
 #include "support/TemporaryDirectory.h"

@@ -22,7 +22,7 @@
 #include "l10n/AppLanguage.h"
 #include "l10n/StandardAppLanguage.h"
 #include "platform/NotificationCenter.h"
-#include "platform/linux/QtMainQueue.h"
+#include "platform/linux/qt/QtMainQueue.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "support/QtTestApplication.h"
 #include "ui/QtOwnTranslations.h"

@@ -21,7 +21,7 @@
 #include "desktop/ShownDialogs.h"
 #include "desktop/UserInput.h"
 #include "l10n/L10n.h"
-#include "platform/linux/X11HotkeyRegistrar.h"
+#include "platform/linux/x11/X11HotkeyRegistrar.h"
 #include "platform/memory/FakeFolderPicker.h"
 #include "support/ProgramFixture.h"
 #include "system/DataDirectoryMigrator.h"

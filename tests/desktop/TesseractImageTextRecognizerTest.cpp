@@ -11,8 +11,8 @@
 
 #include "desktop/DesktopSession.h"
 #include "desktop/RenderedImages.h"
-#include "platform/linux/OpenMpThreadLimit.h"
-#include "platform/linux/TesseractImageTextRecognizer.h"
+#include "platform/linux/images/OpenMpThreadLimit.h"
+#include "platform/linux/images/TesseractImageTextRecognizer.h"
 #include "support/TemporaryDirectory.h"
 
 namespace quorvane {

@@ -12,7 +12,7 @@
 
 #include "desktop/AccessibilityBusSession.h"
 #include "desktop/DesktopSession.h"
-#include "platform/linux/X11AccessibilityTrust.h"
+#include "platform/linux/x11/X11AccessibilityTrust.h"
 #include "platform/memory/FakeClock.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "platform/memory/ManualRunLoop.h"

@@ -7,7 +7,7 @@
 
 #include "desktop/DesktopSession.h"
 #include "desktop/FakeDesktop.h"
-#include "platform/linux/X11FrontmostApplicationProvider.h"
+#include "platform/linux/x11/X11FrontmostApplicationProvider.h"
 
 namespace quorvane {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "desktop/DesktopSession.h"
 #include "hotkeys/model/HotkeyManager.h"
-#include "platform/linux/QtMainQueue.h"
-#include "platform/linux/X11HotkeyRegistrar.h"
+#include "platform/linux/qt/QtMainQueue.h"
+#include "platform/linux/x11/X11HotkeyRegistrar.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "support/LogCapture.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "desktop/DesktopSession.h"
-#include "platform/linux/XInputKeyEventMonitor.h"
+#include "platform/linux/x11/XInputKeyEventMonitor.h"
 
 namespace quorvane {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "FuzzSupport.h"
 #include "base/Utf8.h"
-#include "platform/linux/DesktopApplicationFileReader.h"
-#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/xdg/DesktopApplicationFileReader.h"
+#include "platform/linux/xdg/DesktopEntry.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     quorvane::fuzz::silenceLog();

@@ -5,7 +5,7 @@
 
 #include "FuzzSupport.h"
 #include "classification/ClipboardUserClassificationRule.h"
-#include "platform/linux/JsonFileUserDefaults.h"
+#include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "preferences/ClipboardIgnoredAppsSettings.h"
 #include "preferences/SettingsAccessors.h"
 

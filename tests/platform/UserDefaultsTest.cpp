@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/linux/JsonFileUserDefaults.h"
+#include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryDirectory.h"

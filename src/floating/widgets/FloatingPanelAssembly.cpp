@@ -2,9 +2,9 @@
 
 #include "floating/model/ClipboardFloatingAnchorResolver.h"
 #include "floating/model/TextCaretPositionDetector.h"
-#include "platform/linux/AtSpiAccessibleElementPort.h"
-#include "platform/linux/QtScreenProvider.h"
-#include "platform/linux/QtTextWidthMeasurer.h"
+#include "platform/linux/atspi/AtSpiAccessibleElementPort.h"
+#include "platform/linux/qt/QtScreenProvider.h"
+#include "platform/linux/qt/QtTextWidthMeasurer.h"
 
 namespace quorvane {
 

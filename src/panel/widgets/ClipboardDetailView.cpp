@@ -21,7 +21,7 @@
 #include "l10n/L10n.h"
 #include "panel/model/ClipboardDetailImageLayout.h"
 #include "panel/widgets/ParagraphDirectionLayout.h"
-#include "platform/linux/QtMainQueue.h"
+#include "platform/linux/qt/QtMainQueue.h"
 #include "ui/ElidedLabel.h"
 #include "ui/ShownImageDecoding.h"
 #include "ui/TransientScrollBars.h"

@@ -1,7 +1,7 @@
 #include "panel/widgets/ClipboardPanelAssembly.h"
 
 #include "panel/widgets/ClipboardPanelController.h"
-#include "platform/linux/QtScreenProvider.h"
+#include "platform/linux/qt/QtScreenProvider.h"
 
 namespace quorvane {
 

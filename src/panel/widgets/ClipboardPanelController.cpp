@@ -13,7 +13,7 @@
 #include "panel/widgets/ClipboardSearchRowView.h"
 #include "panel/widgets/ClipboardTextField.h"
 #include "panel/widgets/PanelItemActions.h"
-#include "platform/linux/X11ActivationRequest.h"
+#include "platform/linux/x11/X11ActivationRequest.h"
 #include "ui/KeyablePanel.h"
 
 namespace quorvane {

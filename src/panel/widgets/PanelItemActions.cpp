@@ -1,7 +1,7 @@
 #include "panel/widgets/PanelItemActions.h"
 
 #include "panel/widgets/SystemClipboardSavePanelPresenter.h"
-#include "platform/linux/QtAlertPresenter.h"
+#include "platform/linux/qt/QtAlertPresenter.h"
 
 namespace quorvane {
 

@@ -19,7 +19,7 @@
 #include "panel/widgets/ClipboardDetailView.h"
 #include "panel/widgets/LetterKey.h"
 #include "panel/widgets/SystemClipboardSavePanelPresenter.h"
-#include "platform/linux/QtAlertPresenter.h"
+#include "platform/linux/qt/QtAlertPresenter.h"
 #include "ui/ScaledImageView.h"
 #include "ui/ShownImageDecoding.h"
 #include "ui/TransientScrollBars.h"

@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <memory>
 
-#include "platform/linux/QtAlertPresenter.h"
+#include "platform/linux/qt/QtAlertPresenter.h"
 
 namespace quorvane {
 

@@ -16,7 +16,7 @@
 #include "l10n/StandardAppLanguage.h"
 #include "panel/support/PinWindowDoubles.h"
 #include "panel/widgets/PinWindow.h"
-#include "platform/linux/QtMainQueue.h"
+#include "platform/linux/qt/QtMainQueue.h"
 #include "platform/memory/FakeAlertPresenter.h"
 #include "platform/memory/InMemoryPasteboard.h"
 #include "platform/memory/InMemoryUserDefaults.h"

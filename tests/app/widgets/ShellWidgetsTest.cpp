@@ -15,7 +15,7 @@
 #include "l10n/AppLanguage.h"
 #include "l10n/L10n.h"
 #include "l10n/StandardAppLanguage.h"
-#include "platform/linux/QtMainQueue.h"
+#include "platform/linux/qt/QtMainQueue.h"
 #include "platform/memory/InMemoryTrayHost.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "settings/model/StorageSettingsViewModel.h"

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "history/EmptyClipboardHistoryManager.h"
-#include "platform/linux/QtMainQueue.h"
+#include "platform/linux/qt/QtMainQueue.h"
 #include "platform/memory/RecordingWorkspaceOpener.h"
 #include "settings/widgets/SettingsWindowController.h"
 #include "settings/widgets/SettingsWindowFixture.h"

@@ -10,7 +10,7 @@
 #include "panel/widgets/OCRWindow.h"
 #include "panel/widgets/OCRWindowPresenter.h"
 #include "panel/widgets/WidgetTestApplication.h"
-#include "platform/linux/QtMainQueue.h"
+#include "platform/linux/qt/QtMainQueue.h"
 #include "platform/memory/InMemoryPasteboard.h"
 #include "support/PictureBytes.h"
 

@@ -7,7 +7,7 @@
 #include <QtTest/QTest>
 #include <fstream>
 
-#include "platform/linux/DesktopApplicationFileReader.h"
+#include "platform/linux/xdg/DesktopApplicationFileReader.h"
 #include "platform/memory/FakeAlertPresenter.h"
 #include "platform/memory/FakeApplicationFilePicker.h"
 #include "platform/memory/InMemoryApplicationCatalog.h"

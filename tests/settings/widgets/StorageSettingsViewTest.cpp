@@ -7,7 +7,7 @@
 #include "history/EmptyClipboardHistoryManager.h"
 #include "l10n/L10n.h"
 #include "l10n/StandardAppLanguage.h"
-#include "platform/linux/QtMainQueue.h"
+#include "platform/linux/qt/QtMainQueue.h"
 #include "platform/memory/FakeAlertPresenter.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "platform/memory/RecordingWorkspaceOpener.h"

@@ -11,8 +11,8 @@
 
 #include "classification/LocalClipboardClassificationService.h"
 #include "history/EmptyClipboardHistoryManager.h"
-#include "platform/linux/DesktopApplicationFileReader.h"
-#include "platform/linux/QtMainQueue.h"
+#include "platform/linux/qt/QtMainQueue.h"
+#include "platform/linux/xdg/DesktopApplicationFileReader.h"
 #include "platform/memory/FakeApplicationFilePicker.h"
 #include "platform/memory/InMemoryApplicationCatalog.h"
 #include "platform/memory/RecordingWorkspaceOpener.h"

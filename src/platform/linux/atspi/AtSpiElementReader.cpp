@@ -1,0 +1,371 @@
+#include "platform/linux/atspi/AtSpiElementReader.h"
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/Logger.h"
+
+namespace quorvane {
+
+namespace {
+
+constexpr const char* kLogCategory = "AtSpiAccessibleElementPort";
+constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
+constexpr const char* kComponent = "org.a11y.atspi.Component";
+constexpr const char* kText = "org.a11y.atspi.Text";
+
+using Reply = AtSpiBus::Reply;
+
+std::optional<AccessibleElement> objectReference(const QVariant& value) {
+    if (!value.canConvert<QDBusArgument>()) return std::nullopt;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != "(so)") return std::nullopt;
+    QString owner;
+    QDBusObjectPath path;
+    argument.beginStructure();
+    argument >> owner >> path;
+    argument.endStructure();
+    return AccessibleElement{owner.toStdString(), path.path().toStdString()};
+}
+
+std::optional<std::vector<AccessibleElement>> objectReferences(const QVariant& value) {
+    if (!value.canConvert<QDBusArgument>()) return std::nullopt;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != "a(so)") return std::nullopt;
+    std::vector<AccessibleElement> elements;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString owner;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> owner >> path;
+        argument.endStructure();
+        elements.push_back({owner.toStdString(), path.path().toStdString()});
+    }
+    argument.endArray();
+    return elements;
+}
+
+// The role names the port speaks, for the AT-SPI roles of text; every other role keeps AT-SPI's name.
+std::optional<std::string> portRole(std::uint32_t role, std::uint64_t states) {
+    switch (role) {
+        case ATSPI_ROLE_PASSWORD_TEXT:
+        case ATSPI_ROLE_EDITBAR:
+        case ATSPI_ROLE_SPIN_BUTTON:
+            return AccessibleRole::textField;
+        case ATSPI_ROLE_ENTRY:
+        case ATSPI_ROLE_TEXT:
+            // Toolkits that mark neither state mean a single line far more often.
+            return AtSpiElementReader::hasState(states, ATSPI_STATE_MULTI_LINE) ? AccessibleRole::textArea
+                                                                                : AccessibleRole::textField;
+        case ATSPI_ROLE_DOCUMENT_TEXT:
+        case ATSPI_ROLE_PARAGRAPH:
+        case ATSPI_ROLE_TERMINAL:
+            return AccessibleRole::textArea;
+        case ATSPI_ROLE_COMBO_BOX:
+            return AccessibleRole::comboBox;
+        case ATSPI_ROLE_DOCUMENT_WEB:
+        case ATSPI_ROLE_DOCUMENT_FRAME:
+            return AccessibleRole::webArea;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+AtSpiElementReader::AtSpiElementReader(AtSpiBus& bus, const FrontmostApplicationProvider* frontmost,
+                                       const ScreenProvider* screens)
+    : bus_(bus), frontmost_(frontmost), screens_(screens) {}
+
+void AtSpiElementReader::rememberWindow(const AccessibleElement& element, const AccessibleElement& window) {
+    lastFocus_ = std::make_pair(element, window);
+}
+
+AccessibilityResult<std::uint64_t> AtSpiElementReader::states(const AccessibleElement& element) {
+    const Reply reply = bus_.call(element, kAccessible, "GetState");
+    if (!reply.ok()) return AccessibilityResult<std::uint64_t>::failed(reply.error);
+    const QVariant value = reply.argument(0);
+    if (!value.canConvert<QDBusArgument>()) {
+        return AccessibilityResult<std::uint64_t>::failed(AccessibilityError::wrongType);
+    }
+    const auto words = qdbus_cast<QList<uint>>(value.value<QDBusArgument>());
+    std::uint64_t states = 0;
+    if (!words.isEmpty()) states |= words[0];
+    if (words.size() > 1) states |= static_cast<std::uint64_t>(words[1]) << 32;
+    return {states, AccessibilityError::success};
+}
+
+AccessibilityResult<std::string> AtSpiElementReader::role(const AccessibleElement& element) {
+    using Result = AccessibilityResult<std::string>;
+    const Reply reply = bus_.call(element, kAccessible, "GetRole");
+    if (!reply.ok()) return Result::failed(reply.error);
+    bool isNumber = false;
+    const uint atspiRole = reply.argument(0).toUInt(&isNumber);
+    if (!isNumber) return Result::failed(AccessibilityError::wrongType);
+    const auto state = states(element);
+    if (auto mapped = portRole(atspiRole, state ? *state.value : 0))
+        return {mapped, AccessibilityError::success};
+    const Reply name = bus_.call(element, kAccessible, "GetRoleName");
+    if (!name.ok()) return Result::failed(name.error);
+    return {name.argument(0).toString().toStdString(), AccessibilityError::success};
+}
+
+AccessibilityResult<AccessibleElement> AtSpiElementReader::window(const AccessibleElement& element) {
+    using Result = AccessibilityResult<AccessibleElement>;
+    if (lastFocus_ && lastFocus_->first == element) return {lastFocus_->second, AccessibilityError::success};
+    // The window is the ancestor whose parent is the program itself.
+    AccessibleElement current = element;
+    for (int depth = 0; depth < 64; ++depth) {
+        const Reply parentReply = bus_.property(current, kAccessible, "Parent");
+        if (!parentReply.ok()) return Result::failed(parentReply.error);
+        const auto parent = objectReference(parentReply.propertyValue());
+        if (!parent) return Result::failed(AccessibilityError::wrongType);
+        if (parent->path == "/org/a11y/atspi/null" || parent->owner.empty()) {
+            return Result::failed(AccessibilityError::noValue);
+        }
+        const Reply parentRole = bus_.call(*parent, kAccessible, "GetRole");
+        if (!parentRole.ok()) return Result::failed(parentRole.error);
+        if (parentRole.argument(0).toUInt() == ATSPI_ROLE_APPLICATION) {
+            if (current == element) return Result::failed(AccessibilityError::noValue);
+            return {current, AccessibilityError::success};
+        }
+        current = *parent;
+    }
+    return Result::failed(AccessibilityError::noValue);
+}
+
+std::optional<ProgramUnits> AtSpiElementReader::programUnitsOf(const AccessibleElement& element,
+                                                               uint coordinates) {
+    if (!frontmost_) return std::nullopt;
+    // One lookup asks for several rectangles of one element: its window is looked for once.
+    const std::int64_t now = AtSpiBus::nowMilliseconds();
+    if (units_ && units_->element == element && units_->coordinates == coordinates &&
+        now - units_->atMilliseconds < unitsReuseMilliseconds) {
+        return units_->units;
+    }
+    units_ = KnownUnits{element, coordinates, now, std::nullopt};
+    const auto placement = frontmost_->activeWindowPlacement();
+    if (!placement) return std::nullopt;
+    // Another program's window says nothing of this one's units.
+    const auto pid = bus_.processId(element.owner);
+    if (pid && placement->processIdentifier && *pid != *placement->processIdentifier) return std::nullopt;
+    const auto holder = window(element);
+    // A window has no window above it: it is its own.
+    if (!holder && holder.error != AccessibilityError::noValue) return std::nullopt;
+    const auto reported = deviceFrame(holder ? *holder.value : element, coordinates);
+    if (!reported) return std::nullopt;
+    auto units = programUnits(*reported.value, *placement);
+    if (units) {
+        Logger::debug("Program window reported at " + std::to_string(int(units->reportedWindow.x)) + "," +
+                          std::to_string(int(units->reportedWindow.y)) + " is at " +
+                          std::to_string(int(units->deviceOrigin.x)) + "," +
+                          std::to_string(int(units->deviceOrigin.y)) + " on screen, scale " +
+                          std::to_string(units->scale),
+                      kLogCategory);
+    }
+    units_->units = units;
+    return units;
+}
+
+ScreenRect AtSpiElementReader::inOurPixels(const AccessibleElement& element, const ScreenRect& reported,
+                                           uint coordinates) {
+    const auto units = programUnitsOf(element, coordinates);
+    const ScreenRect device = units ? units->devicePixels(reported) : reported;
+    return screens_ ? deviceIndependentRect(device, screens_->screens()) : device;
+}
+
+AccessibilityResult<ScreenRect> AtSpiElementReader::frame(const AccessibleElement& element) {
+    auto box = deviceFrame(element);
+    if (box) box.value = inOurPixels(element, *box.value, ATSPI_COORD_TYPE_SCREEN);
+    return box;
+}
+
+AccessibilityResult<ScreenRect> AtSpiElementReader::deviceFrame(const AccessibleElement& element,
+                                                                uint coordinates) {
+    using Result = AccessibilityResult<ScreenRect>;
+    const Reply reply = bus_.call(element, kComponent, "GetExtents", {QVariant::fromValue(coordinates)});
+    if (!reply.ok()) return Result::failed(reply.error);
+    const QVariant value = reply.argument(0);
+    if (!value.canConvert<QDBusArgument>()) return Result::failed(AccessibilityError::wrongType);
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != "(iiii)") return Result::failed(AccessibilityError::wrongType);
+    int x = 0, y = 0, width = 0, height = 0;
+    argument.beginStructure();
+    argument >> x >> y >> width >> height;
+    argument.endStructure();
+    return {ScreenRect{double(x), double(y), double(width), double(height)}, AccessibilityError::success};
+}
+
+AccessibilityResult<std::string> AtSpiElementReader::text(const AccessibleElement& element,
+                                                          std::int64_t start, std::int64_t end) {
+    using Result = AccessibilityResult<std::string>;
+    const Reply reply = bus_.call(element, kText, "GetText", {int(start), int(end)});
+    if (!reply.ok()) return Result::failed(reply.error);
+    if (reply.argument(0).metaType().id() != QMetaType::QString)
+        return Result::failed(AccessibilityError::wrongType);
+    return {reply.argument(0).toString().toStdString(), AccessibilityError::success};
+}
+
+AccessibilityResult<std::string> AtSpiElementReader::value(const AccessibleElement& element) {
+    using Result = AccessibilityResult<std::string>;
+    const Reply count = bus_.property(element, kText, "CharacterCount");
+    if (!count.ok()) return Result::failed(count.error);
+    return text(element, 0, count.propertyValue().toInt());
+}
+
+AccessibilityResult<std::int64_t> AtSpiElementReader::caretOffset(const AccessibleElement& element) {
+    using Result = AccessibilityResult<std::int64_t>;
+    const Reply reply = bus_.property(element, kText, "CaretOffset");
+    if (!reply.ok()) return Result::failed(reply.error);
+    bool isNumber = false;
+    const int offset = reply.propertyValue().toInt(&isNumber);
+    if (!isNumber) return Result::failed(AccessibilityError::wrongType);
+    if (offset < 0) return Result::failed(AccessibilityError::noValue);
+    return {offset, AccessibilityError::success};
+}
+
+AccessibilityResult<AccessibleTextRange> AtSpiElementReader::selectedTextRange(
+    const AccessibleElement& element) {
+    using Result = AccessibilityResult<AccessibleTextRange>;
+    const auto caret = caretOffset(element);
+    if (!caret) return Result::failed(caret.error);
+    const Reply count = bus_.call(element, kText, "GetNSelections");
+    if (count.ok() && count.argument(0).toInt() > 0) {
+        const Reply selection = bus_.call(element, kText, "GetSelection", {0});
+        if (selection.ok()) {
+            const int start = selection.argument(0).toInt();
+            const int end = selection.argument(1).toInt();
+            if (start != end) {
+                return {AccessibleTextRange{std::min(start, end), std::abs(end - start)},
+                        AccessibilityError::success};
+            }
+        }
+    }
+    return {AccessibleTextRange{*caret.value, 0}, AccessibilityError::success};
+}
+
+AccessibilityResult<std::string> AtSpiElementReader::selectedText(const AccessibleElement& element) {
+    using Result = AccessibilityResult<std::string>;
+    const auto state = states(element);
+    if (!state) return Result::failed(state.error);
+    // Read-only text (labels, documents) has a selection too, but no caret to paste at.
+    if (!hasState(*state.value, ATSPI_STATE_EDITABLE)) return Result::failed(AccessibilityError::unsupported);
+    const auto range = selectedTextRange(element);
+    if (!range) return Result::failed(range.error);
+    if (range.value->length == 0) return {std::string(), AccessibilityError::success};
+    return text(element, range.value->location, range.value->location + range.value->length);
+}
+
+AccessibilityResult<AccessibleTextRange> AtSpiElementReader::visibleCharacterRange(
+    const AccessibleElement& element) {
+    using Result = AccessibilityResult<AccessibleTextRange>;
+    // AT-SPI has no such attribute: the offsets under the frame's first and last corners stand for it.
+    const auto box = deviceFrame(element);
+    if (!box) return Result::failed(box.error);
+    auto offsetAt = [&](double x, double y) {
+        return bus_.call(element, kText, "GetOffsetAtPoint",
+                         {int(x), int(y), QVariant::fromValue(uint(ATSPI_COORD_TYPE_SCREEN))});
+    };
+    const Reply first = offsetAt(box.value->minX() + 1, box.value->minY() + 1);
+    if (!first.ok()) return Result::failed(first.error);
+    const Reply last = offsetAt(box.value->maxX() - 1, box.value->maxY() - 1);
+    if (!last.ok()) return Result::failed(last.error);
+    const int start = first.argument(0).toInt();
+    const int end = last.argument(0).toInt();
+    if (start < 0 || end < start) return Result::failed(AccessibilityError::noValue);
+    return {AccessibleTextRange{start, end - start}, AccessibilityError::success};
+}
+
+AccessibilityResult<std::vector<AccessibleElement>> AtSpiElementReader::children(
+    const AccessibleElement& element) {
+    using Result = AccessibilityResult<std::vector<AccessibleElement>>;
+    const Reply reply = bus_.call(element, kAccessible, "GetChildren");
+    if (!reply.ok() && reply.error != AccessibilityError::timedOut) return childrenOneByOne(element);
+    if (!reply.ok()) return Result::failed(reply.error);
+    auto elements = objectReferences(reply.argument(0));
+    if (!elements) return Result::failed(AccessibilityError::wrongType);
+    return {std::move(elements), AccessibilityError::success};
+}
+
+AccessibilityResult<std::vector<AccessibleElement>> AtSpiElementReader::childrenOneByOne(
+    const AccessibleElement& element) {
+    using Result = AccessibilityResult<std::vector<AccessibleElement>>;
+    const Reply count = bus_.property(element, kAccessible, "ChildCount");
+    if (!count.ok()) return Result::failed(count.error);
+    std::vector<AccessibleElement> elements;
+    const int total = std::min(count.propertyValue().toInt(), childrenOneByOneLimit);
+    for (int index = 0; index < total; ++index) {
+        const Reply child = bus_.call(element, kAccessible, "GetChildAtIndex", {index});
+        if (!child.ok()) return Result::failed(child.error);
+        if (auto reference = objectReference(child.argument(0))) elements.push_back(*reference);
+    }
+    return {std::move(elements), AccessibilityError::success};
+}
+
+AccessibilityResult<ScreenRect> AtSpiElementReader::textExtents(const AccessibleElement& element,
+                                                                const char* method, QVariantList arguments) {
+    using Result = AccessibilityResult<ScreenRect>;
+    Reply reply = bus_.call(element, kText, method, arguments + QVariantList{uint(ATSPI_COORD_TYPE_SCREEN)});
+    uint coordinates = ATSPI_COORD_TYPE_SCREEN;
+    // GTK 4's text answers only in its window's coordinates ("Unsupported coordinate space").
+    if (!reply.ok() && reply.error != AccessibilityError::timedOut) {
+        coordinates = ATSPI_COORD_TYPE_WINDOW;
+        reply = bus_.call(element, kText, method, arguments + QVariantList{coordinates});
+    }
+    if (!reply.ok()) return Result::failed(reply.error);
+    if (reply.message.arguments().size() != 4) return Result::failed(AccessibilityError::wrongType);
+    const ScreenRect rect{double(reply.argument(0).toInt()), double(reply.argument(1).toInt()),
+                          double(reply.argument(2).toInt()), double(reply.argument(3).toInt())};
+    return {inOurPixels(element, rect, coordinates), AccessibilityError::success};
+}
+
+AccessibilityResult<ScreenRect> AtSpiElementReader::characterExtents(const AccessibleElement& element,
+                                                                     std::int64_t offset) {
+    return textExtents(element, "GetCharacterExtents", {int(offset)});
+}
+
+AccessibilityResult<ScreenRect> AtSpiElementReader::rangeExtents(const AccessibleElement& element,
+                                                                 std::int64_t start, std::int64_t end) {
+    auto extents = textExtents(element, "GetRangeExtents", {int(start), int(end)});
+    if (extents && extents.value->width <= 0 && extents.value->height <= 0)
+        return AccessibilityResult<ScreenRect>::failed(AccessibilityError::noValue);
+    return extents;
+}
+
+AccessibilityResult<ScreenRect> AtSpiElementReader::boundsForRange(const AccessibleElement& element,
+                                                                   AccessibleTextRange range) {
+    using Result = AccessibilityResult<ScreenRect>;
+    if (range.location < 0) return Result::failed(AccessibilityError::failure);
+    if (range.length > 0) return rangeExtents(element, range.location, range.location + range.length);
+    // The caret sits at the left edge of the character after it; at the end of the text there is none, so
+    // it sits at the right edge of the character before it.
+    auto at = characterExtents(element, range.location);
+    if (!at) return at;
+    if (at.value->height > 0) return {ScreenRect{at.value->x, at.value->y, 0, at.value->height}, at.error};
+    if (range.location == 0) return Result::failed(AccessibilityError::noValue);
+    auto before = characterExtents(element, range.location - 1);
+    if (!before) return before;
+    if (before.value->height <= 0) return Result::failed(AccessibilityError::noValue);
+    return {ScreenRect{before.value->maxX(), before.value->y, 0, before.value->height}, before.error};
+}
+
+AccessibilityResult<AccessibleTextMarkerRange> AtSpiElementReader::selectedTextMarkerRange(
+    const AccessibleElement& element) {
+    using Result = AccessibilityResult<AccessibleTextMarkerRange>;
+    // AT-SPI marks text by offsets only; the marker range is the selection (or the caret) in offsets.
+    const auto range = selectedTextRange(element);
+    if (!range) return Result::failed(range.error);
+    return {AccessibleTextMarkerRange{range.value->location, range.value->location + range.value->length},
+            AccessibilityError::success};
+}
+
+AccessibilityResult<ScreenRect> AtSpiElementReader::boundsForTextMarkerRange(
+    const AccessibleElement& element, AccessibleTextMarkerRange range) {
+    if (range.end < range.start) return AccessibilityResult<ScreenRect>::failed(AccessibilityError::failure);
+    return boundsForRange(element, {range.start, range.end - range.start});
+}
+
+}  // namespace quorvane

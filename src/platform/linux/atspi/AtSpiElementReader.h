@@ -1,0 +1,98 @@
+#pragma once
+
+// What one element of a program's accessibility tree says of itself over the accessibility bus: its role,
+// window, children, text, selection and rectangles. Used by the accessibility port and its focus search.
+// Main thread only: every read blocks on the bus until the program answers or the call times out.
+//
+// Rectangles come from the programs in their own units (their scale, and for GTK 4 relative to their window);
+// they are put into the X server's pixels by the program's window (its rectangle on the bus against the
+// active X window's) and, given the screens, answered in Qt's device-independent pixels.
+
+#include <atspi/atspi-constants.h>
+
+#include <QVariantList>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/AccessibleElementPort.h"
+#include "platform/DevicePixels.h"
+#include "platform/FrontmostApplicationProvider.h"
+#include "platform/ScreenProvider.h"
+#include "platform/linux/atspi/AtSpiBus.h"
+
+namespace quorvane {
+
+class AtSpiElementReader final {
+public:
+    // Children asked for one at a time at most, where a program answers no list of them (GTK 4).
+    static constexpr int childrenOneByOneLimit = 256;
+    // How long an element's program units, once worked out, serve again: the span of one lookup.
+    static constexpr int unitsReuseMilliseconds = 300;
+
+    static bool hasState(std::uint64_t states, AtspiStateType state) {
+        return (states >> static_cast<unsigned>(state)) & 1u;
+    }
+
+    // `frontmost` and `screens` may be null (rectangles stay in the X server's pixels); all must outlive
+    // the reader.
+    AtSpiElementReader(AtSpiBus& bus, const FrontmostApplicationProvider* frontmost,
+                       const ScreenProvider* screens);
+
+    // A found focus's window, so that asking for it needs no walk up the tree.
+    void rememberWindow(const AccessibleElement& element, const AccessibleElement& window);
+    void forgetWindow() { lastFocus_.reset(); }
+
+    AccessibilityResult<std::uint64_t> states(const AccessibleElement& element);
+    AccessibilityResult<std::string> role(const AccessibleElement& element);
+    AccessibilityResult<AccessibleElement> window(const AccessibleElement& element);
+    AccessibilityResult<ScreenRect> frame(const AccessibleElement& element);
+    AccessibilityResult<std::string> value(const AccessibleElement& element);
+    AccessibilityResult<std::string> selectedText(const AccessibleElement& element);
+    AccessibilityResult<AccessibleTextRange> selectedTextRange(const AccessibleElement& element);
+    AccessibilityResult<AccessibleTextRange> visibleCharacterRange(const AccessibleElement& element);
+    AccessibilityResult<std::vector<AccessibleElement>> children(const AccessibleElement& element);
+    AccessibilityResult<ScreenRect> boundsForRange(const AccessibleElement& element,
+                                                   AccessibleTextRange range);
+    AccessibilityResult<AccessibleTextMarkerRange> selectedTextMarkerRange(const AccessibleElement& element);
+    AccessibilityResult<ScreenRect> boundsForTextMarkerRange(const AccessibleElement& element,
+                                                             AccessibleTextMarkerRange range);
+
+private:
+    // The children by their count and index, for programs that answer no list of them.
+    AccessibilityResult<std::vector<AccessibleElement>> childrenOneByOne(const AccessibleElement& element);
+    // `coordinates`: the AT-SPI coordinate type the program answered in (the screen's, or its window's).
+    ScreenRect inOurPixels(const AccessibleElement& element, const ScreenRect& reported, uint coordinates);
+    // How `element`'s program's units map to the X server's pixels, when its window is the active one.
+    std::optional<ProgramUnits> programUnitsOf(const AccessibleElement& element, uint coordinates);
+    // A text extents method's answer for `arguments`, in our pixels; in the window's coordinates where the
+    // program answers none on the screen.
+    AccessibilityResult<ScreenRect> textExtents(const AccessibleElement& element, const char* method,
+                                                QVariantList arguments);
+    // The element's extents as the program reports them, in `coordinates` (an AT-SPI coordinate type).
+    AccessibilityResult<ScreenRect> deviceFrame(const AccessibleElement& element, uint coordinates = 0);
+    AccessibilityResult<std::int64_t> caretOffset(const AccessibleElement& element);
+    AccessibilityResult<ScreenRect> characterExtents(const AccessibleElement& element, std::int64_t offset);
+    AccessibilityResult<ScreenRect> rangeExtents(const AccessibleElement& element, std::int64_t start,
+                                                 std::int64_t end);
+    AccessibilityResult<std::string> text(const AccessibleElement& element, std::int64_t start,
+                                          std::int64_t end);
+
+    AtSpiBus& bus_;
+    const FrontmostApplicationProvider* frontmost_;
+    const ScreenProvider* screens_;
+    // The window the last focus search found the focused element in.
+    std::optional<std::pair<AccessibleElement, AccessibleElement>> lastFocus_;
+    // The program units last worked out, for the element they were asked for.
+    struct KnownUnits {
+        AccessibleElement element;
+        uint coordinates = 0;
+        std::int64_t atMilliseconds = 0;
+        std::optional<ProgramUnits> units;
+    };
+    std::optional<KnownUnits> units_;
+};
+
+}  // namespace quorvane
