@@ -1,7 +1,5 @@
 #include "history/ClipboardHistoryRepository.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -116,10 +114,6 @@ std::string ClipboardHistoryRepository::textFingerprint(std::string_view text) {
 
 std::string ClipboardHistoryRepository::imageFingerprint(const Bytes& imageData) {
     return sha256Hex(imageData);
-}
-
-bool ClipboardHistoryRepository::isDiskFull(const std::string& saveFailure) {
-    return saveFailure.find(sqlite3_errstr(SQLITE_FULL)) != std::string::npos;
 }
 
 bool ClipboardHistoryRepository::saveContext() {

@@ -86,14 +86,11 @@ public:
     bool isDamaged() const { return damage_.isDamaged(); }
     static constexpr const char* historyDamagedNotification = ClipboardHistoryDamage::notification;
 
-    // Why the last save failed (the store's words, e.g. "... database or disk is full"), while saves fail;
-    // nothing once one works again. Each change posts historySaveStateDidChangeNotification. Main thread
-    // only.
-    const std::optional<std::string>& saveFailure() const { return saveState_.failure(); }
+    // Why the last save failed, while saves fail; nothing once one works again. Each change posts
+    // historySaveStateDidChangeNotification. Main thread only.
+    const std::optional<ClipboardHistorySaveFailure>& saveFailure() const { return saveState_.failure(); }
     static constexpr const char* historySaveStateDidChangeNotification =
         ClipboardHistorySaveState::didChangeNotification;
-    // True when a save failure's description is SQLite's full-disk error.
-    static bool isDiskFull(const std::string& saveFailure);
 
     // SHA-256 (lower-case hex) of "text", one NUL byte and the text's UTF-8 bytes.
     static std::string textFingerprint(std::string_view text);

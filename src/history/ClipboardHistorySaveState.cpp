@@ -19,8 +19,8 @@ void ClipboardHistorySaveState::saveFailed(const std::exception& error) {
                           " (further failures are not logged until saving works again)",
                       kLogCategory);
     }
-    if (failure_ != error.what()) {
-        failure_ = error.what();
+    if (auto failure = ClipboardHistorySaveFailure::of(error); failure_ != failure) {
+        failure_ = std::move(failure);
         notificationCenter_.post(didChangeNotification);
     }
 }

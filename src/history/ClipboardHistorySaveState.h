@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "history/ClipboardHistorySaveFailure.h"
 #include "platform/NotificationCenter.h"
 
 namespace quorvane {
@@ -23,7 +24,7 @@ public:
     static constexpr const char* didChangeNotification = "Quorvane.ClipboardHistorySaveStateDidChange";
 
     // Why the last save failed, while saves fail; nothing once one works again.
-    const std::optional<std::string>& failure() const { return failure_; }
+    const std::optional<ClipboardHistorySaveFailure>& failure() const { return failure_; }
 
     void saveFailed(const std::exception& error);
     void saveWorked();
@@ -32,7 +33,7 @@ private:
     NotificationCenter& notificationCenter_;
     // Saves failed in a row: only the first is logged as an ERROR.
     std::uint64_t failedSaves_ = 0;
-    std::optional<std::string> failure_;
+    std::optional<ClipboardHistorySaveFailure> failure_;
 };
 
 }  // namespace quorvane
