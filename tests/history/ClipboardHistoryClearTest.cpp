@@ -199,6 +199,38 @@ TEST_F(ClipboardHistoryClearTest, AClearTheIndexCannotTakeSaysSoAndTheNextStartF
     EXPECT_EQ(historyCount(), 0);
 }
 
+// The history closes for a storage move while a clear is still finished behind a reader: the clear stops,
+// keeps its record, and the next open finishes it.
+TEST_F(ClipboardHistoryClearTest, AClearBeingFinishedWhenTheHistoryClosesIsLeftToTheNextOpen) {
+    fillStores(200, 1'000'000);
+    auto index = openIndex();
+    auto repository = openRepository(index);
+    repository->waitForSearchIndexJobs();
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(historyFile().c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM ClipboardHistoryContent;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(repository->tryClearHistory(), std::nullopt);
+    ASSERT_TRUE(repository->isFinishingClear()) << "the reader did not hold the log";
+
+    repository->quiesce();
+    EXPECT_FALSE(repository->isFinishingClear());
+    // The record stays for the next open.
+    loop_.advance(ClipboardHistoryRepository::clearRetryIntervalSeconds * 3);
+    loop_.runUntilIdle();
+    EXPECT_TRUE(ClipboardHistoryClearRecord::isPending(folder()));
+    sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    repository.reset();
+    index.reset();
+
+    startAndStop();
+    EXPECT_EQ(filesHoldingSecret(), std::vector<std::string>{});
+    EXPECT_FALSE(ClipboardHistoryClearRecord::isPending(folder()));
+    EXPECT_EQ(historyCount(), 0);
+}
+
 #ifdef __SANITIZE_THREAD__
 constexpr long kSanitizerThreads = 1;
 #else
