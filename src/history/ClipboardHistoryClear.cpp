@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/Logger.h"
+#include "base/ThreadRule.h"
 #include "history/ClipboardHistoryClearRecord.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
 #include "history/PendingChangesGuard.h"
@@ -37,6 +38,7 @@ ClipboardHistoryClear::ClipboardHistoryClear(ClipboardHistorySearchIndexSync& in
 ClipboardHistoryClear::~ClipboardHistoryClear() = default;
 
 std::optional<std::string> ClipboardHistoryClear::run(const std::shared_ptr<ClipboardHistoryStore>& store) {
+    QUORVANE_EXPECT_ON(mainQueue_);
     const std::filesystem::path folder = store->file().parent_path();
     // Recorded first: a clear cut short by the program's end is finished at the next start.
     try {
