@@ -164,7 +164,7 @@ bool AppAssembler::isHistoryDamaged() const {
     return repository && repository->isDamaged();
 }
 
-std::optional<std::string> AppAssembler::historySaveFailure() const {
+std::optional<ClipboardHistorySaveFailure> AppAssembler::historySaveFailure() const {
     const auto* repository =
         dynamic_cast<const ClipboardHistoryRepository*>(clipboardHistoryRepository_.get());
     if (!repository) return std::nullopt;

@@ -16,6 +16,7 @@
 #include "capture/ClipboardMonitorProtocol.h"
 #include "history/ClipboardHistoryManagerProtocol.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
+#include "history/ClipboardHistorySaveFailure.h"
 #include "hotkeys/model/HotkeyManager.h"
 #include "panel/model/ClipboardPanelCoordinator.h"
 #include "platform/ApplicationCatalog.h"
@@ -116,7 +117,7 @@ public:
     bool isHistoryDamaged() const;
 
     // Why saves into the open history fail, while they do; nothing when they work or no history is open.
-    std::optional<std::string> historySaveFailure() const;
+    std::optional<ClipboardHistorySaveFailure> historySaveFailure() const;
     // Opens the history in a storage folder that was refused at the last build once it is this user's alone
     // (the user removed others' access), so the next copy is stored without a restart. Asked when the user
     // acts (the panel, the tray menu or the Storage page opens); returns true when it rebuilt the services,

@@ -1,7 +1,5 @@
 #include "history/ClipboardHistoryRepository.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -11,9 +9,8 @@
 #include "base/Sha256.h"
 #include "base/ThreadRule.h"
 #include "base/WhitespaceTrimming.h"
-#include "history/ClipboardHistoryClearRecord.h"
 #include "history/ClipboardHistorySearchSource.h"
-#include "history/ClipboardHistorySnapshotRanking.h"
+#include "history/PendingChangesGuard.h"
 #include "preferences/SettingsAccessors.h"
 
 namespace quorvane {
@@ -21,19 +18,6 @@ namespace quorvane {
 namespace {
 
 constexpr const char* kLogCategory = "ClipboardHistoryRepository";
-
-// Anything a failed operation left pending is dropped when the operation ends, so it can never be written by
-// a later, unrelated save.
-class PendingChangesGuard {
-public:
-    explicit PendingChangesGuard(ClipboardHistoryStoreContext& context) : context_(context) {}
-    ~PendingChangesGuard() { context_.discardChanges(); }
-    PendingChangesGuard(const PendingChangesGuard&) = delete;
-    PendingChangesGuard& operator=(const PendingChangesGuard&) = delete;
-
-private:
-    ClipboardHistoryStoreContext& context_;
-};
 
 // The monitor's own test: it stops at the first character that is no white space, so a large text costs
 // nothing, and a text the monitor captured (combining marks alone, say) is never refused here.
@@ -64,52 +48,6 @@ ClipboardHistoryUsageMetadata usageOf(const ClipboardHistoryIndex& index) {
     return {index.lastAccessedAt, flooredCount(index.accessCount)};
 }
 
-bool isDamageError(const std::exception& error) {
-    const auto* storeError = dynamic_cast<const HistoryStoreError*>(&error);
-    return storeError && storeError->kind() == HistoryStoreError::Kind::damaged;
-}
-
-void reportDamage(std::atomic<bool>& damage, const std::filesystem::path& file, const std::string& cause) {
-    if (damage.exchange(true)) return;
-    Logger::error("The clipboard history file " + file.string() + " is damaged (" + cause +
-                      "); nothing more is written to it in this run. To recover what it holds, quit Quorvane "
-                      "and run: sqlite3 '" +
-                      file.string() + "' .recover | sqlite3 '" + file.string() +
-                      ".recovered', then move the recovered file into its place",
-                  kLogCategory);
-}
-
-// Runs `body` on the read queue with a context of its own and hands the result to `completion` on the main
-// queue, exactly once on every path: `fallback` when the store is gone or the body throws.
-// `onDamage` runs on the main queue, before the completion, when the read found the file damaged.
-template <class Result, class Body>
-void runReadJob(SerialQueue& readQueue, MainQueue& mainQueue, std::weak_ptr<ClipboardHistoryStore> weakStore,
-                const char* failure, Result fallback, Body body, std::function<void(Result)> completion,
-                std::function<void(std::string)> onDamage) {
-    readQueue.async([&readQueue, &mainQueue, weakStore = std::move(weakStore), failure,
-                     fallback = std::move(fallback), body = std::move(body),
-                     completion = std::move(completion), onDamage = std::move(onDamage)]() mutable {
-        QUORVANE_EXPECT_ON(readQueue);
-        Result result = fallback;
-        std::optional<std::string> damage;
-        try {
-            if (auto store = weakStore.lock()) {
-                auto context = store->makeReadContext();
-                result = body(*context);
-            }
-        } catch (const std::exception& error) {
-            Logger::error(std::string(failure) + error.what(), kLogCategory);
-            if (isDamageError(error)) damage = error.what();
-            result = std::move(fallback);
-        }
-        mainQueue.post([completion = std::move(completion), result = std::move(result), damage,
-                        onDamage = std::move(onDamage)]() mutable {
-            if (damage && onDamage) onDamage(*damage);
-            completion(std::move(result));
-        });
-    });
-}
-
 }  // namespace
 
 ClipboardHistoryRepository::ClipboardHistoryRepository(
@@ -121,7 +59,8 @@ ClipboardHistoryRepository::ClipboardHistoryRepository(
       notificationCenter_(notificationCenter),
       userDefaults_(userDefaults),
       clock_(clock),
-      indexSync_(std::move(searchIndexStore), userDefaults) {
+      indexSync_(std::move(searchIndexStore), userDefaults),
+      clear_(indexSync_, reader_.queue(), mainQueue, notificationCenter, clock) {
     QUORVANE_EXPECT_ON(mainQueue_);
     dataDirectoryManager.ensureStorageDirectoryExists();
     store_ = std::make_shared<ClipboardHistoryStore>(dataDirectoryManager.databaseFileURL());
@@ -138,25 +77,10 @@ ClipboardHistoryRepository::ClipboardHistoryRepository(
                                  return store && store->makeReadContext()->hasIndexes();
                              });
     indexSync_.scheduleReconciliation();
-    // A file damaged while the program was stopped is said at the start, not at the first copy that fails;
-    // checked on the read queue, so the start does not wait for it.
-    readQueue_.async([weakStore = std::weak_ptr<ClipboardHistoryStore>(store_), report = damageReporter(),
-                      &mainQueue = mainQueue_] {
-        const auto store = weakStore.lock();
-        if (!store || !report) return;
-        std::optional<std::string> damage;
-        try {
-            damage = store->findDamage();
-        } catch (const std::exception& error) {
-            Logger::error(std::string("Failed to check the clipboard history file: ") + error.what(),
-                          kLogCategory);
-        }
-        if (damage) mainQueue.post([report, cause = *damage] { report(cause); });
-    });
+    reader_.checkForDamage();
 }
 
 ClipboardHistoryRepository::~ClipboardHistoryRepository() {
-    alive_.reset();
     // Reads still queued answer empty; index jobs still queued run against the store they hold.
     closeStore();
 }
@@ -172,6 +96,7 @@ void ClipboardHistoryRepository::closeStore() {
         std::lock_guard lock(storeMutex_);
         closing = std::move(store_);
     }
+    clear_.storeClosed();
 }
 
 template <class F>
@@ -191,10 +116,6 @@ std::string ClipboardHistoryRepository::imageFingerprint(const Bytes& imageData)
     return sha256Hex(imageData);
 }
 
-bool ClipboardHistoryRepository::isDiskFull(const std::string& saveFailure) {
-    return saveFailure.find(sqlite3_errstr(SQLITE_FULL)) != std::string::npos;
-}
-
 bool ClipboardHistoryRepository::saveContext() {
     if (isDamaged()) {
         // Writing into a damaged file can only make it worse, and failing copy after copy says nothing new.
@@ -205,47 +126,16 @@ bool ClipboardHistoryRepository::saveContext() {
         store_->mainContext().save();
     } catch (const std::exception& error) {
         noteDamage(error);
-        // A full disk fails every copy alike: one ERROR says it, the next line says when it is over.
-        if (!isDamaged() && failedSaves_++ == 0) {
-            Logger::error(std::string("Failed to save clipboard history context: ") + error.what() +
-                              " (further failures are not logged until saving works again)",
-                          kLogCategory);
-        }
         // A damaged file says so itself; any other failure is said where the user looks until a save works.
-        if (!isDamaged() && saveFailure_ != error.what()) {
-            saveFailure_ = error.what();
-            notificationCenter_.post(historySaveStateDidChangeNotification);
-        }
+        if (!isDamaged()) saveState_.saveFailed(error);
         return false;
     }
-    if (failedSaves_ > 0) {
-        Logger::info(
-            "Saving clipboard history works again after " + std::to_string(failedSaves_) + " failed saves",
-            kLogCategory);
-        failedSaves_ = 0;
-    }
-    if (saveFailure_) {
-        saveFailure_.reset();
-        notificationCenter_.post(historySaveStateDidChangeNotification);
-    }
+    saveState_.saveWorked();
     return true;
 }
 
-std::function<void(std::string)> ClipboardHistoryRepository::damageReporter() const {
-    const auto store = storeForReading().lock();
-    if (!store) return nullptr;
-    // Outlives the repository safely: the flag is shared and the notification center outlives every service.
-    return [damage = damage_, &center = notificationCenter_, file = store->file()](const std::string& cause) {
-        if (damage->load()) return;
-        reportDamage(*damage, file, cause);
-        center.post(historyDamagedNotification);
-    };
-}
-
 void ClipboardHistoryRepository::noteDamage(const std::exception& error) {
-    if (!isDamageError(error) || !store_ || isDamaged()) return;
-    reportDamage(*damage_, store_->file(), error.what());
-    notificationCenter_.post(historyDamagedNotification);
+    if (store_) damage_.note(error, store_->file());
 }
 
 std::optional<ClipboardHistoryIndex> ClipboardHistoryRepository::findIndex(const std::string& id) {
@@ -356,75 +246,25 @@ void ClipboardHistoryRepository::updateOCRText(const std::string& id, const std:
 void ClipboardHistoryRepository::getHistorySnapshots(const std::string& searchQuery,
                                                      std::optional<std::size_t> limit,
                                                      SnapshotsCompletion completion) {
-    runReadJob<std::vector<ClipboardHistoryIndexSnapshot>>(
-        readQueue_, mainQueue_, storeForReading(), "Failed to fetch clipboard history snapshots: ", {},
-        [searchQuery, limit](ClipboardHistoryStoreContext& context) {
-            // Only the page is ever held: the panel asks a page of it on every load while the index is
-            // filled, and a whole large history would take hundreds of megabytes each time.
-            ClipboardHistorySnapshotRanking::Matches matches(searchQuery, limit);
-            if (matches.matchesEverything()) {
-                std::vector<ClipboardHistoryIndexSnapshot> page;
-                for (const auto& record : context.fetchIndexes({.mostRecentFirst = true, .limit = limit}))
-                    page.push_back(ClipboardHistoryIndexSnapshot::fromModel(record));
-                return page;
-            }
-            context.visitIndexes({}, [&](ClipboardHistoryIndex& record) {
-                matches.offer(ClipboardHistoryIndexSnapshot::fromModel(record));
-            });
-            return std::move(matches).take();
-        },
-        std::move(completion), damageReporter());
+    reader_.getHistorySnapshots(searchQuery, limit, std::move(completion));
 }
 
 void ClipboardHistoryRepository::getContentSnapshotById(const std::string& id, ContentCompletion completion) {
-    runReadJob<std::optional<ClipboardHistoryContentSnapshot>>(
-        readQueue_, mainQueue_, storeForReading(),
-        "Failed to fetch clipboard content snapshot: ", std::nullopt,
-        [id](ClipboardHistoryStoreContext& context) -> std::optional<ClipboardHistoryContentSnapshot> {
-            const auto records = context.fetchContents({.idEquals = id});
-            if (records.empty()) return std::nullopt;
-            return ClipboardHistoryContentSnapshot::fromModel(records.front());
-        },
-        std::move(completion), damageReporter());
+    reader_.getContentSnapshotById(id, std::move(completion));
 }
 
 void ClipboardHistoryRepository::getHistoryCounts(CountsCompletion completion) {
-    runReadJob<ClipboardHistoryCounts>(
-        readQueue_, mainQueue_, storeForReading(), "Failed to count clipboard history entries: ", {},
-        [](ClipboardHistoryStoreContext& context) { return context.countIndexes(); }, std::move(completion),
-        damageReporter());
+    reader_.getHistoryCounts(std::move(completion));
 }
 
 void ClipboardHistoryRepository::getSearchSourceDocuments(
     std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> completion) {
-    runReadJob<std::optional<std::vector<ClipboardSearchSourceDocument>>>(
-        readQueue_, mainQueue_, storeForReading(),
-        "Failed to fetch clipboard search source documents: ", std::nullopt,
-        [](ClipboardHistoryStoreContext& context) {
-            return std::optional(ClipboardHistorySearchSource::allDocuments(context));
-        },
-        std::move(completion), damageReporter());
+    reader_.getSearchSourceDocuments(std::move(completion));
 }
 
 void ClipboardHistoryRepository::rebuildSearchIndexInOrder(
     std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> rebuild) {
-    // On the index queue, not the read queue: a read answered elsewhere could miss a change whose index
-    // write then runs before the rebuild replaces the index.
-    indexSync_.scheduleJob([weakStore = storeForReading(), rebuild = std::move(rebuild)] {
-        std::optional<std::vector<ClipboardSearchSourceDocument>> documents;
-        try {
-            if (auto store = weakStore.lock()) {
-                auto context = store->makeReadContext();
-                documents = ClipboardHistorySearchSource::allDocuments(*context);
-            }
-        } catch (const std::exception& error) {
-            Logger::error(std::string("Failed to fetch clipboard search source documents: ") + error.what(),
-                          kLogCategory);
-        } catch (...) {
-            Logger::error("Failed to fetch clipboard search source documents: unknown error", kLogCategory);
-        }
-        rebuild(std::move(documents));
-    });
+    reader_.readSearchSourceDocumentsOnIndexQueue(indexSync_, std::move(rebuild));
 }
 
 void ClipboardHistoryRepository::deleteItem(const std::string& id) {
@@ -488,136 +328,11 @@ std::optional<std::string> ClipboardHistoryRepository::tryClearHistory() {
         } else if (!store_) {
             failure = "the history store is not open";
         } else {
-            failure = clearStores();
+            failure = clear_.run(store_);
         }
         if (failure) Logger::error("Failed to clear clipboard history: " + *failure, kLogCategory);
     });
     return failure;
-}
-
-std::optional<std::string> ClipboardHistoryRepository::clearStores() {
-    const std::filesystem::path folder = store_->file().parent_path();
-    // Recorded first: a clear cut short by the program's end is finished at the next start.
-    try {
-        ClipboardHistoryClearRecord::begin(folder, clock_.now());
-    } catch (const std::exception& error) {
-        return std::string("the clear could not be recorded in the storage folder: ") + error.what();
-    }
-    auto& context = store_->mainContext();
-    {
-        PendingChangesGuard guard(context);
-        context.deleteAllIndexes();
-        context.deleteAllContents();
-        // The deletions run when the context is saved, so a failed save is a failed clear, and nothing of
-        // it is left to finish.
-        try {
-            context.save();
-        } catch (const std::exception& error) {
-            // An earlier clear still being finished keeps its record.
-            std::error_code ignored;
-            if (!finishing_) std::filesystem::remove(folder / ClipboardHistoryClearRecord::fileName, ignored);
-            return std::string(error.what());
-        }
-    }
-    postChange();
-    // A new clear supersedes one being finished: it erases all over again.
-    ++clearGeneration_;
-    finishing_.reset();
-    clearRetry_.cancel();
-    // Cleared means unreadable: the removed texts must not linger in the index, in freed pages or in a log.
-    std::optional<std::string> failure;
-    bool indexErased = true;
-    if (auto indexFailure = indexSync_.clearNow(indexErased))
-        failure = "the search index was not cleared: " + *indexFailure;
-    // Reads that started before the clear may still hold the log; the erase waits for them.
-    readQueue_.drain();
-    bool historyErased = true;
-    try {
-        // The store's own checkpoint would make the log's truncation fail: none runs beside it.
-        store_->withoutCheckpoints([&] { historyErased = context.eraseRemovedData(); });
-    } catch (const std::exception& error) {
-        const std::string cause =
-            std::string("the cleared entries were not erased from the history file: ") + error.what();
-        failure = failure ? *failure + "; " + cause : cause;
-    }
-    if (failure) return failure;
-    if (!historyErased || !indexErased) {
-        // Another program reads the files (a backup, a sqlite3 shell): the entries are gone, and what its
-        // snapshot still shows is erased as soon as it lets go, without the main thread waiting for it.
-        finishClearLater(!historyErased, !indexErased);
-        return std::nullopt;
-    }
-    try {
-        ClipboardHistoryClearRecord::end(folder);
-    } catch (const std::exception& error) {
-        // Harmless: the next start finds nothing more to clear than what was saved before this moment.
-        Logger::warning(std::string("Failed to remove the record of a finished clear: ") + error.what(),
-                        kLogCategory);
-    }
-    return std::nullopt;
-}
-
-void ClipboardHistoryRepository::finishClearLater(bool historyHeld, bool indexHeld) {
-    Logger::warning(std::string("Another program is reading the clipboard ") +
-                        (historyHeld && indexHeld ? "history and its search index"
-                         : historyHeld            ? "history"
-                                                  : "search index") +
-                        "; the cleared entries are erased from the files as soon as it stops",
-                    kLogCategory);
-    finishing_ = ClearFinishing{store_->file().parent_path(), historyHeld, indexHeld};
-    scheduleClearRetry();
-}
-
-void ClipboardHistoryRepository::scheduleClearRetry() {
-    clearRetry_ = mainQueue_.postAfter(clearRetryIntervalSeconds, [this, alive = std::weak_ptr<int>(alive_)] {
-        if (!alive.expired()) retryClearErase();
-    });
-}
-
-void ClipboardHistoryRepository::retryClearErase() {
-    if (!finishing_) return;
-    if (!store_) {
-        // Closed for a move or the program's end: the record stays, and the next open finishes the clear.
-        finishing_.reset();
-        return;
-    }
-    // Answered on the worker that tried; heard on the main thread.
-    const auto answer = [this](bool history) {
-        return [this, history, generation = clearGeneration_, alive = std::weak_ptr<int>(alive_),
-                &mainQueue = mainQueue_](std::optional<bool> erased) {
-            mainQueue.post([this, history, generation, alive, erased] {
-                if (!alive.expired()) clearEraseAnswered(generation, history, erased);
-            });
-        };
-    };
-    finishing_->answersAwaited = (finishing_->historyHeld ? 1 : 0) + (finishing_->indexHeld ? 1 : 0);
-    if (finishing_->historyHeld) store_->finishErasingRemovedData(answer(true));
-    if (finishing_->indexHeld) indexSync_.scheduleEraseRetry(answer(false));
-}
-
-void ClipboardHistoryRepository::clearEraseAnswered(std::uint64_t generation, bool history,
-                                                    std::optional<bool> erased) {
-    if (!finishing_ || generation != clearGeneration_) return;
-    if (!erased) finishing_->failed = true;
-    if (erased.value_or(false)) (history ? finishing_->historyHeld : finishing_->indexHeld) = false;
-    if (--finishing_->answersAwaited > 0) return;
-    if (finishing_->failed) {
-        // Logged where it failed; the record stays, so the next start finishes the clear.
-        finishing_.reset();
-        postChange();
-        return;
-    }
-    if (finishing_->historyHeld || finishing_->indexHeld) return scheduleClearRetry();
-    try {
-        ClipboardHistoryClearRecord::end(finishing_->folder);
-    } catch (const std::exception& error) {
-        Logger::warning(std::string("Failed to remove the record of a finished clear: ") + error.what(),
-                        kLogCategory);
-    }
-    finishing_.reset();
-    Logger::info("Finished Clear All History: no cleared entry is left in any file", kLogCategory);
-    // The storage page says the clear is over.
-    postChange();
 }
 
 void ClipboardHistoryRepository::removeEntry(const ClipboardHistoryContent& content,
@@ -729,7 +444,7 @@ void ClipboardHistoryRepository::recordUsage(const std::string& id) {
 void ClipboardHistoryRepository::quiesce() {
     onMain([&] {
         indexSync_.close();
-        readQueue_.drain();
+        reader_.drain();
         closeStore();
     });
 }

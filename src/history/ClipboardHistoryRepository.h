@@ -8,7 +8,6 @@
 // one transaction, rolled back on failure.
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,8 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "base/SerialQueue.h"
+#include "history/ClipboardHistoryClear.h"
+#include "history/ClipboardHistoryDamage.h"
+#include "history/ClipboardHistoryReader.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
+#include "history/ClipboardHistorySaveState.h"
 #include "history/ClipboardHistorySearchIndexSync.h"
 #include "history/store/ClipboardHistoryStore.h"
 #include "platform/Clock.h"
@@ -53,16 +55,13 @@ public:
     void getHistoryCounts(CountsCompletion completion) override;
     void deleteItem(const std::string& id) override;
     std::int64_t deleteExpiredItems(Date cutoff, ClipboardContentType contentType) override;
-    // Refused, with an ERROR line, while the storage directory is being moved. Recorded in the storage folder
-    // before it starts (see ClipboardHistoryClearRecord); waits until the index is empty and both files and
-    // their logs hold nothing cleared, and reports whatever failed on the way. A reader in another program
-    // that holds a log is not waited for: the clear counts as done, and the erase is finished in the
-    // background (isFinishingClear()) once the reader lets go.
+    // Refused, with an ERROR line, while the storage directory is being moved; otherwise as
+    // ClipboardHistoryClear says, reporting whatever failed on the way.
     void clearHistory() override;
     std::optional<std::string> tryClearHistory() override;
-    bool isFinishingClear() const override { return finishing_.has_value(); }
+    bool isFinishingClear() const override { return clear_.isFinishing(); }
     // How often a clear being finished tries again to erase what a reader elsewhere holds.
-    static constexpr double clearRetryIntervalSeconds = 1.0;
+    static constexpr double clearRetryIntervalSeconds = ClipboardHistoryClear::retryIntervalSeconds;
     ClipboardHistoryUsageMetadata removeDuplicateTexts(const std::string& text,
                                                        const std::optional<Bytes>& richTextRTFData,
                                                        const std::optional<Bytes>& richTextHTMLData,
@@ -84,17 +83,14 @@ public:
 
     // True once a write or read found the history file damaged: from then on this run writes nothing to it
     // (saves and removals do nothing, quietly), and historyDamagedNotification has been posted once.
-    bool isDamaged() const { return damage_->load(); }
-    static constexpr const char* historyDamagedNotification = "Quorvane.ClipboardHistoryDamaged";
+    bool isDamaged() const { return damage_.isDamaged(); }
+    static constexpr const char* historyDamagedNotification = ClipboardHistoryDamage::notification;
 
-    // Why the last save failed (the store's words, e.g. "... database or disk is full"), while saves fail;
-    // nothing once one works again. Each change posts historySaveStateDidChangeNotification. Main thread
-    // only.
-    const std::optional<std::string>& saveFailure() const { return saveFailure_; }
+    // Why the last save failed, while saves fail; nothing once one works again. Each change posts
+    // historySaveStateDidChangeNotification. Main thread only.
+    const std::optional<ClipboardHistorySaveFailure>& saveFailure() const { return saveState_.failure(); }
     static constexpr const char* historySaveStateDidChangeNotification =
-        "Quorvane.ClipboardHistorySaveStateDidChange";
-    // True when a save failure's description is SQLite's full-disk error.
-    static bool isDiskFull(const std::string& saveFailure);
+        ClipboardHistorySaveState::didChangeNotification;
 
     // SHA-256 (lower-case hex) of "text", one NUL byte and the text's UTF-8 bytes.
     static std::string textFingerprint(std::string_view text);
@@ -105,18 +101,8 @@ private:
     template <class F>
     auto onMain(F&& body) -> decltype(body());
     bool saveContext();
-    // The clear itself; returns why it failed.
-    std::optional<std::string> clearStores();
-    // Tries again, every clearRetryIntervalSeconds and off the main thread, to erase what readers elsewhere
-    // held after a clear; removes the clear's record once nothing cleared is left in any file.
-    void finishClearLater(bool historyHeld, bool indexHeld);
-    void scheduleClearRetry();
-    void retryClearErase();
-    void clearEraseAnswered(std::uint64_t generation, bool history, std::optional<bool> erased);
     // Stops writing after the first damage found: one ERROR naming the recovery, one notification.
     void noteDamage(const std::exception& error);
-    // The same for read jobs, which find damage on their own connections; empty once the store is closed.
-    std::function<void(std::string)> damageReporter() const;
     std::optional<ClipboardHistoryIndex> findIndex(const std::string& id);
     std::optional<ClipboardHistoryContent> findContent(const std::string& id);
     // Deletes the pair and merges the index record's usage into `usage`.
@@ -139,31 +125,16 @@ private:
     NotificationCenter& notificationCenter_;
     UserDefaults& userDefaults_;
     const Clock& clock_;
-    SerialQueue readQueue_{"Quorvane.ClipboardHistoryRepository.ReadQueue"};
+    // Shared with the read jobs, which find damage on their own connections.
+    ClipboardHistoryDamage damage_{notificationCenter_};
+    ClipboardHistorySaveState saveState_{notificationCenter_};
+    ClipboardHistoryReader reader_{mainQueue_, damage_, [this] { return storeForReading(); }};
     ClipboardHistorySearchIndexSync indexSync_;
+    ClipboardHistoryClear clear_;
     // Read jobs hold it weakly: once the repository lets go, they answer empty. Changed on the main thread
     // only, under the mutex, because reads may start on any thread.
     std::shared_ptr<ClipboardHistoryStore> store_;
-    // Shared with the read jobs, which find damage on their own connections.
-    std::shared_ptr<std::atomic<bool>> damage_ = std::make_shared<std::atomic<bool>>(false);
     mutable std::mutex storeMutex_;
-    // Saves failed in a row (main thread only): only the first is logged as an ERROR.
-    std::uint64_t failedSaves_ = 0;
-    std::optional<std::string> saveFailure_;
-    // A clear whose erase waits for readers elsewhere (main thread only).
-    struct ClearFinishing {
-        std::filesystem::path folder;
-        bool historyHeld = false;
-        bool indexHeld = false;
-        int answersAwaited = 0;
-        bool failed = false;
-    };
-    std::optional<ClearFinishing> finishing_;
-    // Each clear takes the next number; answers for an earlier one are dropped.
-    std::uint64_t clearGeneration_ = 0;
-    Timer clearRetry_;
-    // Late answers hold it weakly and do nothing once the repository is gone.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace quorvane

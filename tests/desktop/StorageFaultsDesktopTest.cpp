@@ -30,7 +30,6 @@
 #include "capture/EmptyClipboardMonitor.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/ScreenshotTest.h"
-#include "history/ClipboardHistoryRepository.h"
 #include "l10n/L10n.h"
 #include "panel/widgets/ClipboardPanelController.h"
 #include "platform/memory/FakeFolderPicker.h"
@@ -347,8 +346,9 @@ TEST_P(FullDiskDesktopTest, TheTrayAndTheFooterSayCopiesAreNotSavedUntilThereIsR
     copyTextAndPoll(large);
     runQueuedWork(assembler);
     ASSERT_TRUE(assembler.historySaveFailure()) << "the save found room on a full disk";
-    EXPECT_TRUE(ClipboardHistoryRepository::isDiskFull(*assembler.historySaveFailure()))
-        << *assembler.historySaveFailure();
+    EXPECT_TRUE(assembler.historySaveFailure()->isDiskFull())
+        << assembler.historySaveFailure()->description << " (" << assembler.historySaveFailure()->resultCode
+        << ")";
     settle();
 
     const std::string menuLine =

@@ -101,10 +101,24 @@ protected:
     void startAndStop() {
         ClipboardHistoryClearRecord::finishPending(folder(), historyFile(), indexFile());
         auto index = openIndex();
-        auto repository = openRepository(index);
-        repository->waitForSearchIndexJobs();
-        repository.reset();
+        openStartedRepository(index);
         index.reset();
+    }
+
+    // Opened, with the start's index work done.
+    std::unique_ptr<ClipboardHistoryRepository> openStartedRepository(
+        std::shared_ptr<SQLiteClipboardSearchIndexStore> index) {
+        auto repository = openRepository(std::move(index));
+        repository->waitForSearchIndexJobs();
+        return repository;
+    }
+
+    // The next start finishes what a clear left: nothing cleared in any file, no record, no entry.
+    void expectTheNextStartFinishesTheClear() {
+        startAndStop();
+        EXPECT_EQ(filesHoldingSecret(), std::vector<std::string>{});
+        EXPECT_FALSE(ClipboardHistoryClearRecord::isPending(folder()));
+        EXPECT_EQ(historyCount(), 0);
     }
 
     // The files of the storage folder whose bytes hold the secret.
@@ -174,8 +188,7 @@ INSTANTIATE_TEST_SUITE_P(TenRuns, ClipboardHistoryTenClearsTest, ::testing::Rang
 TEST_F(ClipboardHistoryClearTest, AClearTheIndexCannotTakeSaysSoAndTheNextStartFinishesIt) {
     fillStores(500, 1'000'000);
     auto index = openIndex();
-    auto repository = openRepository(index);
-    repository->waitForSearchIndexJobs();
+    auto repository = openStartedRepository(index);
     // Another program holds the index's write lock past the wait.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(indexFile().c_str(), &other), SQLITE_OK);
@@ -193,10 +206,35 @@ TEST_F(ClipboardHistoryClearTest, AClearTheIndexCannotTakeSaysSoAndTheNextStartF
     repository.reset();
     index.reset();
 
-    startAndStop();
-    EXPECT_EQ(filesHoldingSecret(), std::vector<std::string>{});
-    EXPECT_FALSE(ClipboardHistoryClearRecord::isPending(folder()));
-    EXPECT_EQ(historyCount(), 0);
+    expectTheNextStartFinishesTheClear();
+}
+
+// The history closes for a storage move while a clear is still finished behind a reader: the clear stops,
+// keeps its record, and the next open finishes it.
+TEST_F(ClipboardHistoryClearTest, AClearBeingFinishedWhenTheHistoryClosesIsLeftToTheNextOpen) {
+    fillStores(200, 1'000'000);
+    auto index = openIndex();
+    auto repository = openStartedRepository(index);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(historyFile().c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM ClipboardHistoryContent;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(repository->tryClearHistory(), std::nullopt);
+    ASSERT_TRUE(repository->isFinishingClear()) << "the reader did not hold the log";
+
+    repository->quiesce();
+    EXPECT_FALSE(repository->isFinishingClear());
+    // The record stays for the next open.
+    loop_.advance(ClipboardHistoryRepository::clearRetryIntervalSeconds * 3);
+    loop_.runUntilIdle();
+    EXPECT_TRUE(ClipboardHistoryClearRecord::isPending(folder()));
+    sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    repository.reset();
+    index.reset();
+
+    expectTheNextStartFinishesTheClear();
 }
 
 #ifdef __SANITIZE_THREAD__
@@ -238,10 +276,7 @@ TEST_F(ClipboardHistoryClearTest, AClearKilledAtAnyPointIsFinishedAtTheNextStart
             ::waitpid(child, &status, 0);
         }
 
-        startAndStop();
-        EXPECT_EQ(filesHoldingSecret(), std::vector<std::string>{});
-        EXPECT_FALSE(ClipboardHistoryClearRecord::isPending(folder()));
-        EXPECT_EQ(historyCount(), 0);
+        expectTheNextStartFinishesTheClear();
     }
 }
 
@@ -286,8 +321,7 @@ TEST_F(ClipboardHistoryClearTest, AClearThatMeetsAReaderElsewhereIsFinishedOnceI
     const auto readerStarted = std::chrono::steady_clock::now();
 
     auto index = openIndex();
-    auto repository = openRepository(index);
-    repository->waitForSearchIndexJobs();
+    auto repository = openStartedRepository(index);
     const auto clearStarted = std::chrono::steady_clock::now();
     const std::optional<std::string> failure = repository->tryClearHistory();
     const auto clearTook = std::chrono::steady_clock::now() - clearStarted;

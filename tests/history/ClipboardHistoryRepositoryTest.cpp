@@ -775,7 +775,7 @@ TEST_F(ClipboardHistoryRepositoryTest, ASoundHistoryIsNotReportedDamagedAtTheSta
     EXPECT_FALSE(repository().isDamaged());
 }
 
-TEST_F(ClipboardHistoryRepositoryTest, AFullDiskLogsOneErrorAndOneLineWhenSavingWorksAgain) {
+TEST_F(ClipboardHistoryRepositoryTest, ARunOfFailedSavesLogsOneErrorAndOneLineWhenSavingWorksAgain) {
     repository();
     runRaw(
         "CREATE TRIGGER full BEFORE INSERT ON ClipboardHistoryIndex "
@@ -789,9 +789,11 @@ TEST_F(ClipboardHistoryRepositoryTest, AFullDiskLogsOneErrorAndOneLineWhenSaving
     EXPECT_EQ(log.count("Failed to save clipboard history context"), 1u);
     EXPECT_TRUE(log.contains("ERROR", "database or disk is full"));
     EXPECT_TRUE(ids().empty());
-    // Said once for the run of failures, and said as a full disk.
+    // Said once for the run of failures, with SQLite's code: the trigger's words are no full disk.
     ASSERT_TRUE(repository().saveFailure());
-    EXPECT_TRUE(ClipboardHistoryRepository::isDiskFull(*repository().saveFailure()));
+    EXPECT_EQ(repository().saveFailure()->resultCode, SQLITE_CONSTRAINT_TRIGGER);
+    EXPECT_NE(repository().saveFailure()->description.find("database or disk is full"), std::string::npos);
+    EXPECT_FALSE(repository().saveFailure()->isDiskFull());
     loop_.runUntilIdle();
     EXPECT_EQ(saveStateChanges, 1);
 
@@ -804,7 +806,6 @@ TEST_F(ClipboardHistoryRepositoryTest, AFullDiskLogsOneErrorAndOneLineWhenSaving
     EXPECT_FALSE(repository().saveFailure());
     loop_.runUntilIdle();
     EXPECT_EQ(saveStateChanges, 2);
-    EXPECT_FALSE(ClipboardHistoryRepository::isDiskFull("History store SQL failed: disk I/O error"));
 
     // A later failure is the first of a new run of them.
     runRaw(

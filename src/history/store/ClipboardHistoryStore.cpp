@@ -89,7 +89,8 @@ std::unique_ptr<SQLiteDatabase> openConnection(const std::filesystem::path& file
         return connection;
     } catch (const SQLiteError& error) {
         throw HistoryStoreError(HistoryStoreError::Kind::open,
-                                "Cannot open history store " + file.string() + ": " + error.what());
+                                "Cannot open history store " + file.string() + ": " + error.what(),
+                                error.resultCode());
     }
 }
 
@@ -129,7 +130,8 @@ ClipboardHistoryStore::ClipboardHistoryStore(std::filesystem::path file) : file_
         version = queryInteger(*connection, "PRAGMA user_version;");
         objects = queryInteger(*connection, "SELECT COUNT(*) FROM sqlite_master;");
     } catch (const SQLiteError& error) {
-        throw HistoryStoreError(HistoryStoreError::Kind::foreignFile, refusal(file_, error.what()));
+        throw HistoryStoreError(HistoryStoreError::Kind::foreignFile, refusal(file_, error.what()),
+                                error.resultCode());
     }
     const bool fresh = application == 0 && version == 0 && objects == 0;
     if (!fresh && application != applicationID) {
@@ -191,7 +193,8 @@ ClipboardHistoryStore::ClipboardHistoryStore(std::filesystem::path file) : file_
         }
     } catch (const SQLiteError& error) {
         throw HistoryStoreError(HistoryStoreError::Kind::open,
-                                "Cannot set up history store " + file_.string() + ": " + error.what());
+                                "Cannot set up history store " + file_.string() + ": " + error.what(),
+                                error.resultCode());
     }
     writer_ = connection->handle();
     checkpoints_ = std::make_unique<SQLiteCheckpointWorker>(

@@ -33,7 +33,7 @@ auto translatingErrors(F&& body) -> decltype(body()) {
     } catch (const SQLiteError& error) {
         throw HistoryStoreError(
             error.isCorruption() ? HistoryStoreError::Kind::damaged : HistoryStoreError::Kind::statement,
-            std::string("History store SQL failed: ") + error.what());
+            std::string("History store SQL failed: ") + error.what(), error.resultCode());
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The error of the history store: opening, refusing a file, or a failed statement. what() is the description
-// that callers append to their "Failed to ..." log line.
+// that callers append to their "Failed to ..." log line; resultCode() is what to act on, as the description's
+// words vary with the SQLite build and may be a trigger's own.
 
 #include <stdexcept>
 #include <string>
@@ -18,13 +19,16 @@ public:
         statement,     // a statement failed to prepare or run
     };
 
-    HistoryStoreError(Kind kind, const std::string& description)
-        : std::runtime_error(description), kind_(kind) {}
+    HistoryStoreError(Kind kind, const std::string& description, int resultCode = 0)
+        : std::runtime_error(description), kind_(kind), resultCode_(resultCode) {}
 
     Kind kind() const { return kind_; }
+    // SQLite's extended result code when SQLite failed; 0 otherwise.
+    int resultCode() const { return resultCode_; }
 
 private:
     Kind kind_;
+    int resultCode_;
 };
 
 }  // namespace quorvane

@@ -8,7 +8,6 @@
 #include "base/PrivateDirectory.h"
 #include "base/ThreadRule.h"
 #include "history/ClipboardHistoryClearRecord.h"
-#include "history/ClipboardHistoryRepository.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
 #include "l10n/L10n.h"
 #include "panel/model/ClipboardDragFiles.h"
@@ -404,18 +403,20 @@ std::string StorageSettingsViewModel::storageRefusalStatusText(
 
 namespace {
 
-std::string saveFailureCause(const std::string& saveFailure) {
-    return L10n::text(ClipboardHistoryRepository::isDiskFull(saveFailure) ? L10nKey::historySaveFailedDiskFull
-                                                                          : L10nKey::historySaveFailedOther);
+std::string saveFailureCause(const ClipboardHistorySaveFailure& saveFailure) {
+    return L10n::text(saveFailure.isDiskFull() ? L10nKey::historySaveFailedDiskFull
+                                               : L10nKey::historySaveFailedOther);
 }
 
 }  // namespace
 
-std::string StorageSettingsViewModel::historySaveFailureMenuTitle(const std::string& saveFailure) {
+std::string StorageSettingsViewModel::historySaveFailureMenuTitle(
+    const ClipboardHistorySaveFailure& saveFailure) {
     return L10n::text(L10nKey::historySaveFailedMenuTitle, saveFailureCause(saveFailure));
 }
 
-std::string StorageSettingsViewModel::historySaveFailureStatusText(const std::string& saveFailure) {
+std::string StorageSettingsViewModel::historySaveFailureStatusText(
+    const ClipboardHistorySaveFailure& saveFailure) {
     return L10n::text(L10nKey::historySaveFailedStatus, saveFailureCause(saveFailure));
 }
 

@@ -20,6 +20,7 @@
 #include "base/CallbackList.h"
 #include "base/SerialQueue.h"
 #include "history/ClipboardHistoryManagerProtocol.h"
+#include "history/ClipboardHistorySaveFailure.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
@@ -116,10 +117,9 @@ public:
     static std::string storageRefusalMenuTitle(const DataDirectoryManager& dataDirectoryManager);
     // The footer's line for a refused folder: that nothing is being saved, and why; empty when it was opened.
     static std::string storageRefusalStatusText(const DataDirectoryManager& dataDirectoryManager);
-    // The menu line and the footer line for saves that fail (`saveFailure` is the history's own
-    // description): that copies are not saved, and why.
-    static std::string historySaveFailureMenuTitle(const std::string& saveFailure);
-    static std::string historySaveFailureStatusText(const std::string& saveFailure);
+    // The menu line and the footer line for saves that fail: that copies are not saved, and why.
+    static std::string historySaveFailureMenuTitle(const ClipboardHistorySaveFailure& saveFailure);
+    static std::string historySaveFailureStatusText(const ClipboardHistorySaveFailure& saveFailure);
     // True while the history of the storage folder is refused: the figures then say so, not that the
     // folder is empty.
     bool isStorageRefused() const { return services_.dataDirectoryManager.storageRefusal().has_value(); }
