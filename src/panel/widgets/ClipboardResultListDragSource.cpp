@@ -12,6 +12,12 @@
 #include "panel/widgets/ClipboardDragMimeData.h"
 
 namespace quorvane {
+namespace {
+
+// The list's log lines keep one category, whichever part of it writes them.
+constexpr const char* kLogCategory = "ClipboardResultListView";
+
+}  // namespace
 
 ClipboardResultListDragSource::ClipboardResultListDragSource(List list) : list_(std::move(list)) {}
 
@@ -84,8 +90,7 @@ bool ClipboardResultListDragSource::start(const ClipboardHistoryIndexSnapshot& e
         try {
             folder = list_.folder();
         } catch (const std::system_error& error) {
-            Logger::error(std::string("Failed to prepare drag image file: ") + error.what(),
-                          "ClipboardResultListView");
+            Logger::error(std::string("Failed to prepare drag image file: ") + error.what(), kLogCategory);
             return false;
         }
     }
