@@ -48,7 +48,7 @@ constexpr ListedKey kKeys[] = {
     {"ClipboardHistoryHotkey", "panel/model/ClipboardHotkeySetting.h"},
     {"ClipboardHistoryHotkeyCleared", "panel/model/ClipboardHotkeySetting.h"},
     {"ClipboardPanelPosition", "panel/model/ClipboardPanelPlacement.h"},
-    {"ClipboardSplitView", "panel/widgets/ClipboardPanel.h"},
+    {"ClipboardSplitView", "panel/model/ClipboardSplitDividerPlacement.h"},
     {"RegisteredHotkeys", "hotkeys/model/HotkeyManager.h"},
     {"AccessibilityPermissionPromptRequested", "system/AccessibilityPermissionManager.h"},
     {"CustomDataDirectory", "system/DataDirectoryManager.h"},

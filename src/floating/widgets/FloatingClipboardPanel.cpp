@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "floating/model/FloatingPanelFooterLayout.h"
 #include "l10n/L10n.h"
+#include "panel/model/ClipboardFooterLayout.h"
 #include "platform/KeyPositions.h"
 #include "ui/KeyGlyphText.h"
 #include "ui/SearchFocusKeeper.h"
@@ -215,7 +215,7 @@ void FloatingClipboardPanel::updateFooterStatus(
 
 void FloatingClipboardPanel::refreshFooter() {
     if (!panel_) return;
-    using Layout = FloatingPanelFooterLayout;
+    using Layout = ClipboardFooterLayout;
     const Layout layout = Layout::make(statusPresentation_, isFilterSuggestionFooterMode_);
     statusLabel_->setText(QString::fromStdString(layout.statusText));
     statusLabel_->setToolTip(QString::fromStdString(layout.statusToolTip));
@@ -279,8 +279,8 @@ void FloatingClipboardPanel::primaryTipClicked() {
 
 void FloatingClipboardPanel::secondaryTipClicked() {
     if (!delegate) return;
-    const auto layout = FloatingPanelFooterLayout::make(statusPresentation_, isFilterSuggestionFooterMode_);
-    if (layout.secondary == FloatingPanelFooterLayout::Secondary::action) {
+    const auto layout = ClipboardFooterLayout::make(statusPresentation_, isFilterSuggestionFooterMode_);
+    if (layout.secondary == ClipboardFooterLayout::Secondary::action) {
         if (!statusPresentation_ || !statusPresentation_->action) return;
         const auto kind = statusPresentation_->action->kind;
         delegate->hidePanel();

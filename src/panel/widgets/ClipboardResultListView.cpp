@@ -1,27 +1,21 @@
 #include "panel/widgets/ClipboardResultListView.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QDateTime>
 #include <QDrag>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <algorithm>
-#include <system_error>
+#include <cmath>
 
-#include "base/Logger.h"
-#include "l10n/L10n.h"
-#include "panel/model/ClipboardContextMenuPresentation.h"
 #include "panel/model/ClipboardDragFiles.h"
 #include "panel/model/ClipboardResultListGeometry.h"
 #include "panel/model/ClipboardRowPresentation.h"
-#include "panel/widgets/ClipboardDragMimeData.h"
 #include "panel/widgets/ClipboardResultListAccessible.h"
-#include "ui/UiColors.h"
-#include "ui/UiSymbols.h"
+#include "panel/widgets/ClipboardResultListContextMenu.h"
+#include "panel/widgets/ClipboardResultListDragSource.h"
+#include "panel/widgets/ClipboardResultRowPainter.h"
 
 namespace quorvane {
 namespace {
@@ -37,7 +31,21 @@ ClipboardPointerLocation location(const QPointF& global) {
 ClipboardResultListView::ClipboardResultListView(ClipboardResultListMode mode,
                                                  ClipboardResultListRowStyle rowStyle,
                                                  ClipboardAppIconProvider* icons, QWidget* parent)
-    : QAbstractScrollArea(parent), mode_(mode), rowStyle_(rowStyle), icons_(icons) {
+    : QAbstractScrollArea(parent),
+      mode_(mode),
+      rowStyle_(rowStyle),
+      icons_(icons),
+      menu_(std::make_unique<ClipboardResultListContextMenu>(*this, callbacks)) {
+    drag_ = std::make_unique<ClipboardResultListDragSource>(ClipboardResultListDragSource::List{
+        viewport(),
+        &state_,
+        &callbacks,
+        [this](int row) { return rowRect(row); },
+        [this](int row) { return pressedRow_ == row; },
+        [this](QDrag& drag) { return executeDrag(drag); },
+        [this] { pressedRow_ = -1; },
+        [this] { return dragFolder ? dragFolder() : dragOutDirectory(); },
+    });
     ClipboardResultListAccessible::installFactory();
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -82,9 +90,7 @@ ClipboardResultListView::ClipboardResultListView(ClipboardResultListMode mode,
     });
 }
 
-ClipboardResultListView::~ClipboardResultListView() {
-    ++menuRequest_;
-}
+ClipboardResultListView::~ClipboardResultListView() = default;
 
 void ClipboardResultListView::setRowStyle(ClipboardResultListRowStyle style) {
     if (style == rowStyle_) return;
@@ -97,13 +103,7 @@ void ClipboardResultListView::setRowStyle(ClipboardResultListRowStyle style) {
 void ClipboardResultListView::setItems(std::vector<ClipboardHistoryIndexSnapshot> items, bool hasMore,
                                        bool resetSelection) {
     apply(state_.setItems(std::move(items), hasMore, resetSelection));
-    if (preparedDragContent_) {
-        const auto& listed = state_.items();
-        const bool stillListed = std::any_of(listed.begin(), listed.end(), [&](const auto& item) {
-            return item.id == preparedDragContent_->id;
-        });
-        if (!stillListed) preparedDragContent_.reset();
-    }
+    drag_->keepOnlyListed();
 }
 
 void ClipboardResultListView::setFilterSuggestions(std::vector<ClipboardFilterSuggestion> suggestions) {
@@ -147,14 +147,14 @@ bool ClipboardResultListView::confirmSuggestionOrShowMore() {
 void ClipboardResultListView::showContextMenuForSelectedItem() {
     const auto item = state_.selectedItem();
     if (!item) return;
-    openContextMenu(*item, rowRect(state_.selectedIndex()).center(), true);
+    menu_->open(*item, rowRect(state_.selectedIndex()).center(), true);
 }
 
 void ClipboardResultListView::showContextMenuForSelectedItem(const QPoint& fallbackViewportPoint) {
     const auto item = state_.selectedItem();
     if (!item) return;
     const QRect row = rowRect(state_.selectedIndex());
-    openContextMenu(*item, viewport()->rect().intersects(row) ? row.center() : fallbackViewportPoint, true);
+    menu_->open(*item, viewport()->rect().intersects(row) ? row.center() : fallbackViewportPoint, true);
 }
 
 std::optional<QRect> ClipboardResultListView::screenRectForRow(int row) const {
@@ -238,11 +238,12 @@ void ClipboardResultListView::paintEvent(QPaintEvent* event) {
     const double pitch = Geometry::rowPitch(rowStyle_);
     const int offset = verticalScrollBar()->value();
     const QRect dirty = event->rect();
+    const ClipboardResultRowPainter rowPainter(palette(), font(), devicePixelRatioF(), rowStyle_, icons_);
     const int first = std::max(0, static_cast<int>((dirty.top() + offset - Geometry::topPadding) / pitch));
     for (int row = first; row < rows; ++row) {
         const QRect rect = rowRect(row);
         if (rect.top() > dirty.bottom()) break;
-        paintRow(painter, row, rect);
+        rowPainter.paint(painter, rowPresentation(row), rect, row == state_.highlightedRow());
     }
 }
 
@@ -266,81 +267,6 @@ QString ClipboardResultListView::spokenRowName(int row) const {
         ClipboardRowPresentation::spokenName(item, now, AppLanguage::current(), application));
 }
 
-void ClipboardResultListView::paintRow(QPainter& painter, int row, const QRect& rect) {
-    const QPalette& palette = this->palette();
-    const ClipboardRowPresentation presentation = rowPresentation(row);
-
-    if (row == state_.highlightedRow()) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect), 8, 8);
-        painter.fillPath(path, UiColors::accent(palette, 0.2));
-    }
-
-    const bool compact = rowStyle_ == ClipboardResultListRowStyle::compact;
-    const int iconSize = compact ? 18 : 24;
-    const QRect iconRect(rect.left() + 8, rect.top() + (rect.height() - iconSize) / 2, iconSize, iconSize);
-    const qreal dpr = devicePixelRatioF();
-    switch (presentation.icon) {
-        case ClipboardRowIcon::applicationIcon: {
-            const QIcon icon =
-                icons_ ? icons_->icon(presentation.bundleIdentifier) : UiSymbols::icon(UiSymbol::clipboard);
-            const bool isSymbol = !presentation.bundleIdentifier ||
-                                  icon.cacheKey() == UiSymbols::icon(UiSymbol::clipboard).cacheKey();
-            if (isSymbol) {
-                painter.drawPixmap(iconRect, UiSymbols::tinted(UiSymbol::clipboard, iconRect.size(),
-                                                               UiColors::secondaryLabel(palette), dpr));
-            } else {
-                icon.paint(&painter, iconRect);
-            }
-            break;
-        }
-        case ClipboardRowIcon::photo:
-            painter.drawPixmap(iconRect, UiSymbols::tinted(UiSymbol::photo, iconRect.size(),
-                                                           UiColors::secondaryLabel(palette), dpr));
-            break;
-        case ClipboardRowIcon::ellipsis:
-            painter.drawPixmap(iconRect, UiSymbols::tinted(UiSymbol::more, iconRect.size(),
-                                                           UiColors::secondaryLabel(palette), dpr));
-            break;
-        case ClipboardRowIcon::tag:
-            painter.drawPixmap(iconRect, UiSymbols::tinted(UiSymbol::tag, iconRect.size(),
-                                                           UiColors::secondaryLabel(palette), dpr));
-            break;
-    }
-
-    const int labelX = rect.left() + 8 + iconSize + 6;
-    const int labelWidth = std::max(0, rect.right() - labelX - 8);
-    QFont titleFont = font();
-    titleFont.setPointSizeF(10);
-    QFont subtitleFont = font();
-    subtitleFont.setPointSizeF(8.5);
-    const QFontMetrics titleMetrics(titleFont);
-    const QFontMetrics subtitleMetrics(subtitleFont);
-    const QString title =
-        titleMetrics.elidedText(QString::fromStdString(presentation.title), Qt::ElideRight, labelWidth);
-    const int titleHeight = titleMetrics.height();
-    if (compact || presentation.subtitle.empty()) {
-        painter.setFont(titleFont);
-        painter.setPen(UiColors::label(palette));
-        painter.drawText(
-            QRect(labelX, rect.top() + (rect.height() - titleHeight) / 2, labelWidth, titleHeight),
-            Qt::AlignLeft | Qt::AlignVCenter, title);
-        return;
-    }
-    const int subtitleHeight = subtitleMetrics.height();
-    const int blockTop = rect.top() + (rect.height() - (titleHeight + 2 + subtitleHeight)) / 2;
-    painter.setFont(titleFont);
-    painter.setPen(UiColors::label(palette));
-    painter.drawText(QRect(labelX, blockTop, labelWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     title);
-    painter.setFont(subtitleFont);
-    painter.setPen(UiColors::secondaryLabel(palette));
-    painter.drawText(QRect(labelX, blockTop + titleHeight + 2, labelWidth, subtitleHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     subtitleMetrics.elidedText(QString::fromStdString(presentation.subtitle), Qt::ElideRight,
-                                                labelWidth));
-}
-
 void ClipboardResultListView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollRange();
@@ -351,15 +277,13 @@ void ClipboardResultListView::mousePressEvent(QMouseEvent* event) {
     pressIsDoubleClick_ = false;
     if (event->button() == Qt::LeftButton) {
         pressedRow_ = row;
-        pressPosition_ = event->position().toPoint();
-        dragRequested_ = false;
         if (row >= 0 && !state_.isShowMoreRow(row)) apply(state_.primaryMouseDown(row));
-        prefetchDragContent(row);
+        drag_->pressed(row, event->position().toPoint());
     } else if (event->button() == Qt::RightButton) {
         ClipboardResultListUpdate update;
         if (state_.secondaryMouseDown(row, update)) {
             apply(update);
-            openContextMenu(state_.items()[row], event->position().toPoint(), false);
+            menu_->open(state_.items()[row], event->position().toPoint(), false);
         }
     }
     event->accept();
@@ -391,10 +315,9 @@ void ClipboardResultListView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ClipboardResultListView::mouseMoveEvent(QMouseEvent* event) {
-    if ((event->buttons() & Qt::LeftButton) && pressedRow_ >= 0 && !dragRequested_ &&
-        (event->position().toPoint() - pressPosition_).manhattanLength() >=
-            QApplication::startDragDistance()) {
-        requestDrag(pressedRow_);
+    if ((event->buttons() & Qt::LeftButton) && pressedRow_ >= 0 &&
+        drag_->wantsDrag(event->position().toPoint())) {
+        drag_->requestDrag(pressedRow_);
         return;
     }
     const int row = rowAtViewportPoint(event->position().toPoint());
@@ -406,81 +329,11 @@ void ClipboardResultListView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 std::optional<std::string> ClipboardResultListView::preparedDragContentId() const {
-    if (!preparedDragContent_) return std::nullopt;
-    return preparedDragContent_->id;
+    return drag_->preparedContentId();
 }
 
-bool ClipboardResultListView::isDraggableRow(int row) const {
-    return state_.contentMode() == ClipboardResultListContentMode::history && state_.isEntryRow(row) &&
-           callbacks.onRequestContent;
-}
-
-void ClipboardResultListView::prefetchDragContent(int row) {
-    if (!isDraggableRow(row)) return;
-    const std::string id = state_.items()[row].id;
-    if (preparedDragContent_ && preparedDragContent_->id == id) return;
-    const std::uint64_t request = ++prefetchRequest_;
-    QPointer<ClipboardResultListView> self(this);
-    callbacks.onRequestContent(
-        id, [self, request, row, id](std::optional<ClipboardHistoryContentSnapshot> content) {
-            if (!self || request != self->prefetchRequest_ || !content) return;
-            if (!self->state_.isEntryRow(row) || self->state_.items()[row].id != id) return;
-            self->preparedDragContent_ = PreparedDragContent{id, std::move(*content)};
-        });
-}
-
-void ClipboardResultListView::requestDrag(int row) {
-    if (!isDraggableRow(row)) return;
-    dragRequested_ = true;
-    const auto entry = state_.items()[row];
-    if (preparedDragContent_ && preparedDragContent_->id == entry.id) {
-        const auto content = preparedDragContent_->content;
-        if (startDrag(entry, content, row)) return;
-    }
-    const std::uint64_t request = ++dragRequest_;
-    QPointer<ClipboardResultListView> self(this);
-    callbacks.onRequestContent(
-        entry.id, [self, request, row, entry](std::optional<ClipboardHistoryContentSnapshot> content) {
-            if (!self || request != self->dragRequest_ || !content) return;
-            if (!self->state_.isEntryRow(row) || self->state_.items()[row].id != entry.id) return;
-            // Content that arrives after the button went up must not start a drag nobody holds.
-            if (self->pressedRow_ != row) return;
-            self->startDrag(entry, *content, row);
-        });
-}
-
-bool ClipboardResultListView::startDrag(const ClipboardHistoryIndexSnapshot& entry,
-                                        const ClipboardHistoryContentSnapshot& content, int row) {
-    std::filesystem::path folder;
-    if (entry.contentType == ClipboardContentType::image) {
-        try {
-            folder = dragFolder ? dragFolder() : dragOutDirectory();
-        } catch (const std::system_error& error) {
-            Logger::error(std::string("Failed to prepare drag image file: ") + error.what(),
-                          "ClipboardResultListView");
-            return false;
-        }
-    }
-    auto mime = makeDragMimeData(entry, content, folder);
-    if (!mime) return false;
-
-    QPointer<ClipboardResultListView> self(this);
-    auto* drag = new QDrag(viewport());
-    drag->setMimeData(mime.release());
-    const QRect rect = rowRect(row);
-    drag->setPixmap(viewport()->grab(rect));
-    drag->setHotSpot(pressPosition_ - rect.topLeft());
-    if (callbacks.onDragStarted) callbacks.onDragStarted(entry);
-    const Qt::DropAction action = executeDrag(*drag);
-    // A list destroyed during the drag took the drag with it.
-    if (!self) return true;
-    // Qt deletes the drag itself, on X11 only once the receiving program has fetched the data: deleting it
-    // here would leave other programs an empty drop.
-    // The drag took the button's release: no click follows.
-    pressedRow_ = -1;
-    scheduleDragFileCleanup();
-    if (callbacks.onDragEnded) callbacks.onDragEnded(entry, action);
-    return true;
+QMenu* ClipboardResultListView::contextMenu() const {
+    return menu_->menu();
 }
 
 Qt::DropAction ClipboardResultListView::executeDrag(QDrag& drag) {
@@ -531,89 +384,6 @@ void ClipboardResultListView::changeEvent(QEvent* event) {
         viewport()->update();
     }
     QAbstractScrollArea::changeEvent(event);
-}
-
-void ClipboardResultListView::openContextMenu(const ClipboardHistoryIndexSnapshot& item,
-                                              const QPoint& viewportPoint, bool byKeys) {
-    if (callbacks.onContextMenuWillOpen) callbacks.onContextMenuWillOpen();
-    const std::uint64_t request = ++menuRequest_;
-    if (item.contentType == ClipboardContentType::text && callbacks.onRequestContent) {
-        QPointer<ClipboardResultListView> self(this);
-        callbacks.onRequestContent(item.id, [self, request, item, viewportPoint, byKeys](auto content) {
-            // A newer menu request or a closed list makes this answer moot.
-            if (!self || self->menuRequest_ != request) return;
-            self->presentContextMenu(item, content, viewportPoint, byKeys);
-        });
-        return;
-    }
-    presentContextMenu(item, std::nullopt, viewportPoint, byKeys);
-}
-
-void ClipboardResultListView::presentContextMenu(
-    const ClipboardHistoryIndexSnapshot& item, const std::optional<ClipboardHistoryContentSnapshot>& content,
-    const QPoint& viewportPoint, bool byKeys) {
-    if (menu_) menu_->close();
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu_ = menu;
-    const auto link = ClipboardContextMenuPresentation::openableLink(item, content);
-    for (const ClipboardContextMenuItem& entry : ClipboardContextMenuPresentation::items(item, content)) {
-        if (entry.action == ClipboardContextMenuAction::separator) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(QString::fromStdString(L10n::text(entry.title)));
-        if (!entry.shortcut.empty()) {
-            action->setShortcut(QKeySequence::fromString(QString::fromStdString(entry.shortcut)));
-            action->setShortcutVisibleInContextMenu(true);
-        }
-        action->setData(static_cast<int>(entry.action));
-        connect(action, &QAction::triggered, this, [this, item, link, kind = entry.action] {
-            const auto call = [&](const std::function<void(const ClipboardHistoryIndexSnapshot&)>& callback) {
-                if (callback) callback(item);
-            };
-            switch (kind) {
-                case ClipboardContextMenuAction::openLink:
-                    if (link && callbacks.onItemOpenLink) callbacks.onItemOpenLink(*link);
-                    break;
-                case ClipboardContextMenuAction::ocr:
-                    call(callbacks.onItemOCR);
-                    break;
-                case ClipboardContextMenuAction::openWithDefaultApp:
-                    call(callbacks.onItemOpenWithDefaultApp);
-                    break;
-                case ClipboardContextMenuAction::saveToFile:
-                    call(callbacks.onItemSaveToFile);
-                    break;
-                case ClipboardContextMenuAction::pin:
-                    call(callbacks.onItemPin);
-                    break;
-                case ClipboardContextMenuAction::format:
-                    call(callbacks.onItemToggleFormat);
-                    break;
-                case ClipboardContextMenuAction::copy:
-                    call(callbacks.onItemCopy);
-                    break;
-                case ClipboardContextMenuAction::copyAsPlainText:
-                    call(callbacks.onItemCopyAsPlainText);
-                    break;
-                case ClipboardContextMenuAction::remove:
-                    call(callbacks.onItemDelete);
-                    break;
-                case ClipboardContextMenuAction::separator:
-                    break;
-            }
-        });
-    }
-    menu->popup(viewport()->mapToGlobal(viewportPoint));
-    // As the desktop's menus opened by keys do; one opened by the mouse starts with none.
-    if (byKeys) {
-        const auto actions = menu->actions();
-        const auto first = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
-            return !action->isSeparator() && action->isEnabled();
-        });
-        if (first != actions.end()) menu->setActiveAction(*first);
-    }
 }
 
 }  // namespace quorvane

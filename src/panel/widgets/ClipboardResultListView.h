@@ -4,51 +4,26 @@
 // "Show more..." row, or the type-filter suggestions while a filter word is typed. Its rules live in
 // ClipboardResultListState; this widget draws them and turns pointer, wheel and key input into its calls.
 // Every user intent leaves through `callbacks`; a callback that is not set makes its event do nothing.
-// Main thread only.
+// Drawing a row, the entry menu and dragging an entry out are ClipboardResultRowPainter,
+// ClipboardResultListContextMenu and ClipboardResultListDragSource. Main thread only.
 
 #include <QAbstractScrollArea>
 #include <QDrag>
 #include <QMenu>
-#include <QPointer>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "model/ClipboardHistoryContentSnapshot.h"
 #include "panel/model/ClipboardResultListState.h"
 #include "panel/model/ClipboardRowPresentation.h"
 #include "panel/widgets/ClipboardAppIconProvider.h"
+#include "panel/widgets/ClipboardResultListViewCallbacks.h"
 
 namespace quorvane {
 
-struct ClipboardResultListViewCallbacks {
-    std::function<void(const ClipboardHistoryIndexSnapshot&)> onItemSelected;
-    std::function<void(int row, ClipboardResultListSelectionSource)> onSelectionChanged;
-    std::function<void(const ClipboardHistoryIndexSnapshot&)> onItemClicked;
-    std::function<void(const ClipboardHistoryIndexSnapshot&)> onItemDoubleClicked;
-    std::function<void(const ClipboardHistoryIndexSnapshot&)> onItemDelete;
-    std::function<void(const std::string& link)> onItemOpenLink;
-    std::function<void(const ClipboardHistoryIndexSnapshot&)> onItemOpenWithDefaultApp;
-    std::function<void(const ClipboardHistoryIndexSnapshot&)> onItemSaveToFile;
-    std::function<void(const ClipboardHistoryIndexSnapshot&)> onItemPin;
-    std::function<void(const ClipboardHistoryIndexSnapshot&)> onItemOCR;
-    std::function<void(const ClipboardHistoryIndexSnapshot&)> onItemCopy;
-    std::function<void(const ClipboardHistoryIndexSnapshot&)> onItemCopyAsPlainText;
-    std::function<void(const ClipboardHistoryIndexSnapshot&)> onItemToggleFormat;
-    std::function<void(const ClipboardFilterSuggestion&)> onFilterSuggestionSelected;
-    // Asks for an entry's content; the answer (none when it is gone) may come later, on the main thread.
-    std::function<void(const std::string& id,
-                       std::function<void(std::optional<ClipboardHistoryContentSnapshot>)> reply)>
-        onRequestContent;
-    // A drag of the entry out of the list began; it ended with the drop action (Qt::IgnoreAction when the
-    // drop was refused or cancelled).
-    std::function<void(const ClipboardHistoryIndexSnapshot&)> onDragStarted;
-    std::function<void(const ClipboardHistoryIndexSnapshot&, Qt::DropAction)> onDragEnded;
-    std::function<void()> onLoadMore;
-    std::function<void()> onScrollInteraction;
-    std::function<void()> onContextMenuWillOpen;
-};
+class ClipboardResultListContextMenu;
+class ClipboardResultListDragSource;
 
 class ClipboardResultListView : public QAbstractScrollArea {
     Q_OBJECT
@@ -93,7 +68,7 @@ public:
     // What a screen reader hears as the row's name: the title, for an image with its time and application.
     QString spokenRowName(int row) const;
     // The menu open now, if any (tests read it).
-    QMenu* contextMenu() const { return menu_; }
+    QMenu* contextMenu() const;
     // The id of the entry whose content is ready for a drag, if any (tests read it).
     std::optional<std::string> preparedDragContentId() const;
 
@@ -118,28 +93,11 @@ protected:
     virtual Qt::DropAction executeDrag(QDrag& drag);
 
 private:
-    struct PreparedDragContent {
-        std::string id;
-        ClipboardHistoryContentSnapshot content;
-    };
-
-    bool isDraggableRow(int row) const;
-    void prefetchDragContent(int row);
-    void requestDrag(int row);
-    // False when the entry offers nothing to drag.
-    bool startDrag(const ClipboardHistoryIndexSnapshot& entry, const ClipboardHistoryContentSnapshot& content,
-                   int row);
     void apply(const ClipboardResultListUpdate& update);
     // Tells screen readers about new rows and a moved selection.
     void announce(const ClipboardResultListUpdate& update);
     void updateScrollRange();
     int rowAtViewportPoint(const QPoint& point) const;
-    void paintRow(QPainter& painter, int row, const QRect& rect);
-    // `byKeys`: the menu opens with its first entry active, so that Return runs it.
-    void openContextMenu(const ClipboardHistoryIndexSnapshot& item, const QPoint& viewportPoint, bool byKeys);
-    void presentContextMenu(const ClipboardHistoryIndexSnapshot& item,
-                            const std::optional<ClipboardHistoryContentSnapshot>& content,
-                            const QPoint& viewportPoint, bool byKeys);
 
     ClipboardResultListState state_;
     ClipboardResultListMode mode_;
@@ -148,16 +106,8 @@ private:
     int hoveredRow_ = -1;
     int pressedRow_ = -1;
     bool pressIsDoubleClick_ = false;
-    std::uint64_t menuRequest_ = 0;
-    QPointer<QMenu> menu_;
-
-    QPoint pressPosition_;
-    // The press already asked for a drag; the next press starts over.
-    bool dragRequested_ = false;
-    std::optional<PreparedDragContent> preparedDragContent_;
-    // Content requests carry these; an answer to an older one is dropped.
-    std::uint64_t prefetchRequest_ = 0;
-    std::uint64_t dragRequest_ = 0;
+    std::unique_ptr<ClipboardResultListContextMenu> menu_;
+    std::unique_ptr<ClipboardResultListDragSource> drag_;
 };
 
 }  // namespace quorvane

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -135,6 +137,42 @@ TEST_F(ClipboardResultListViewTest, ContextMenuWaitsForTheContentAndOffersItsCom
     menu->actions().front()->trigger();
     EXPECT_EQ(opened, "https://example.com/x");
     menu->close();
+}
+
+TEST_F(ClipboardResultListViewTest, AnswersForAnOlderMenuOrAClosedListAreDropped) {
+    list->setItems(entries(3), false, true);
+    std::vector<std::function<void(std::optional<ClipboardHistoryContentSnapshot>)>> pending;
+    list->callbacks.onRequestContent = [&](const std::string&, auto reply) { pending.push_back(reply); };
+    int dragsStarted = 0;
+    list->callbacks.onDragStarted = [&](const auto&) { ++dragsStarted; };
+    ClipboardHistoryContentSnapshot content;
+    content.content = "text";
+
+    list->selectItem(0, ClipboardResultListSelectionSource::programmatic);
+    list->showContextMenuForSelectedItem();
+    list->selectItem(1, ClipboardResultListSelectionSource::programmatic);
+    list->showContextMenuForSelectedItem();
+    ASSERT_EQ(pending.size(), 2u);
+    pending[0](content);
+    EXPECT_EQ(list->contextMenu(), nullptr) << "the first menu was asked for again";
+    pending[1](content);
+    ASSERT_NE(list->contextMenu(), nullptr);
+    list->contextMenu()->close();
+
+    // A menu, a drag's prefetch and a drag itself still wait for content when the list goes.
+    list->showContextMenuForSelectedItem();
+    const QPoint press = list->rowRect(2).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, press);
+    QMouseEvent move(QEvent::MouseMove, press + QPoint(QApplication::startDragDistance() + 4, 0),
+                     list->viewport()->mapToGlobal(press), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    ASSERT_EQ(pending.size(), 5u);
+    list.reset();
+    for (std::size_t i = 2; i < pending.size(); ++i) pending[i](content);
+    EXPECT_EQ(dragsStarted, 0);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMenu*>(window) && window->isVisible())
+            << "a menu opened for a closed list";
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "floating/model/FloatingPanelFooterLayout.h"
+#include "panel/model/ClipboardFooterLayout.h"
 
 namespace quorvane {
 
-FloatingPanelFooterLayout FloatingPanelFooterLayout::make(
+ClipboardFooterLayout ClipboardFooterLayout::make(
     const std::optional<ClipboardFooterStatusPresentation>& presentation, bool isFilterSuggestionMode) {
     using Accessory = ClipboardFooterStatusPresentation::TrailingAccessory;
-    FloatingPanelFooterLayout layout;
+    ClipboardFooterLayout layout;
     if (presentation) {
         layout.showsStatus = true;
         layout.statusText = presentation->message;
