@@ -21,9 +21,10 @@ public:
     }
     ~FakeDesktop() { xcb_disconnect(connection_); }
 
-    xcb_window_t createWindow() {
+    // A top-level window, or one inside `parent` as toolkits nest theirs.
+    xcb_window_t createWindow(xcb_window_t parent = XCB_WINDOW_NONE) {
         const xcb_window_t window = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 10, 10, 0,
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, parent ? parent : root_, 0, 0, 10, 10, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
         xcb_map_window(connection_, window);
         return window;

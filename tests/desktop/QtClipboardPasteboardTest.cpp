@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "desktop/DesktopSession.h"
+#include "desktop/SelectionOwnerThread.h"
 #include "desktop/TestSelectionOwner.h"
 #include "platform/linux/clipboard/QtClipboardPasteboard.h"
 #include "support/LogCapture.h"
@@ -18,6 +19,7 @@ namespace quorvane {
 namespace {
 
 using testing::DesktopSession;
+using testing::OwnerThread;
 using testing::TestSelectionOwner;
 using namespace std::chrono_literals;
 
@@ -47,45 +49,6 @@ void PrintTo(const Report& report, std::ostream* out) {
     *out << report.changeCount << ":" << report.text.value_or("<none>");
     if (report.html) *out << " html:" << *report.html;
 }
-
-// Another program that takes the clipboard with one text on a thread of its own and serves it until released
-// or until `serving` is over. `setUp` makes it the owner a test needs before it takes the clipboard.
-class OwnerThread {
-public:
-    OwnerThread(std::function<void(TestSelectionOwner&)> setUp, std::string text, std::string html,
-                std::chrono::seconds serving)
-        : thread_([this, setUp = std::move(setUp), text = std::move(text), html = std::move(html), serving] {
-              TestSelectionOwner owner;
-              if (setUp) setUp(owner);
-              owner.take(text, html);
-              owner.serveFor(serving, [this] { return released_.load(); });
-              piecesSent_ = owner.piecesSent();
-              textRequests_ = owner.textRequests();
-              refusals_ = owner.refusals();
-          }) {}
-    OwnerThread(std::function<void(TestSelectionOwner&)> setUp, std::string text)
-        : OwnerThread(std::move(setUp), std::move(text), {}, std::chrono::seconds(20)) {}
-    ~OwnerThread() { release(); }
-    OwnerThread(const OwnerThread&) = delete;
-    OwnerThread& operator=(const OwnerThread&) = delete;
-
-    // Ends the serving and waits for the thread: what the owner counted is read only after this.
-    void release() {
-        released_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    std::uint64_t piecesSent() const { return piecesSent_; }
-    int textRequests() const { return textRequests_; }
-    int refusals() const { return refusals_; }
-
-private:
-    std::atomic<bool> released_{false};
-    std::uint64_t piecesSent_ = 0;
-    int textRequests_ = 0;
-    int refusals_ = 0;
-    // Last, so that it starts once the rest is there.
-    std::thread thread_;
-};
 
 class QtClipboardPasteboardTest : public ::testing::Test {
 protected:

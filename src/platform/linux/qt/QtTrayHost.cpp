@@ -7,10 +7,10 @@
 #include <QDBusServiceWatcher>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
-#include <cstdlib>
 #include <string>
 
 #include "base/Logger.h"
+#include "platform/linux/x11/X11Reply.h"
 
 namespace quorvane {
 
@@ -36,29 +36,25 @@ struct QtTrayHost::Watch {
         if (xcb_connection_has_error(connection)) return false;
         const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
         if (!xfixes || !xfixes->present) return false;
-        std::free(
+        xcbReply(
             xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 1, 0), nullptr));
         xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
         for (int i = 0; i < screenNumber && screens.rem > 1; ++i) xcb_screen_next(&screens);
         const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber);
-        auto* atom = xcb_intern_atom_reply(
+        const auto atom = xcbReply(xcb_intern_atom_reply(
             connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
-            nullptr);
+            nullptr));
         if (!atom) return false;
         xcb_xfixes_select_selection_input(connection, screens.data->root, atom->atom,
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                               XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                               XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-        std::free(atom);
         xcb_flush(connection);
         notifier =
             std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, changed] {
             bool any = false;
-            while (auto* event = xcb_poll_for_event(connection)) {
-                any = true;
-                std::free(event);
-            }
+            while (xcbReply(xcb_poll_for_event(connection))) any = true;
             if (xcb_connection_has_error(connection)) {
                 Logger::error("Failed to follow the system tray: the display closed the connection",
                               kLogCategory);

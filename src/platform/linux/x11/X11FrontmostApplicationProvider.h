@@ -16,6 +16,8 @@
 
 namespace quorvane {
 
+class X11WindowProgramLookup;
+
 class X11FrontmostApplicationProvider final : public FrontmostApplicationProvider {
 public:
     // Connects to `displayName`, or to $DISPLAY when absent. Without a display every answer is nothing.
@@ -33,15 +35,14 @@ public:
     bool isConnected() const { return connection_ != nullptr; }
 
 private:
-    struct Atoms;
-
     std::optional<xcb_window_t> activeWindow() const;
 
     ApplicationIdentityResolver resolver_;
     std::string ownBundleIdentifier_;
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
-    std::unique_ptr<Atoms> atoms_;
+    xcb_atom_t activeWindowAtom_ = XCB_ATOM_NONE;
+    std::unique_ptr<X11WindowProgramLookup> programs_;
 };
 
 }  // namespace quorvane

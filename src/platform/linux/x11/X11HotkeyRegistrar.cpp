@@ -8,11 +8,11 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/Logger.h"
 #include "platform/KeyPositions.h"
+#include "platform/linux/x11/X11Reply.h"
 
 namespace quorvane {
 
@@ -32,12 +32,9 @@ X11HotkeyRegistrar::X11HotkeyRegistrar() : context_(std::make_unique<QObject>())
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     root_ = xcb_setup_roots_iterator(setup).data->root;
     const char* xkbName = "XKEYBOARD";
-    auto* xkb = xcb_query_extension_reply(
-        connection_, xcb_query_extension(connection_, std::strlen(xkbName), xkbName), nullptr);
-    if (xkb) {
-        if (xkb->present) xkbFirstEvent_ = xkb->first_event;
-        std::free(xkb);
-    }
+    const auto xkb = xcbReply(xcb_query_extension_reply(
+        connection_, xcb_query_extension(connection_, std::strlen(xkbName), xkbName), nullptr));
+    if (xkb && xkb->present) xkbFirstEvent_ = xkb->first_event;
     readModifierMasks();
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -73,11 +70,11 @@ void X11HotkeyRegistrar::readModifierMasks() {
                 return -1;
         }
     };
-    auto* mapping =
-        xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr);
+    const auto mapping =
+        xcbReply(xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
     if (mapping && symbols) {
-        const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(mapping);
+        const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(mapping.get());
         const int perModifier = mapping->keycodes_per_modifier;
         // Shift, Lock and Control (0-2) never stand for these roles.
         for (int modifier = 3; modifier < 8; ++modifier) {
@@ -93,7 +90,6 @@ void X11HotkeyRegistrar::readModifierMasks() {
         }
     }
     if (symbols) xcb_key_symbols_free(symbols);
-    std::free(mapping);
     // A keyboard without these keys keeps the usual masks, so grabs still mean what they mean elsewhere.
     const Masks usual;
     const auto maskOf = [&](int role, std::uint16_t fallback) -> std::uint16_t {
@@ -129,9 +125,8 @@ std::int32_t X11HotkeyRegistrar::grab(std::uint8_t keycode, std::uint16_t modifi
     std::int32_t status = statusOK;
     std::array<bool, 4> granted{};
     for (std::size_t index = 0; index < locks.size(); ++index) {
-        if (xcb_generic_error_t* error = xcb_request_check(connection_, cookies[index])) {
+        if (const auto error = xcbReply(xcb_request_check(connection_, cookies[index]))) {
             if (status == statusOK) status = error->error_code;
-            std::free(error);
         } else {
             granted[index] = true;
         }

@@ -8,10 +8,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/linux/x11/X11Reply.h"
 
 namespace quorvane {
 
@@ -26,9 +28,8 @@ std::array<xcb_atom_t, N> internAtoms(xcb_connection_t* connection, const char* 
     }
     std::array<xcb_atom_t, N> atoms{};
     for (std::size_t index = 0; index < N; ++index) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[index], nullptr);
+        const auto reply = xcbReply(xcb_intern_atom_reply(connection, cookies[index], nullptr));
         atoms[index] = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-        std::free(reply);
     }
     return atoms;
 }
@@ -51,6 +52,40 @@ inline std::vector<std::string> propertyStrings(const xcb_get_property_reply_t* 
     }
     if (!current.empty()) parts.push_back(std::move(current));
     return parts;
+}
+
+// Window properties are written by other programs: at most this many 32-bit units of each are read.
+constexpr std::uint32_t maximumPropertyUnits = 1024;
+
+inline xcb_get_property_cookie_t askProperty(xcb_connection_t* connection, xcb_window_t window,
+                                             xcb_atom_t property) {
+    return xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                            maximumPropertyUnits);
+}
+
+// The answer to askProperty(); nothing when the property is missing or the window is gone.
+inline XcbReply<xcb_get_property_reply_t> takeProperty(xcb_connection_t* connection,
+                                                       xcb_get_property_cookie_t cookie) {
+    xcb_generic_error_t* error = nullptr;
+    auto reply = xcbReply(xcb_get_property_reply(connection, cookie, &error));
+    const XcbReply<xcb_generic_error_t> missing(error);
+    if (reply && (reply->type == XCB_ATOM_NONE || reply->format == 0)) reply.reset();
+    return reply;
+}
+
+// The first 32-bit value of a property (a window id, a process id); nothing for another format.
+inline std::optional<std::uint32_t> propertyCardinal(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply) < 4) return std::nullopt;
+    std::uint32_t value = 0;
+    std::memcpy(&value, xcb_get_property_value(reply), sizeof value);
+    return value;
+}
+
+// The first string of an 8-bit property; nothing when it is missing or empty.
+inline std::optional<std::string> propertyFirstString(const xcb_get_property_reply_t* reply) {
+    auto parts = propertyStrings(reply);
+    if (parts.empty() || parts.front().empty()) return std::nullopt;
+    return std::move(parts.front());
 }
 
 }  // namespace quorvane

@@ -7,9 +7,13 @@
 
 #include <xcb/xcb.h>
 
+#include <memory>
+
 #include "platform/WindowActivation.h"
 
 namespace quorvane {
+
+class X11WindowProgramLookup;
 
 class X11WindowActivation final : public WindowActivation {
 public:
@@ -35,8 +39,8 @@ private:
     // An unmapped window of our own whose property changes tell the server time.
     xcb_window_t clockWindow_ = 0;
     xcb_atom_t activeWindowAtom_ = 0;
-    xcb_atom_t processIdAtom_ = 0;
     xcb_atom_t clockAtom_ = 0;
+    std::unique_ptr<X11WindowProgramLookup> programs_;
 };
 
 }  // namespace quorvane

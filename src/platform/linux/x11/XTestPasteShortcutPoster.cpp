@@ -4,12 +4,12 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Logger.h"
+#include "platform/linux/x11/X11Reply.h"
 
 namespace quorvane {
 
@@ -23,8 +23,7 @@ constexpr xcb_keysym_t keysymInsert = 0xff63;
 
 // The first keycode that carries `keysym` in the current map; 0 when none does.
 xcb_keycode_t keycodeOf(xcb_key_symbols_t* symbols, xcb_keysym_t keysym) {
-    std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(symbols, keysym),
-                                                               &std::free);
+    const auto codes = xcbReply(xcb_key_symbols_get_keycode(symbols, keysym));
     return codes ? codes.get()[0] : 0;
 }
 
@@ -92,10 +91,7 @@ bool XTestPasteShortcutPoster::postPasteShortcut(PasteKeystroke keystroke) {
         cookies.push_back(fake(XCB_KEY_RELEASE, *code));
     bool succeeded = true;
     for (const auto& cookie : cookies) {
-        if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
-            succeeded = false;
-            std::free(error);
-        }
+        if (xcbReply(xcb_request_check(connection_, cookie))) succeeded = false;
     }
     if (!succeeded) Logger::warning("Failed to post " + name + ": the X server refused it", kLogCategory);
     return succeeded;
