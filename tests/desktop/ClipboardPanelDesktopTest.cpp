@@ -174,12 +174,16 @@ protected:
         sqlite3_close(db);
         return count;
     }
-    // The longest main-loop wait the program logged after `from`, in milliseconds (0 when none).
+    // The longest main-loop wait the program logged after `from`, in milliseconds (0 when none), less the
+    // time the main thread was ready but the busy machine gave it no processor: the program's own wait.
     int longestMainLoopWaitSince(qsizetype from) {
-        static const QRegularExpression line("Main loop waited (\\d+) ms");
+        static const QRegularExpression line(
+            "Main loop waited (\\d+) ms(?: \\((\\d+) ms of it waiting for a processor\\))?");
         int longest = 0;
-        for (auto match = line.globalMatch(logSince(from)); match.hasNext();)
-            longest = std::max(longest, match.next().captured(1).toInt());
+        for (auto match = line.globalMatch(logSince(from)); match.hasNext();) {
+            const auto found = match.next();
+            longest = std::max(longest, found.captured(1).toInt() - found.captured(2).toInt());
+        }
         return longest;
     }
 

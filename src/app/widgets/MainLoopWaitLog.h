@@ -3,6 +3,8 @@
 // With QUORVANE_LOG_MAIN_LOOP_WAITS set, logs every turn of the main loop that came 50 ms or more late: a
 // timer every 10 ms, each tick compared with the last. For measuring how long the program stops answering
 // (the desktop tests and the benches read the lines); without the variable it does nothing. Main thread.
+// A line also says how much of the wait the thread was ready but given no processor (the kernel's run-queue
+// delay), which is the machine's load, not the program's doing.
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -25,6 +27,9 @@ private:
 
     QTimer timer_;
     QElapsedTimer sinceTick_;
+    // Nanoseconds this thread has waited for a processor, at the last tick; -1 where the kernel keeps no
+    // count.
+    long long runQueueDelayAtTick_ = -1;
 };
 
 }  // namespace quorvane
