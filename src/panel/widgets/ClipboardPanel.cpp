@@ -182,9 +182,6 @@ void ClipboardPanel::makeWindow() {
     QFont statusFont = statusLabel_->font();
     statusFont.setPointSizeF(9);
     statusLabel_->setFont(statusFont);
-    QPalette statusPalette = statusLabel_->palette();
-    statusPalette.setColor(QPalette::WindowText, UiColors::systemRed(statusPalette));
-    statusLabel_->setPalette(statusPalette);
     statusLabel_->setTextFormat(Qt::PlainText);
     // A message longer than the room beside the tips wraps onto a second line instead of being cut off.
     statusLabel_->setWordWrap(true);
@@ -379,6 +376,10 @@ void ClipboardPanel::updateFooterStatus() {
     const auto& p = footerStatusPresentation;
     statusLabel_->setText(p ? QString::fromStdString(p->message) : QString());
     statusLabel_->setVisible(p.has_value());
+    QPalette statusPalette = statusLabel_->parentWidget()->palette();
+    statusPalette.setColor(QPalette::WindowText, p && !p->isError ? UiColors::secondaryLabel(statusPalette)
+                                                                  : UiColors::systemRed(statusPalette));
+    statusLabel_->setPalette(statusPalette);
     statusLabel_->setToolTip(p ? QString::fromStdString(p->toolTip.empty() ? p->message : p->toolTip)
                                : QString());
 
