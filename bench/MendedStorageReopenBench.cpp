@@ -1,9 +1,11 @@
 // Opening the history once a refused storage folder has been mended (the user took others' access away), as
-// the program does when the tray menu, a panel or the Storage page opens: the whole rebuild of the clipboard
+// the program does when the tray menu, a panel or the Storage page opens: the rebuild of the clipboard
 // services runs on the main thread, so its time is the user's wait. Over 100,000 and 1,000,000 text entries
 // with their search index, after an ordinary stop or after a crash (the running marker left behind, so the
-// history is checked before it is used). Each iteration refuses the folder (mode 0777, services built again)
-// and mends it (mode 0700); only the reopen is timed. Counter: reopen_ms (the longest). The files are written
+// history is read whole for damage before it is used). Each iteration refuses the folder (mode 0777,
+// services built again) and mends it (mode 0700); only the reopen is timed. Counters, the largest of the
+// iterations: main_thread_ms (the longest the main thread was held at once: the reopen's call, or a turn of
+// the main queue that ran what it queued) and opened_ms (until the history was open). The files are written
 // once per size into a temporary folder; filling the index of a million entries takes minutes.
 
 #include <benchmark/benchmark.h>
@@ -12,9 +14,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "BenchHistoryFile.h"
 #include "app/AppAssembler.h"
@@ -38,6 +42,14 @@ namespace quorvane {
 namespace {
 
 namespace fs = std::filesystem;
+
+using Steady = std::chrono::steady_clock;
+
+double millisecondsOf(const std::function<void()>& work) {
+    const auto start = Steady::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
 
 fs::path benchFolder() {
     static const fs::path folder = [] {
@@ -105,6 +117,7 @@ void ReopenMendedStorage(benchmark::State& state) {
         return;
     }
     double longest = 0;
+    double longestOpen = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ::chmod(storage.c_str(), 0777);
@@ -114,22 +127,29 @@ void ReopenMendedStorage(benchmark::State& state) {
                 ClipboardHistoryStore::runningMarker(storage / DataDirectoryManager::databaseFileName));
         ::chmod(storage.c_str(), 0700);
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const bool reopened = assembler.reopenMendedStorage();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        const auto start = Steady::now();
+        double stall = millisecondsOf([&] { assembler.reopenMendedStorage(); });
+        // A check run behind reopens from the main queue once it is done.
+        while (program.dataDirectory.storageRefusal() && Steady::now() - start < std::chrono::seconds(60)) {
+            stall = std::max(stall, millisecondsOf([&] { program.loop->runUntilIdle(); }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const std::chrono::duration<double, std::milli> opened = Steady::now() - start;
         state.PauseTiming();
-        if (!reopened || program.dataDirectory.storageRefusal()) {
+        if (program.dataDirectory.storageRefusal()) {
             state.SkipWithError("the mended folder was not opened");
             break;
         }
-        longest = std::max(longest, took.count());
+        longest = std::max(longest, stall);
+        longestOpen = std::max(longestOpen, opened.count());
         // What the reopen queued runs before the next round, as it would while the user looks.
         assembler.waitForSearchIndexJobs();
         program.loop->runUntilIdle();
         state.ResumeTiming();
     }
     assembler.shutdown();
-    state.counters["reopen_ms"] = longest;
+    state.counters["main_thread_ms"] = longest;
+    state.counters["opened_ms"] = longestOpen;
 }
 
 BENCHMARK(ReopenMendedStorage)
