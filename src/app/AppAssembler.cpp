@@ -7,6 +7,7 @@
 
 #include "app/model/NoopAppUpdater.h"
 #include "base/Logger.h"
+#include "base/SerialQueue.h"
 #include "capture/ClipboardHistoryAutoCleanupRunner.h"
 #include "capture/ClipboardImageTextRecognizer.h"
 #include "capture/ClipboardMonitor.h"
@@ -20,6 +21,7 @@
 #include "history/EmptyClipboardHistoryManager.h"
 #include "history/EmptyClipboardHistoryRepository.h"
 #include "history/HoldingClipboardHistoryRepository.h"
+#include "history/store/ClipboardHistoryStore.h"
 #include "history/store/HistoryStoreError.h"
 #include "preferences/SettingsAccessors.h"
 #include "search/ClipboardSearchService.h"
@@ -173,9 +175,35 @@ std::optional<ClipboardHistorySaveFailure> AppAssembler::historySaveFailure() co
 
 bool AppAssembler::reopenMendedStorage() {
     DataDirectoryManager& folder = platform_.dataDirectoryManager;
-    if (!folder.storageRefusal() || isTornDown_ || folder.isStorageMoveRunning()) return false;
+    if (!folder.storageRefusal() || isTornDown_ || folder.isStorageMoveRunning() ||
+        mendedStorageCheckState_ == MendedStorageCheck::running)
+        return false;
     const std::filesystem::path directory = folder.storageDirectoryURL();
     if (StoragePrivacy::findRefusal(directory)) return false;
+    // Reading a large history whole takes seconds, and the user who opened the tray menu or a panel waits
+    // for whatever runs here: the check runs behind, and the open comes once it is done.
+    const std::filesystem::path history = folder.databaseFileURL();
+    if (mendedStorageCheckState_ == MendedStorageCheck::none &&
+        ClipboardHistoryStore::isDamageCheckDue(history)) {
+        Logger::info(
+            "The storage folder " + directory.string() +
+                " is private now; checking the clipboard history a stopped run left before opening it",
+            kLogCategory);
+        if (!mendedStorageCheck_)
+            mendedStorageCheck_ = std::make_unique<SerialQueue>("Quorvane.MendedStorageCheck");
+        mendedStorageCheckState_ = MendedStorageCheck::running;
+        mendedStorageCheck_->async(
+            [this, history, mainQueue = platform_.mainQueue, alive = std::weak_ptr<int>(alive_)] {
+                ClipboardHistoryStore::checkDamageAhead(history);
+                mainQueue->post([this, alive] {
+                    if (alive.expired()) return;
+                    mendedStorageCheckState_ = MendedStorageCheck::done;
+                    reopenMendedStorage();
+                });
+            });
+        return false;
+    }
+    mendedStorageCheckState_ = MendedStorageCheck::none;
     Logger::info(
         "The storage folder " + directory.string() + " is private now; opening the clipboard history",
         kLogCategory);

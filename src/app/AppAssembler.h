@@ -43,6 +43,8 @@
 
 namespace quorvane {
 
+class SerialQueue;
+
 class WindowManager;
 
 class AppAssembler : public ClipboardServicesLifecycle {
@@ -121,7 +123,8 @@ public:
     // Opens the history in a storage folder that was refused at the last build once it is this user's alone
     // (the user removed others' access), so the next copy is stored without a restart. Asked when the user
     // acts (the panel, the tray menu or the Storage page opens); returns true when it rebuilt the services,
-    // and then posts the storage page's directory-change notification. Does nothing during a move.
+    // and then posts the storage page's directory-change notification. Does nothing during a move. A history
+    // a crashed run left is first checked for damage on a worker, and opened once that is done (false here).
     bool reopenMendedStorage();
 
     DistributionChannel distributionChannel() const { return platform_.appEnvironment.distributionChannel(); }
@@ -224,6 +227,12 @@ private:
     // After the hot-key manager: it releases its hot key when it goes.
     std::unique_ptr<ClipboardPanelCoordinator> clipboardPanelCoordinator_;
     bool didStartClipboardCoordinator_ = false;
+    // Checks the history of a mended folder before it is opened; made at the first such check.
+    std::unique_ptr<SerialQueue> mendedStorageCheck_;
+    // Done: its answer is in (or it gave none, and the open checks for itself); the open comes next.
+    enum class MendedStorageCheck { none, running, done } mendedStorageCheckState_ = MendedStorageCheck::none;
+    // Tells the checker's answer whether this object is still there.
+    std::shared_ptr<int> alive_ = std::make_shared<int>();
     bool isTornDown_ = false;
     bool storageDirectoryInUse_ = false;
     bool historyDamagedAtOpen_ = false;

@@ -14,6 +14,7 @@
 #include "history/ClipboardHistoryRepository.h"
 #include "history/EmptyClipboardHistoryManager.h"
 #include "history/EmptyClipboardHistoryRepository.h"
+#include "history/store/ClipboardHistoryStore.h"
 #include "platform/memory/InMemoryHotkeyRegistrar.h"
 #include "preferences/SettingsAccessors.h"
 #include "search/ClipboardSearchService.h"
@@ -40,6 +41,15 @@ protected:
         return ProgramFixture::makeAssembler(
             AppEnvironment{{{"QuorvaneDistributionChannel", DefaultsValue(std::string("DIRECT"))},
                             {"CFBundleIdentifier", DefaultsValue(std::string("tech.zanto.QuorvaneApp"))}}});
+    }
+
+    // `text` copied and stored by a run that has ended.
+    void storeInAnEarlierRun(const std::string& text) {
+        auto assembler = makeAssembler();
+        tick();
+        copyText(text);
+        tick();
+        assembler->waitForSearchIndexJobs();
     }
 };
 
@@ -140,13 +150,7 @@ TEST_F(AppAssemblerTest, HistoryStoreThatIsNotOursLeavesNullObjectsAndTheFileUnt
 }
 
 TEST_F(AppAssemblerTest, OwnHistoryOthersCouldWriteIsNarrowedAndKeptInUse) {
-    {
-        auto assembler = makeAssembler();
-        tick();
-        copyText("kept from the first run");
-        tick();
-        assembler->waitForSearchIndexJobs();
-    }
+    storeInAnEarlierRun("kept from the first run");
     ASSERT_EQ(historyRows(), 1);
     ::chmod(historyFile().c_str(), 0666);
     LogCapture log;
@@ -161,6 +165,33 @@ TEST_F(AppAssemblerTest, OwnHistoryOthersCouldWriteIsNarrowedAndKeptInUse) {
     struct stat info {};
     ASSERT_EQ(::stat(historyFile().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// A crashed run's history in a folder refused at the start, then mended by the user: it is read for damage
+// behind the tray menu or panel that asked, then opened, and copies are stored again.
+TEST_F(AppAssemblerTest, AMendedFolderACrashedRunLeftIsCheckedBehindThenOpened) {
+    storeInAnEarlierRun("kept from the run that crashed");
+    ASSERT_EQ(historyRows(), 1);
+    { std::ofstream(ClipboardHistoryStore::runningMarker(historyFile())) << ""; }
+    ASSERT_EQ(::chmod(storage().c_str(), 0777), 0);
+    auto assembler = makeAssembler();
+    ASSERT_TRUE(dataDirectory_.storageRefusal());
+
+    ASSERT_EQ(::chmod(storage().c_str(), 0700), 0);
+    LogCapture log;
+    EXPECT_FALSE(assembler->reopenMendedStorage()) << "opened before the check";
+    // Asked again while the check runs (the panel opened too): one check.
+    assembler->reopenMendedStorage();
+    ASSERT_TRUE(runQueuedWorkUntil(*assembler, [&] { return !dataDirectory_.storageRefusal(); }))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(log.count("checking the clipboard history a stopped run left"), 1u);
+    EXPECT_TRUE(log.contains("INFO", "is private now; opening the clipboard history"));
+    EXPECT_NE(dynamic_cast<ClipboardHistoryRepository*>(assembler->clipboardHistoryRepository().get()),
+              nullptr);
+
+    copyText("stored once the folder was mended");
+    tick();
+    EXPECT_TRUE(runQueuedWorkUntil(*assembler, [&] { return historyRows() == 2; }));
 }
 
 TEST_F(AppAssemblerTest, SecondInstanceOnTheSameFolderRefusesAndChangesNothing) {

@@ -6,6 +6,7 @@
 #include "base/SerialQueue.h"
 #include "base/ThreadRule.h"
 #include "platform/memory/ManualJobQueue.h"
+#include "support/LogCapture.h"
 
 namespace quorvane {
 namespace {
@@ -15,7 +16,10 @@ class ThreadRuleTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
     void SetUp() override { thread_rule::markMainThread(); }
-    void TearDown() override { thread_rule::unmarkMainThread(); }
+    void TearDown() override {
+        thread_rule::unmarkMainThread();
+        thread_rule::setWhenBroken(thread_rule::WhenBroken::stop);
+    }
 };
 
 TEST_F(ThreadRuleTest, QueuesSayWhetherTheCallerRunsOnThem) {
@@ -73,6 +77,8 @@ TEST_F(ThreadRuleTest, WaitsThatSayWhyStillRun) {
 }
 
 TEST_F(ThreadRuleTest, BrokenRulesStopTheProgramAndSayWhere) {
+    // The test programs stop at a broken rule even in a build that ships logging it.
+    ASSERT_EQ(thread_rule::whenBroken(), thread_rule::WhenBroken::stop);
     SerialQueue longWork("Quorvane.Test.Long", SerialQueue::MainThreadWaits::refused);
     SerialQueue queue("Quorvane.Test");
     EXPECT_DEATH(longWork.sync([] {}),
@@ -82,6 +88,37 @@ TEST_F(ThreadRuleTest, BrokenRulesStopTheProgramAndSayWhere) {
                  "Broke a thread rule \\(called on queue only\\) at .*ThreadRuleTest");
     // The same check on the queue's own thread holds.
     queue.sync([&] { QUORVANE_EXPECT_ON(queue); });
+}
+
+// The shipped program's way: each place that breaks a rule is named once, and the call goes on.
+TEST_F(ThreadRuleTest, BrokenRulesOnlyLoggedAreLoggedOncePerPlaceAndTheCallGoesOn) {
+    SerialQueue longWork("Quorvane.Test.Long", SerialQueue::MainThreadWaits::refused);
+    SerialQueue queue("Quorvane.Test");
+    int ran = 0;
+    const auto breakTwoRules = [&] {
+        longWork.sync([&] { ++ran; });
+        QUORVANE_EXPECT_ON(queue);
+        ++ran;
+    };
+    thread_rule::setWhenBroken(thread_rule::WhenBroken::log);
+    {
+        testing::LogCapture log;
+        for (int i = 0; i < 3; ++i) breakTwoRules();
+        EXPECT_EQ(ran, 6);
+        EXPECT_EQ(log.count("Broke a thread rule"), 2u) << ::testing::PrintToString(log.lines());
+        EXPECT_TRUE(log.contains("ERROR", "(the main thread never waits for a queue of long work) at"));
+        EXPECT_TRUE(log.contains("ERROR", "(called on queue only) at"));
+
+        // A place that breaks a rule later is named too, and kept rules say nothing.
+        queue.sync([&] { QUORVANE_EXPECT_ON(queue); });
+        QUORVANE_EXPECT_THREAD(false, "a later rule");
+        EXPECT_EQ(log.count("Broke a thread rule"), 3u);
+        EXPECT_TRUE(log.contains("ERROR", "(a later rule) at"));
+    }
+
+    // Switched back, a place already logged stops the program.
+    thread_rule::setWhenBroken(thread_rule::WhenBroken::stop);
+    EXPECT_DEATH(breakTwoRules(), "Broke a thread rule \\(the main thread never waits");
 }
 
 }  // namespace

@@ -13,21 +13,15 @@
 #include <QTimer>
 #include <fstream>
 #include <iterator>
-#include <map>
 
 #include "desktop/DesktopSession.h"
 #include "desktop/ScreenshotTest.h"
+#include "desktop/StoragePageHistory.h"
 #include "desktop/UserInput.h"
 #include "history/ClipboardHistoryClearRecord.h"
-#include "history/ClipboardHistoryManager.h"
 #include "history/ClipboardHistoryRepository.h"
 #include "l10n/L10n.h"
-#include "platform/Clock.h"
-#include "platform/linux/qt/QtMainQueue.h"
 #include "platform/memory/FakeAlertPresenter.h"
-#include "platform/memory/InMemoryUserDefaults.h"
-#include "platform/memory/RecordingWorkspaceOpener.h"
-#include "searchindex/SQLiteClipboardSearchIndexStore.h"
 #include "settings/widgets/StorageSettingsView.h"
 #include "support/FilesHolding.h"
 #include "support/TemporaryDirectory.h"
@@ -43,11 +37,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kSecret = "clearmesecret";
 constexpr int kReaderSeconds = 45;
 
-class NoCapture final : public CaptureSuspension {
-public:
-    void runWithCaptureSuspended(const std::function<void()>& body) override { body(); }
-};
-
 class ClearBehindReaderDesktopTest : public testing::ScreenshotTest {
 protected:
     ClearBehindReaderDesktopTest() : ScreenshotTest("clear-behind-reader") {}
@@ -61,22 +50,9 @@ protected:
 };
 
 TEST_P(ClearBehindReaderDesktopTest, AClearMeetingA45SecondReaderIsFinishedOnceItLetsGo) {
-    std::map<std::string, std::string> environment{{"HOME", (directory_ / "home").string()}};
-    RecordingWorkspaceOpener workspace;
-    DataDirectoryManager manager(defaults, workspace, [&](const std::string& name) {
-        auto found = environment.find(name);
-        return found == environment.end() ? std::nullopt : std::optional<std::string>(found->second);
-    });
-    QtMainQueue mainQueue;
-    NotificationCenter center(mainQueue);
-    SystemClock clock;
-    manager.ensureStorageDirectoryExists();
-    auto index = std::make_shared<SQLiteClipboardSearchIndexStore>(storage() / "clipboard_search.sqlite",
-                                                                   std::make_shared<InMemoryUserDefaults>());
-    auto repository =
-        std::make_shared<ClipboardHistoryRepository>(manager, index, mainQueue, center, defaults, clock);
-    auto historyManager =
-        std::make_shared<ClipboardHistoryManager>(repository, std::make_shared<NoCapture>());
+    testing::StoragePageHistory history(directory_ / "home", defaults,
+                                        testing::StoragePageHistory::SearchIndex::kept);
+    auto& repository = history.repository;
     for (int at = 0; at < 300; ++at) {
         const std::string text =
             std::string(kSecret) + " 密码 " + std::to_string(at) + " пароль שלום 🔑 " + std::string(100, 'x');
@@ -99,9 +75,7 @@ TEST_P(ClearBehindReaderDesktopTest, AClearMeetingA45SecondReaderIsFinishedOnceI
 
     FakeAlertPresenter alerts;
     alerts.script({L10n::text(L10nKey::storageClearHistoryButton)});
-    StorageSettingsView page(
-        StorageSettingsViewModel::Services{manager, [historyManager] { return historyManager; }, nullptr,
-                                           nullptr, alerts, center, mainQueue, clock, nullptr, nullptr});
+    StorageSettingsView page(history.pageServices(alerts));
     page.move(40, 40);
     page.resize(760, 640);
     page.show();

@@ -28,6 +28,7 @@
 #include "desktop/DesktopSession.h"
 #include "desktop/ScreenshotTest.h"
 #include "desktop/ShownDialogs.h"
+#include "desktop/StoragePageHistory.h"
 #include "history/ClipboardHistoryManager.h"
 #include "history/ClipboardHistoryRepository.h"
 #include "l10n/L10n.h"
@@ -57,11 +58,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::DesktopSession;
 
-class NoCapture final : public CaptureSuspension {
-public:
-    void runWithCaptureSuspended(const std::function<void()>& body) override { body(); }
-};
-
 class NoServices final : public ClipboardServicesLifecycle {
 public:
     void tearDownClipboardServices() override {}
@@ -75,19 +71,10 @@ protected:
 
 TEST_P(SettingsPagesScreenshotTest, StoragePageWithAHistory) {
     testing::TemporaryDirectory directory;
-    std::map<std::string, std::string> environment{{"HOME", (directory / "home").string()}};
-    RecordingWorkspaceOpener workspace;
-    DataDirectoryManager manager(defaults, workspace, [&](const std::string& name) {
-        auto found = environment.find(name);
-        return found == environment.end() ? std::nullopt : std::optional<std::string>(found->second);
-    });
-    QtMainQueue mainQueue;
-    NotificationCenter center(mainQueue);
-    SystemClock clock;
-    auto repository =
-        std::make_shared<ClipboardHistoryRepository>(manager, nullptr, mainQueue, center, defaults, clock);
-    auto historyManager =
-        std::make_shared<ClipboardHistoryManager>(repository, std::make_shared<NoCapture>());
+    testing::StoragePageHistory history(directory / "home", defaults,
+                                        testing::StoragePageHistory::SearchIndex::none);
+    auto& repository = history.repository;
+    DataDirectoryManager& manager = history.manager;
     for (int index = 0; index < 1234; ++index) {
         const std::string text = "Entry " + std::to_string(index) + " " + std::string(200, 'x');
         repository->saveTextItem(
@@ -96,9 +83,7 @@ TEST_P(SettingsPagesScreenshotTest, StoragePageWithAHistory) {
     repository->saveImageItem(
         {.id = "image", .preview = "Image", .imageData = std::vector<std::uint8_t>(4096, 7)});
     FakeAlertPresenter alerts;
-    StorageSettingsView page(
-        StorageSettingsViewModel::Services{manager, [historyManager] { return historyManager; }, nullptr,
-                                           nullptr, alerts, center, mainQueue, clock, nullptr, nullptr});
+    StorageSettingsView page(history.pageServices(alerts));
     page.resize(760, 640);
     page.show();
     page.refresh();

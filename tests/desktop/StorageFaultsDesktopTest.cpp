@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/AppAssembler.h"
 #include "app/AppWindows.h"
@@ -36,6 +38,7 @@
 #include "settings/model/StorageSettingsViewModel.h"
 #include "support/LogCapture.h"
 #include "support/ProgramFixture.h"
+#include "support/ReadOnlyDirectory.h"
 #include "system/DataDirectoryMigrator.h"
 
 namespace quorvane {
@@ -264,41 +267,139 @@ TEST_F(RefusedFolderDesktopTest, NarrowingTheFoldersModeWhileRunningLetsTheNextC
     EXPECT_TRUE(panelShows(*assembler, *coordinator, kept));
 }
 
-// ---- A full disk ----
+// ---- Saves that fail ----
 
-class FullDiskDesktopTest : public testing::ScreenshotTest, protected StorageFaultsProgram {
+// A fault that makes every save fail while the program runs, said where the user looks until it is gone. The
+// test runs itself again without root's dac_override, so file modes hold as a normal user meets them; `key`
+// is set in that copy's environment.
+class SaveFailureDesktopTest : public testing::ScreenshotTest, protected StorageFaultsProgram {
 protected:
-    FullDiskDesktopTest() : ScreenshotTest("full-disk"), StorageFaultsProgram("small") {}
+    SaveFailureDesktopTest(QString prefix, std::optional<std::string> storageFolderName)
+        : ScreenshotTest(std::move(prefix)), StorageFaultsProgram(std::move(storageFolderName)) {}
 
-    void TearDown() override {
-        if (mounted_) ::umount2(storage().c_str(), MNT_DETACH);
-        ScreenshotTest::TearDown();
-    }
-
-    // Runs this test again in a mount namespace of its own; false (with the reason) when it cannot.
-    ::testing::AssertionResult runInPrivateMounts() {
+    // Runs this test again as said above, behind `wrapper` (a command that runs the rest) when given; false
+    // (with the reason) when it cannot.
+    static ::testing::AssertionResult runAgainAsAUser(const char* key, QStringList wrapper) {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const QString filter =
             QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name());
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(kPrivateMountsKey, "1");
+        environment.insert(key, "1");
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        // Without root's dac_override, so file modes hold as a normal user meets them.
-        child.start("unshare", {"-m", "--propagation", "private", "setpriv", "--inh-caps=-dac_override",
-                                "--bounding-set=-dac_override",
-                                QString::fromStdString(fs::read_symlink("/proc/self/exe").string()), filter});
-        if (!child.waitForStarted(10000)) return ::testing::AssertionFailure() << "unshare did not start";
+        wrapper << "setpriv"
+                << "--inh-caps=-dac_override"
+                << "--bounding-set=-dac_override"
+                << QString::fromStdString(fs::read_symlink("/proc/self/exe").string()) << filter;
+        const QString program = wrapper.takeFirst();
+        child.start(program, wrapper);
+        if (!child.waitForStarted(10000))
+            return ::testing::AssertionFailure() << program.toStdString() << " did not start";
         if (!child.waitForFinished(240000)) {
             child.kill();
-            return ::testing::AssertionFailure() << "the test in its own mount namespace did not end";
+            return ::testing::AssertionFailure() << "the test run again did not end";
         }
         const QByteArray output = child.readAll();
         if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 ||
             !output.contains("[  PASSED  ] 1 test"))
             return ::testing::AssertionFailure() << output.toStdString();
         return ::testing::AssertionSuccess();
+    }
+
+    // The program with its tray and panels, one entry stored.
+    void startWithOneEntry(const std::string& text) {
+        assembler_ = makeAssembler(AppEnvironment{}, &registrar_);
+        ASSERT_FALSE(dataDirectory_.storageRefusal());
+        windows_ = std::make_unique<AppWindows>(*assembler_, windowsPlatform());
+        coordinator_ = makeCoordinator(*assembler_, *windows_);
+        coordinator_->startMenuBar();
+        coordinator_->startClipboardPanelCoordinator();
+        tray_ = std::make_unique<TrayIcon>(*coordinator_->menuBarManager());
+        copyTextAndPoll(text);
+        runQueuedWork(*assembler_);
+        ASSERT_EQ(historyRows(), 1);
+    }
+
+    // `text` copied while the fault lasts is not saved, and the tray's first line and the panel's footer say
+    // so, naming `cause`; their pictures are taken.
+    void expectCopiesSaidNotSaved(const std::string& text, L10nKey cause) {
+        copyTextAndPoll(text);
+        runQueuedWork(*assembler_);
+        ASSERT_TRUE(assembler_->historySaveFailure()) << "the save went through";
+        const auto& failure = *assembler_->historySaveFailure();
+        EXPECT_EQ(failure.isDiskFull(), cause == L10nKey::historySaveFailedDiskFull)
+            << failure.description << " (" << failure.resultCode << ")";
+        settle();
+
+        menuLine_ = L10n::text(L10nKey::historySaveFailedMenuTitle, L10n::text(cause));
+        QMenu* menu = openedMenu(*coordinator_, *tray_);
+        ASSERT_EQ(firstLine(*menu), menuLine_);
+        EXPECT_FALSE(menu->actions().front()->isEnabled());
+        menu->popup(QPoint(40, 40));
+        ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return menu->isVisible(); }, 10s));
+        DesktopSession::processEventsFor(200ms);
+        save(*menu, "tray-menu", 8);
+        menu->hide();
+
+        footerLine_ = L10n::text(L10nKey::historySaveFailedStatus, L10n::text(cause));
+        setPanelVisible(*assembler_, *coordinator_, true);
+        QLabel* said = nullptr;
+        ASSERT_TRUE(DesktopSession::processEventsUntil(
+            [&] {
+                settle();
+                return (said = shownLabel(footerLine_)) != nullptr;
+            },
+            10s))
+            << "the footer does not say copies are not saved";
+        DesktopSession::processEventsFor(300ms);
+        save(*said->window(), "panel");
+        setPanelVisible(*assembler_, *coordinator_, false);
+    }
+
+    // Once the fault is gone: `text` copied now is stored, the lines go, and it is listed and found by
+    // `word`.
+    void expectNextCopyStored(const std::string& text, const std::string& word) {
+        copyTextAndPoll(text);
+        runQueuedWork(*assembler_);
+        EXPECT_FALSE(assembler_->historySaveFailure());
+        EXPECT_EQ(historyRows(), 2);
+        EXPECT_NE(firstLine(*openedMenu(*coordinator_, *tray_)), menuLine_);
+        ASSERT_TRUE(panelShows(*assembler_, *coordinator_, text));
+        EXPECT_TRUE(DesktopSession::processEventsUntil(
+            [&] {
+                settle();
+                return shownLabel(footerLine_) == nullptr;
+            },
+            10s))
+            << "the footer still says copies are not saved";
+        const auto found = search(*assembler_, word);
+        ASSERT_TRUE(found);
+        ASSERT_EQ(found->size(), 1u);
+        EXPECT_NE(found->front().find(word), std::string::npos) << found->front();
+    }
+
+    std::unique_ptr<AppAssembler> assembler_;
+    std::unique_ptr<AppWindows> windows_;
+    std::unique_ptr<AppCoordinator> coordinator_;
+    std::unique_ptr<TrayIcon> tray_;
+    std::string menuLine_;
+    std::string footerLine_;
+};
+
+// A disk that fills up: a small tmpfs in a private mount namespace (the test runs itself again under
+// `unshare -m`).
+class FullDiskDesktopTest : public SaveFailureDesktopTest {
+protected:
+    FullDiskDesktopTest() : SaveFailureDesktopTest("full-disk", "small") {}
+
+    void TearDown() override {
+        tray_.reset();
+        coordinator_.reset();
+        windows_.reset();
+        assembler_.reset();
+        if (mounted_) ::umount2(storage().c_str(), MNT_DETACH);
+        ScreenshotTest::TearDown();
     }
 
     // Writes a file until the file system refuses more; its size.
@@ -318,24 +419,14 @@ TEST_P(FullDiskDesktopTest, TheTrayAndTheFooterSayCopiesAreNotSavedUntilThereIsR
     if (!std::getenv(kPrivateMountsKey)) {
         if (::geteuid() != 0)
             GTEST_SKIP() << "mounting the small file system this test fills needs root (CI runs as root)";
-        EXPECT_TRUE(runInPrivateMounts());
+        EXPECT_TRUE(runAgainAsAUser(kPrivateMountsKey, {"unshare", "-m", "--propagation", "private"}));
         return;
     }
     fs::create_directories(storage());
     ASSERT_EQ(::mount("tmpfs", storage().c_str(), "tmpfs", 0, "size=6m,mode=0700"), 0)
         << std::strerror(errno);
     mounted_ = true;
-
-    AppAssembler assembler(platform(AppEnvironment{}, &registrar_));
-    ASSERT_FALSE(dataDirectory_.storageRefusal());
-    AppWindows windows(assembler, windowsPlatform());
-    const auto coordinator = makeCoordinator(assembler, windows);
-    coordinator->startMenuBar();
-    coordinator->startClipboardPanelCoordinator();
-    TrayIcon tray(*coordinator->menuBarManager());
-    copyTextAndPoll("stored before the disk filled");
-    runQueuedWork(assembler);
-    ASSERT_EQ(historyRows(), 1);
+    startWithOneEntry("stored before the disk filled");
 
     const fs::path filler = storage() / "filler";
     ASSERT_GT(fill(filler), 0u);
@@ -343,65 +434,57 @@ TEST_P(FullDiskDesktopTest, TheTrayAndTheFooterSayCopiesAreNotSavedUntilThereIsR
     std::string large;
     while (large.size() < 2'500'000) large += "满盘 full disk line ";
     testing::LogCapture log;
-    copyTextAndPoll(large);
-    runQueuedWork(assembler);
-    ASSERT_TRUE(assembler.historySaveFailure()) << "the save found room on a full disk";
-    EXPECT_TRUE(assembler.historySaveFailure()->isDiskFull())
-        << assembler.historySaveFailure()->description << " (" << assembler.historySaveFailure()->resultCode
-        << ")";
-    settle();
+    expectCopiesSaidNotSaved(large, L10nKey::historySaveFailedDiskFull);
 
-    const std::string menuLine =
-        L10n::text(L10nKey::historySaveFailedMenuTitle, L10n::text(L10nKey::historySaveFailedDiskFull));
-    QMenu* menu = openedMenu(*coordinator, tray);
-    ASSERT_EQ(firstLine(*menu), menuLine);
-    EXPECT_FALSE(menu->actions().front()->isEnabled());
-    menu->popup(QPoint(40, 40));
-    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return menu->isVisible(); }, 10s));
-    DesktopSession::processEventsFor(200ms);
-    save(*menu, "tray-menu", 8);
-    menu->hide();
-
-    const std::string footerLine =
-        L10n::text(L10nKey::historySaveFailedStatus, L10n::text(L10nKey::historySaveFailedDiskFull));
-    setPanelVisible(assembler, *coordinator, true);
-    QLabel* said = nullptr;
-    ASSERT_TRUE(DesktopSession::processEventsUntil(
-        [&] {
-            settle();
-            return (said = shownLabel(footerLine)) != nullptr;
-        },
-        10s))
-        << "the footer does not say copies are not saved";
-    DesktopSession::processEventsFor(300ms);
-    save(*said->window(), "panel");
-    setPanelVisible(assembler, *coordinator, false);
-
-    // Room again: the next copy is stored, the lines go, and it is listed and found.
     fs::remove(filler);
-    const std::string after = "stored once there was room — 有空间了";
-    copyTextAndPoll(after);
-    runQueuedWork(assembler);
-    EXPECT_FALSE(assembler.historySaveFailure());
-    EXPECT_EQ(historyRows(), 2);
-    menu = openedMenu(*coordinator, tray);
-    EXPECT_NE(firstLine(*menu), menuLine);
-    ASSERT_TRUE(panelShows(assembler, *coordinator, after));
-    EXPECT_TRUE(DesktopSession::processEventsUntil(
-        [&] {
-            settle();
-            return shownLabel(footerLine) == nullptr;
-        },
-        10s))
-        << "the footer still says copies are not saved";
-    const auto found = search(assembler, "有空间了");
-    ASSERT_TRUE(found);
-    ASSERT_EQ(found->size(), 1u);
-    EXPECT_NE(found->front().find("stored once there was room"), std::string::npos);
+    expectNextCopyStored("stored once there was room — 有空间了", "有空间了");
+    EXPECT_TRUE(log.contains("INFO", "Saving clipboard history works again"));
+}
+
+// Set in the copy of the test program that runs without root's dac_override.
+constexpr const char* kAsAUserKey = "QUORVANE_TEST_AS_A_USER";
+
+// A storage folder that turns read-only while the program runs (a file system remounted read-only after an
+// error): its mode and, for the files the program has open, the immutable attribute, which needs root.
+class ReadOnlyFolderDesktopTest : public SaveFailureDesktopTest {
+protected:
+    ReadOnlyFolderDesktopTest() : SaveFailureDesktopTest("read-only-folder", "read-only") {}
+
+    void TearDown() override {
+        readOnly_.reset();
+        ScreenshotTest::TearDown();
+    }
+
+    std::optional<testing::ReadOnlyDirectory> readOnly_;
+};
+
+TEST_P(ReadOnlyFolderDesktopTest, TheTrayAndTheFooterSayCopiesAreNotSavedUntilTheFolderIsWritableAgain) {
+    if (!std::getenv(kAsAUserKey)) {
+        if (::geteuid() != 0)
+            GTEST_SKIP()
+                << "making the files the program has open refuse writes needs root (CI runs as root)";
+        EXPECT_TRUE(runAgainAsAUser(kAsAUserKey, {}));
+        return;
+    }
+    startWithOneEntry("stored before the folder turned read-only");
+
+    testing::LogCapture log;
+    readOnly_.emplace(storage(), std::vector<fs::path>{historyFile(), historyFile().string() + "-wal"});
+    ASSERT_TRUE(readOnly_->isEffective()) << "the folder still takes writes";
+    expectCopiesSaidNotSaved("lost while the folder is read-only — 只读", L10nKey::historySaveFailedOther);
+    EXPECT_TRUE(log.contains("ERROR", "Failed to save clipboard history context"));
+
+    readOnly_.reset();
+    expectNextCopyStored("stored once the folder was writable — 可写了", "可写了");
     EXPECT_TRUE(log.contains("INFO", "Saving clipboard history works again"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, FullDiskDesktopTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()), [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Dark" : "Light") +
+                                    (std::get<1>(info.param) ? "Chinese" : "English");
+                         });
+INSTANTIATE_TEST_SUITE_P(Appearances, ReadOnlyFolderDesktopTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()), [](const auto& info) {
                              return std::string(std::get<0>(info.param) ? "Dark" : "Light") +
                                     (std::get<1>(info.param) ? "Chinese" : "English");

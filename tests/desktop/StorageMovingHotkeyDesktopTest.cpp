@@ -25,6 +25,7 @@
 #include "platform/memory/FakeFolderPicker.h"
 #include "support/ProgramFixture.h"
 #include "system/DataDirectoryMigrator.h"
+#include "ui/UiColors.h"
 
 namespace quorvane {
 namespace {
@@ -98,6 +99,10 @@ TEST_P(StorageMovingHotkeyDesktopTest, TheHeldHotkeyOpensThePanelSayingTheStorag
     ASSERT_TRUE(settleUntil([&] { return (said = shownLabelHolding(moving)) != nullptr; }))
         << "the hot key shows nothing during the move";
     EXPECT_TRUE(assembler.isClosedForStorageMove());
+    // A move is no fault: said in the footer's secondary colour, not the error red.
+    EXPECT_EQ(said->palette().color(QPalette::WindowText),
+              UiColors::secondaryLabel(said->parentWidget()->palette()));
+    EXPECT_NE(said->palette().color(QPalette::WindowText), UiColors::systemRed(said->palette()));
     QWidget* panel = said->window();
     DesktopSession::processEventsFor(300ms);
     save(*panel, "panel");

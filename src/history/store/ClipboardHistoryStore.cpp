@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -108,10 +110,83 @@ std::optional<std::string> firstDamage(SQLiteDatabase& db) {
     }
 }
 
+// What tells a file changed: the identity, size and time of the file and of its log (when it holds any).
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;
+    friend bool operator==(const FileState&, const FileState&) = default;
+};
+using HistoryFileState = std::array<FileState, 2>;
+
+HistoryFileState stateOf(const std::filesystem::path& file) {
+    HistoryFileState state{};
+    const std::filesystem::path paths[] = {file, file.string() + "-wal"};
+    for (std::size_t which = 0; which < state.size(); ++which) {
+        struct stat info {};
+        // An empty log holds nothing: the open makes one where none was.
+        if (::stat(paths[which].c_str(), &info) != 0 || (which == 1 && info.st_size == 0)) continue;
+        state[which] = {info.st_dev, info.st_ino, info.st_size,
+                        std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    }
+    return state;
+}
+
+// The last check run ahead of an open.
+struct DamageCheckedAhead {
+    std::filesystem::path file;
+    HistoryFileState state;
+    std::optional<std::string> damage;
+};
+
+std::mutex& checkedAheadMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::optional<DamageCheckedAhead>& checkedAhead() {
+    static std::optional<DamageCheckedAhead> checked;
+    return checked;
+}
+
+// The answer of a check run ahead on `file` as it is now; nothing when none holds.
+std::optional<std::optional<std::string>> damageCheckedAhead(const std::filesystem::path& file) {
+    std::lock_guard lock(checkedAheadMutex());
+    const auto& checked = checkedAhead();
+    if (!checked || checked->file != file || checked->state != stateOf(file)) return std::nullopt;
+    return checked->damage;
+}
+
 }  // namespace
 
 std::filesystem::path ClipboardHistoryStore::runningMarker(const std::filesystem::path& file) {
     return file.string() + ".running";
+}
+
+bool ClipboardHistoryStore::isDamageCheckDue(const std::filesystem::path& file) {
+    std::error_code ignored;
+    return std::filesystem::exists(runningMarker(file), ignored) && !damageCheckedAhead(file);
+}
+
+void ClipboardHistoryStore::checkDamageAhead(const std::filesystem::path& file) {
+    const HistoryFileState before = stateOf(file);
+    std::optional<std::string> damage;
+    try {
+        const auto connection = openConnection(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX);
+        // Its close must leave the files as they are, or the open after it would check again.
+        sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        damage = firstDamage(*connection);
+    } catch (const std::exception& error) {
+        // The open says why the file cannot be used; nothing is kept for it.
+        Logger::error(std::string("Failed to check the clipboard history file: ") + error.what(),
+                      "ClipboardHistoryStore");
+        return;
+    }
+    std::lock_guard lock(checkedAheadMutex());
+    // Written to meanwhile: the answer may be stale, and the open checks again.
+    if (stateOf(file) != before) return;
+    checkedAhead() = DamageCheckedAhead{file, before, std::move(damage)};
 }
 
 ClipboardHistoryStore::ClipboardHistoryStore(std::filesystem::path file) : file_(std::move(file)) {
@@ -147,7 +222,8 @@ ClipboardHistoryStore::ClipboardHistoryStore(std::filesystem::path file) : file_
     const std::filesystem::path marker = runningMarker(file_);
     std::error_code ignored;
     if (!fresh && std::filesystem::exists(marker, ignored)) {
-        if (const auto damage = firstDamage(*connection)) {
+        const auto ahead = damageCheckedAhead(file_);
+        if (const auto damage = ahead ? *ahead : firstDamage(*connection)) {
             throw HistoryStoreError(
                 HistoryStoreError::Kind::damaged,
                 refusal(file_,

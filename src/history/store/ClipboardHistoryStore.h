@@ -44,6 +44,13 @@ public:
     const std::filesystem::path& file() const { return file_; }
     // The marker of an open store: "<file>.running".
     static std::filesystem::path runningMarker(const std::filesystem::path& file);
+    // A file a run left marked (it died) is read whole for damage before it is opened: seconds at a million
+    // entries. True while that check is due. Cheap; safe from any thread.
+    static bool isDamageCheckDue(const std::filesystem::path& file);
+    // Runs that check now, on the caller's thread (a worker, so that no user waits for it): a store opened
+    // next on the file takes its answer instead of checking again, unless the file changed since. Safe from
+    // any thread.
+    static void checkDamageAhead(const std::filesystem::path& file);
     ClipboardHistoryStoreContext& mainContext() {
         QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(),
                                "the main context on the main thread only");

@@ -48,8 +48,8 @@ std::optional<ClipboardFooterStatusPresentation> chooseFooterStatusPresentation(
     // Nothing can be listed, pasted or searched until the move ends, so no key tips either.
     if (update.isStorageMoving) {
         const std::string moving = L10n::text(L10nKey::panelStorageMoving);
-        return ClipboardFooterStatusPresentation{moving, moving, std::nullopt,
-                                                 ClipboardFooterStatusPresentation::TrailingAccessory::none};
+        return ClipboardFooterStatusPresentation{
+            moving, moving, std::nullopt, ClipboardFooterStatusPresentation::TrailingAccessory::none, false};
     }
     // Said before the search failures it causes.
     if (!update.storageRefusal.empty())

@@ -44,6 +44,8 @@ struct ClipboardFooterStatusPresentation {
     std::string toolTip;
     std::optional<Action> action;
     TrailingAccessory trailingAccessory = TrailingAccessory::tip;
+    // Drawn in the error colour; a notice (a storage move) is drawn as the footer's other texts.
+    bool isError = true;
 
     friend bool operator==(const ClipboardFooterStatusPresentation&,
                            const ClipboardFooterStatusPresentation&) = default;

@@ -34,9 +34,6 @@ ClipboardPanelFooterView::ClipboardPanelFooterView(QWidget* parent) : QWidget(pa
     QFont statusFont = statusLabel_->font();
     statusFont.setPointSizeF(9);
     statusLabel_->setFont(statusFont);
-    QPalette statusPalette = statusLabel_->palette();
-    statusPalette.setColor(QPalette::WindowText, UiColors::systemRed(statusPalette));
-    statusLabel_->setPalette(statusPalette);
     statusLabel_->setTextFormat(Qt::PlainText);
     // A message longer than the room beside the tips wraps onto a second line instead of being cut off.
     statusLabel_->setWordWrap(true);
@@ -63,6 +60,12 @@ void ClipboardPanelFooterView::showStatus(
     const Layout layout = Layout::make(presentation, isFilterSuggestionMode);
     statusLabel_->setText(QString::fromStdString(layout.statusText));
     statusLabel_->setVisible(layout.showsStatus);
+    // A fault is said in red; a notice (the storage moving) in the footer's quiet colour.
+    QPalette statusPalette = palette();
+    statusPalette.setColor(QPalette::WindowText, presentation && !presentation->isError
+                                                     ? UiColors::secondaryLabel(statusPalette)
+                                                     : UiColors::systemRed(statusPalette));
+    statusLabel_->setPalette(statusPalette);
     statusLabel_->setToolTip(QString::fromStdString(layout.statusToolTip));
 
     primaryTipButton_->setVisible(layout.primary != Layout::Primary::hidden);

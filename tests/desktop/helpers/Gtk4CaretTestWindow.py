@@ -9,8 +9,12 @@ import sys
 
 import gi
 
+# The shared part beside this file is imported without leaving compiled files in the sources.
+sys.dont_write_bytecode = True
+
 gi.require_version("Gtk", "4.0")
 from gi.repository import GLib, Gtk  # noqa: E402
+from CaretWindowReports import report_changes, say  # noqa: E402
 
 multi_line = "multiline" in sys.argv[1:]
 window = Gtk.Window(title="Caret test window")
@@ -28,10 +32,6 @@ box.append(field)
 window.set_child(box)
 loop = GLib.MainLoop()
 window.connect("close-request", lambda *_: loop.quit())
-
-
-def say(line):
-    print(line, flush=True)
 
 
 def in_window(x, y):
@@ -58,17 +58,7 @@ def report_caret():
     return False
 
 
-def changed(*_):
-    if multi_line:
-        buffer = field.get_buffer()
-        text = buffer.get_text(buffer.get_start_iter(), buffer.get_end_iter(), False)
-    else:
-        text = field.get_text()
-    say("text %s %s" % (text.replace("\n", "\\n"), where()))
-    GLib.timeout_add(100, report_caret)
-
-
-(field.get_buffer() if multi_line else field).connect("changed", changed)
+report_changes(field, multi_line, where, report_caret)
 
 
 def has_focus():

@@ -10,8 +10,12 @@ import sys
 
 import gi
 
+# The shared part beside this file is imported without leaving compiled files in the sources.
+sys.dont_write_bytecode = True
+
 gi.require_version("Gtk", "3.0")
 from gi.repository import GLib, Gtk, Pango  # noqa: E402
+from CaretWindowReports import report_changes, say  # noqa: E402
 
 multi_line = "multiline" in sys.argv[1:]
 large = "large" in sys.argv[1:]
@@ -38,10 +42,6 @@ field.get_accessible().set_name("Caret test field")
 box.pack_start(field, False, False, 0)
 window.add(box)
 window.connect("destroy", Gtk.main_quit)
-
-
-def say(line):
-    print(line, flush=True)
 
 
 def origin_on_screen():
@@ -82,17 +82,7 @@ def report_caret():
     return False
 
 
-def changed(*_):
-    if multi_line:
-        buffer = field.get_buffer()
-        text = buffer.get_text(buffer.get_start_iter(), buffer.get_end_iter(), False)
-    else:
-        text = field.get_text()
-    say("text %s %s" % (text.replace("\n", "\\n"), where()))
-    GLib.timeout_add(100, report_caret)
-
-
-(field.get_buffer() if multi_line else field).connect("changed", changed)
+report_changes(field, multi_line, where, report_caret)
 
 def activate():
     # Asks until the window manager grants the focus: a window mapped while it settles may be passed over.

@@ -10,6 +10,7 @@
 #include "support/LogCapture.h"
 #include "support/PagedIDs.h"
 #include "support/RawSqlite.h"
+#include "support/StatementRecorder.h"
 #include "support/TemporaryDirectory.h"
 
 namespace quorvane {
@@ -387,6 +388,60 @@ TEST_F(ClipboardHistoryStoreTest, DamageIsLookedForAfterAnUncleanStopAndRefusesT
     // Still marked, so the next start checks again instead of taking the file into use.
     EXPECT_TRUE(std::filesystem::exists(marker));
     EXPECT_THROW(ClipboardHistoryStore{file()}, HistoryStoreError);
+}
+
+// The check after a crash read ahead on a worker: the open takes its answer, sound or damaged, while the file
+// is as it was checked, and checks for itself once it changed.
+TEST_F(ClipboardHistoryStoreTest, ADamageCheckRunAheadSparesTheOpenItsOwnUntilTheFileChanges) {
+    const auto marker = ClipboardHistoryStore::runningMarker(file());
+    const auto writeEntries = [&](int from) {
+        ClipboardHistoryStore store(file());
+        for (int i = from; i < from + 200; ++i) {
+            store.mainContext().insert(makeIndex("id-" + std::to_string(i), 1000 + i));
+            store.mainContext().insert(makeContent("id-" + std::to_string(i)));
+        }
+        store.mainContext().save();
+    };
+    const auto openChecks = [&] {
+        testing::StatementRecorder recorder;
+        recorder.start();
+        try {
+            ClipboardHistoryStore store(file());
+        } catch (const HistoryStoreError&) {
+        }
+        return recorder.statements().count("PRAGMA quick_check(1);") > 0;
+    };
+    writeEntries(0);
+    EXPECT_FALSE(ClipboardHistoryStore::isDamageCheckDue(file())) << "a clean stop needs no check";
+
+    { std::ofstream(marker) << ""; }
+    ASSERT_TRUE(ClipboardHistoryStore::isDamageCheckDue(file()));
+    ClipboardHistoryStore::checkDamageAhead(file());
+    EXPECT_FALSE(ClipboardHistoryStore::isDamageCheckDue(file()));
+    EXPECT_FALSE(openChecks()) << "the open checked again a file checked ahead";
+
+    // Written since (and left marked again): the answer no longer holds.
+    writeEntries(200);
+    { std::ofstream(marker) << ""; }
+    EXPECT_TRUE(ClipboardHistoryStore::isDamageCheckDue(file()));
+    EXPECT_TRUE(openChecks());
+
+    // Damage found ahead refuses the file as the open's own check would, untouched.
+    testing::damageFirstPageOf(file(), "ClipboardHistoryContent");
+    { std::ofstream(marker) << ""; }
+    ClipboardHistoryStore::checkDamageAhead(file());
+    const std::string before = fileBytes(file());
+    testing::StatementRecorder recorder;
+    recorder.start();
+    try {
+        ClipboardHistoryStore store(file());
+        ADD_FAILURE() << "opened a damaged store";
+    } catch (const HistoryStoreError& error) {
+        EXPECT_EQ(error.kind(), HistoryStoreError::Kind::damaged) << error.what();
+    }
+    EXPECT_EQ(recorder.statements().count("PRAGMA quick_check(1);"), 0u);
+    EXPECT_EQ(fileBytes(file()), before);
+    EXPECT_TRUE(std::filesystem::exists(marker));
 }
 
 TEST_F(ClipboardHistoryStoreTest, MissingDirectoryIsAnOpenError) {

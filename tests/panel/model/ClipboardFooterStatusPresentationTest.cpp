@@ -148,11 +148,14 @@ TEST(ClipboardFooterStatusPresentationTest, AStorageMoveIsSaidBeforeEverythingAn
     EXPECT_EQ(shown->toolTip, shown->message);
     EXPECT_FALSE(shown->action);
     EXPECT_EQ(shown->trailingAccessory, Presentation::TrailingAccessory::none);
+    // A move is not a fault: drawn as a notice, unlike the lines it outranks.
+    EXPECT_FALSE(shown->isError);
 
     state.isStorageMoving = false;
     const auto after = chooseFooterStatusPresentation(error, DistributionChannel::direct, state, defaults);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->message, "Refused folder");
+    EXPECT_TRUE(after->isError);
 }
 
 }  // namespace

@@ -96,6 +96,9 @@ int main(int argc, char** argv) {
     // another thread held at the fork: the test hangs. A bus that cannot be reached fails at once instead;
     // the tests that need one start their own and name it.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-tests-name-their-own-bus", 1);
+    // A broken thread rule stops every test program and every program a test starts, whatever the build's
+    // choice (a release build only logs it), so that the test fails where the rule broke.
+    ::setenv("QUORVANE_THREAD_RULES", "stop", 0);
     // gdb is started by this process, not its parent: allowed wherever ptrace is limited to descendants.
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
     ::testing::UnitTest::GetInstance()->listeners().Append(new HangWatchdog(hangLimitSeconds()));
