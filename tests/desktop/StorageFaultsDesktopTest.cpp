@@ -327,9 +327,9 @@ protected:
         copyTextAndPoll(text);
         runQueuedWork(*assembler_);
         ASSERT_TRUE(assembler_->historySaveFailure()) << "the save went through";
-        const auto& failure = *assembler_->historySaveFailure();
-        EXPECT_EQ(failure.isDiskFull(), cause == L10nKey::historySaveFailedDiskFull)
-            << failure.description << " (" << failure.resultCode << ")";
+        const auto failure = assembler_->historySaveFailure();
+        EXPECT_EQ(failure->isDiskFull(), cause == L10nKey::historySaveFailedDiskFull)
+            << failure->description << " (" << failure->resultCode << ")";
         settle();
 
         menuLine_ = L10n::text(L10nKey::historySaveFailedMenuTitle, L10n::text(cause));
