@@ -214,7 +214,7 @@ TEST(LargeTreeCaretDetectionDesktopTest, TheFieldReportedFocusedAnswersWhereAWal
 class Gtk4CaretDetectionDesktopTest : public AccessibleDesktopTest {
 protected:
     // The field's window, with "abc" typed (one line each in `lines`); the field on screen.
-    std::optional<QRect> startField(bool multiLine, const QStringList& lines) {
+    std::optional<QRect> startField(bool multiLine, const QStringList& lines, int scale = 1) {
         if (DesktopSession::run("/usr/bin/python3", {"-c", "import gi; gi.require_version('Gtk', '4.0')"})
                 .exitCode != 0) {
             ADD_FAILURE() << "GTK 4 for Python is not installed (scripts/setup installs it)";
@@ -222,6 +222,7 @@ protected:
         }
         QStringList arguments{QUORVANE_GTK4_CARET_TEST_WINDOW};
         if (multiLine) arguments << "multiline";
+        session_->setProgramEnvironment("GDK_SCALE", QString::number(scale));
         if (!session_->startWindow("/usr/bin/python3", arguments, "focus ", "Caret test window")) {
             ADD_FAILURE() << session_->failure();
             return std::nullopt;
@@ -265,8 +266,13 @@ protected:
     QtTextWidthMeasurer measurer_;
 };
 
-TEST_F(Gtk4CaretDetectionDesktopTest, ATextViewsCaretIsWhereItDrawsIt) {
-    const auto field = startField(true, {"abc", "de"});
+// At twice the scale the margin GTK keeps round its own title bar stays in the X server's pixels, so its
+// window's size on the bus is no exact half of the X window's.
+class Gtk4TextViewCaretDesktopTest : public Gtk4CaretDetectionDesktopTest,
+                                     public ::testing::WithParamInterface<int> {};
+
+TEST_P(Gtk4TextViewCaretDesktopTest, ATextViewsCaretIsWhereItDrawsIt) {
+    const auto field = startField(true, {"abc", "de"}, GetParam());
     ASSERT_TRUE(field.has_value());
     const auto drawn = session_->drawnCaret();
     ASSERT_TRUE(drawn.has_value());
@@ -275,7 +281,13 @@ TEST_F(Gtk4CaretDetectionDesktopTest, ATextViewsCaretIsWhereItDrawsIt) {
     ASSERT_TRUE(found.has_value()) << "no caret found";
     EXPECT_NEAR(found->x, expected.x(), 3) << found->y << " vs " << expected.y();
     EXPECT_NEAR(found->y, expected.y(), 3) << found->x << " vs " << expected.x();
+    EXPECT_NEAR(found->height, expected.height(), 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(AtScale, Gtk4TextViewCaretDesktopTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "GdkScale" + std::to_string(info.param);
+                         });
 
 TEST_F(Gtk4CaretDetectionDesktopTest, AnEntrysCaretIsEstimatedWithinTheEntry) {
     const auto field = startField(false, {"abc"});

@@ -78,6 +78,18 @@ TEST(ProgramUnitsTest, RectanglesRelativeToTheWindowGetItsPlaceOnScreen) {
         {0, 0, 690, 510}, ProgramWindowPlacement{std::nullopt, {580, 504, 700, 520}, {576, 484, 708, 544}});
     ASSERT_TRUE(margin.has_value());
     EXPECT_EQ(margin->devicePixels({111, 61, 0, 17}), (ScreenRect{696, 570, 0, 17}));
+    // At twice the scale the margin stays in the server's pixels: the sizes' ratio is no scale at all.
+    const auto scaledMargin =
+        programUnits({0, 0, 630, 390}, ProgramWindowPlacement{std::nullopt, {100, 50, 1280, 800}, {}});
+    ASSERT_TRUE(scaledMargin.has_value());
+    EXPECT_EQ(scaledMargin->scale, 2);
+    EXPECT_EQ(scaledMargin->devicePixels({39, 148, 0, 17}), (ScreenRect{188, 356, 0, 34}));
+    EXPECT_EQ(scaledMargin->devicePixels({600, 380, 0, 17}), (ScreenRect{1310, 820, 0, 34}));
+    // In a small window the margin alone makes the shapes differ.
+    const auto small =
+        programUnits({0, 0, 410, 110}, ProgramWindowPlacement{std::nullopt, {200, 100, 420, 120}, {}});
+    ASSERT_TRUE(small.has_value());
+    EXPECT_EQ(small->devicePixels({20, 60, 0, 17}), (ScreenRect{225, 165, 0, 17}));
 }
 
 TEST(ProgramUnitsTest, AWindowOfAnotherShapeOrNoneGivesNoUnits) {
