@@ -22,6 +22,8 @@ public:
     static constexpr int focusSearchNodeLimit = 4000;
     // How long a front program with no active window is watched for the focus coming back after the hot
     // key's grab (the key held, and quorvane late on a busy machine), and how often it is asked.
+    // Elements looked at below a focused element that holds no text, for the text it passes the focus to.
+    static constexpr int focusedContainerNodeLimit = 64;
     static constexpr int grabSettleMilliseconds = 800;
     static constexpr int grabPollMilliseconds = 25;
 
