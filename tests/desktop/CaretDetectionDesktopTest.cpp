@@ -10,6 +10,7 @@
 #include "desktop/AccessibilityBusSession.h"
 #include "desktop/AccessibleDesktopTest.h"
 #include "desktop/DesktopSession.h"
+#include "desktop/UserInput.h"
 #include "floating/model/ClipboardFloatingAnchorResolver.h"
 #include "floating/model/TextCaretPositionDetector.h"
 #include "platform/linux/atspi/AtSpiAccessibleElementPort.h"
@@ -164,6 +165,40 @@ TEST_F(MultiLineCaretDetectionDesktopTest, CaretOnTheSecondLineLiesInsideTheEdit
     ASSERT_TRUE(focused.value.has_value());
     EXPECT_EQ(port_->role(*focused.value).value, std::optional<std::string>("AXTextArea"));
     EXPECT_EQ(port_->selectedTextRange(*focused.value).value, (AccessibleTextRange{5, 0}));
+}
+
+// KDE's editor view: the view round the text is marked focused too, and the text's character boxes have no
+// height and stand right of the drawn characters by the margin of line numbers beside it.
+class KdeEditorCaretDetectionDesktopTest : public CaretDetectionDesktopTest {
+protected:
+    QStringList windowArguments() const override { return {"multiline", "kde"}; }
+};
+
+TEST_F(KdeEditorCaretDetectionDesktopTest, TheCaretIsWhereTheEditorDrawsIt) {
+    const auto field = session_->type("abc\nde");
+    ASSERT_TRUE(field.has_value()) << session_->failure();
+    const auto drawn = session_->drawnCaret();
+    ASSERT_TRUE(drawn.has_value());
+    const auto caret = caretOnceRegistered();
+    ASSERT_TRUE(caret.has_value()) << "no caret found";
+    EXPECT_NEAR(caret->x, drawn->x(), 3) << caret->y << " vs " << drawn->y();
+    EXPECT_NEAR(caret->y, drawn->y(), 3) << caret->x << " vs " << drawn->x();
+    // Within a line of the truth, whatever the height is told by.
+    EXPECT_NEAR(caret->height, drawn->height(), drawn->height() / 2.0);
+
+    // At the start of the first line, where no line above tells the height; the text has no margin.
+    ASSERT_TRUE(testing::userinput::holdKey("ctrl+Home"));
+    std::optional<ScreenRect> atStart;
+    AccessibilityBusSession::processEventsUntil(
+        [&] {
+            atStart = detector_->getCaretPosition();
+            return atStart && atStart->y < caret->y;
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(atStart.has_value());
+    EXPECT_NEAR(atStart->x, field->x(), 3);
+    EXPECT_NEAR(atStart->y, field->y(), 3);
+    EXPECT_NEAR(atStart->height, drawn->height(), drawn->height() / 2.0);
 }
 
 // A program whose accessible tree holds more elements than a search for the focused one may visit, all ahead
