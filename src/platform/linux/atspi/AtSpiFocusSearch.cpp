@@ -90,13 +90,15 @@ AtSpiFocusSearch::WindowSearch AtSpiFocusSearch::searchWindows(const std::vector
 }
 
 std::optional<AccessibleElement> AtSpiFocusSearch::focusAfterGrab(
-    const std::vector<AccessibleElement>& programs, int& budget, std::int64_t deadline) {
+    const std::vector<AccessibleElement>& programs, int& budget, std::int64_t deadline,
+    const ArrivedFocus& arrivedFocus) {
     const std::int64_t settled = std::min(deadline, AtSpiBus::nowMilliseconds() + grabSettleMilliseconds);
     while (AtSpiBus::nowMilliseconds() < settled) {
         QThread::msleep(grabPollMilliseconds);
         const WindowSearch search = searchWindows(programs, WindowChoice::activeOnly, budget, deadline);
         if (search.focused || search.exhausted) return search.focused;
-        if (takeArrivedFocusEvents_) takeArrivedFocusEvents_();
+        // On a busy machine the program's report that the grab took its focus may come only now.
+        if (auto reported = arrivedFocus()) return reported;
     }
     return std::nullopt;
 }
