@@ -387,23 +387,25 @@ AccessibilityResult<ScreenRect> AtSpiElementReader::flatCaret(const AccessibleEl
     using Result = AccessibilityResult<ScreenRect>;
     const auto view = frame(element);
     if (!view) return Result::failed(view.error);
-    FlatCaretReadings readings{caret,        std::nullopt, *view.value,   std::nullopt,
-                               std::nullopt, std::nullopt, characterWidth};
+    FlatCaretReadings readings;
+    readings.caret = caret;
+    readings.view = *view.value;
+    readings.characterWidth = characterWidth;
     if (const auto holder = parent(element)) {
         if (const auto box = frame(*holder.value)) readings.viewParent = *box.value;
     }
     if (const auto line = lineAround(element, offset)) {
-        const auto topOf = [&](std::int64_t at) -> std::optional<ScreenRect> {
+        const auto boxAt = [&](std::int64_t at) -> std::optional<ScreenRect> {
             const auto box = characterExtents(element, at);
             return box && box.value->isFinite() ? box.value : std::nullopt;
         };
-        if (const auto start = topOf(line->first)) readings.lineStartX = start->x;
+        if (const auto start = boxAt(line->first)) readings.lineStartX = start->x;
         // The end of the line above, and the start of the line below.
         if (line->first > 0) {
-            if (const auto above = topOf(line->first - 1)) readings.lineAboveY = above->y;
+            if (const auto above = boxAt(line->first - 1)) readings.lineAboveY = above->y;
         }
         if (line->second > line->first) {
-            if (const auto below = topOf(line->second); below && below->y != caret.y)
+            if (const auto below = boxAt(line->second); below && below->y != caret.y)
                 readings.lineBelowY = below->y;
         }
     }
