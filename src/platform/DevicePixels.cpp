@@ -53,7 +53,10 @@ std::optional<ProgramUnits> programUnits(const ScreenRect& reportedWindow,
         return std::nullopt;
     std::optional<ProgramUnits> best;
     double bestMismatch = kShapeTolerance;
-    for (const ScreenRect& window : {placement.client, placement.frame}) {
+    // What the program says of its shadow first: the margin it makes need not be the same all round.
+    std::vector<ScreenRect> windows{placement.client, placement.frame};
+    if (placement.content) windows.insert(windows.begin(), *placement.content);
+    for (const ScreenRect& window : windows) {
         if (!(window.width > 0 && window.height > 0)) continue;
         const auto withinMargin = scaleWithinMargin(reportedWindow, window);
         const double across = window.width / reportedWindow.width;

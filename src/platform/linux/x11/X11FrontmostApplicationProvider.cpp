@@ -43,6 +43,16 @@ std::optional<std::uint32_t> cardinal(const PropertyReply& reply) {
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
+// The window inside the margins GTK names round it (left, right, top, bottom), when they leave some of it.
+std::optional<ScreenRect> insideFrameExtents(const PropertyReply& reply, const ScreenRect& window) {
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 16) return std::nullopt;
+    const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const double left = sides[0], right = sides[1], top = sides[2], bottom = sides[3];
+    if (left + right >= window.width || top + bottom >= window.height) return std::nullopt;
+    return ScreenRect{window.x + left, window.y + top, window.width - left - right,
+                      window.height - top - bottom};
+}
+
 }  // namespace
 
 struct X11FrontmostApplicationProvider::Atoms {
@@ -51,6 +61,7 @@ struct X11FrontmostApplicationProvider::Atoms {
     xcb_atom_t kdeDesktopFile;
     xcb_atom_t processId;
     xcb_atom_t name;
+    xcb_atom_t gtkFrameExtents;
 };
 
 X11FrontmostApplicationProvider::X11FrontmostApplicationProvider(ApplicationIdentityResolver resolver,
@@ -69,10 +80,11 @@ X11FrontmostApplicationProvider::X11FrontmostApplicationProvider(ApplicationIden
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
     root_ = screens.data->root;
-    const auto [activeWindow, gtkApplicationId, kdeDesktopFile, processId, name] =
+    const auto [activeWindow, gtkApplicationId, kdeDesktopFile, processId, name, gtkFrameExtents] =
         internAtoms(connection_, {"_NET_ACTIVE_WINDOW", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE",
-                                  "_NET_WM_PID", "_NET_WM_NAME"});
-    atoms_ = std::make_unique<Atoms>(Atoms{activeWindow, gtkApplicationId, kdeDesktopFile, processId, name});
+                                  "_NET_WM_PID", "_NET_WM_NAME", "_GTK_FRAME_EXTENTS"});
+    atoms_ = std::make_unique<Atoms>(
+        Atoms{activeWindow, gtkApplicationId, kdeDesktopFile, processId, name, gtkFrameExtents});
 }
 
 X11FrontmostApplicationProvider::~X11FrontmostApplicationProvider() {
@@ -99,12 +111,14 @@ std::optional<ProgramWindowPlacement> X11FrontmostApplicationProvider::activeWin
     if (!window) return std::nullopt;
     using GeometryReply = std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)>;
     const auto processCookie = askProperty(connection_, *window, atoms_->processId);
+    const auto extentsCookie = askProperty(connection_, *window, atoms_->gtkFrameExtents);
     const auto originCookie = xcb_translate_coordinates(connection_, *window, root_, 0, 0);
     GeometryReply client(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, *window), nullptr),
                          &std::free);
     std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
         xcb_translate_coordinates_reply(connection_, originCookie, nullptr), &std::free);
     const auto process = takeReply(connection_, processCookie);
+    const auto extents = takeReply(connection_, extentsCookie);
     if (!client || !origin) return std::nullopt;
 
     ProgramWindowPlacement placement;
@@ -112,6 +126,7 @@ std::optional<ProgramWindowPlacement> X11FrontmostApplicationProvider::activeWin
     placement.client = {double(origin->dst_x), double(origin->dst_y), double(client->width),
                         double(client->height)};
     placement.frame = placement.client;
+    placement.content = insideFrameExtents(extents, placement.client);
     // The window manager's frame is the root's child that holds the window.
     xcb_window_t current = *window;
     for (int depth = 0; depth < 16; ++depth) {
