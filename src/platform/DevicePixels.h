@@ -21,6 +21,9 @@ struct ProgramWindowPlacement {
     // The program's own window, and the window manager's frame around it (the same without one).
     ScreenRect client;
     ScreenRect frame;
+    // Where the program draws its window inside its own, when it says so (GTK's frame extents, round a
+    // shadow of its own drawing).
+    std::optional<ScreenRect> content;
 
     bool operator==(const ProgramWindowPlacement&) const = default;
 };

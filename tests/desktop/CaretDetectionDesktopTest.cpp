@@ -10,6 +10,7 @@
 #include "desktop/AccessibilityBusSession.h"
 #include "desktop/AccessibleDesktopTest.h"
 #include "desktop/DesktopSession.h"
+#include "desktop/UserInput.h"
 #include "floating/model/ClipboardFloatingAnchorResolver.h"
 #include "floating/model/TextCaretPositionDetector.h"
 #include "platform/linux/atspi/AtSpiAccessibleElementPort.h"
@@ -166,6 +167,40 @@ TEST_F(MultiLineCaretDetectionDesktopTest, CaretOnTheSecondLineLiesInsideTheEdit
     EXPECT_EQ(port_->selectedTextRange(*focused.value).value, (AccessibleTextRange{5, 0}));
 }
 
+// KDE's editor view: the view round the text is marked focused too, and the text's character boxes have no
+// height and stand right of the drawn characters by the margin of line numbers beside it.
+class KdeEditorCaretDetectionDesktopTest : public CaretDetectionDesktopTest {
+protected:
+    QStringList windowArguments() const override { return {"multiline", "kde"}; }
+};
+
+TEST_F(KdeEditorCaretDetectionDesktopTest, TheCaretIsWhereTheEditorDrawsIt) {
+    const auto field = session_->type("abc\nde");
+    ASSERT_TRUE(field.has_value()) << session_->failure();
+    const auto drawn = session_->drawnCaret();
+    ASSERT_TRUE(drawn.has_value());
+    const auto caret = caretOnceRegistered();
+    ASSERT_TRUE(caret.has_value()) << "no caret found";
+    EXPECT_NEAR(caret->x, drawn->x(), 3) << caret->y << " vs " << drawn->y();
+    EXPECT_NEAR(caret->y, drawn->y(), 3) << caret->x << " vs " << drawn->x();
+    // Within a line of the truth, whatever the height is told by.
+    EXPECT_NEAR(caret->height, drawn->height(), drawn->height() / 2.0);
+
+    // At the start of the first line, where no line above tells the height; the text has no margin.
+    ASSERT_TRUE(testing::userinput::holdKey("ctrl+Home"));
+    std::optional<ScreenRect> atStart;
+    AccessibilityBusSession::processEventsUntil(
+        [&] {
+            atStart = detector_->getCaretPosition();
+            return atStart && atStart->y < caret->y;
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(atStart.has_value());
+    EXPECT_NEAR(atStart->x, field->x(), 3);
+    EXPECT_NEAR(atStart->y, field->y(), 3);
+    EXPECT_NEAR(atStart->height, drawn->height(), drawn->height() / 2.0);
+}
+
 // A program whose accessible tree holds more elements than a search for the focused one may visit, all ahead
 // of its field, as an office document's does: the field its program reported focused answers first.
 TEST(LargeTreeCaretDetectionDesktopTest, TheFieldReportedFocusedAnswersWhereAWalkRunsOut) {
@@ -214,7 +249,7 @@ TEST(LargeTreeCaretDetectionDesktopTest, TheFieldReportedFocusedAnswersWhereAWal
 class Gtk4CaretDetectionDesktopTest : public AccessibleDesktopTest {
 protected:
     // The field's window, with "abc" typed (one line each in `lines`); the field on screen.
-    std::optional<QRect> startField(bool multiLine, const QStringList& lines) {
+    std::optional<QRect> startField(bool multiLine, const QStringList& lines, int scale = 1) {
         if (DesktopSession::run("/usr/bin/python3", {"-c", "import gi; gi.require_version('Gtk', '4.0')"})
                 .exitCode != 0) {
             ADD_FAILURE() << "GTK 4 for Python is not installed (scripts/setup installs it)";
@@ -222,6 +257,7 @@ protected:
         }
         QStringList arguments{QUORVANE_GTK4_CARET_TEST_WINDOW};
         if (multiLine) arguments << "multiline";
+        session_->setProgramEnvironment("GDK_SCALE", QString::number(scale));
         if (!session_->startWindow("/usr/bin/python3", arguments, "focus ", "Caret test window")) {
             ADD_FAILURE() << session_->failure();
             return std::nullopt;
@@ -265,8 +301,13 @@ protected:
     QtTextWidthMeasurer measurer_;
 };
 
-TEST_F(Gtk4CaretDetectionDesktopTest, ATextViewsCaretIsWhereItDrawsIt) {
-    const auto field = startField(true, {"abc", "de"});
+// At twice the scale the margin GTK keeps round its own title bar stays in the X server's pixels, so its
+// window's size on the bus is no exact half of the X window's.
+class Gtk4TextViewCaretDesktopTest : public Gtk4CaretDetectionDesktopTest,
+                                     public ::testing::WithParamInterface<int> {};
+
+TEST_P(Gtk4TextViewCaretDesktopTest, ATextViewsCaretIsWhereItDrawsIt) {
+    const auto field = startField(true, {"abc", "de"}, GetParam());
     ASSERT_TRUE(field.has_value());
     const auto drawn = session_->drawnCaret();
     ASSERT_TRUE(drawn.has_value());
@@ -275,7 +316,13 @@ TEST_F(Gtk4CaretDetectionDesktopTest, ATextViewsCaretIsWhereItDrawsIt) {
     ASSERT_TRUE(found.has_value()) << "no caret found";
     EXPECT_NEAR(found->x, expected.x(), 3) << found->y << " vs " << expected.y();
     EXPECT_NEAR(found->y, expected.y(), 3) << found->x << " vs " << expected.x();
+    EXPECT_NEAR(found->height, expected.height(), 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(AtScale, Gtk4TextViewCaretDesktopTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "GdkScale" + std::to_string(info.param);
+                         });
 
 TEST_F(Gtk4CaretDetectionDesktopTest, AnEntrysCaretIsEstimatedWithinTheEntry) {
     const auto field = startField(false, {"abc"});

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "desktop/DesktopSession.h"
 
@@ -21,11 +22,12 @@ public:
     }
     ~FakeDesktop() { xcb_disconnect(connection_); }
 
-    // A top-level window, or one inside `parent` as toolkits nest theirs.
-    xcb_window_t createWindow(xcb_window_t parent = XCB_WINDOW_NONE) {
+    // A top-level window of the given size, or one inside `parent` as toolkits nest theirs.
+    xcb_window_t createWindow(xcb_window_t parent = XCB_WINDOW_NONE, std::uint16_t width = 10,
+                              std::uint16_t height = 10) {
         const xcb_window_t window = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, parent ? parent : root_, 0, 0, 10, 10, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, parent ? parent : root_, 0, 0, width,
+                          height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
         xcb_map_window(connection_, window);
         return window;
     }
@@ -41,6 +43,10 @@ public:
     void setCardinal(xcb_window_t window, const char* property, std::uint32_t value, const char* type) {
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property), atom(type), 32, 1,
                             &value);
+    }
+    void setCardinals(xcb_window_t window, const char* property, const std::vector<std::uint32_t>& values) {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property), atom("CARDINAL"), 32,
+                            static_cast<std::uint32_t>(values.size()), values.data());
     }
     void activate(xcb_window_t window) { setCardinal(root_, "_NET_ACTIVE_WINDOW", window, "WINDOW"); }
     void clearActive() { xcb_delete_property(connection_, root_, atom("_NET_ACTIVE_WINDOW")); }

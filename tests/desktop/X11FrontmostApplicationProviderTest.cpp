@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/DesktopSession.h"
 #include "desktop/FakeDesktop.h"
@@ -56,6 +57,29 @@ TEST_F(X11FrontmostApplicationProviderTest, ReadsTheActiveWindowsIdentityProcess
     EXPECT_EQ(application->bundleIdentifier, std::optional<std::string>("XTerm"));
     EXPECT_EQ(application->processIdentifier, std::nullopt);
     EXPECT_EQ(application->window.title, std::optional<std::string>("bash"));
+}
+
+TEST_F(X11FrontmostApplicationProviderTest, TheShadowGtkNamesIsLeftOutOfTheActiveWindowsPlace) {
+    X11FrontmostApplicationProvider provider;
+    const auto window = desktop().createWindow(XCB_WINDOW_NONE, 400, 300);
+    desktop().setCardinals(window, "_GTK_FRAME_EXTENTS", {20, 20, 14, 26});
+    desktop().activate(window);
+    desktop().sync();
+    auto placement = provider.activeWindowPlacement();
+    ASSERT_TRUE(placement.has_value());
+    EXPECT_EQ(placement->client, (ScreenRect{0, 0, 400, 300}));
+    EXPECT_EQ(placement->content, (ScreenRect{20, 14, 360, 260}));
+
+    // Margins that leave nothing, or too few of them, are no window.
+    for (const auto& sides :
+         {std::vector<std::uint32_t>{200, 200, 0, 0}, std::vector<std::uint32_t>{0, 0, 4000000000u, 1},
+          std::vector<std::uint32_t>{1}}) {
+        desktop().setCardinals(window, "_GTK_FRAME_EXTENTS", sides);
+        desktop().sync();
+        placement = provider.activeWindowPlacement();
+        ASSERT_TRUE(placement.has_value());
+        EXPECT_EQ(placement->content, std::nullopt) << sides.size() << " sides from " << sides[0];
+    }
 }
 
 TEST_F(X11FrontmostApplicationProviderTest, WindowsOfThisProcessAreOurs) {

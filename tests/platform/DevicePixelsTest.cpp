@@ -38,7 +38,10 @@ TEST(DevicePixelsTest, WithoutScreensOrWithANonsenseRatioNothingChanges) {
 
 // A window the window manager framed: a title bar of 20 and borders of 4, in the X server's pixels.
 ProgramWindowPlacement framedAt(ScreenRect client) {
-    return {std::nullopt, client, {client.x - 4, client.y - 20, client.width + 8, client.height + 24}};
+    return {std::nullopt,
+            client,
+            {client.x - 4, client.y - 20, client.width + 8, client.height + 24},
+            std::nullopt};
 }
 
 TEST(ProgramUnitsTest, AScaledProgramsRectanglesLandWhereItsWindowIsOnTheServer) {
@@ -75,9 +78,37 @@ TEST(ProgramUnitsTest, RectanglesRelativeToTheWindowGetItsPlaceOnScreen) {
     EXPECT_EQ(unscaled->devicePixels({50, 40, 0, 18}), (ScreenRect{490, 360, 0, 18}));
     // Its own frame drawn with a margin all round inside the X window.
     const auto margin = programUnits(
-        {0, 0, 690, 510}, ProgramWindowPlacement{std::nullopt, {580, 504, 700, 520}, {576, 484, 708, 544}});
+        {0, 0, 690, 510},
+        ProgramWindowPlacement{std::nullopt, {580, 504, 700, 520}, {576, 484, 708, 544}, std::nullopt});
     ASSERT_TRUE(margin.has_value());
     EXPECT_EQ(margin->devicePixels({111, 61, 0, 17}), (ScreenRect{696, 570, 0, 17}));
+    // At twice the scale the margin stays in the server's pixels: the sizes' ratio is no scale at all.
+    const auto scaledMargin = programUnits(
+        {0, 0, 630, 390}, ProgramWindowPlacement{std::nullopt, {100, 50, 1280, 800}, {}, std::nullopt});
+    ASSERT_TRUE(scaledMargin.has_value());
+    EXPECT_EQ(scaledMargin->scale, 2);
+    EXPECT_EQ(scaledMargin->devicePixels({39, 148, 0, 17}), (ScreenRect{188, 356, 0, 34}));
+    EXPECT_EQ(scaledMargin->devicePixels({600, 380, 0, 17}), (ScreenRect{1310, 820, 0, 34}));
+    // In a small window the margin alone makes the shapes differ.
+    const auto small = programUnits(
+        {0, 0, 410, 110}, ProgramWindowPlacement{std::nullopt, {200, 100, 420, 120}, {}, std::nullopt});
+    ASSERT_TRUE(small.has_value());
+    EXPECT_EQ(small->devicePixels({20, 60, 0, 17}), (ScreenRect{225, 165, 0, 17}));
+}
+
+TEST(ProgramUnitsTest, AShadowTheProgramNamesPlacesItsWindowWhereTheMarginIsUneven) {
+    // GTK's shadow falls lower than it reaches up: its window is not in the middle of the X window.
+    const ProgramWindowPlacement placement{
+        std::nullopt, {100, 100, 700, 540}, {100, 100, 700, 540}, ScreenRect{120, 114, 660, 500}};
+    const auto units = programUnits({0, 0, 660, 500}, placement);
+    ASSERT_TRUE(units.has_value());
+    EXPECT_EQ(units->devicePixels({30, 60, 0, 17}), (ScreenRect{150, 174, 0, 17}));
+
+    const ProgramWindowPlacement scaled{
+        std::nullopt, {0, 0, 1400, 1080}, {0, 0, 1400, 1080}, ScreenRect{40, 28, 1320, 1000}};
+    const auto twice = programUnits({0, 0, 660, 500}, scaled);
+    ASSERT_TRUE(twice.has_value());
+    EXPECT_EQ(twice->devicePixels({30, 60, 0, 17}), (ScreenRect{100, 148, 0, 34}));
 }
 
 TEST(ProgramUnitsTest, AWindowOfAnotherShapeOrNoneGivesNoUnits) {

@@ -4,10 +4,15 @@
 // text written as "\n"), with the field's rectangle on screen, followed by "caret x y w h", the caret's
 // rectangle on screen as the field draws it (after any scrolling), and "blur" when the field loses the focus
 // with its window; "copy N" makes it only own the clipboard instead. Rectangles are in the X server's pixels,
-// whatever QT_SCALE_FACTOR says.
+// whatever QT_SCALE_FACTOR says. With "kde" the text editor answers the accessibility bus as KDE's editor
+// view does: beside a margin of line numbers, inside a view that is marked focused with it, its characters'
+// boxes have no height and stand right of where they are drawn by the margin's width.
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -15,6 +20,87 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+namespace {
+
+constexpr int kLineNumberMargin = 36;
+
+// The editor's text on the bus as KDE's editor view answers it.
+class FlatBoxesAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit FlatBoxesAccessible(QTextEdit* editor) : QAccessibleWidget(editor, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        const QTextCursor cursor = editor()->textCursor();
+        *start = index == 0 && cursor.hasSelection() ? cursor.selectionStart() : 0;
+        *end = index == 0 && cursor.hasSelection() ? cursor.selectionEnd() : 0;
+    }
+    int selectionCount() const override { return editor()->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { setCursorPosition(cursorPosition()); }
+    void setSelection(int, int start, int end) override {
+        QTextCursor cursor = editor()->textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        editor()->setTextCursor(cursor);
+    }
+    int cursorPosition() const override { return editor()->textCursor().position(); }
+    void setCursorPosition(int position) override {
+        QTextCursor cursor = editor()->textCursor();
+        cursor.setPosition(position);
+        editor()->setTextCursor(cursor);
+    }
+    QString text(int start, int end) const override {
+        return editor()->toPlainText().mid(start, end - start);
+    }
+    int characterCount() const override { return int(editor()->toPlainText().size()); }
+    QRect characterRect(int offset) const override {
+        const QRect at = cursorRectAt(offset);
+        // The next place on the same line gives the width; past the text's end there is none.
+        const QRect next = offset < characterCount() ? cursorRectAt(offset + 1) : QRect(-1, -1, 0, 0);
+        const QPoint corner = editor()->viewport()->mapToGlobal(at.topLeft());
+        // Its position counted from the view that holds the margin, then placed from the text's own corner.
+        return QRect(corner + QPoint(kLineNumberMargin, 0), QSize(next.x() - at.x(), 0));
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return editor()->cursorForPosition(editor()->viewport()->mapFromGlobal(point)).position();
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = offset;
+        *end = offset;
+        return {};
+    }
+
+private:
+    QTextEdit* editor() const { return static_cast<QTextEdit*>(widget()); }
+    QRect cursorRectAt(int offset) const {
+        QTextCursor cursor(editor()->document());
+        cursor.setPosition(offset);
+        return editor()->cursorRect(cursor);
+    }
+};
+
+QAccessibleInterface* flatBoxesFactory(const QString&, QObject* object) {
+    if (object && object->objectName() == "kde-editor") {
+        return new FlatBoxesAccessible(static_cast<QTextEdit*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -35,6 +121,8 @@ int main(int argc, char** argv) {
     window.setWindowTitle("Caret test window");
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel("Type here:"));
+    const bool kde = multiLine && QApplication::arguments().contains("kde");
+    if (kde) QAccessible::installFactory(flatBoxesFactory);
     QWidget* field = nullptr;
     // In the X server's pixels: at QT_SCALE_FACTOR the program's own are that many times larger.
     auto device = [&](QRect rect) {
@@ -58,6 +146,8 @@ int main(int argc, char** argv) {
         // A text edit rather than a plain-text edit: the latter reports every line's characters at its top.
         auto* editor = new QTextEdit;
         editor->setAcceptRichText(false);
+        // Named before anything asks for its accessible interface.
+        if (kde) editor->setObjectName("kde-editor");
         QObject::connect(editor, &QTextEdit::textChanged, [&, editor] { report(editor->toPlainText()); });
         field = editor;
     } else {
@@ -66,7 +156,25 @@ int main(int argc, char** argv) {
         field = line;
     }
     field->setAccessibleName("Caret test field");
-    layout->addWidget(field);
+    if (kde) {
+        // The view: the margin of line numbers beside the text, focused along with it.
+        auto* editor = static_cast<QTextEdit*>(field);
+        editor->setFrameShape(QFrame::NoFrame);
+        editor->document()->setDocumentMargin(0);
+        auto* view = new QWidget;
+        auto* row = new QHBoxLayout(view);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* numbers = new QLabel("1");
+        numbers->setFixedWidth(kLineNumberMargin);
+        row->addWidget(numbers);
+        row->addWidget(editor);
+        view->setFocusPolicy(Qt::StrongFocus);
+        view->setFocusProxy(editor);
+        layout->addWidget(view);
+    } else {
+        layout->addWidget(field);
+    }
     window.resize(420, multiLine ? 260 : 120);
     window.move(220, 160);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # The caret test window in GTK 4, whose accessibility answers in its window's coordinates: one entry, or a
-# text view when started with "multiline". It prints what the GTK 3 window prints, but relative to its X
-# window's top-left corner (GTK 4 cannot tell where its window is on screen): "focus x y w h" once the field
+# text view when started with "multiline", under a header bar. It prints what the GTK 3 window prints, but
+# relative to its X window's top-left corner (GTK 4 cannot tell where its window is on screen), in the X
+# server's pixels: "focus x y w h" once the field
 # has focus in the active window, "text <text> x y w h" after every change, then "caret x y w h", the caret
 # as the text view draws it (the entry's is not printed: GTK 4 keeps its layout to itself).
 
@@ -18,6 +19,9 @@ from CaretWindowReports import report_changes, say  # noqa: E402
 
 multi_line = "multiline" in sys.argv[1:]
 window = Gtk.Window(title="Caret test window")
+# Its own title bar, as GNOME's programs draw it: the window manager then leaves it undecorated, and GTK keeps
+# a margin for resizing all round inside the X window.
+window.set_titlebar(Gtk.HeaderBar())
 window.set_default_size(420, 260 if multi_line else 120)
 box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=6)
 for side in ("top", "bottom", "start", "end"):

@@ -48,7 +48,7 @@ AtSpiAccessibleElementPort::AtSpiAccessibleElementPort(const FrontmostApplicatio
           },
           [this](QDBusConnection& accessibility) { followFocus(accessibility); }),
       reader_(bus_, frontmost, screens),
-      search_(reader_, [this] { takeArrivedFocusEvents(); }) {
+      search_(reader_) {
     // Focus moves before any lookup asks for it: connect once the program is up, without holding up its
     // start, and quietly, since a desktop without the bus is no fault until a caret is asked for.
     focusFollower_ = std::make_unique<FocusFollower>(*this);
@@ -135,7 +135,11 @@ AccessibilityResult<AccessibleElement> AtSpiAccessibleElementPort::focusedElemen
     // Or it did not tell (Qt's bridge reports no loss to a listener that came after it): the front program
     // then marks no window active until the grab ends as the key comes up, and its field has the focus back.
     if (processId && search.foundInactiveProgram) {
-        if (auto focused = search_.focusAfterGrab(candidates, budget, deadline))
+        const auto arrived = [&] {
+            takeArrivedFocusEvents();
+            return reportedFocus(processId);
+        };
+        if (auto focused = search_.focusAfterGrab(candidates, budget, deadline, arrived))
             return {focused, AccessibilityError::success};
     }
     return Result::failed(AccessibilityError::noValue);

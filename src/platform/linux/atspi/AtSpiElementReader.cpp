@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/Logger.h"
+#include "platform/FlatCaretBoxes.h"
 
 namespace quorvane {
 
@@ -113,26 +114,33 @@ AccessibilityResult<std::string> AtSpiElementReader::role(const AccessibleElemen
     return {name.argument(0).toString().toStdString(), AccessibilityError::success};
 }
 
+AccessibilityResult<AccessibleElement> AtSpiElementReader::parent(const AccessibleElement& element) {
+    using Result = AccessibilityResult<AccessibleElement>;
+    const Reply reply = bus_.property(element, kAccessible, "Parent");
+    if (!reply.ok()) return Result::failed(reply.error);
+    auto parent = objectReference(reply.propertyValue());
+    if (!parent) return Result::failed(AccessibilityError::wrongType);
+    if (parent->path == "/org/a11y/atspi/null" || parent->owner.empty()) {
+        return Result::failed(AccessibilityError::noValue);
+    }
+    return {std::move(parent), AccessibilityError::success};
+}
+
 AccessibilityResult<AccessibleElement> AtSpiElementReader::window(const AccessibleElement& element) {
     using Result = AccessibilityResult<AccessibleElement>;
     if (lastFocus_ && lastFocus_->first == element) return {lastFocus_->second, AccessibilityError::success};
     // The window is the ancestor whose parent is the program itself.
     AccessibleElement current = element;
     for (int depth = 0; depth < 64; ++depth) {
-        const Reply parentReply = bus_.property(current, kAccessible, "Parent");
-        if (!parentReply.ok()) return Result::failed(parentReply.error);
-        const auto parent = objectReference(parentReply.propertyValue());
-        if (!parent) return Result::failed(AccessibilityError::wrongType);
-        if (parent->path == "/org/a11y/atspi/null" || parent->owner.empty()) {
-            return Result::failed(AccessibilityError::noValue);
-        }
-        const Reply parentRole = bus_.call(*parent, kAccessible, "GetRole");
+        const auto parent = this->parent(current);
+        if (!parent) return Result::failed(parent.error);
+        const Reply parentRole = bus_.call(*parent.value, kAccessible, "GetRole");
         if (!parentRole.ok()) return Result::failed(parentRole.error);
         if (parentRole.argument(0).toUInt() == ATSPI_ROLE_APPLICATION) {
             if (current == element) return Result::failed(AccessibilityError::noValue);
             return {current, AccessibilityError::success};
         }
-        current = *parent;
+        current = *parent.value;
     }
     return Result::failed(AccessibilityError::noValue);
 }
@@ -345,11 +353,65 @@ AccessibilityResult<ScreenRect> AtSpiElementReader::boundsForRange(const Accessi
     auto at = characterExtents(element, range.location);
     if (!at) return at;
     if (at.value->height > 0) return {ScreenRect{at.value->x, at.value->y, 0, at.value->height}, at.error};
-    if (range.location == 0) return Result::failed(AccessibilityError::noValue);
-    auto before = characterExtents(element, range.location - 1);
-    if (!before) return before;
-    if (before.value->height <= 0) return Result::failed(AccessibilityError::noValue);
-    return {ScreenRect{before.value->maxX(), before.value->y, 0, before.value->height}, before.error};
+    std::optional<ScreenRect> before;
+    if (range.location > 0) {
+        auto box = characterExtents(element, range.location - 1);
+        if (!box) return box;
+        if (box.value->height > 0)
+            return {ScreenRect{box.value->maxX(), box.value->y, 0, box.value->height}, box.error};
+        before = box.value;
+    }
+    // KDE's editor view answers boxes of no height: their tops and left edges still place the caret.
+    if (isFlatCharacterBox(*at.value))
+        return flatCaret(element, range.location, at.value->origin(), at.value->width);
+    if (before && isFlatCharacterBox(*before))
+        return flatCaret(element, range.location, {before->maxX(), before->y}, before->width);
+    return Result::failed(AccessibilityError::noValue);
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> AtSpiElementReader::lineAround(
+    const AccessibleElement& element, std::int64_t offset) {
+    const Reply reply =
+        bus_.call(element, kText, "GetTextAtOffset", {int(offset), uint(ATSPI_TEXT_BOUNDARY_LINE_START)});
+    if (!reply.ok() || reply.message.arguments().size() != 3) return std::nullopt;
+    bool startRead = false, endRead = false;
+    const int start = reply.argument(1).toInt(&startRead);
+    const int end = reply.argument(2).toInt(&endRead);
+    if (!startRead || !endRead || start < 0 || end < start || offset < start) return std::nullopt;
+    return std::make_pair(start, end);
+}
+
+AccessibilityResult<ScreenRect> AtSpiElementReader::flatCaret(const AccessibleElement& element,
+                                                              std::int64_t offset, ScreenPoint caret,
+                                                              double characterWidth) {
+    using Result = AccessibilityResult<ScreenRect>;
+    const auto view = frame(element);
+    if (!view) return Result::failed(view.error);
+    FlatCaretReadings readings;
+    readings.caret = caret;
+    readings.view = *view.value;
+    readings.characterWidth = characterWidth;
+    if (const auto holder = parent(element)) {
+        if (const auto box = frame(*holder.value)) readings.viewParent = *box.value;
+    }
+    if (const auto line = lineAround(element, offset)) {
+        const auto boxAt = [&](std::int64_t at) -> std::optional<ScreenRect> {
+            const auto box = characterExtents(element, at);
+            return box && box.value->isFinite() ? box.value : std::nullopt;
+        };
+        if (const auto start = boxAt(line->first)) readings.lineStartX = start->x;
+        // The end of the line above, and the start of the line below.
+        if (line->first > 0) {
+            if (const auto above = boxAt(line->first - 1)) readings.lineAboveY = above->y;
+        }
+        if (line->second > line->first) {
+            if (const auto below = boxAt(line->second); below && below->y != caret.y)
+                readings.lineBelowY = below->y;
+        }
+    }
+    const auto rect = caretFromFlatBoxes(readings);
+    if (!rect) return Result::failed(AccessibilityError::noValue);
+    return {rect, AccessibilityError::success};
 }
 
 AccessibilityResult<AccessibleTextMarkerRange> AtSpiElementReader::selectedTextMarkerRange(

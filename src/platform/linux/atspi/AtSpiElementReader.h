@@ -61,6 +61,7 @@ public:
                                                              AccessibleTextMarkerRange range);
 
 private:
+    AccessibilityResult<AccessibleElement> parent(const AccessibleElement& element);
     // The children by their count and index, for programs that answer no list of them.
     AccessibilityResult<std::vector<AccessibleElement>> childrenOneByOne(const AccessibleElement& element);
     // `coordinates`: the AT-SPI coordinate type the program answered in (the screen's, or its window's).
@@ -79,6 +80,13 @@ private:
                                                  std::int64_t end);
     AccessibilityResult<std::string> text(const AccessibleElement& element, std::int64_t start,
                                           std::int64_t end);
+    // The offsets where the line holding `offset` starts and ends.
+    std::optional<std::pair<std::int64_t, std::int64_t>> lineAround(const AccessibleElement& element,
+                                                                    std::int64_t offset);
+    // The caret at `offset` of a text whose character boxes have no height, `caret` being where its box puts
+    // it (our pixels).
+    AccessibilityResult<ScreenRect> flatCaret(const AccessibleElement& element, std::int64_t offset,
+                                              ScreenPoint caret, double characterWidth);
 
     AtSpiBus& bus_;
     const FrontmostApplicationProvider* frontmost_;

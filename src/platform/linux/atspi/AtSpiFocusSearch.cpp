@@ -17,14 +17,26 @@ std::optional<AccessibleElement> AtSpiFocusSearch::searchFocus(const AccessibleE
         bool showingMarked = false;
     };
     std::vector<Pending> pending{{root, false}};
+    // A focused element without text, whose own focused text may lie below it (KDE's editor marks its
+    // view's containers focused as well as the text), and how far below it is still looked for.
+    std::optional<AccessibleElement> focusedContainer;
+    int containerBudget = focusedContainerNodeLimit;
     while (!pending.empty()) {
-        if (--budget < 0 || AtSpiBus::nowMilliseconds() > deadline) return std::nullopt;
+        if (--budget < 0 || AtSpiBus::nowMilliseconds() > deadline) return focusedContainer;
+        if (focusedContainer && --containerBudget < 0) return focusedContainer;
         const Pending next = pending.back();
         const AccessibleElement& element = next.element;
         pending.pop_back();
         const auto state = reader_.states(element);
         if (!state) continue;
-        if (AtSpiElementReader::hasState(*state.value, ATSPI_STATE_FOCUSED)) return element;
+        if (AtSpiElementReader::hasState(*state.value, ATSPI_STATE_FOCUSED)) {
+            if (AtSpiElementReader::hasState(*state.value, ATSPI_STATE_EDITABLE)) return element;
+            if (!focusedContainer) {
+                // The focus is within it, if anywhere: nothing beside it is looked at any more.
+                focusedContainer = element;
+                pending.clear();
+            }
+        }
         const bool showing = AtSpiElementReader::hasState(*state.value, ATSPI_STATE_SHOWING);
         const bool onScreen = showing || (!next.showingMarked &&
                                           AtSpiElementReader::hasState(*state.value, ATSPI_STATE_VISIBLE));
@@ -36,7 +48,7 @@ std::optional<AccessibleElement> AtSpiFocusSearch::searchFocus(const AccessibleE
         for (auto child = below.value->rbegin(); child != below.value->rend(); ++child)
             pending.push_back({*child, marked});
     }
-    return std::nullopt;
+    return focusedContainer;
 }
 
 std::vector<AccessibleElement> AtSpiFocusSearch::activeWindows(
@@ -78,13 +90,15 @@ AtSpiFocusSearch::WindowSearch AtSpiFocusSearch::searchWindows(const std::vector
 }
 
 std::optional<AccessibleElement> AtSpiFocusSearch::focusAfterGrab(
-    const std::vector<AccessibleElement>& programs, int& budget, std::int64_t deadline) {
+    const std::vector<AccessibleElement>& programs, int& budget, std::int64_t deadline,
+    const ArrivedFocus& arrivedFocus) {
     const std::int64_t settled = std::min(deadline, AtSpiBus::nowMilliseconds() + grabSettleMilliseconds);
     while (AtSpiBus::nowMilliseconds() < settled) {
         QThread::msleep(grabPollMilliseconds);
         const WindowSearch search = searchWindows(programs, WindowChoice::activeOnly, budget, deadline);
         if (search.focused || search.exhausted) return search.focused;
-        if (takeArrivedFocusEvents_) takeArrivedFocusEvents_();
+        // On a busy machine the program's report that the grab took its focus may come only now.
+        if (auto reported = arrivedFocus()) return reported;
     }
     return std::nullopt;
 }

@@ -20,6 +20,8 @@ public:
     static constexpr int focusSearchTimeoutMilliseconds = 1000;
     // Elements visited at most by that search.
     static constexpr int focusSearchNodeLimit = 4000;
+    // Elements looked at below a focused element that holds no text, for the text it passes the focus to.
+    static constexpr int focusedContainerNodeLimit = 64;
     // How long a front program with no active window is watched for the focus coming back after the hot
     // key's grab (the key held, and quorvane late on a busy machine), and how often it is asked.
     static constexpr int grabSettleMilliseconds = 800;
@@ -39,16 +41,20 @@ public:
         bool foundInactiveProgram = false;
     };
 
-    // `takeArrivedFocusEvents` runs between the polls after a grab. `reader` must outlive the search.
-    AtSpiFocusSearch(AtSpiElementReader& reader, std::function<void()> takeArrivedFocusEvents)
-        : reader_(reader), takeArrivedFocusEvents_(std::move(takeArrivedFocusEvents)) {}
+    // Takes the focus reports that arrived meanwhile and answers the element they name, if any.
+    using ArrivedFocus = std::function<std::optional<AccessibleElement>()>;
+
+    // `reader` must outlive the search.
+    explicit AtSpiFocusSearch(AtSpiElementReader& reader) : reader_(reader) {}
 
     // Searches the chosen windows of `programs` in order for the focus and remembers it with its window.
     WindowSearch searchWindows(const std::vector<AccessibleElement>& programs, WindowChoice choice,
                                int& budget, std::int64_t deadline);
-    // The focus in the first active window of `programs` once one is active again, within the settle time.
+    // The focus in the first active window of `programs` once one is active again, or the one a report
+    // that comes in meanwhile names, within the settle time.
     std::optional<AccessibleElement> focusAfterGrab(const std::vector<AccessibleElement>& programs,
-                                                    int& budget, std::int64_t deadline);
+                                                    int& budget, std::int64_t deadline,
+                                                    const ArrivedFocus& arrivedFocus);
 
 private:
     std::optional<AccessibleElement> searchFocus(const AccessibleElement& root, int& budget,
@@ -56,7 +62,6 @@ private:
     std::vector<AccessibleElement> activeWindows(const std::vector<AccessibleElement>& windows);
 
     AtSpiElementReader& reader_;
-    std::function<void()> takeArrivedFocusEvents_;
 };
 
 }  // namespace quorvane

@@ -9,6 +9,20 @@
 #include "platform/linux/x11/X11WindowProgramLookup.h"
 
 namespace quorvane {
+namespace {
+
+// The window inside the margins GTK names round it (left, right, top, bottom), when they leave some of it.
+std::optional<ScreenRect> insideFrameExtents(const xcb_get_property_reply_t* reply,
+                                             const ScreenRect& window) {
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply) < 16) return std::nullopt;
+    const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    const double left = sides[0], right = sides[1], top = sides[2], bottom = sides[3];
+    if (left + right >= window.width || top + bottom >= window.height) return std::nullopt;
+    return ScreenRect{window.x + left, window.y + top, window.width - left - right,
+                      window.height - top - bottom};
+}
+
+}  // namespace
 
 X11FrontmostApplicationProvider::X11FrontmostApplicationProvider(ApplicationIdentityResolver resolver,
                                                                  const char* displayName,
@@ -26,7 +40,9 @@ X11FrontmostApplicationProvider::X11FrontmostApplicationProvider(ApplicationIden
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
     root_ = screens.data->root;
-    activeWindowAtom_ = internAtoms(connection_, {"_NET_ACTIVE_WINDOW"})[0];
+    const auto atoms = internAtoms(connection_, {"_NET_ACTIVE_WINDOW", "_GTK_FRAME_EXTENTS"});
+    activeWindowAtom_ = atoms[0];
+    gtkFrameExtentsAtom_ = atoms[1];
     programs_ = std::make_unique<X11WindowProgramLookup>(connection_);
 }
 
@@ -50,10 +66,12 @@ std::optional<ProgramWindowPlacement> X11FrontmostApplicationProvider::activeWin
     if (!connection_) return std::nullopt;
     const auto window = activeWindow();
     if (!window) return std::nullopt;
+    const auto extentsCookie = askProperty(connection_, *window, gtkFrameExtentsAtom_);
     const auto originCookie = xcb_translate_coordinates(connection_, *window, root_, 0, 0);
     const auto client =
         xcbReply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, *window), nullptr));
     const auto origin = xcbReply(xcb_translate_coordinates_reply(connection_, originCookie, nullptr));
+    const auto extents = takeProperty(connection_, extentsCookie);
     if (!client || !origin) return std::nullopt;
 
     ProgramWindowPlacement placement;
@@ -61,6 +79,7 @@ std::optional<ProgramWindowPlacement> X11FrontmostApplicationProvider::activeWin
     placement.client = {double(origin->dst_x), double(origin->dst_y), double(client->width),
                         double(client->height)};
     placement.frame = placement.client;
+    placement.content = insideFrameExtents(extents.get(), placement.client);
     // The window manager's frame is the root's child that holds the window.
     xcb_window_t current = *window;
     for (int depth = 0; depth < 16; ++depth) {

@@ -42,6 +42,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
     xcb_atom_t activeWindowAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t gtkFrameExtentsAtom_ = XCB_ATOM_NONE;
     std::unique_ptr<X11WindowProgramLookup> programs_;
 };
 
