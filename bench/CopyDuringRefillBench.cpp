@@ -93,7 +93,11 @@ public:
         xclip->setProcessEnvironment(environment_);
         xclip->start("xclip", {"-selection", "clipboard", "-t", type, "-i"});
         xclip->waitForStarted(5000);
+        // No event loop runs here: QProcess hands the input over only when asked to wait for it, and xclip
+        // takes the clipboard only once its input has ended.
         xclip->write(input);
+        while (xclip->bytesToWrite() > 0 && xclip->waitForBytesWritten(5000)) {
+        }
         xclip->closeWriteChannel();
         owners_.push_back(std::move(xclip));
     }
