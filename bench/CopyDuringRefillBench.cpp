@@ -35,6 +35,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+constexpr auto kCopyLimit = std::chrono::milliseconds(900s);
+
 // How many entries of the history match `condition`; -1 when it cannot be read.
 int storedCount(const std::filesystem::path& file, const std::string& condition) {
     sqlite3* db = nullptr;
@@ -93,7 +95,11 @@ public:
         xclip->setProcessEnvironment(environment_);
         xclip->start("xclip", {"-selection", "clipboard", "-t", type, "-i"});
         xclip->waitForStarted(5000);
+        // No event loop runs here: QProcess hands the input over only when asked to wait for it, and xclip
+        // takes the clipboard only once its input has ended.
         xclip->write(input);
+        while (xclip->bytesToWrite() > 0 && xclip->waitForBytesWritten(5000)) {
+        }
         xclip->closeWriteChannel();
         owners_.push_back(std::move(xclip));
     }
@@ -155,13 +161,14 @@ bool measure(const std::string& display, int count, const std::filesystem::path&
         const qsizetype mark = session.logSize();
         const auto pictureCopied = Clock::now();
         session.copy("image/png", png);
+        // A build whose copies wait for the fill holds them for minutes at 1,000,000 entries.
         const bool pictureStored =
-            session.waitFor(120s, [&] { return storedCount(file, "contentType = 'image'") == 1; });
+            session.waitFor(kCopyLimit, [&] { return storedCount(file, "contentType = 'image'") == 1; });
         const double pictureMs = msSince(pictureCopied);
         const auto textCopied = Clock::now();
         session.copy("UTF8_STRING", "copied after the picture");
-        const bool textStored =
-            session.waitFor(120s, [&] { return storedCount(file, "preview LIKE 'copied after%'") == 1; });
+        const bool textStored = session.waitFor(
+            kCopyLimit, [&] { return storedCount(file, "preview LIKE 'copied after%'") == 1; });
         const double textMs = msSince(textCopied);
         session.waitFor(3s, [] { return false; });
         finished = pictureStored && textStored;

@@ -155,29 +155,42 @@ std::unique_ptr<RankStream> gramStream(SQLiteDatabase& db, std::vector<std::stri
 
 }  // namespace
 
+namespace {
+
+// The rows that may hold `text` (of at least `size` code points), from the table of its runs of that size.
+std::unique_ptr<RankStream> runStream(SQLiteDatabase& db, std::string_view text,
+                                      const std::vector<std::string_view>& points,
+                                      const std::vector<std::string>& words, std::size_t size,
+                                      const char* table) {
+    std::vector<std::string> runs;
+    addRuns(text, size, runs);
+    if (words.size() < 2) return gramStream(db, runs, table);
+    // The word each run lies in, by the code point it starts at; -1 across a join.
+    std::vector<int> wordAt;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        wordAt.insert(wordAt.end(), codePoints(words[w]).size(), static_cast<int>(w));
+    }
+    std::vector<int> groups(runs.size(), -1);
+    for (std::size_t first = 0; first + size <= points.size() && first + size - 1 < wordAt.size(); ++first) {
+        const char* from = points[first].data();
+        const auto& last = points[first + size - 1];
+        const std::string run(from, static_cast<std::size_t>(last.data() + last.size() - from));
+        const auto at = std::find(runs.begin(), runs.end(), run) - runs.begin();
+        // A run met both inside a word and across a join counts as a word's: it narrows no join.
+        if (wordAt[first] == wordAt[first + size - 1]) groups[static_cast<std::size_t>(at)] = wordAt[first];
+    }
+    return gramStream(db, runs, table, groups);
+}
+
+}  // namespace
+
 std::unique_ptr<RankStream> holdingStream(SQLiteDatabase& db, std::string_view text,
                                           const std::vector<std::string>& words) {
-    std::vector<std::string> runs;
     const auto points = codePoints(text);
-    if (points.size() >= 3) {
-        addRuns(text, 3, runs);
-        if (words.size() < 2) return gramStream(db, runs, "search_trigrams");
-        // The word each run lies in, by the code point it starts at; -1 across a join.
-        std::vector<int> wordAt;
-        for (std::size_t w = 0; w < words.size(); ++w) {
-            wordAt.insert(wordAt.end(), codePoints(words[w]).size(), static_cast<int>(w));
-        }
-        std::vector<int> groups(runs.size(), -1);
-        for (std::size_t first = 0; first + 3 <= points.size() && first + 2 < wordAt.size(); ++first) {
-            const char* from = points[first].data();
-            const auto& last = points[first + 2];
-            const std::string run(from, static_cast<std::size_t>(last.data() + last.size() - from));
-            const auto at = std::find(runs.begin(), runs.end(), run) - runs.begin();
-            // A run met both inside a word and across a join counts as a word's: it narrows no join.
-            if (wordAt[first] == wordAt[first + 2]) groups[static_cast<std::size_t>(at)] = wordAt[first];
-        }
-        return gramStream(db, runs, "search_trigrams", groups);
-    }
+    // Runs of four: two common words side by side share few rows with their runs of three across the join.
+    if (points.size() >= 4) return runStream(db, text, points, words, 4, "search_quadgrams");
+    if (points.size() == 3) return runStream(db, text, points, words, 3, "search_trigrams");
+    std::vector<std::string> runs;
     if (points.size() == 2) runs.emplace_back(text);
     return gramStream(db, runs, "search_bigrams");
 }

@@ -54,6 +54,10 @@ constexpr const char* kCreateSearchTables[] = {
     "CREATE VIRTUAL TABLE IF NOT EXISTS search_bigrams USING fts5(\n"
     "    compact_text, pinyin_compact, content='', detail='none', tokenize='quorvane_bigram'\n"
     ");",
+    // Every run of four code points: the rows that may hold a substring of four or more characters.
+    "CREATE VIRTUAL TABLE IF NOT EXISTS search_quadgrams USING fts5(\n"
+    "    compact_text, pinyin_compact, content='', detail='none', tokenize='quorvane_quadgram'\n"
+    ");",
     // The leading characters of every text, for "starts with".
     "CREATE VIRTUAL TABLE IF NOT EXISTS search_heads USING fts5(\n"
     "    normalized_text, compact_text, pinyin_spaced, pinyin_compact, content='', detail='none',\n"
@@ -89,10 +93,11 @@ constexpr const char* kDropEarlierLayout[] = {
 };
 
 // How the search tables are made, kept as the file's user version: 1 since a NUL counts as a blank, 2 since
-// every ranked document has a gram signature, 3 since invisible characters are dropped from the texts. A
-// removal hands the tables the stored texts, so tables made from texts of an earlier form are refilled before
-// any removal reads them; so are tables without signatures.
-constexpr int kTextForm = 3;
+// every ranked document has a gram signature, 3 since invisible characters are dropped from the texts, 4
+// since the runs of four code points have a table. A removal hands the tables the stored texts, so tables
+// made from texts of an earlier form are refilled before any removal reads them; so are tables without
+// signatures or without runs of four.
+constexpr int kTextForm = 4;
 
 // Columns that older files lack, in the order they are added.
 constexpr std::pair<const char*, const char*> kAddedColumns[] = {

@@ -14,7 +14,7 @@ class ClipboardSearchIndexSchema {
 public:
     // The full-text tables, each keyed by rank.
     static constexpr const char* kSearchTables[] = {"search_words", "search_trigrams", "search_bigrams",
-                                                    "search_heads"};
+                                                    "search_quadgrams", "search_heads"};
 
     // Creates the tables and indexes, dropping those of the earlier layout and adding the columns older
     // files lack. Changes nothing in a file that has them all.

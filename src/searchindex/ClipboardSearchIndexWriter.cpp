@@ -99,6 +99,9 @@ void ClipboardSearchIndexWriter::rankAndIndexAll(SQLiteDatabase& db) {
         "INSERT INTO search_bigrams (rowid, compact_text, pinyin_compact)\n"
         "SELECT r.rank, d.compact_text, d.pinyin_compact FROM document_ranks r JOIN documents d\n"
         "ON d.doc_id = r.doc_id ORDER BY r.rank;",
+        "INSERT INTO search_quadgrams (rowid, compact_text, pinyin_compact)\n"
+        "SELECT r.rank, d.compact_text, d.pinyin_compact FROM document_ranks r JOIN documents d\n"
+        "ON d.doc_id = r.doc_id ORDER BY r.rank;",
         "INSERT INTO search_heads (rowid, normalized_text, compact_text, pinyin_spaced, pinyin_compact)\n"
         "SELECT r.rank, d.normalized_text, d.compact_text, d.pinyin_spaced, d.pinyin_compact\n"
         "FROM document_ranks r JOIN documents d ON d.doc_id = r.doc_id ORDER BY r.rank;",
@@ -379,13 +382,16 @@ void ClipboardSearchIndexWriter::runSearchRows(std::vector<SQLiteStatement>& sta
     }
     const std::string_view all[] = {texts.normalizedText, texts.compactText, texts.pinyinSpaced,
                                     texts.pinyinCompact};
-    const std::vector<std::vector<int>> columnsOf = {{0, 2}, {1, 3}, {1, 3}, {0, 1, 2, 3}};
     for (std::size_t i = 0; i < statements.size(); ++i) {
+        const std::string_view table = ClipboardSearchIndexSchema::kSearchTables[i];
+        const std::vector<int> columns = table == "search_words"   ? std::vector<int>{0, 2}
+                                         : table == "search_heads" ? std::vector<int>{0, 1, 2, 3}
+                                                                   : std::vector<int>{1, 3};
         auto& statement = statements[i];
         statement.reset();
         statement.bindInt64(1, rank);
         int index = 2;
-        for (const int column : columnsOf[i]) statement.bindText(index++, all[column]);
+        for (const int column : columns) statement.bindText(index++, all[column]);
         statement.stepDone();
     }
 }

@@ -24,17 +24,24 @@ int next(const char* text, int length, int at) {
     return std::min(length, at + sequenceLength(static_cast<unsigned char>(text[at])));
 }
 
+// The heads of a text, or its runs of `size` code points.
 struct Tokenizer {
     bool heads;
+    int size;
 };
 
 int createBigram(void*, const char**, int, Fts5Tokenizer** out) {
-    *out = reinterpret_cast<Fts5Tokenizer*>(new Tokenizer{false});
+    *out = reinterpret_cast<Fts5Tokenizer*>(new Tokenizer{false, 2});
+    return SQLITE_OK;
+}
+
+int createQuadgram(void*, const char**, int, Fts5Tokenizer** out) {
+    *out = reinterpret_cast<Fts5Tokenizer*>(new Tokenizer{false, 4});
     return SQLITE_OK;
 }
 
 int createHeads(void*, const char**, int, Fts5Tokenizer** out) {
-    *out = reinterpret_cast<Fts5Tokenizer*>(new Tokenizer{true});
+    *out = reinterpret_cast<Fts5Tokenizer*>(new Tokenizer{true, 0});
     return SQLITE_OK;
 }
 
@@ -50,18 +57,25 @@ bool holdsNul(const char* text, int from, int to) {
     return std::find(text + from, text + to, '\0') != text + to;
 }
 
-int tokenizeBigrams(void* context, const char* text, int length, TokenCallback token) {
+// Every run of `size` code points, in order.
+int tokenizeRuns(void* context, const char* text, int length, int size, TokenCallback token) {
     if (length <= 0) return SQLITE_OK;
-    int first = 0;
-    int second = next(text, length, first);
-    while (second < length) {
-        const int third = next(text, length, second);
-        const int result = holdsNul(text, first, third)
-                               ? SQLITE_OK
-                               : token(context, 0, text + first, third - first, first, third);
+    // The starts of the run's code points and the end of its last one.
+    int bounds[5] = {0};
+    int filled = 1;
+    while (filled <= size && bounds[filled - 1] < length) {
+        bounds[filled] = next(text, length, bounds[filled - 1]);
+        ++filled;
+    }
+    while (filled == size + 1) {
+        const int first = bounds[0];
+        const int end = bounds[size];
+        const int result =
+            holdsNul(text, first, end) ? SQLITE_OK : token(context, 0, text + first, end - first, first, end);
         if (result != SQLITE_OK) return result;
-        first = second;
-        second = third;
+        if (end >= length) break;
+        std::copy(bounds + 1, bounds + size + 1, bounds);
+        bounds[size] = next(text, length, end);
     }
     return SQLITE_OK;
 }
@@ -82,9 +96,9 @@ int tokenizeHeads(void* context, int flags, const char* text, int length, TokenC
 
 int tokenize(Fts5Tokenizer* tokenizer, void* context, int flags, const char* text, int length,
              TokenCallback token) {
-    if (reinterpret_cast<Tokenizer*>(tokenizer)->heads)
-        return tokenizeHeads(context, flags, text, length, token);
-    return tokenizeBigrams(context, text, length, token);
+    const auto* made = reinterpret_cast<Tokenizer*>(tokenizer);
+    if (made->heads) return tokenizeHeads(context, flags, text, length, token);
+    return tokenizeRuns(context, text, length, made->size, token);
 }
 
 fts5_api* fts5(sqlite3* db) {
@@ -132,8 +146,10 @@ void ClipboardSearchTokenizers::registerWith(sqlite3* db) {
     fts5_api* api = fts5(db);
     if (api == nullptr) throw SQLiteError(SQLiteError::Kind::execute, SQLITE_ERROR, "no FTS5 in this SQLite");
     fts5_tokenizer bigram{createBigram, deleteTokenizer, tokenize};
+    fts5_tokenizer quadgram{createQuadgram, deleteTokenizer, tokenize};
     fts5_tokenizer heads{createHeads, deleteTokenizer, tokenize};
     if (api->xCreateTokenizer(api, "quorvane_bigram", nullptr, &bigram, nullptr) != SQLITE_OK ||
+        api->xCreateTokenizer(api, "quorvane_quadgram", nullptr, &quadgram, nullptr) != SQLITE_OK ||
         api->xCreateTokenizer(api, "quorvane_heads", nullptr, &heads, nullptr) != SQLITE_OK) {
         throw SQLiteError(SQLiteError::Kind::execute, SQLITE_ERROR, sqliteErrorMessage(db));
     }

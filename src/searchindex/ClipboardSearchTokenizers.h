@@ -1,9 +1,11 @@
 #pragma once
 
-// The two FTS5 tokenizers of the search index that SQLite does not ship: "quorvane_bigram" (every run of two
-// code points, for two-character substring queries) and "quorvane_heads" (the leading one to kHeadLength code
-// points of a text, for "starts with"). A query string is one token: its whole text for bigrams, its first
-// kHeadLength code points for heads. Register on every connection that reads or writes the index; call on
+// The FTS5 tokenizers of the search index that SQLite does not ship: "quorvane_bigram" (every run of two
+// code points, for two-character substring queries), "quorvane_quadgram" (every run of four, for longer
+// substrings: words that are common alone are seldom side by side, and only a run across their join says so)
+// and "quorvane_heads" (the leading one to kHeadLength code points of a text, for "starts with"). A query
+// string of a run's length is one token: its whole text for bigrams and quadgrams, its first kHeadLength code
+// points for heads. Register on every connection that reads or writes the index; call on
 // that connection's thread.
 
 #include <cstddef>
@@ -21,7 +23,7 @@ public:
     // against the row's text.
     static constexpr std::size_t kHeadLength = 8;
 
-    // Registers both tokenizers. Throws SQLiteError(execute) when the connection has no FTS5.
+    // Registers the tokenizers. Throws SQLiteError(execute) when the connection has no FTS5.
     static void registerWith(sqlite3* db);
 
     // The one token the word table's own tokenizer ("unicode61") makes of `text` in a query, or nothing when

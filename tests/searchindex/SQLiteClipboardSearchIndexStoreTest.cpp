@@ -69,7 +69,8 @@ protected:
         std::string sql =
             "SELECT (SELECT COUNT(*) FROM document_ranks WHERE doc_id NOT IN (SELECT doc_id FROM documents))"
             " + (SELECT COUNT(*) FROM documents WHERE doc_id NOT IN (SELECT doc_id FROM document_ranks))";
-        for (const char* table : {"search_words", "search_trigrams", "search_bigrams", "search_heads"}) {
+        for (const char* table :
+             {"search_words", "search_trigrams", "search_bigrams", "search_quadgrams", "search_heads"}) {
             sql += std::string(" + (SELECT COUNT(*) FROM ") + table +
                    " WHERE rowid NOT IN (SELECT rank FROM document_ranks))";
         }
@@ -115,9 +116,9 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest,
        FreshFileHasExactlyTheTablesAndIndexesAndReopeningChangesNothing) {
     open();
     const std::vector<std::string> tables = {
-        "document_grams",      "document_ranks",    "documents",    "meta",
-        "search_bigram_terms", "search_bigrams",    "search_heads", "search_trigram_terms",
-        "search_trigrams",     "search_word_terms", "search_words"};
+        "document_grams",       "document_ranks",  "documents",         "meta",
+        "search_bigram_terms",  "search_bigrams",  "search_heads",      "search_quadgrams",
+        "search_trigram_terms", "search_trigrams", "search_word_terms", "search_words"};
     EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
                      "AND name NOT GLOB '*_data' AND name NOT GLOB '*_idx' AND name NOT GLOB '*_config' "
                      "AND name NOT GLOB '*_docsize' AND name NOT GLOB '*_content' ORDER BY name;"),
@@ -211,38 +212,53 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, EarlierLayoutIsReindexedFromItsDocum
     EXPECT_EQ(store->fetchRecent(1, 0).items.at(0).id, "newer");
 }
 
-TEST_F(SQLiteClipboardSearchIndexStoreTest, FileWithoutGramSignaturesIsReindexedOnceAndFindsWordsSideBySide) {
-    std::filesystem::create_directories(path_.parent_path());
-    {
+TEST_F(SQLiteClipboardSearchIndexStoreTest, FileOfAnEarlierLayoutIsReindexedOnceAndFindsWordsSideBySide) {
+    // The previous layouts: the same tables without signatures, then without the runs of four.
+    const std::vector<std::pair<const char*, int>> layouts = {{"document_grams", 1}, {"search_quadgrams", 3}};
+    for (const auto& [missing, version] : layouts) {
+        SCOPED_TRACE(missing);
+        std::filesystem::remove_all(path_.parent_path());
+        std::filesystem::create_directories(path_.parent_path());
+        {
+            auto store = open();
+            store->upsert(document("pair", "notes about the server timeout today", 10));
+            store->upsert(document("glued", "servertimeout in a url, timeout again", 20));
+            store->upsert(document("apart", "server down, timeout later", 30));
+            store->upsert(document("inside", "observer timeouts near the server", 40));
+            store->upsert(document("split", "serv ertime out", 50));
+        }
+        {
+            SQLiteDatabase db(path_);
+            ClipboardSearchTokenizers::registerWith(db.handle());
+            db.execute(std::string("DROP TABLE ") + missing + ";");
+            db.execute("PRAGMA user_version = " + std::to_string(version) + ";");
+        }
+        testing::LogCapture log;
         auto store = open();
-        store->upsert(document("pair", "notes about the server timeout today", 10));
-        store->upsert(document("glued", "servertimeout in a url, timeout again", 20));
-        store->upsert(document("apart", "server down, timeout later", 30));
-        store->upsert(document("inside", "observer timeouts near the server", 40));
+        store->syncVoid([] {});  // the reindexing runs on the write queue
+        EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
+        EXPECT_EQ(orphanCount(), 0);
+        EXPECT_EQ(staleSignatures(), 0);
+        // Runs across the blanks the compact texts dropped, and none across two texts.
+        EXPECT_EQ(matches("search_quadgrams", "\"rtim\""), 4);
+        EXPECT_EQ(matches("search_quadgrams", "\"rvrt\""), 0);
+        // The row starting with the words run together first, then those holding them side by side (also
+        // inside longer words), newest first, then the row that only holds both somewhere; the row without
+        // either word is no match of the words.
+        const auto ids = [&](const std::string& text) {
+            std::vector<std::string> found;
+            for (const auto& item : store->search(ClipboardSearchQueryText(text), {}, 10, 0).items) {
+                found.push_back(item.id);
+            }
+            return found;
+        };
+        EXPECT_EQ(ids("server timeout"), (std::vector<std::string>{"glued", "inside", "pair", "apart"}));
+        EXPECT_EQ(ids("ertime"), (std::vector<std::string>{"split", "inside", "glued", "pair"}));
+        store.reset();
+        store = open();
+        store->syncVoid([] {});
+        EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
     }
-    {
-        // The previous layout: the same tables without signatures.
-        SQLiteDatabase db(path_);
-        db.execute("DROP TABLE document_grams;");
-        db.execute("PRAGMA user_version = 1;");
-    }
-    testing::LogCapture log;
-    auto store = open();
-    store->syncVoid([] {});  // the reindexing runs on the write queue
-    EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
-    EXPECT_EQ(orphanCount(), 0);
-    EXPECT_EQ(staleSignatures(), 0);
-    // The row starting with the words run together first, then those holding them side by side (also inside
-    // longer words), newest first, then the row that only holds both somewhere.
-    std::vector<std::string> ids;
-    for (const auto& item : store->search(ClipboardSearchQueryText("server timeout"), {}, 10, 0).items) {
-        ids.push_back(item.id);
-    }
-    EXPECT_EQ(ids, (std::vector<std::string>{"glued", "inside", "pair", "apart"}));
-    store.reset();
-    store = open();
-    store->syncVoid([] {});
-    EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
 }
 
 TEST_F(SQLiteClipboardSearchIndexStoreTest, RanksFollowRecencyThroughInsertsBetweenNeighboursAndAccess) {
@@ -557,8 +573,14 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, EveryReplacementOfADamagedFileIsRepo
     auto store = open();
     std::atomic<int> reports = 0;
     store->setRecoveryHandler([&] { ++reports; });
-    EXPECT_EQ(reports, 0);
-    EXPECT_THROW(store->stats(), SQLiteClipboardSearchIndexStoreError);
+    // The damage shows at the first read of a full-text table: the store's own warm-up after the open, or
+    // the first read asked for, which then throws. Either way the file is replaced once.
+    store->waitUntilWarm();
+    try {
+        store->stats();
+    } catch (const SQLiteClipboardSearchIndexStoreError&) {
+    }
+    store->syncVoid([] {});
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(store->documentItemIDsAfter(std::nullopt, 10).empty());
     store->setRecoveryHandler(nullptr);
@@ -732,6 +754,50 @@ TEST_F(SQLiteClipboardSearchIndexStoreQueryTest, RankingPutsContainsThenStartsWi
     EXPECT_EQ(ids(find("twin")), (Ids{"twinB", "twinA"}));
     store_->upsert(entry("twinA", "twin", 100));
     EXPECT_EQ(ids(find("twin")), (Ids{"twinA", "twinB"}));
+}
+
+TEST_F(SQLiteClipboardSearchIndexStoreQueryTest, ACommonPairRanksItsFewSideBySideRowsFirstOnEveryPage) {
+    // Both words are in every row; side by side (run together, split elsewhere, inside longer words, beside
+    // Chinese) only in a few, spread between the others. Those starting with the pair come first, then those
+    // holding it, each newest first, then the rest by recency; pages of five cut through every group without
+    // repeating or skipping a row.
+    const std::vector<std::pair<std::string, bool>> sideBySide = {
+        {"the meeting notes are here", false},
+        {"meetingnotes.txt", true},
+        {"premeeting notesheet", false},
+        {"meet ingno tes", true},
+        {"\u4f1a\u8bae meeting notes \u8bb0\u5f55", false},
+        {"meeting notes\u00e9 caf\u00e9", true}};
+    std::vector<ClipboardSearchIndexDocument> docs;
+    Ids starting;
+    Ids holding;
+    Ids rest;
+    for (int i = 0; i < 240; ++i) {
+        const bool pair = i % 40 == 7;
+        const std::string id = (pair ? "pair" : "apart") + std::to_string(i);
+        const auto& [text, starts] = sideBySide[static_cast<std::size_t>(i / 40)];
+        docs.push_back(entry(id,
+                             pair ? text + " notes " + std::to_string(i) + " meeting"
+                                  : "notes " + std::to_string(i) + " from the meeting",
+                             1000 + i));
+        Ids& group = !pair ? rest : starts ? starting : holding;
+        group.insert(group.begin(), id);
+    }
+    store_->rebuild(docs);
+    Ids expected = starting;
+    expected.insert(expected.end(), holding.begin(), holding.end());
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    Ids paged;
+    for (std::int64_t offset = 0; offset < 20; offset += 5) {
+        const auto page = find("meeting notes", {}, 5, offset);
+        EXPECT_TRUE(page.hasMore);
+        for (const auto& id : ids(page)) paged.push_back(id);
+    }
+    EXPECT_EQ(paged, Ids(expected.begin(), expected.begin() + 20));
+    // The words in the other order are side by side nowhere.
+    EXPECT_EQ(ids(find("notes meeting", {}, 3, 0)), Ids(rest.begin(), rest.begin() + 3));
+    // Four characters of Chinese across the blank its compact text dropped.
+    EXPECT_EQ(ids(find("\u4f1a\u8bae meeting")), Ids{"pair167"});
 }
 
 TEST_F(SQLiteClipboardSearchIndexStoreQueryTest, TwoWordsRankRowsFarDownThatHoldBothWordsAndTheQuery) {
