@@ -136,8 +136,11 @@ bool measure(const std::string& display, int megabytes) {
     while (Clock::now() < settle) readLog();
     const double after = bench::statusKilobytes("VmRSS", pid) / 1024;
 
-    // The panel phase: its own high-water mark, from what the program holds now.
+    // The panel phase: its own high-water mark, from what the program holds now. QUORVANE_BENCH_PANEL=0
+    // leaves it out (a profiler's run of the capture alone).
     std::ofstream("/proc/" + pid + "/clear_refs") << "5";
+    const bool withPanel = std::getenv("QUORVANE_BENCH_PANEL") == nullptr ||
+                           std::string(std::getenv("QUORVANE_BENCH_PANEL")) != "0";
     const auto press = [&](const QStringList& keys) {
         QProcess xdotool;
         xdotool.setProcessEnvironment(bench::programEnvironment(display, directory));
@@ -164,15 +167,17 @@ bool measure(const std::string& display, int megabytes) {
             }
         }
     };
-    press({"super+shift+v"});
-    sampleUntilSteady(5s);
-    // The next copy is listed first; the big one below it.
-    press({"Down"});
-    sampleUntilSteady(300s);
-    panelPeak = std::max(panelPeak, bench::statusKilobytes("VmHWM", pid) / 1024);
-    press({"Escape"});
-    const auto closed = Clock::now() + 5s;
-    while (Clock::now() < closed) readLog();
+    if (withPanel) {
+        press({"super+shift+v"});
+        sampleUntilSteady(5s);
+        // The next copy is listed first; the big one below it.
+        press({"Down"});
+        sampleUntilSteady(300s);
+        panelPeak = std::max(panelPeak, bench::statusKilobytes("VmHWM", pid) / 1024);
+        press({"Escape"});
+        const auto closed = Clock::now() + 5s;
+        while (Clock::now() < closed) readLog();
+    }
     const double afterPanel = bench::statusKilobytes("VmRSS", pid) / 1024;
 
     for (QProcess* copier : {&bigCopier, &nextCopier}) {
