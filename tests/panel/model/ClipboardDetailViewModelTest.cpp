@@ -179,7 +179,7 @@ TEST_F(ClipboardDetailViewModelTest, AHugeTextShowsItsHeadAndSaysTheRestIsLeftOu
     const std::string english = ClipboardDetailViewModel::shownText(huge, AppLanguage::english);
     EXPECT_EQ(english.substr(0, bound - 1), huge.substr(0, bound - 1));
     EXPECT_EQ(english.substr(bound - 1, 2), "\n\n");
-    EXPECT_NE(english.find("Only the first 1.0 MB of this text (4.2 MB) are shown here."), std::string::npos)
+    EXPECT_NE(english.find("Only the first 1.0 MB of this text (4.2 MB) is shown here."), std::string::npos)
         << english.substr(bound - 1);
     const std::string chinese = ClipboardDetailViewModel::shownText(huge, AppLanguage::simplifiedChinese);
     EXPECT_NE(chinese.find("\u590d\u5236\u6216\u7c98\u8d34"), std::string::npos) << chinese.substr(bound - 1);
