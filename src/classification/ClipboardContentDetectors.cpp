@@ -137,6 +137,8 @@ bool hasMarkdownBlockMarker(std::string_view text) {
 // `\[[^\]]+\]\([^)]+\)` found anywhere, decided in one pass: for each "](" the earliest "[" since the
 // previous "]" gives the longest label, and the first ")" after the "(" must leave a non-empty target.
 bool hasMarkdownLink(std::string_view text) {
+    // Every link holds "](": a text without one is refused at the speed of a search.
+    if (text.find("](") == std::string_view::npos) return false;
     const std::size_t lastCloseParen = text.rfind(')');
     if (lastCloseParen == std::string_view::npos) return false;
     std::size_t firstOpen = std::string_view::npos;
