@@ -4,8 +4,11 @@
 // with xclip as another program would, and the program's /proc status is sampled every 10 ms. As soon as the
 // program has taken the text from its owner (or stored it), a short text is copied, and the time until both
 // are in the history file is the next copy's delay; five seconds later the resident memory is read again.
+// Then the panel is opened with the hot key and the big item selected with the arrow key, as a user looking
+// at it would, and sampled until its memory has not grown for three seconds; the panel is closed again.
 // Prints, in MB: idle, the peak above idle (samples and the high-water mark), the seconds until the next copy
-// was made, the next copy's delay, and the resident memory above idle afterwards. QUORVANE_BENCH_PROGRAM
+// was made, the next copy's delay, the resident memory above idle afterwards, the peak above idle while the
+// panel shows the big item and the resident memory above idle once it is closed. QUORVANE_BENCH_PROGRAM
 // names another build of the program to measure (an earlier one, for comparison). Not a timing of the code:
 // the figures are the result.
 
@@ -133,6 +136,50 @@ bool measure(const std::string& display, int megabytes) {
     while (Clock::now() < settle) readLog();
     const double after = bench::statusKilobytes("VmRSS", pid) / 1024;
 
+    // The panel phase: its own high-water mark, from what the program holds now. QUORVANE_BENCH_PANEL=0
+    // leaves it out (a profiler's run of the capture alone).
+    std::ofstream("/proc/" + pid + "/clear_refs") << "5";
+    const bool withPanel = std::getenv("QUORVANE_BENCH_PANEL") == nullptr ||
+                           std::string(std::getenv("QUORVANE_BENCH_PANEL")) != "0";
+    const auto press = [&](const QStringList& keys) {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(bench::programEnvironment(display, directory));
+        QStringList arguments;
+        for (const QString& key : keys)
+            arguments << "keydown" << key << "sleep"
+                      << "0.12"
+                      << "keyup" << key;
+        xdotool.start("xdotool", arguments);
+        xdotool.waitForFinished(10000);
+    };
+    double panelPeak = after;
+    const auto sampleUntilSteady = [&](std::chrono::seconds most) {
+        const auto end = Clock::now() + most;
+        auto lastRise = Clock::now();
+        double high = 0;
+        while (Clock::now() < end && Clock::now() < lastRise + 3s && program.state() == QProcess::Running) {
+            readLog();
+            const double resident = bench::statusKilobytes("VmRSS", pid) / 1024;
+            panelPeak = std::max(panelPeak, resident);
+            if (resident > high + 1) {
+                high = resident;
+                lastRise = Clock::now();
+            }
+        }
+    };
+    if (withPanel) {
+        press({"super+shift+v"});
+        sampleUntilSteady(5s);
+        // The next copy is listed first; the big one below it.
+        press({"Down"});
+        sampleUntilSteady(300s);
+        panelPeak = std::max(panelPeak, bench::statusKilobytes("VmHWM", pid) / 1024);
+        press({"Escape"});
+        const auto closed = Clock::now() + 5s;
+        while (Clock::now() < closed) readLog();
+    }
+    const double afterPanel = bench::statusKilobytes("VmRSS", pid) / 1024;
+
     for (QProcess* copier : {&bigCopier, &nextCopier}) {
         copier->kill();
         copier->waitForFinished(5000);
@@ -142,8 +189,9 @@ bool measure(const std::string& display, int megabytes) {
     log += program.readAll();
     std::printf(
         "text_MB=%d idle_MB=%.1f peak_above_idle_MB=%.1f next_copy_made_after_s=%.2f next_copy_delay_s=%.2f "
-        "after_above_idle_MB=%.1f\n",
-        megabytes, idle, peak - idle, madeAfter, nextSeconds, after - idle);
+        "after_above_idle_MB=%.1f panel_peak_above_idle_MB=%.1f after_panel_above_idle_MB=%.1f\n",
+        megabytes, idle, peak - idle, madeAfter, nextSeconds, after - idle, panelPeak - idle,
+        afterPanel - idle);
     std::fflush(stdout);
     if (nextSeconds < 0) {
         std::fprintf(stderr, "%d MB: a copy was not stored; the log:\n%s\n", megabytes, log.constData());

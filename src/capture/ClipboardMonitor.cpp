@@ -226,6 +226,7 @@ void ClipboardMonitor::checkPasteboard() {
         captureImage(*image, source, ocrEnabled);
     } else if (ClipboardTextPayload* text = std::get_if<ClipboardTextPayload>(&payload->content)) {
         payloadBytes = text->byteCount();
+        platform_.pasteboard.releaseCapturedText();
         captureText(std::move(*text), source);
     }
     payload.reset();
@@ -259,10 +260,12 @@ void ClipboardMonitor::captureText(ClipboardTextPayload&& payload,
     const ClipboardHistoryUsageMetadata usage = services_.repository->removeDuplicateTexts(
         payload.plainText, payload.rtfData, payload.htmlData, std::nullopt);
     const std::optional<std::string> classification = classify(payload.plainText);
-    std::string searchText = SearchTextNormalizer::pinyinAnnotatedText(payload.plainText, withoutWaiting);
+    std::optional<std::string> annotated =
+        SearchTextNormalizer::pinyinAnnotation(payload.plainText, withoutWaiting);
+    const bool searchTextIsContent = !annotated;
     services_.repository->saveTextItem({.id = makeUuidString(),
                                         .preview = *title,
-                                        .searchText = std::move(searchText),
+                                        .searchText = annotated ? std::move(*annotated) : std::string(),
                                         // Moved: a big text is held once less while it is saved.
                                         .content = std::move(payload.plainText),
                                         .richTextRTFData = std::move(payload.rtfData),
@@ -270,7 +273,8 @@ void ClipboardMonitor::captureText(ClipboardTextPayload&& payload,
                                         .bundleIdentifier = bundleIdentifier,
                                         .classification = classification,
                                         .lastAccessedAt = usage.lastAccessedAt,
-                                        .accessCount = usage.accessCount});
+                                        .accessCount = usage.accessCount,
+                                        .searchTextIsContent = searchTextIsContent});
 }
 
 std::optional<std::string> ClipboardMonitor::classify(const std::string& text) {

@@ -37,7 +37,7 @@ class ClipboardMonitor final : public ClipboardMonitorProtocol {
 public:
     // The desktop the monitor polls and the loop it runs on.
     struct Platform {
-        const Pasteboard& pasteboard;
+        Pasteboard& pasteboard;
         const ClipboardPayloadReader& payloadReader;
         const FrontmostApplicationProvider& frontmostApplicationProvider;
         MainQueue& mainQueue;

@@ -80,6 +80,15 @@ bool allCodePoints(std::string_view text, Predicate predicate, std::size_t* coun
 }
 
 // Markdown block markers: at a line start (the text start or after any line terminator).
+bool isAscii(char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+// The ASCII characters isLineBreak() takes are 0x0A to 0x0D.
+bool isAsciiNonBreak(char c) {
+    return isAscii(c) && (c < 0x0A || c > 0x0D);
+}
+
 bool isLineStart(std::string_view text, std::size_t offset) {
     return offset == 0 || (offset < text.size() && isLineBreak(codePointBefore(text, offset).value));
 }
@@ -118,6 +127,9 @@ bool hasMarkdownBlockMarker(std::string_view text) {
             if (afterMarker != std::string_view::npos && spaceThenNonSpaceAt(text, afterMarker)) return true;
         }
         start += codePointAt(text, start).length;
+        // An ASCII character other than a line break starts no line after it, and an ASCII one is a whole
+        // character: such runs are passed without decoding, so a long text is read at the speed of a scan.
+        while (start < text.size() && isAsciiNonBreak(text[start - 1]) && isAscii(text[start])) ++start;
     }
     return false;
 }
@@ -125,6 +137,8 @@ bool hasMarkdownBlockMarker(std::string_view text) {
 // `\[[^\]]+\]\([^)]+\)` found anywhere, decided in one pass: for each "](" the earliest "[" since the
 // previous "]" gives the longest label, and the first ")" after the "(" must leave a non-empty target.
 bool hasMarkdownLink(std::string_view text) {
+    // Every link holds "](": a text without one is refused at the speed of a search.
+    if (text.find("](") == std::string_view::npos) return false;
     const std::size_t lastCloseParen = text.rfind(')');
     if (lastCloseParen == std::string_view::npos) return false;
     std::size_t firstOpen = std::string_view::npos;
@@ -312,13 +326,17 @@ bool ClipboardContentDetectors::isJSONLines(std::string_view text) {
 bool ClipboardContentDetectors::isSQLStatement(std::string_view text) {
     // Lower-casing outside ASCII cannot produce the ASCII words below, so ASCII lower-casing decides the
     // same.
-    const std::string lowered = asciiLowercased(trimmedWhitespaceAndNewlines(text));
+    const std::string_view trimmed = trimmedWhitespaceAndNewlines(text);
     static constexpr std::string_view verbs[] = {"select", "insert", "update",   "delete", "create",
                                                  "alter",  "drop",   "truncate", "with"};
+    // The verb and its space are at most this long: a text is lowered whole only once it starts with one.
+    constexpr std::size_t verbHead = 9;
+    const std::string head = asciiLowercased(trimmed.substr(0, verbHead));
     const bool startsWithVerb = std::any_of(std::begin(verbs), std::end(verbs), [&](std::string_view verb) {
-        return lowered == verb || startsWith(lowered, std::string(verb) + " ");
+        return (head == verb && trimmed.size() == verb.size()) || startsWith(head, std::string(verb) + " ");
     });
     if (!startsWithVerb) return false;
+    const std::string lowered = asciiLowercased(trimmed);
     static constexpr std::string_view clauses[] = {" from ", " into ",  " values ", " table ",
                                                    " set ",  " where ", " join "};
     for (const auto clause : clauses) {

@@ -174,12 +174,14 @@ std::string percentDecoded(std::string_view text) {
 }  // namespace
 
 std::optional<HttpUrl> HttpUrl::parseWholeText(std::string_view text) {
-    if (text.empty() || !isValidUtf8(text) || endsWithCutCharacter(text)) return std::nullopt;
+    if (text.empty()) return std::nullopt;
     HttpUrl url;
+    // The scheme first: most texts have none, and a long one is then refused without reading it whole.
     const std::size_t schemeEnd = text.find("://");
     if (schemeEnd == std::string_view::npos) return std::nullopt;
     url.scheme = lowercased(text.substr(0, schemeEnd));
     if (url.scheme != "http" && url.scheme != "https") return std::nullopt;
+    if (!isValidUtf8(text) || endsWithCutCharacter(text)) return std::nullopt;
 
     std::string_view rest = text.substr(schemeEnd + 3);
     const std::size_t authorityEnd = rest.find_first_of("/?#");

@@ -181,14 +181,15 @@ void ClipboardHistoryRepository::saveTextItem(NewTextItem item) {
         if (!isWithinSizeLimit(item.content.size())) return;
         ClipboardHistoryIndex index =
             newIndexRecord(item, clock_.now(), ClipboardContentType::text, std::move(item.classification));
-        // The search index reads the full text, not the search text.
-        ClipboardSearchSourceDocument document = ClipboardHistorySearchSource::document(index, item.content);
+        // The search index reads the text, not the search text; only as much as it keeps is handed over.
+        ClipboardSearchSourceDocument document = ClipboardHistorySearchSource::document(
+            index, ClipboardHistorySearchSource::indexedPart(item.content));
         std::string fingerprint = textFingerprint(item.content);
         saveNewEntry(
             std::move(index),
             {std::move(item.id), std::move(item.content), std::nullopt, std::nullopt,
              std::move(item.richTextRTFData), std::move(item.richTextHTMLData), std::move(fingerprint)},
-            std::move(document));
+            std::move(document), item.searchTextIsContent);
     });
 }
 
@@ -214,11 +215,11 @@ void ClipboardHistoryRepository::saveImageItem(NewImageItem item) {
 }
 
 void ClipboardHistoryRepository::saveNewEntry(ClipboardHistoryIndex index, ClipboardHistoryContent content,
-                                              ClipboardSearchSourceDocument document) {
+                                              ClipboardSearchSourceDocument document,
+                                              bool searchTextIsContent) {
     auto& context = store_->mainContext();
     PendingChangesGuard guard(context);
-    context.insert(std::move(index));
-    context.insert(std::move(content));
+    context.insertEntry(std::move(index), std::move(content), searchTextIsContent);
     if (!saveContext()) return;
     indexSync_.scheduleUpsert(std::move(document));
     postChange();

@@ -112,7 +112,7 @@ private:
                                                          const std::vector<std::string>& removedIDs);
     // Inserts both halves, saves, queues the index row and announces the change.
     void saveNewEntry(ClipboardHistoryIndex index, ClipboardHistoryContent content,
-                      ClipboardSearchSourceDocument document);
+                      ClipboardSearchSourceDocument document, bool searchTextIsContent = false);
     bool isWithinSizeLimit(std::size_t byteCount) const;
     void postChange();
     // The store for a read job; safe from any thread.

@@ -5,7 +5,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/Utf8.h"
 #include "history/store/HistoryStoreError.h"
+#include "searchindex/ClipboardSearchIndexConfiguration.h"
 
 namespace quorvane {
 namespace {
@@ -36,10 +38,16 @@ std::vector<ClipboardSearchSourceDocument>& documentsOf(
 }  // namespace
 
 ClipboardSearchSourceDocument ClipboardHistorySearchSource::document(const ClipboardHistoryIndex& index,
-                                                                     const std::string& searchableText) {
-    return {index.id,          index.preview,          searchableText,
+                                                                     std::string_view searchableText) {
+    return {index.id,          index.preview,          std::string(searchableText),
             index.createdAt,   index.lastAccessedAt,   std::max<std::int64_t>(index.accessCount, 0),
             index.contentType, index.bundleIdentifier, index.classification};
+}
+
+std::string_view ClipboardHistorySearchSource::indexedPart(std::string_view text) {
+    constexpr auto kept =
+        static_cast<std::size_t>(ClipboardSearchIndexConfiguration::defaultTextCharacterLimit);
+    return characterPrefix(text, kept + 1);
 }
 
 std::vector<ClipboardSearchSourceDocument> ClipboardHistorySearchSource::allDocuments(

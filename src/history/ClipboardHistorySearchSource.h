@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "history/ClipboardHistorySearchIndexSync.h"
@@ -25,7 +26,10 @@ public:
 
     // The entry's document with `searchableText`; a negative use count counts as none.
     static ClipboardSearchSourceDocument document(const ClipboardHistoryIndex& index,
-                                                  const std::string& searchableText);
+                                                  std::string_view searchableText);
+    // As much of a text as the index keeps of it, and one character more: the document still tells that the
+    // text was cut, without a big text being copied for it.
+    static std::string_view indexedPart(std::string_view text);
     // Every entry's document, newest first.
     static std::vector<ClipboardSearchSourceDocument> allDocuments(ClipboardHistoryStoreContext& context);
     using Batch = std::function<void(std::vector<ClipboardSearchSourceDocument>&)>;

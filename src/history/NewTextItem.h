@@ -29,6 +29,9 @@ struct NewTextItem {
     // The usage of the entries it replaces; a negative count is stored as 0.
     std::optional<Date> lastAccessedAt{};
     std::int64_t accessCount = 0;
+    // Set when the search text is the content itself (nothing to annotate): `searchText` is then left empty
+    // and the content is stored as both, so a big text is not held twice while it is saved.
+    bool searchTextIsContent = false;
 
     friend bool operator==(const NewTextItem&, const NewTextItem&) = default;
 };

@@ -252,12 +252,18 @@ SearchTextNormalizer::LatinTransliteration SearchTextNormalizer::latinTransliter
 }
 
 std::string SearchTextNormalizer::pinyinAnnotatedText(std::string_view text, TransliterationWait wait) {
+    std::optional<std::string> annotated = pinyinAnnotation(text, wait);
+    return annotated ? std::move(*annotated) : std::string(text);
+}
+
+std::optional<std::string> SearchTextNormalizer::pinyinAnnotation(std::string_view text,
+                                                                  TransliterationWait wait) {
     const std::string_view head = characterPrefix(text, transliterationLimit);
-    if (!headHasIdeograph(head)) return std::string(text);
+    if (!headHasIdeograph(head)) return std::nullopt;
     if (!HanLatin::shared().ready(wait == TransliterationWait::untilReady)) {
         Logger::info("Pinyin transliteration is still being prepared; text kept without pinyin annotation",
                      kLogCategory);
-        return std::string(text);
+        return std::nullopt;
     }
     std::string out;
     out.reserve(text.size() + head.size());

@@ -5,6 +5,7 @@
 // search index, the query parser and the panels. Safe from any thread; no operation fails.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,10 @@ public:
     // unannotated while the transliteration is still being prepared.
     static std::string pinyinAnnotatedText(std::string_view text,
                                            TransliterationWait wait = TransliterationWait::untilReady);
+    // The same, but nothing when the annotated text would be the text itself (no ideograph in its head, or
+    // the transliteration not ready with `never`): a caller holding a big text then need not copy it.
+    static std::optional<std::string> pinyinAnnotation(
+        std::string_view text, TransliterationWait wait = TransliterationWait::untilReady);
 
     // True when the character's first code point is a CJK unified ideograph (the basic block or
     // extensions A, B, C).

@@ -62,6 +62,10 @@ public:
         return std::nullopt;
     }
 
+    // Capture has read the item's text and keeps it from here on: a pasteboard holding a large one may let
+    // its own copy go, after which string() gives nothing for this item. Does nothing by default.
+    virtual void releaseCapturedText() {}
+
     // Replaces the item, in one step, with a text and, when given, its RTF and HTML forms. Returns whether
     // the item was replaced; on false the item is as it was.
     virtual bool writeText(const std::string& plainText, const std::optional<Data>& rtfData,

@@ -409,6 +409,7 @@ TEST_F(ClipboardMonitorTest, TextHandOffRemovesDuplicatesThenSavesWithTitleClass
     EXPECT_TRUE(isUuidString(saved.id));
     EXPECT_EQ(saved.preview, ClipboardEntryTitle::make(text, 80));
     EXPECT_EQ(saved.searchText, SearchTextNormalizer::pinyinAnnotatedText(text));
+    EXPECT_FALSE(saved.searchTextIsContent);
     EXPECT_EQ(saved.content, text);
     EXPECT_EQ(saved.richTextHTMLData, std::optional<Data>(dataFromString("<b>x</b>")));
     EXPECT_EQ(saved.richTextRTFData, std::optional<Data>(dataFromString("{\\rtf1 x}")));
@@ -420,6 +421,9 @@ TEST_F(ClipboardMonitorTest, TextHandOffRemovesDuplicatesThenSavesWithTitleClass
     copyText("https://example.com/page");
     tick();
     EXPECT_EQ(repository_->savedTexts.at(1).classification, std::optional<std::string>("URL"));
+    // Nothing to annotate: the text is its own search text and is not handed over twice.
+    EXPECT_TRUE(repository_->savedTexts.at(1).searchTextIsContent);
+    EXPECT_EQ(repository_->savedTexts.at(1).searchText, "");
 }
 
 TEST_F(ClipboardMonitorTest, PauseStopsTicksAndResumeTakesWhatWasCopiedMeanwhileAsSeen) {

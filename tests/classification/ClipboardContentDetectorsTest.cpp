@@ -133,6 +133,9 @@ TEST(ClipboardContentDetectorsTest, SqlStatements) {
                                       {"selection from t", false},
                                       {"drop\ttable t", false},
                                       {"select 1", false},
+                                      {"  TRUNCATE table t", true},
+                                      {"truncated table t", false},
+                                      {"truncate;", false},
                                       {"please select from t", false}});
 }
 
@@ -164,7 +167,7 @@ TEST(ClipboardContentDetectorsTest, MarkdownAgreesWithTheOriginalPatterns) {
         return false;
     };
     TextGenerator generator({"[", "]", "(", ")", "a", " ", "\n", "\r", "#", "-", "1", ".", "`", ">",
-                             "\xD9\xA3", "\xE2\x80\xA8", "*"},
+                             "\xD9\xA3", "\xE2\x80\xA8", "*", "\f", "\xC2\x85"},
                             12);
     for (int i = 0; i < 30000; ++i) {
         const std::string text = generator.next();

@@ -19,6 +19,7 @@
 
 #include "desktop/DesktopSession.h"
 #include "l10n/StandardAppLanguage.h"
+#include "panel/model/ClipboardDetailViewModel.h"
 #include "panel/support/FakeHistoryManager.h"
 #include "panel/widgets/ClipboardDetailView.h"
 #include "panel/widgets/ClipboardFooterTipButton.h"
@@ -246,6 +247,39 @@ TEST_P(ClipboardPanelScreenshotTest, LongEntry) {
         EXPECT_GE(paneGrey - thumbGrey, 40) << thumbGrey << " on " << paneGrey;
     }
     save("long");
+}
+
+// A copied text of megabytes shows its head, and at its end a line saying how much of it is shown.
+TEST_P(ClipboardPanelScreenshotTest, HugeEntryEndsWithWhatIsLeftOut) {
+    std::string huge;
+    while (huge.size() < 2 * ClipboardDetailViewModel::shownTextBytes)
+        huge += "a copied log line, 复制的日志行, number " + std::to_string(huge.size()) + "\n";
+    ClipboardHistoryIndexSnapshot entry;
+    entry.id = "huge";
+    entry.preview = "a copied log line";
+    entry.searchText = entry.preview;
+    entry.createdAt = clock_.now();
+    history_->entries.insert(history_->entries.begin(), entry);
+    ClipboardHistoryContentSnapshot content;
+    content.id = "huge";
+    content.content = huge;
+    history_->contents["huge"] = content;
+
+    controller_->showPanel();
+    auto& detail = controller_->clipboardDetailView();
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return detail.currentDisplayedItemId() == std::optional<std::string>("huge"); }));
+    QPlainTextEdit* text = detail.textView();
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return text->verticalScrollBar()->maximum() > 0; }));
+    const QString shown = text->toPlainText();
+    // In UTF-16 the head is no longer than its bytes; the whole text would be about twice that.
+    EXPECT_LT(shown.size(), static_cast<qsizetype>(ClipboardDetailViewModel::shownTextBytes) + 200);
+    EXPECT_TRUE(shown.endsWith(chinese_ ? QStringLiteral("复制或粘贴即可使用全文。")
+                                        : QStringLiteral("Copy or paste it to use all of it.")))
+        << shown.right(200).toStdString();
+    text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
+    DesktopSession::processEventsFor(std::chrono::milliseconds(150));
+    save("huge-end");
 }
 
 // The name a screen reader is given for `widget`.

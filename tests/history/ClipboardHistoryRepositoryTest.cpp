@@ -15,6 +15,8 @@
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "platform/memory/ManualRunLoop.h"
 #include "platform/memory/RecordingWorkspaceOpener.h"
+#include "preferences/SettingsAccessors.h"
+#include "searchindex/ClipboardSearchIndexConfiguration.h"
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
 #include "support/LogCapture.h"
 #include "support/RawSqlite.h"
@@ -194,6 +196,53 @@ TEST_F(ClipboardHistoryRepositoryTest, SavedTextIsStoredIndexedByItsFullContentA
     EXPECT_EQ(row.accessCount, 0);
     EXPECT_EQ(row.sortAt, Date(5000));  // a use before capture never wins
     EXPECT_EQ(row.classification, std::optional<std::string>("url"));
+}
+
+TEST_F(ClipboardHistoryRepositoryTest, ABigTextIsStoredWholeFoundByItsLastWordAndTheNextCopyFollows) {
+    defaults_.set(SettingsKey::maxItemSizeInMB, std::int64_t{100});
+    std::string big;
+    big.reserve(20u << 20);
+    while (big.size() < (20u << 20)) big += "gr\u00fc\u00dfe aus dem clipboard ";
+    big += "zanzibar";
+    // Stored as its own search text: the monitor hands over no second copy of it.
+    repository().saveTextItem(
+        {.id = "big", .preview = "big", .searchText = "", .content = big, .searchTextIsContent = true});
+    const auto usage =
+        repository().removeDuplicateTexts("the next copy", std::nullopt, std::nullopt, std::nullopt);
+    saveText("next", "the next copy", 1'000'010, usage);
+
+    EXPECT_EQ(ids(), (std::vector<std::string>{"next", "big"}));
+    EXPECT_EQ(ids("zanzibar"), std::vector<std::string>{"big"});
+    const auto stored = content("big");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->content == big);
+    // The index keeps its head and knows the rest was cut.
+    indexedIDs();
+    const auto& row = index_->rows.at("big");
+    EXPECT_TRUE(row.isTruncated);
+    EXPECT_TRUE(row.normalizedText.starts_with("grusse aus dem clipboard grusse"));
+    EXPECT_LT(row.normalizedText.size(), 64u * 1024);
+
+    // Copying it again finds the stored copy, and carries its usage over.
+    EXPECT_EQ(repository().removeDuplicateTexts(big, std::nullopt, std::nullopt, std::nullopt),
+              (ClipboardHistoryUsageMetadata{std::nullopt, 0}));
+    EXPECT_EQ(ids(), std::vector<std::string>{"next"});
+}
+
+TEST_F(ClipboardHistoryRepositoryTest, TheIndexIsToldATextWasCutExactlyWhenItPassesTheLimit) {
+    // Two-byte characters, so a cut counted in bytes would show.
+    const std::string atLimit = [] {
+        std::string text;
+        for (int i = 0; i < ClipboardSearchIndexConfiguration::defaultTextCharacterLimit; ++i)
+            text += "\u00e9";
+        return text;
+    }();
+    saveText("at", atLimit, 100);
+    saveText("over", atLimit + "x", 200);
+    indexedIDs();
+    EXPECT_FALSE(index_->rows.at("at").isTruncated);
+    EXPECT_EQ(index_->rows.at("at").normalizedText.size(), atLimit.size() / 2);
+    EXPECT_TRUE(index_->rows.at("over").isTruncated);
 }
 
 TEST_F(ClipboardHistoryRepositoryTest, FailedSaveIndexesNothingAnnouncesNothingAndLeavesNothingBehind) {

@@ -285,9 +285,11 @@ std::vector<ClipboardHistoryContent> ClipboardHistoryStoreContext::fetchContents
         SQLiteStatement statement = connection_->prepare(
             "SELECT " + columns + " FROM ClipboardHistoryContent" + whereClause(conditions));
         int parameter = 1;
-        for (const auto* value : {&fetch.idEquals, &fetch.duplicateFingerprintEquals, &fetch.contentEquals}) {
+        for (const auto* value : {&fetch.idEquals, &fetch.duplicateFingerprintEquals}) {
             if (*value) statement.bindText(parameter++, **value);
         }
+        if (fetch.contentEquals)
+            statement.bindText(parameter++, *fetch.contentEquals, SQLiteStatement::Bytes::borrowed);
 
         std::vector<ClipboardHistoryContent> records;
         while (statement.step()) {
@@ -311,6 +313,16 @@ void ClipboardHistoryStoreContext::insert(ClipboardHistoryIndex record) {
 
 void ClipboardHistoryStoreContext::insert(ClipboardHistoryContent record) {
     pending_.emplace_back(std::move(record));
+}
+
+void ClipboardHistoryStoreContext::insertEntry(ClipboardHistoryIndex index, ClipboardHistoryContent content,
+                                               bool searchTextIsContent) {
+    if (!searchTextIsContent) {
+        pending_.emplace_back(std::move(index));
+        pending_.emplace_back(std::move(content));
+        return;
+    }
+    pending_.emplace_back(IndexSearchingContent{std::move(index), std::move(content)});
 }
 
 void ClipboardHistoryStoreContext::deleteIndex(const std::string& id) {
@@ -345,46 +357,57 @@ bool ClipboardHistoryStoreContext::eraseRemovedData() {
         [&] { return connection_->rewriteWithoutRemovedData(SQLiteDatabase::momentaryWait); });
 }
 
+void ClipboardHistoryStoreContext::write(const ClipboardHistoryIndex& index, std::string_view searchText) {
+    SQLiteStatement statement = connection_->prepare(
+        std::string("INSERT INTO ClipboardHistoryIndex (") + kIndexColumns +
+        ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET preview = excluded.preview, "
+        "searchText = excluded.searchText, createdAt = excluded.createdAt, "
+        "lastAccessedAt = excluded.lastAccessedAt, accessCount = excluded.accessCount, "
+        "contentType = excluded.contentType, bundleIdentifier = excluded.bundleIdentifier, "
+        "classification = excluded.classification;");
+    statement.bindText(1, index.id);
+    statement.bindText(2, index.preview);
+    // The change outlives the statement: its big texts are read in place.
+    statement.bindText(3, searchText, SQLiteStatement::Bytes::borrowed);
+    statement.bindDouble(4, index.createdAt.timeIntervalSince1970);
+    if (index.lastAccessedAt) {
+        statement.bindDouble(5, index.lastAccessedAt->timeIntervalSince1970);
+    } else {
+        statement.bindNull(5);
+    }
+    statement.bindInt64(6, index.accessCount);
+    statement.bindText(7, rawValue(index.contentType));
+    statement.bindOptionalText(8, index.bundleIdentifier);
+    statement.bindOptionalText(9, index.classification);
+    statement.stepDone();
+}
+
+void ClipboardHistoryStoreContext::write(const ClipboardHistoryContent& content) {
+    SQLiteStatement statement = connection_->prepare(
+        std::string("INSERT INTO ClipboardHistoryContent (") + kContentColumns +
+        ") VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET content = excluded.content, "
+        "imageData = excluded.imageData, ocrText = excluded.ocrText, "
+        "richTextRTFData = excluded.richTextRTFData, richTextHTMLData = excluded.richTextHTMLData, "
+        "duplicateFingerprint = excluded.duplicateFingerprint;");
+    statement.bindText(1, content.id);
+    constexpr auto borrowed = SQLiteStatement::Bytes::borrowed;
+    statement.bindText(2, content.content, borrowed);
+    statement.bindOptionalBlob(3, content.imageData, borrowed);
+    statement.bindOptionalText(4, content.ocrText, borrowed);
+    statement.bindOptionalBlob(5, content.richTextRTFData, borrowed);
+    statement.bindOptionalBlob(6, content.richTextHTMLData, borrowed);
+    statement.bindOptionalText(7, content.duplicateFingerprint);
+    statement.stepDone();
+}
+
 void ClipboardHistoryStoreContext::apply(const Change& change) {
     if (const auto* index = std::get_if<ClipboardHistoryIndex>(&change)) {
-        SQLiteStatement statement = connection_->prepare(
-            std::string("INSERT INTO ClipboardHistoryIndex (") + kIndexColumns +
-            ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET preview = excluded.preview, "
-            "searchText = excluded.searchText, createdAt = excluded.createdAt, "
-            "lastAccessedAt = excluded.lastAccessedAt, accessCount = excluded.accessCount, "
-            "contentType = excluded.contentType, bundleIdentifier = excluded.bundleIdentifier, "
-            "classification = excluded.classification;");
-        statement.bindText(1, index->id);
-        statement.bindText(2, index->preview);
-        // The change outlives the statement: its big texts are read in place.
-        statement.bindText(3, index->searchText, SQLiteStatement::Bytes::borrowed);
-        statement.bindDouble(4, index->createdAt.timeIntervalSince1970);
-        if (index->lastAccessedAt) {
-            statement.bindDouble(5, index->lastAccessedAt->timeIntervalSince1970);
-        } else {
-            statement.bindNull(5);
-        }
-        statement.bindInt64(6, index->accessCount);
-        statement.bindText(7, rawValue(index->contentType));
-        statement.bindOptionalText(8, index->bundleIdentifier);
-        statement.bindOptionalText(9, index->classification);
-        statement.stepDone();
+        write(*index, index->searchText);
     } else if (const auto* content = std::get_if<ClipboardHistoryContent>(&change)) {
-        SQLiteStatement statement = connection_->prepare(
-            std::string("INSERT INTO ClipboardHistoryContent (") + kContentColumns +
-            ") VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET content = excluded.content, "
-            "imageData = excluded.imageData, ocrText = excluded.ocrText, "
-            "richTextRTFData = excluded.richTextRTFData, richTextHTMLData = excluded.richTextHTMLData, "
-            "duplicateFingerprint = excluded.duplicateFingerprint;");
-        statement.bindText(1, content->id);
-        constexpr auto borrowed = SQLiteStatement::Bytes::borrowed;
-        statement.bindText(2, content->content, borrowed);
-        statement.bindOptionalBlob(3, content->imageData, borrowed);
-        statement.bindOptionalText(4, content->ocrText, borrowed);
-        statement.bindOptionalBlob(5, content->richTextRTFData, borrowed);
-        statement.bindOptionalBlob(6, content->richTextHTMLData, borrowed);
-        statement.bindOptionalText(7, content->duplicateFingerprint);
-        statement.stepDone();
+        write(*content);
+    } else if (const auto* entry = std::get_if<IndexSearchingContent>(&change)) {
+        write(entry->index, entry->content.content);
+        write(entry->content);
     } else if (const auto* deleteIndex = std::get_if<DeleteIndex>(&change)) {
         SQLiteStatement statement = connection_->prepare("DELETE FROM ClipboardHistoryIndex WHERE id = ?;");
         statement.bindText(1, deleteIndex->id);

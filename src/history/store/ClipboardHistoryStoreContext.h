@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -34,7 +35,8 @@ struct HistoryIndexFetch {
 struct HistoryContentFetch {
     std::optional<std::string> idEquals = std::nullopt;
     std::optional<std::string> duplicateFingerprintEquals = std::nullopt;
-    std::optional<std::string> contentEquals = std::nullopt;
+    // Read in place while the fetch runs: a big copied text is not copied to look for it.
+    std::optional<std::string_view> contentEquals = std::nullopt;
     // Only records stored without a fingerprint; with `contentEquals` one lookup of the store's index on
     // them.
     bool withoutDuplicateFingerprint = false;
@@ -94,6 +96,9 @@ public:
     // Pending until save(). Inserting a record whose id is stored already replaces that record's values.
     void insert(ClipboardHistoryIndex record);
     void insert(ClipboardHistoryContent record);
+    // Both records of one entry; with `searchTextIsContent` the index record's search text is written from
+    // the content record's text (its own is ignored), so a big text is held once.
+    void insertEntry(ClipboardHistoryIndex index, ClipboardHistoryContent content, bool searchTextIsContent);
     void deleteIndex(const std::string& id);
     void deleteContent(const std::string& id);
     void deleteAllIndexes();
@@ -119,10 +124,16 @@ private:
     };
     struct DeleteAllIndexes {};
     struct DeleteAllContents {};
+    struct IndexSearchingContent {
+        ClipboardHistoryIndex index;
+        ClipboardHistoryContent content;
+    };
     using Change = std::variant<ClipboardHistoryIndex, ClipboardHistoryContent, DeleteIndex, DeleteContent,
-                                DeleteAllIndexes, DeleteAllContents>;
+                                DeleteAllIndexes, DeleteAllContents, IndexSearchingContent>;
 
     void apply(const Change& change);
+    void write(const ClipboardHistoryIndex& index, std::string_view searchText);
+    void write(const ClipboardHistoryContent& content);
 
     std::unique_ptr<SQLiteDatabase> connection_;
     std::vector<Change> pending_;

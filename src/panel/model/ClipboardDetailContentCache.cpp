@@ -13,6 +13,12 @@ std::shared_ptr<const ClipboardHistoryContentSnapshot> ClipboardDetailContentCac
 
 void ClipboardDetailContentCache::store(const std::string& id,
                                         std::shared_ptr<const ClipboardHistoryContentSnapshot> content) {
+    // A big content is not kept once it is no longer shown: it is read again if it is shown again.
+    if (content && content->content.size() > largestKeptBytes) {
+        contents_.erase(id);
+        order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+        return;
+    }
     contents_[id] = std::move(content);
     order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
     order_.push_back(id);

@@ -18,6 +18,8 @@ namespace quorvane {
 class ClipboardDetailContentCache {
 public:
     explicit ClipboardDetailContentCache(std::size_t limit = 6) : limit_(limit) {}
+    // Texts larger than this are not kept.
+    static constexpr std::size_t largestKeptBytes = 4 * 1'048'576;
 
     // Contents are shared, not copied: an entry's text may be megabytes.
     std::shared_ptr<const ClipboardHistoryContentSnapshot> content(const std::string& id) const;

@@ -1,5 +1,6 @@
 #include "panel/model/ClipboardDetailViewModel.h"
 
+#include <array>
 #include <iostream>
 #include <utility>
 
@@ -53,6 +54,20 @@ ClipboardDetailViewModel::~ClipboardDetailViewModel() {
 std::optional<std::string> ClipboardDetailViewModel::formattedPlainText() const {
     if (!isFormatted_ || !formattedText_) return std::nullopt;
     return formattedText_->text;
+}
+
+std::string ClipboardDetailViewModel::shownText(std::string_view text, AppLanguage language) {
+    if (text.size() <= shownTextBytes) return std::string(text);
+    std::size_t end = shownTextBytes;
+    // Back to the start of a character: continuation bytes are 10xxxxxx.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    std::string shown(text.substr(0, end));
+    shown += "\n\n";
+    const std::string shownSize = ClipboardDetailMetadata::byteCountText(end, language);
+    const std::string wholeSize = ClipboardDetailMetadata::byteCountText(text.size(), language);
+    const std::array<L10nArgument, 2> sizes{L10nArgument(shownSize), L10nArgument(wholeSize)};
+    shown += L10n::textIn(language, L10nKey::detailTextCutShort, sizes);
+    return shown;
 }
 
 void ClipboardDetailViewModel::showItem(const ClipboardHistoryIndexSnapshot& item,
@@ -194,11 +209,13 @@ void ClipboardDetailViewModel::renderText(bool keepPosition) {
     const auto formatted = isFormatted_ ? formattedText_ : nullptr;
     auto build = drawing_.makeDocumentBuilder();
     auto alive = alive_;
+    const AppLanguage language = AppLanguage::current();
     renderQueue_->async([=, this, main = &mainQueue_]() mutable {
         if (!alive->load()) return;
         rendered->prepared = std::make_shared<const ClipboardDetailPreparedText>(
-            formatted ? ClipboardDetailPreparedText::colored(*formatted, rendered->query)
-                      : ClipboardDetailPreparedText::plain(content->content, rendered->query));
+            formatted
+                ? ClipboardDetailPreparedText::colored(*formatted, rendered->query)
+                : ClipboardDetailPreparedText::plain(shownText(content->content, language), rendered->query));
         rendered->document = build(*rendered->prepared);
         // Handed over whole: a document the main thread leaves unused must be freed there, not here.
         postWhileAlive(*main, alive, [this, rendered = std::move(rendered), keepPosition] {

@@ -14,9 +14,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/JobQueue.h"
 #include "classification/formatting/ColoredText.h"
+#include "l10n/AppLanguage.h"
 #include "model/ClipboardHistoryContentSnapshot.h"
 #include "model/ClipboardHistoryIndexSnapshot.h"
 #include "panel/model/ClipboardDetailDrawing.h"
@@ -58,6 +60,12 @@ public:
     void coloursChanged();
     // A document the drawing no longer shows: freeing a large one takes long, so the render queue does it.
     void freeOnWorker(std::unique_ptr<ClipboardDetailDrawnContent> document);
+
+    // A text is shown up to this many bytes, ended at a whole character, with a line saying the rest is left
+    // out: a text of hundreds of megabytes would take gigabytes to lay out.
+    static constexpr std::size_t shownTextBytes = 1'048'576;
+    // `text` as the pane shows it: whole up to shownTextBytes, else its head and the line saying so.
+    static std::string shownText(std::string_view text, AppLanguage language);
 
     bool isFormatted() const { return isFormatted_; }
     // The id of the entry on screen; none while the placeholder shows.

@@ -72,6 +72,20 @@ TEST(ClipboardDetailLoadStateTest, SeventhLoadEvictsTheFirstEvenAfterACacheHit) 
     EXPECT_EQ(state.cache().size(), 6u);
 }
 
+TEST(ClipboardDetailLoadStateTest, AHugeContentIsNotKeptOnceLoaded) {
+    ClipboardDetailContentCache cache;
+    cache.store("small", content("small"));
+    auto huge = std::make_shared<ClipboardHistoryContentSnapshot>(*content("huge"));
+    huge->content.assign(ClipboardDetailContentCache::largestKeptBytes + 1, 'x');
+    cache.store("huge", huge);
+    EXPECT_FALSE(cache.content("huge"));
+    EXPECT_TRUE(cache.content("small"));
+    // A content kept while it was small goes when a big one comes for the same entry.
+    cache.store("small", huge);
+    EXPECT_FALSE(cache.content("small"));
+    EXPECT_EQ(cache.size(), 0u);
+}
+
 TEST(ClipboardDetailLoadStateTest, LateFormattingAndMetadataAreRecognised) {
     ClipboardDetailLoadState state;
     const auto formatting = state.beginFormatting();

@@ -165,6 +165,34 @@ TEST_F(ClipboardDetailViewModelTest, PlaceholderStaysWhenALateLoadArrives) {
     EXPECT_EQ(drawing.builds, 0);
 }
 
+// A huge text is laid out only up to a head that ends on a whole character, and says what is left out;
+// a text at the bound is shown whole.
+TEST_F(ClipboardDetailViewModelTest, AHugeTextShowsItsHeadAndSaysTheRestIsLeftOut) {
+    constexpr std::size_t bound = ClipboardDetailViewModel::shownTextBytes;
+    const std::string atBound(bound, 'a');
+    EXPECT_EQ(ClipboardDetailViewModel::shownText(atBound, AppLanguage::english), atBound);
+
+    // A three-byte character straddles the bound: it goes whole to the part left out.
+    std::string huge(bound - 1, 'a');
+    huge += "\u4e2d";
+    huge += std::string(3 * bound, 'b');
+    const std::string english = ClipboardDetailViewModel::shownText(huge, AppLanguage::english);
+    EXPECT_EQ(english.substr(0, bound - 1), huge.substr(0, bound - 1));
+    EXPECT_EQ(english.substr(bound - 1, 2), "\n\n");
+    EXPECT_NE(english.find("Only the first 1.0 MB of this text (4.2 MB) is shown here."), std::string::npos)
+        << english.substr(bound - 1);
+    const std::string chinese = ClipboardDetailViewModel::shownText(huge, AppLanguage::simplifiedChinese);
+    EXPECT_NE(chinese.find("\u590d\u5236\u6216\u7c98\u8d34"), std::string::npos) << chinese.substr(bound - 1);
+
+    contents["huge"] = textContent("huge", huge);
+    model->showItem(detailEntry("huge"), "");
+    settle();
+    ASSERT_EQ(drawing.screen, "document");
+    // Long lines are broken for layout, which adds a little.
+    EXPECT_LT(drawing.shownText().size(), bound + bound / 100);
+    EXPECT_EQ(drawing.shownText().substr(0, 3), u"aaa");
+}
+
 // The worker may fall behind the keys: only the entry selected last reaches the screen, and the documents
 // built for the others are freed unused.
 TEST_F(ClipboardDetailViewModelTest, OnlyTheNewestEntryIsDrawnWhenTheWorkerFallsBehind) {

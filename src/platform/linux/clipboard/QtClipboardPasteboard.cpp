@@ -86,6 +86,15 @@ void QtClipboardPasteboard::takeCopy(X11ClipboardItem item) {
     announceChange();
 }
 
+void QtClipboardPasteboard::releaseCapturedText() {
+    // A short text stays: pasting it into the search field reads it here.
+    constexpr std::size_t largeTextBytes = 1'048'576;
+    if (!watcher_ || !item_.text || item_.text->size() < largeTextBytes) return;
+    // Swapped out, not cleared: a cleared string keeps its buffer.
+    std::optional<std::string> released;
+    std::swap(item_.text, released);
+}
+
 bool QtClipboardPasteboard::holdsOwnItem() const {
     if (watcher_) return ownItem_;
     return clipboard_->ownsClipboard();
