@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/NoHotkeyRegistrar.h"
+#include "app/UnavailableLaunchAtLoginManager.h"
 #include "app/model/NoopAppUpdater.h"
 #include "base/Logger.h"
 #include "base/SerialQueue.h"
@@ -47,22 +49,6 @@ std::string messagesLocale() {
     }
     return "C";
 }
-
-// Stands in when the platform gives no hot-key registrar: nothing is grabbed, every registration fails.
-class NoHotkeyRegistrar final : public HotkeyRegistrar {
-public:
-    Result registerHotkey(std::uint16_t, std::uint64_t, std::uint32_t) override {
-        return {statusNoDisplay, 0};
-    }
-    void unregisterHotkey(HotkeyRef) override {}
-    Subscription installPressHandler(PressHandler) override { return {}; }
-};
-
-class UnavailableLaunchAtLoginManager final : public LaunchAtLoginManaging {
-public:
-    LaunchAtLoginStatus status() const override { return LaunchAtLoginStatus::unknown; }
-    void setEnabled(bool) override { throw LaunchAtLoginManagerError(); }
-};
 
 }  // namespace
 
