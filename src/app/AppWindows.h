@@ -19,6 +19,7 @@
 #include "platform/DefaultsValue.h"
 #include "platform/FolderPicker.h"
 #include "platform/linux/qt/QtWorkspaceOpener.h"
+#include "platform/linux/x11/X11VimRemote.h"
 #include "platform/linux/x11/X11WindowActivation.h"
 #include "platform/linux/x11/XTestPasteShortcutPoster.h"
 #include "platform/linux/xdg/DesktopApplicationFileReader.h"
@@ -100,6 +101,7 @@ private:
     // panel.
     std::unique_ptr<X11WindowActivation> windowActivation_;
     std::unique_ptr<XTestPasteShortcutPoster> pasteShortcutPoster_;
+    std::unique_ptr<X11VimRemote> vimRemote_;
     std::unique_ptr<PasteBackPerformer> pasteBack_;
     std::unique_ptr<FloatingPanelAssembly> floatingPanel_;
     std::unique_ptr<ClipboardPanelAssembly> clipboardPanel_;

@@ -87,6 +87,10 @@ void PasteBackPerformer::postIfStillActive() {
         finish(PasteBackOutcome::notPasteable);
         return;
     }
+    if (pastedThroughVimServer(method)) {
+        finish(PasteBackOutcome::posted);
+        return;
+    }
     if (method.needsPrimarySelection() && !preparePrimarySelection(method)) {
         finish(PasteBackOutcome::notPasteable);
         return;
@@ -114,6 +118,38 @@ void PasteBackPerformer::postIfStillActive() {
                      kLogCategory);
     }
     finish(PasteBackOutcome::posted);
+}
+
+bool PasteBackPerformer::pastedThroughVimServer(const PasteMethod& method) {
+    if (!vimRemote_ || method.program != "gvim" || !pasteboard_.string()) return false;
+    const std::string window = std::to_string(target_.window);
+    const auto server = vimRemote_->serverFor(target_);
+    if (!server) {
+        Logger::info("No Vim server serves window " + window + "; gvim gets its Shift+Insert", kLogCategory);
+        return false;
+    }
+    const auto mode = vimRemote_->mode(*server);
+    if (!mode) {
+        Logger::warning(
+            "Vim server " + *server + " did not tell its mode in time; gvim gets its Shift+Insert",
+            kLogCategory);
+        return false;
+    }
+    const auto keys = vimPasteKeys(*mode);
+    if (!keys) {
+        Logger::info("No paste keys are known for Vim mode " + *mode + "; gvim gets its Shift+Insert",
+                     kLogCategory);
+        return false;
+    }
+    if (!vimRemote_->sendKeys(*server, *keys)) {
+        // They may still arrive: a Shift+Insert as well could paste twice.
+        Logger::warning("Sent " + std::string(*keys) + " to Vim server " + *server + " of window " + window +
+                            "; it did not confirm taking them, so the paste is not confirmed",
+                        kLogCategory);
+        return true;
+    }
+    Logger::info("Pasted into window " + window + " (gvim, mode " + *mode + ")", kLogCategory);
+    return true;
 }
 
 bool PasteBackPerformer::preparePrimarySelection(const PasteMethod& method) {

@@ -12,6 +12,7 @@
 #include "platform/MainQueue.h"
 #include "platform/PasteShortcutPoster.h"
 #include "platform/Pasteboard.h"
+#include "platform/VimRemote.h"
 #include "platform/WindowActivation.h"
 
 namespace quorvane {
@@ -47,11 +48,18 @@ public:
 
     bool isBusy() const { return busy_; }
 
+    // gvim pastes through its Vim server where it has one: the keys that paste in the mode it is in, which
+    // need no mapping. Without it (or with no server answering) gvim gets its Shift+Insert, unconfirmed.
+    void setVimRemote(VimRemote* vimRemote) { vimRemote_ = vimRemote; }
+
 private:
     void poll();
     void postIfStillActive();
     // Puts the entry's text on the primary selection; false (logged) when there is none to put there.
     bool preparePrimarySelection(const PasteMethod& method);
+    // True when the paste went through gvim's Vim server (made, or sent and unconfirmed): nothing else is
+    // to be posted.
+    bool pastedThroughVimServer(const PasteMethod& method);
     void finish(PasteBackOutcome outcome);
 
     MainQueue& mainQueue_;
@@ -59,6 +67,7 @@ private:
     PasteShortcutPoster& poster_;
     Pasteboard& pasteboard_;
     double activationTimeout_;
+    VimRemote* vimRemote_ = nullptr;
 
     bool busy_ = false;
     ReturnTarget target_;

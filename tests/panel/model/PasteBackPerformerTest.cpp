@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "panel/model/PasteBackPerformer.h"
 #include "platform/memory/FakeClock.h"
 #include "platform/memory/InMemoryPasteboard.h"
+#include "platform/memory/InMemoryVimRemote.h"
 #include "platform/memory/InMemoryWindowActivation.h"
 #include "platform/memory/ManualRunLoop.h"
 #include "platform/memory/RecordingPasteShortcutPoster.h"
@@ -186,6 +189,86 @@ TEST_F(PasteBackPerformerTest, UnknownTerminalOrAnImageForXtermGetsNoKeystrokeAn
     EXPECT_EQ(pasteboard_.primarySelection(), std::nullopt);
     EXPECT_EQ(outcomes_.back(), PasteBackOutcome::notPasteable);
     EXPECT_FALSE(logs_.contains("INFO", "Pasted into window"));
+}
+
+// gvim with a Vim server gets, through it, the keys that paste the clipboard in its mode with no mapping,
+// and the paste is reported made only when the server took them.
+class GvimPasteBackTest : public PasteBackPerformerTest {
+protected:
+    GvimPasteBackTest() {
+        activation_.setWindowClass(editor_.window, WindowClass{"gvim", "Gvim"});
+        EXPECT_TRUE(pasteboard_.writeText("<Esc>:q!\n\u00e9", std::nullopt, std::nullopt));
+        vim_.serve(editor_.window, "GVIM1");
+        performer_.setVimRemote(&vim_);
+    }
+
+    InMemoryVimRemote vim_;
+};
+
+TEST_F(GvimPasteBackTest, EachModeGetsItsOwnKeysThroughTheServerAndNoShiftInsert) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"i", "<C-R><C-O>+"}, {"R", "<C-R><C-O>+"}, {"Rv", "<C-R><C-O>+"}, {"ic", "<C-R><C-O>+"},
+        {"n", "\"+P"},        {"niI", "\"+P"},      {"v", "\"+p"},         {"V", "\"+p"},
+        {"\x16", "\"+p"},     {"c", "<C-R><C-R>+"},
+    };
+    for (const auto& [mode, keys] : cases) {
+        SCOPED_TRACE(mode);
+        activation_.setActiveWindow(panel_);
+        vim_.setMode(mode);
+        paste();
+        loop_.advance(1);
+        ASSERT_FALSE(vim_.sent().empty());
+        EXPECT_EQ(vim_.sent().back(), (InMemoryVimRemote::Sent{"GVIM1", keys}));
+        EXPECT_TRUE(logs_.contains("INFO", "Pasted into window 44040195 (gvim, mode " + mode + ")"));
+        EXPECT_EQ(outcomes_.back(), PasteBackOutcome::posted);
+    }
+    EXPECT_EQ(vim_.sent().size(), std::size(cases));
+    EXPECT_EQ(poster_.postCount(), 0);
+    EXPECT_EQ(pasteboard_.primarySelection(), std::nullopt) << "the + register reads the clipboard";
+}
+
+TEST_F(GvimPasteBackTest, NoServerNoAnswerOrAModeWithoutKeysKeepsTheUnconfirmedShiftInsert) {
+    const auto pasteWith = [this](std::optional<std::string> mode) {
+        activation_.setActiveWindow(panel_);
+        vim_.setMode(std::move(mode));
+        paste();
+        loop_.advance(1);
+    };
+    pasteWith(std::nullopt);
+    EXPECT_TRUE(logs_.contains("WARNING", "Vim server GVIM1 did not tell its mode in time"));
+    // An operator pending would take the keys as its motion; select mode and a terminal have no such keys.
+    for (const char* mode : {"no", "nov", "s", "t", "r", "!", "cv"}) pasteWith(mode);
+    EXPECT_TRUE(logs_.contains("INFO", "No paste keys are known for Vim mode no"));
+    vim_ = InMemoryVimRemote{};
+    pasteWith("i");
+    EXPECT_TRUE(logs_.contains("INFO", "No Vim server serves window 44040195"));
+
+    EXPECT_TRUE(vim_.sent().empty());
+    EXPECT_EQ(poster_.keystrokes(), std::vector<PasteKeystroke>(9, PasteKeystroke::shiftInsert));
+    EXPECT_EQ(pasteboard_.primarySelection(), "<Esc>:q!\n\u00e9");
+    EXPECT_TRUE(logs_.contains("INFO", "Sent Shift+Insert to window 44040195 (gvim)"));
+    EXPECT_FALSE(logs_.contains("INFO", "Pasted into window"));
+}
+
+TEST_F(GvimPasteBackTest, KeysTheServerDidNotConfirmAreNotAPasteMadeNorFollowedByShiftInsert) {
+    vim_.setMode("i");
+    vim_.setTakesKeys(false);
+    paste();
+    loop_.advance(1);
+    EXPECT_EQ(poster_.postCount(), 0) << "the keys may still arrive: a second paste must not follow";
+    EXPECT_TRUE(logs_.contains("WARNING",
+                               "Sent <C-R><C-O>+ to Vim server GVIM1 of window 44040195; it did "
+                               "not confirm taking them, so the paste is not confirmed"));
+    EXPECT_FALSE(logs_.contains("INFO", "Pasted into window"));
+
+    // An image has no text for the + register: the old way, which reports it not pasteable.
+    activation_.setActiveWindow(panel_);
+    vim_.setTakesKeys(true);
+    pasteboard_.replaceItem({{PasteboardType::png, dataFromString("\x89PNG\r\n\x1a\n")}});
+    paste();
+    loop_.advance(1);
+    EXPECT_TRUE(vim_.askedModes().size() == 1 && vim_.sent().empty());
+    EXPECT_EQ(outcomes_.back(), PasteBackOutcome::notPasteable);
 }
 
 }  // namespace
