@@ -534,6 +534,53 @@ TEST_F(ClipboardPanelDesktopTest, ReturnSendsEachEditorItsOwnPasteKeyOnceAndRepo
     }
 }
 
+// A gvim whose Vim server tells its mode gets, through the server, the keys that paste the clipboard in that
+// mode with no mapping, and the paste is reported made; one whose server does not answer in time gets the
+// Shift+Insert of old, reported only as sent. No key reaches the window in the first case.
+TEST_F(ClipboardPanelDesktopTest, GvimPastesThroughItsVimServerWhenItAnswersElseGetsShiftInsertUnconfirmed) {
+    startService();
+    copy(QString::fromUtf8("<Esc>:q!<CR> Grüße 中文"), 1);
+
+    struct Case {
+        QString mode;
+        QString expected;
+    };
+    for (const Case& server :
+         {Case{"i", "keys <C-R><C-O>+\n"}, Case{"n", "keys \"+P\n"}, Case{"silent", "key Shift+Ins\n"}}) {
+        SCOPED_TRACE(server.mode.toStdString());
+        windowOutput_.clear();
+        window_ = launch(QUORVANE_FAKE_VIM_SERVER, {server.mode});
+        ASSERT_TRUE(window_);
+        ASSERT_TRUE(waitForWindowLine("focus", 15s)) << window_->readAllStandardError().toStdString();
+        const QString windowId = tool("xdotool", {"getactivewindow"});
+
+        const qsizetype mark = log_.size();
+        openPanel(mark);
+        holdKeys("Return");
+        ASSERT_TRUE(DesktopSession::processEventsUntil(
+            [&] {
+                windowOutput_ += QString::fromUtf8(window_->readAllStandardOutput());
+                return windowOutput_.contains(server.expected);
+            },
+            10s))
+            << windowOutput_.toStdString() << "\nlog: " << logSince(mark).toStdString();
+        // A second paste would arrive within this.
+        DesktopSession::processEventsFor(800ms);
+        windowOutput_ += QString::fromUtf8(window_->readAllStandardOutput());
+        const bool answers = server.mode != "silent";
+        EXPECT_EQ(windowOutput_.count("keys ") + windowOutput_.count("key "), 1)
+            << windowOutput_.toStdString();
+        EXPECT_EQ(windowOutput_.contains("expr mode(1)"), true) << windowOutput_.toStdString();
+        const QString logged = answers
+                                   ? "Pasted into window " + windowId + " (gvim, mode " + server.mode + ")"
+                                   : "Sent Shift+Insert to window " + windowId + " (gvim)";
+        EXPECT_TRUE(logSince(mark).contains(logged)) << logSince(mark).toStdString();
+        EXPECT_EQ(logSince(mark).contains("Pasted into window"), answers) << logSince(mark).toStdString();
+        window_->kill();
+        window_->waitForFinished(5000);
+    }
+}
+
 TEST_F(ClipboardPanelDesktopTest, EveryHeldPressOfTheHotKeyTogglesTheCentredPanel) {
     startService();
     copy("alpha", 1);

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ActivateUntilFocused.h"
+
 namespace {
 
 class KeyRecorder : public QWidget {
@@ -55,21 +57,7 @@ int main(int argc, char** argv) {
     window.resize(360, 120);
     window.move(240, 180);
 
-    // Asks for activation until the window manager grants it, then leaves the focus alone so the panel can
-    // take it.
     QTimer activation;
-    QObject::connect(&activation, &QTimer::timeout, [&] {
-        if (window.isActiveWindow()) {
-            out << "focus" << Qt::endl;
-            activation.stop();
-            return;
-        }
-        window.raise();
-        window.activateWindow();
-    });
-    activation.start(200);
-
-    window.show();
-    window.activateWindow();
+    activateUntilFocused(window, activation, out);
     return application.exec();
 }

@@ -63,8 +63,9 @@ std::optional<std::string> replyTo(std::string_view bytes, unsigned serial) {
             auto end = bytes.find('\0', at);
             if (end == std::string_view::npos) end = bytes.size();
             const std::string_view option = bytes.substr(at, end - at);
-            if (option.size() >= 3 && option[1] == 's') result = std::string(option.substr(3));
-            if (option.size() >= 3 && option[1] == 'r') ours = option.substr(3) == wanted;
+            // In a reply "-s" carries the serial and "-r" the result, the other way round from a command.
+            if (option.size() >= 3 && option[1] == 'r') result = std::string(option.substr(3));
+            if (option.size() >= 3 && option[1] == 's') ours = option.substr(3) == wanted;
             at = end + 1;
         }
         if (letter == 'r' && ours) return result ? result : std::string();
@@ -114,12 +115,17 @@ std::optional<std::string> X11VimRemote::serverFor(const ReturnTarget& target) {
     const auto registry = takeProperty(connection_, askProperty(connection_, root_, registryAtom_));
     for (const RegistryEntry& entry : registryEntries(registry.get())) {
         // An entry of a server that is gone has no client.
-        if (programs_->clientProcessIdentifier(entry.window) == process) return entry.name;
+        if (programs_->clientProcessIdentifier(entry.window) == process) {
+            found_ = {entry.name, entry.window};
+            return entry.name;
+        }
     }
     return std::nullopt;
 }
 
 std::optional<xcb_window_t> X11VimRemote::commWindowOf(const std::string& server) const {
+    // The registry may still list a server that crashed under the same name.
+    if (found_ && found_->first == server) return found_->second;
     const auto registry = takeProperty(connection_, askProperty(connection_, root_, registryAtom_));
     for (const RegistryEntry& entry : registryEntries(registry.get())) {
         if (entry.name == server) return entry.window;

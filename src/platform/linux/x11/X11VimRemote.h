@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/VimRemote.h"
 
@@ -49,6 +50,8 @@ private:
     xcb_atom_t commAtom_ = 0;
     std::chrono::milliseconds deadline_;
     unsigned serial_ = 0;
+    // The server serverFor() found last, with its comm window.
+    std::optional<std::pair<std::string, xcb_window_t>> found_;
     std::unique_ptr<X11WindowProgramLookup> programs_;
 };
 
