@@ -26,8 +26,9 @@ constexpr auto primary = PasteSelection::primary;
 constexpr std::array programs{
     // gvim pastes the primary selection with Shift+Insert in every mode where Debian's system setup
     // (debian.vim) maps it; started without it (-u NONE, its own -u file) it types "<S-Insert>". No key
-    // pastes unmapped in every mode, and its mode cannot be read from outside, so the key is only sent.
-    // Ctrl+V would take the next key literally in insert mode and start a block selection in normal mode.
+    // pastes unmapped in every mode, so this key is only sent; where its Vim server tells the mode, the
+    // paste-back gives it keys for that mode instead. Ctrl+V would take the next key literally in insert
+    // mode and start a block selection in normal mode.
     PasteRow{"gvim", shiftInsert, primary, false},
     // emacs yanks with Shift+Insert, taking a changed clipboard first. Ctrl+Y does too, but modes such as
     // evil rebind it (in insert state it copies from the line above).
