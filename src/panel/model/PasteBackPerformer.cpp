@@ -17,6 +17,22 @@ std::string describedClass(const std::optional<WindowClass>& windowClass) {
     return "class " + windowClass->instance + "/" + windowClass->className;
 }
 
+// Vim's mode as Vim shows it: control characters (block selection is Ctrl+V) as "^V", so a server's answer
+// cannot break the log line.
+std::string shownVimMode(const std::string& mode) {
+    std::string shown;
+    for (const char c : mode) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            shown += '^';
+            shown += static_cast<char>(byte ^ 0x40);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 PasteBackPerformer::PasteBackPerformer(MainQueue& mainQueue, WindowActivation& activation,
@@ -137,8 +153,9 @@ bool PasteBackPerformer::pastedThroughVimServer(const PasteMethod& method) {
     }
     const auto keys = vimPasteKeys(*mode);
     if (!keys) {
-        Logger::info("No paste keys are known for Vim mode " + *mode + "; gvim gets its Shift+Insert",
-                     kLogCategory);
+        Logger::info(
+            "No paste keys are known for Vim mode " + shownVimMode(*mode) + "; gvim gets its Shift+Insert",
+            kLogCategory);
         return false;
     }
     if (!vimRemote_->sendKeys(*server, *keys)) {
@@ -148,7 +165,7 @@ bool PasteBackPerformer::pastedThroughVimServer(const PasteMethod& method) {
                         kLogCategory);
         return true;
     }
-    Logger::info("Pasted into window " + window + " (gvim, mode " + *mode + ")", kLogCategory);
+    Logger::info("Pasted into window " + window + " (gvim, mode " + shownVimMode(*mode) + ")", kLogCategory);
     return true;
 }
 

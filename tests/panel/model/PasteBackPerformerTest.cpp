@@ -219,7 +219,9 @@ TEST_F(GvimPasteBackTest, EachModeGetsItsOwnKeysThroughTheServerAndNoShiftInsert
         loop_.advance(1);
         ASSERT_FALSE(vim_.sent().empty());
         EXPECT_EQ(vim_.sent().back(), (InMemoryVimRemote::Sent{"GVIM1", keys}));
-        EXPECT_TRUE(logs_.contains("INFO", "Pasted into window 44040195 (gvim, mode " + mode + ")"));
+        // Block selection's Ctrl+V is shown as Vim shows it, not as a control character in the log.
+        const std::string shown = mode == "\x16" ? "^V" : mode;
+        EXPECT_TRUE(logs_.contains("INFO", "Pasted into window 44040195 (gvim, mode " + shown + ")"));
         EXPECT_EQ(outcomes_.back(), PasteBackOutcome::posted);
     }
     EXPECT_EQ(vim_.sent().size(), std::size(cases));
@@ -237,8 +239,9 @@ TEST_F(GvimPasteBackTest, NoServerNoAnswerOrAModeWithoutKeysKeepsTheUnconfirmedS
     pasteWith(std::nullopt);
     EXPECT_TRUE(logs_.contains("WARNING", "Vim server GVIM1 did not tell its mode in time"));
     // An operator pending would take the keys as its motion; select mode and a terminal have no such keys.
-    for (const char* mode : {"no", "nov", "s", "t", "r", "!", "cv"}) pasteWith(mode);
+    for (const char* mode : {"no", "nov", "s", "t", "r", "!", "cv\n\x13"}) pasteWith(mode);
     EXPECT_TRUE(logs_.contains("INFO", "No paste keys are known for Vim mode no"));
+    EXPECT_TRUE(logs_.contains("INFO", "No paste keys are known for Vim mode cv^J^S;"));
     vim_ = InMemoryVimRemote{};
     pasteWith("i");
     EXPECT_TRUE(logs_.contains("INFO", "No Vim server serves window 44040195"));
