@@ -536,10 +536,20 @@ TEST_F(ClipboardPanelDesktopTest, ReturnSendsEachEditorItsOwnPasteKeyOnceAndRepo
 
 // A gvim whose Vim server tells its mode gets, through the server, the keys that paste the clipboard in that
 // mode with no mapping, and the paste is reported made; one whose server does not answer in time gets the
-// Shift+Insert of old, reported only as sent. No key reaches the window in the first case.
+// Shift+Insert of old, reported only as sent. No key reaches the window in the first case, and another gvim,
+// listed first in the registry, gets nothing.
 TEST_F(ClipboardPanelDesktopTest, GvimPastesThroughItsVimServerWhenItAnswersElseGetsShiftInsertUnconfirmed) {
     startService();
     copy(QString::fromUtf8("<Esc>:q!<CR> Grüße 中文"), 1);
+    const auto other = launch(QUORVANE_FAKE_VIM_SERVER, {"i", "GVIM"});
+    ASSERT_TRUE(other);
+    QString otherOutput;
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            otherOutput += QString::fromUtf8(other->readAllStandardOutput());
+            return otherOutput.contains("focus");
+        },
+        15s));
 
     struct Case {
         QString mode;
@@ -549,7 +559,7 @@ TEST_F(ClipboardPanelDesktopTest, GvimPastesThroughItsVimServerWhenItAnswersElse
          {Case{"i", "keys <C-R><C-O>+\n"}, Case{"n", "keys \"+P\n"}, Case{"silent", "key Shift+Ins\n"}}) {
         SCOPED_TRACE(server.mode.toStdString());
         windowOutput_.clear();
-        window_ = launch(QUORVANE_FAKE_VIM_SERVER, {server.mode});
+        window_ = launch(QUORVANE_FAKE_VIM_SERVER, {server.mode, "GVIM1"});
         ASSERT_TRUE(window_);
         ASSERT_TRUE(waitForWindowLine("focus", 15s)) << window_->readAllStandardError().toStdString();
         const QString windowId = tool("xdotool", {"getactivewindow"});
@@ -579,6 +589,10 @@ TEST_F(ClipboardPanelDesktopTest, GvimPastesThroughItsVimServerWhenItAnswersElse
         window_->kill();
         window_->waitForFinished(5000);
     }
+    otherOutput += QString::fromUtf8(other->readAllStandardOutput());
+    EXPECT_EQ(otherOutput.trimmed(), "focus") << "the other gvim was asked or given keys";
+    other->kill();
+    other->waitForFinished(5000);
 }
 
 TEST_F(ClipboardPanelDesktopTest, EveryHeldPressOfTheHotKeyTogglesTheCentredPanel) {

@@ -1,6 +1,7 @@
 // A window of class gvim/Gvim whose program serves Vim's X11 client-server protocol as gvim does, without
-// being Vim: it registers "<comm window> GVIM" in the root window's VimRegistry, answers every expression
-// with the mode it is started with ("FakeVimServer <mode>"; "silent" answers nothing) and prints what it
+// being Vim: it registers "<comm window> <name>" in the root window's VimRegistry, answers every expression
+// with the mode it is started with ("FakeVimServer <mode> [name]", GVIM by default; mode "silent" answers
+// nothing) and prints what it
 // is given: "focus" once active, "keys <keys>" for each "k" command, "expr <expression>" for each
 // expression and "key <keys>" for each key pressed in its window.
 
@@ -33,7 +34,8 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
 
 class VimServer : public QAbstractNativeEventFilter {
 public:
-    VimServer(xcb_connection_t* connection, xcb_window_t root, std::string mode, QTextStream& out)
+    VimServer(xcb_connection_t* connection, xcb_window_t root, const char* name, std::string mode,
+              QTextStream& out)
         : connection_(connection), mode_(std::move(mode)), out_(out) {
         comm_ = atom(connection, "Comm");
         commWindow_ = xcb_generate_id(connection);
@@ -41,7 +43,8 @@ public:
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, commWindow_, root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, values);
         char entry[64];
-        const int length = std::snprintf(entry, sizeof entry, "%x GVIM", static_cast<unsigned>(commWindow_));
+        const int length =
+            std::snprintf(entry, sizeof entry, "%x %s", static_cast<unsigned>(commWindow_), name);
         xcb_change_property(connection, XCB_PROP_MODE_APPEND, root, atom(connection, "VimRegistry"),
                             XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(length + 1), entry);
         xcb_flush(connection);
@@ -135,7 +138,7 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        QTextStream(stderr) << "usage: FakeVimServer <mode>|silent" << Qt::endl;
+        QTextStream(stderr) << "usage: FakeVimServer <mode>|silent [name]" << Qt::endl;
         return 2;
     }
     qputenv("RESOURCE_NAME", "gvim");
@@ -147,7 +150,7 @@ int main(int argc, char** argv) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
 
     QTextStream out(stdout);
-    VimServer server(connection, screen->root, argv[1], out);
+    VimServer server(connection, screen->root, argc > 2 ? argv[2] : "GVIM", argv[1], out);
     application.installNativeEventFilter(&server);
 
     KeyWindow window(out);
