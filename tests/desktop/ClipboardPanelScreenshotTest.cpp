@@ -140,6 +140,20 @@ protected:
         const QImage image = window->grab().toImage();
         ASSERT_TRUE(image.save(name)) << name.toStdString();
     }
+    // Lists a text entry above the others, with `text` as its content.
+    void addFirst(const std::string& id, const std::string& preview, const std::string& text,
+                  Date createdAt) {
+        ClipboardHistoryIndexSnapshot entry;
+        entry.id = id;
+        entry.preview = preview;
+        entry.searchText = preview;
+        entry.createdAt = createdAt;
+        history_->entries.insert(history_->entries.begin(), entry);
+        ClipboardHistoryContentSnapshot content;
+        content.id = id;
+        content.content = text;
+        history_->contents[id] = content;
+    }
     // What typing `text` into the search field reports, without depending on where the keyboard focus is.
     void type(const QString& text) {
         controller_->clipboardPanel().searchField()->replaceText(text);
@@ -254,16 +268,7 @@ TEST_P(ClipboardPanelScreenshotTest, HugeEntryEndsWithWhatIsLeftOut) {
     std::string huge;
     while (huge.size() < 2 * ClipboardDetailViewModel::shownTextBytes)
         huge += "a copied log line, 复制的日志行, number " + std::to_string(huge.size()) + "\n";
-    ClipboardHistoryIndexSnapshot entry;
-    entry.id = "huge";
-    entry.preview = "a copied log line";
-    entry.searchText = entry.preview;
-    entry.createdAt = clock_.now();
-    history_->entries.insert(history_->entries.begin(), entry);
-    ClipboardHistoryContentSnapshot content;
-    content.id = "huge";
-    content.content = huge;
-    history_->contents["huge"] = content;
+    addFirst("huge", "a copied log line", huge, clock_.now());
 
     controller_->showPanel();
     auto& detail = controller_->clipboardDetailView();
@@ -335,16 +340,7 @@ TEST_P(ClipboardPanelScreenshotTest, RightToLeftParagraphs) {
         "Greeting in three languages\n\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, "
         "\u05DE\u05D4 \u05E9\u05DC\u05D5\u05DE\u05DA?\n\u0645\u0631\u062D\u0628\u0627 "
         "\u0628\u0627\u0644\u0639\u0627\u0644\u0645\n2026\nand English again";
-    ClipboardHistoryIndexSnapshot entry;
-    entry.id = "rtl";
-    entry.preview = text;
-    entry.searchText = text;
-    entry.createdAt = Date(clock_.now().timeIntervalSince1970 - 5);
-    history_->entries.insert(history_->entries.begin(), entry);
-    ClipboardHistoryContentSnapshot content;
-    content.id = "rtl";
-    content.content = text;
-    history_->contents["rtl"] = content;
+    addFirst("rtl", text, text, Date(clock_.now().timeIntervalSince1970 - 5));
 
     controller_->showPanel();
     auto& detail = controller_->clipboardDetailView();
