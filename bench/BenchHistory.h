@@ -17,6 +17,7 @@
 #include <string>
 
 #include "SearchCorpus.h"
+#include "history/ClipboardHistoryFingerprint.h"
 #include "history/ClipboardHistoryRepository.h"
 #include "history/store/ClipboardHistoryStore.h"
 
@@ -53,8 +54,7 @@ inline void writeHistory(const std::filesystem::path& file, int count, bool shor
                 source.id, source.preview, source.searchableText, source.createdAt, std::nullopt, 0,
                 ClipboardContentType::text, source.bundleIdentifier, source.classification});
             std::optional<std::string> fingerprint;
-            if (i % 100 != 99)
-                fingerprint = ClipboardHistoryRepository::textFingerprint(source.searchableText);
+            if (i % 100 != 99) fingerprint = clipboardTextFingerprint(source.searchableText);
             context.insert(ClipboardHistoryContent{source.id, source.searchableText, std::nullopt,
                                                    std::nullopt, std::nullopt, std::nullopt, fingerprint});
             if (i % 10'000 == 9'999) context.save();

@@ -1,16 +1,16 @@
 // Resident memory of the quorvane program while it captures one big copied text, and the wait for the copy
 // after it: for each size (QUORVANE_BENCH_SIZES_MB, default "10,100,500"), the real program is started on a
-// private X server with an empty history and the item size limit at 500 MB, the text (ASCII words) is copied
-// with xclip as another program would, and the program's /proc status is sampled every 10 ms. As soon as the
-// program has taken the text from its owner (or stored it), a short text is copied, and the time until both
-// are in the history file is the next copy's delay; five seconds later the resident memory is read again.
-// Then the panel is opened with the hot key and the big item selected with the arrow key, as a user looking
-// at it would, and sampled until its memory has not grown for three seconds; the panel is closed again.
-// Prints, in MB: idle, the peak above idle (samples and the high-water mark), the seconds until the next copy
-// was made, the next copy's delay, the resident memory above idle afterwards, the peak above idle while the
-// panel shows the big item and the resident memory above idle once it is closed. QUORVANE_BENCH_PROGRAM
-// names another build of the program to measure (an earlier one, for comparison). Not a timing of the code:
-// the figures are the result.
+// private X server with an empty history and the item size limit at 500 MB, the text (ASCII words, or
+// QUORVANE_BENCH_TEXT=chinese for lines that begin in Chinese) is copied with xclip as another program would,
+// and the program's /proc status is sampled every 10 ms. As soon as the program has taken the text from its
+// owner (or stored it), a short text is copied, and the time until both are in the history file is the next
+// copy's delay; five seconds later the resident memory is read again. Then the panel is opened with the hot
+// key and the big item selected with the arrow key, as a user looking at it would, and sampled until its
+// memory has not grown for three seconds; the panel is closed again. Prints, in MB: idle, the peak above idle
+// (samples and the high-water mark), the seconds until the next copy was made, the next copy's delay, the
+// resident memory above idle afterwards, the peak above idle while the panel shows the big item and the
+// resident memory above idle once it is closed. QUORVANE_BENCH_PROGRAM names another build of the program to
+// measure (an earlier one, for comparison). Not a timing of the code: the figures are the result.
 
 #include <sqlite3.h>
 
@@ -65,7 +65,12 @@ std::vector<int> sizesInMegabytes() {
 
 void writeText(const std::filesystem::path& file, std::size_t bytes) {
     std::ofstream out(file, std::ios::binary);
-    const std::string line = "the quick brown fox jumps over the lazy dog while copying 0123456789\n";
+    // QUORVANE_BENCH_TEXT=chinese begins every line with Chinese, so the text's head gets its pinyin.
+    const char* kind = std::getenv("QUORVANE_BENCH_TEXT");
+    const std::string line =
+        kind != nullptr && std::string(kind) == "chinese"
+            ? "\u526a\u8d34\u677f\u5386\u53f2 the quick brown fox jumps over the lazy dog 0123456789\n"
+            : "the quick brown fox jumps over the lazy dog while copying 0123456789\n";
     std::size_t written = 0;
     while (written + line.size() <= bytes) {
         out << line;

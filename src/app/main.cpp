@@ -11,6 +11,7 @@
 #include "app/widgets/TrayIcon.h"
 #include "base/Logger.h"
 #include "base/PrivateDirectory.h"
+#include "base/ReleaseFreedMemory.h"
 #include "l10n/StandardAppLanguage.h"
 #include "model/SearchTextNormalizer.h"
 #include "platform/Clock.h"
@@ -42,6 +43,7 @@
 
 int main(int argc, char* argv[]) {
     using namespace quorvane;
+    returnLargeBlocksToTheSystem();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Quorvane");
     // Our windows carry this desktop-file id, and copies made in them are our own.

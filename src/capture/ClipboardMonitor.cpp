@@ -190,7 +190,7 @@ void ClipboardMonitor::checkPasteboard() {
     QUORVANE_EXPECT_ON(platform_.mainQueue);
     if (isTemporarilyPaused_) return;
 
-    const Pasteboard& pasteboard = platform_.pasteboard;
+    Pasteboard& pasteboard = platform_.pasteboard;
     const std::int64_t changeCount = pasteboard.changeCount();
     // Most polls end here, so they read nothing else: an idle service must cost next to nothing.
     if (changeCount == lastChangeCount_) return;
@@ -223,18 +223,17 @@ void ClipboardMonitor::checkPasteboard() {
     std::size_t payloadBytes = 0;
     if (const ClipboardImagePayload* image = payload->image()) {
         payloadBytes = image->imageData.size();
-        captureImage(*image, source, ocrEnabled);
+        captureImage(*image, std::move(payload->duplicateFingerprint), source, ocrEnabled);
     } else if (ClipboardTextPayload* text = std::get_if<ClipboardTextPayload>(&payload->content)) {
         payloadBytes = text->byteCount();
-        platform_.pasteboard.releaseCapturedText();
-        captureText(std::move(*text), source);
+        captureText(std::move(*text), std::move(payload->duplicateFingerprint), source);
     }
     payload.reset();
     // The copies a large item went through while it was saved stay with the allocator unless handed back.
     if (payloadBytes >= largePayloadBytes) releaseFreedMemory();
 }
 
-void ClipboardMonitor::captureImage(const ClipboardImagePayload& payload,
+void ClipboardMonitor::captureImage(const ClipboardImagePayload& payload, std::string duplicateFingerprint,
                                     const std::optional<std::string>& bundleIdentifier, bool recognizeText) {
     services_.autoCleanupRunner.runIfNeeded(ClipboardContentType::image, false);
     const ClipboardHistoryUsageMetadata usage =
@@ -245,11 +244,12 @@ void ClipboardMonitor::captureImage(const ClipboardImagePayload& payload,
                                          .imageData = payload.imageData,
                                          .bundleIdentifier = bundleIdentifier,
                                          .lastAccessedAt = usage.lastAccessedAt,
-                                         .accessCount = usage.accessCount});
+                                         .accessCount = usage.accessCount,
+                                         .duplicateFingerprint = std::move(duplicateFingerprint)});
     if (recognizeText) startTextRecognition(payload.imageData, id, false);
 }
 
-void ClipboardMonitor::captureText(ClipboardTextPayload&& payload,
+void ClipboardMonitor::captureText(ClipboardTextPayload&& payload, std::string duplicateFingerprint,
                                    const std::optional<std::string>& bundleIdentifier) {
     services_.autoCleanupRunner.runIfNeeded(ClipboardContentType::text, false);
     // The title comes before the duplicate removal: a text without one is not saved, so nothing may be
@@ -257,8 +257,8 @@ void ClipboardMonitor::captureText(ClipboardTextPayload&& payload,
     const std::optional<std::string> title =
         ClipboardEntryTitle::make(payload.plainText, titleCharacterLimit);
     if (!title) return;
-    const ClipboardHistoryUsageMetadata usage = services_.repository->removeDuplicateTexts(
-        payload.plainText, payload.rtfData, payload.htmlData, std::nullopt);
+    const ClipboardHistoryUsageMetadata usage = services_.repository->removeDuplicateTextsByFingerprint(
+        payload.plainText, duplicateFingerprint, std::nullopt);
     const std::optional<std::string> classification = classify(payload.plainText);
     std::optional<std::string> annotated =
         SearchTextNormalizer::pinyinAnnotation(payload.plainText, withoutWaiting);
@@ -274,7 +274,8 @@ void ClipboardMonitor::captureText(ClipboardTextPayload&& payload,
                                         .classification = classification,
                                         .lastAccessedAt = usage.lastAccessedAt,
                                         .accessCount = usage.accessCount,
-                                        .searchTextIsContent = searchTextIsContent});
+                                        .searchTextIsContent = searchTextIsContent,
+                                        .duplicateFingerprint = std::move(duplicateFingerprint)});
 }
 
 std::optional<std::string> ClipboardMonitor::classify(const std::string& text) {

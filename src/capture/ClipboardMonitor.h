@@ -116,8 +116,10 @@ private:
     void handlePasteboardChange();
     void startCopyIntentMonitorIfPossible();
     void takeCurrentItemAsSeen();
-    void captureText(ClipboardTextPayload&& payload, const std::optional<std::string>& bundleIdentifier);
-    void captureImage(const ClipboardImagePayload& payload,
+    // `duplicateFingerprint` is the payload's: the content is not read again for it.
+    void captureText(ClipboardTextPayload&& payload, std::string duplicateFingerprint,
+                     const std::optional<std::string>& bundleIdentifier);
+    void captureImage(const ClipboardImagePayload& payload, std::string duplicateFingerprint,
                       const std::optional<std::string>& bundleIdentifier, bool recognizeText);
     std::optional<std::string> classify(const std::string& text);
     void startTextRecognition(const Data& imageData, const std::string& id, bool fromBacklog);

@@ -1,7 +1,8 @@
 #pragma once
 
 // What one poll read from the pasteboard: a text with its rich forms or an image with its header's
-// dimensions, together with the monitor's fingerprint of it (the repeat test). Plain value.
+// dimensions, together with the monitor's fingerprint of it (the repeat test) and the one it is stored
+// with. Plain value.
 
 #include <string>
 #include <variant>
@@ -21,6 +22,9 @@ struct ClipboardImagePayload {
 struct ClipboardMonitoredPayload {
     std::variant<ClipboardTextPayload, ClipboardImagePayload> content;
     std::string fingerprint;  // 64 lower-case hexadecimal digits
+    // What the entry is stored with and duplicates are matched on (ClipboardHistoryFingerprint.h): the
+    // image's, or the plain text's alone, whatever its rich forms.
+    std::string duplicateFingerprint;
 
     const ClipboardTextPayload* text() const { return std::get_if<ClipboardTextPayload>(&content); }
     const ClipboardImagePayload* image() const { return std::get_if<ClipboardImagePayload>(&content); }

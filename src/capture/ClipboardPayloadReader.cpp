@@ -13,6 +13,7 @@
 #include "base/WhitespaceTrimming.h"
 #include "capture/HtmlPlainText.h"
 #include "capture/RtfPlainText.h"
+#include "history/ClipboardHistoryFingerprint.h"
 #include "platform/ImageFormat.h"
 
 namespace quorvane {
@@ -89,16 +90,13 @@ Data readPrefix(int fd, std::size_t count) {
 
 }  // namespace
 
-std::string ClipboardPayloadReader::imageFingerprint(const Data& imageData) {
-    return sha256Hex(imageData);
-}
-
-std::string ClipboardPayloadReader::textPayloadFingerprint(const ClipboardTextPayload& payload) {
+std::string ClipboardPayloadReader::textPayloadFingerprint(const ClipboardTextPayload& payload,
+                                                           std::string_view textFingerprint) {
     Sha256 digest;
     const char separator = '\0';
     digest.update("text");
     digest.update(&separator, 1);
-    digest.update(payload.plainText);
+    digest.update(textFingerprint);
     digest.update(&separator, 1);
     if (payload.rtfData) digest.update(payload.rtfData->data(), payload.rtfData->size());
     digest.update(&separator, 1);
@@ -221,10 +219,14 @@ ClipboardPayloadReader::ImageRead ClipboardPayloadReader::readImagePayload(const
 
 std::optional<ClipboardTextPayload> ClipboardPayloadReader::readTextPayload(
     const Pasteboard& pasteboard) const {
+    return textPayload(pasteboard, pasteboard.string());
+}
+
+std::optional<ClipboardTextPayload> ClipboardPayloadReader::textPayload(
+    const Pasteboard& pasteboard, std::optional<std::string> plain) const {
     ClipboardTextPayload payload;
     payload.rtfData = pasteboard.data(PasteboardType::rtf);
     payload.htmlData = pasteboard.data(PasteboardType::html);
-    auto plain = pasteboard.string();
     const auto asText = [](const Data& data) {
         return std::string_view(reinterpret_cast<const char*>(data.data()), data.size());
     };
@@ -242,7 +244,7 @@ std::optional<ClipboardTextPayload> ClipboardPayloadReader::readTextPayload(
 }
 
 std::optional<ClipboardMonitoredPayload> ClipboardPayloadReader::readMonitoredPayload(
-    const Pasteboard& pasteboard, std::int64_t maxBytes, bool textEnabled, bool imageEnabled) const {
+    Pasteboard& pasteboard, std::int64_t maxBytes, bool textEnabled, bool imageEnabled) const {
     QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");
     if (imageEnabled) {
         auto read = readImagePayload(pasteboard, maxBytes);
@@ -253,8 +255,10 @@ std::optional<ClipboardMonitoredPayload> ClipboardPayloadReader::readMonitoredPa
             return std::nullopt;
         }
         if (read.image && !read.image->imageData.empty()) {
-            std::string fingerprint = imageFingerprint(read.image->imageData);
-            return ClipboardMonitoredPayload{std::move(*read.image), std::move(fingerprint)};
+            std::string fingerprint = clipboardImageFingerprint(read.image->imageData);
+            std::string duplicateFingerprint = fingerprint;
+            return ClipboardMonitoredPayload{std::move(*read.image), std::move(fingerprint),
+                                             std::move(duplicateFingerprint)};
         }
     }
     if (!textEnabled) return std::nullopt;
@@ -263,7 +267,7 @@ std::optional<ClipboardMonitoredPayload> ClipboardPayloadReader::readMonitoredPa
         Logger::warning("Ignored clipboard item larger than limit", kLogCategory);
         return std::nullopt;
     }
-    auto text = readTextPayload(pasteboard);
+    auto text = textPayload(pasteboard, pasteboard.takeString());
     if (!text) return std::nullopt;
     // Copied files are never captured as text, whatever names or paths the item also offers.
     if (!readFileURLs(pasteboard).empty()) return std::nullopt;
@@ -272,18 +276,20 @@ std::optional<ClipboardMonitoredPayload> ClipboardPayloadReader::readMonitoredPa
         Logger::warning("Ignored clipboard item larger than limit", kLogCategory);
         return std::nullopt;
     }
-    std::string fingerprint = textPayloadFingerprint(*text);
-    return ClipboardMonitoredPayload{std::move(*text), std::move(fingerprint)};
+    std::string duplicateFingerprint = clipboardTextFingerprint(text->plainText);
+    std::string fingerprint = textPayloadFingerprint(*text, duplicateFingerprint);
+    return ClipboardMonitoredPayload{std::move(*text), std::move(fingerprint),
+                                     std::move(duplicateFingerprint)};
 }
 
 std::optional<std::string> ClipboardPayloadReader::payloadFingerprint(const Pasteboard& pasteboard) const {
     QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");
     const auto read = readImagePayload(pasteboard, largestItemBytes);
-    if (read.image && !read.image->imageData.empty()) return imageFingerprint(read.image->imageData);
+    if (read.image && !read.image->imageData.empty()) return clipboardImageFingerprint(read.image->imageData);
     if (!readFileURLs(pasteboard).empty() || textFormOversized(pasteboard)) return std::nullopt;
     const auto text = readTextPayload(pasteboard);
     if (!text || trimmedWhitespaceAndNewlines(text->plainText).empty()) return std::nullopt;
-    return textPayloadFingerprint(*text);
+    return textPayloadFingerprint(*text, clipboardTextFingerprint(text->plainText));
 }
 
 }  // namespace quorvane

@@ -43,7 +43,8 @@ public:
     // The item as capture takes it: an image when image capture is on and the item has one (an oversized
     // image yields nothing, with a warning, and its text is not taken instead), else a non-blank text of
     // no copied files within the limit (a warning when it is larger), else nothing.
-    std::optional<ClipboardMonitoredPayload> readMonitoredPayload(const Pasteboard& pasteboard,
+    // The text is taken from the pasteboard (Pasteboard::takeString()).
+    std::optional<ClipboardMonitoredPayload> readMonitoredPayload(Pasteboard& pasteboard,
                                                                   std::int64_t maxBytes, bool textEnabled,
                                                                   bool imageEnabled) const;
     // The fingerprint of the item's image, else of its non-blank text when no files were copied; nothing
@@ -60,12 +61,17 @@ public:
     ImageRead imageFromFile(const std::filesystem::path& path, std::int64_t maxBytes) const;
 
     static std::vector<std::filesystem::path> readFileURLs(const Pasteboard& pasteboard);
-    static std::string textPayloadFingerprint(const ClipboardTextPayload& payload);
-    static std::string imageFingerprint(const Data& imageData);
+    // The repeat test's fingerprint of a text and its rich forms, built on the plain text's stored
+    // fingerprint (clipboardTextFingerprint()) so that the text is read once for both.
+    static std::string textPayloadFingerprint(const ClipboardTextPayload& payload,
+                                              std::string_view textFingerprint);
     static std::string oversizedImageMessage(std::string_view formatName, std::uint64_t actualBytes,
                                              std::int64_t maxBytes);
 
 private:
+    // readTextPayload() with the plain text already fetched.
+    std::optional<ClipboardTextPayload> textPayload(const Pasteboard& pasteboard,
+                                                    std::optional<std::string> plain) const;
     // Image data offered under `type` when its header states at least 2 by 2 pixels.
     std::optional<ImageDimensions> usableDimensions(const Data& imageData) const;
     // Data that must be converted to PNG: checked against the limit before it is decoded and after.

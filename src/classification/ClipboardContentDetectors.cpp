@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,18 @@ bool isAsciiNonBreak(char c) {
     return isAscii(c) && (c < 0x0A || c > 0x0D);
 }
 
+// isAsciiNonBreak() for each of the eight bytes at `bytes`.
+bool isAsciiNonBreakWord(const char* bytes) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highBits = ones * 0x80;
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    if ((word & highBits) != 0) return false;
+    // A byte from 0x0A to 0x0D sets its high bit here: it is above 0x09 and below 0x0E.
+    const std::uint64_t low = word & (ones * 0x7F);
+    return ((ones * (0x7F + 0x0E) - low) & ~word & (low + ones * (0x7F - 0x09)) & highBits) == 0;
+}
+
 bool isLineStart(std::string_view text, std::size_t offset) {
     return offset == 0 || (offset < text.size() && isLineBreak(codePointBefore(text, offset).value));
 }
@@ -128,8 +142,12 @@ bool hasMarkdownBlockMarker(std::string_view text) {
         }
         start += codePointAt(text, start).length;
         // An ASCII character other than a line break starts no line after it, and an ASCII one is a whole
-        // character: such runs are passed without decoding, so a long text is read at the speed of a scan.
-        while (start < text.size() && isAsciiNonBreak(text[start - 1]) && isAscii(text[start])) ++start;
+        // character: such runs are passed without decoding, eight bytes at a time where they can be, so a
+        // long text is read at the speed of a scan.
+        if (start < text.size() && isAsciiNonBreak(text[start - 1])) {
+            while (start + 8 <= text.size() && isAsciiNonBreakWord(text.data() + start)) start += 8;
+            while (start < text.size() && isAsciiNonBreak(text[start - 1]) && isAscii(text[start])) ++start;
+        }
     }
     return false;
 }
@@ -157,10 +175,11 @@ bool hasMarkdownLink(std::string_view text) {
     return false;
 }
 
+// `` ```[\s\S]*``` ``: two fences that do not overlap. Searched forwards only, which is many times quicker
+// than a search from the end.
 bool hasFencedCode(std::string_view text) {
     const std::size_t first = text.find("```");
-    const std::size_t last = text.rfind("```");
-    return first != std::string_view::npos && last >= first + 3;
+    return first != std::string_view::npos && text.find("```", first + 3) != std::string_view::npos;
 }
 
 // `<name` at the start; returns the offset after the name, or npos.
@@ -283,6 +302,8 @@ bool ClipboardContentDetectors::isEmailAddress(std::string_view text) {
 }
 
 bool ClipboardContentDetectors::isIPv4Address(std::string_view text) {
+    // Four numbers of up to three digits and their dots: a longer text is never split.
+    if (text.size() > 15) return false;
     const auto pieces = split(text, '.', true);
     if (pieces.size() != 4) return false;
     for (const auto piece : pieces) {
@@ -357,6 +378,15 @@ bool ClipboardContentDetectors::detectJWT(std::string_view text) {
     std::string_view token = trimmedWhitespaceAndNewlines(text);
     if (asciiLowercased(token.substr(0, 7)) == "bearer ")
         token = trimmedHorizontalWhitespace(token.substr(7));
+    // Three pieces between dots (doubled dots count as one), counted up to a fourth before a long text is
+    // split.
+    std::size_t pieceCount = 0;
+    for (std::size_t start = 0; start < token.size() && pieceCount <= 3;) {
+        const std::size_t end = std::min(token.find('.', start), token.size());
+        if (end > start) ++pieceCount;
+        start = end + 1;
+    }
+    if (pieceCount != 3) return false;
     const auto pieces = split(token, '.', false);
     return pieces.size() == 3 && decodesBase64URLToJSON(pieces[0]) && decodesBase64URLToJSON(pieces[1]) &&
            !pieces[2].empty();

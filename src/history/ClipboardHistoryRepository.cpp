@@ -6,9 +6,9 @@
 
 #include "base/Logger.h"
 #include "base/RunAndWait.h"
-#include "base/Sha256.h"
 #include "base/ThreadRule.h"
 #include "base/WhitespaceTrimming.h"
+#include "history/ClipboardHistoryFingerprint.h"
 #include "history/ClipboardHistorySearchSource.h"
 #include "history/PendingChangesGuard.h"
 #include "preferences/SettingsAccessors.h"
@@ -105,17 +105,6 @@ auto ClipboardHistoryRepository::onMain(F&& body) -> decltype(body()) {
     return runReturning([this](const std::function<void()>& job) { mainQueue_.runSync(job); }, body);
 }
 
-std::string ClipboardHistoryRepository::textFingerprint(std::string_view text) {
-    Sha256 digest;
-    digest.update(std::string_view("text\0", 5));
-    digest.update(text);
-    return digest.finalHex();
-}
-
-std::string ClipboardHistoryRepository::imageFingerprint(const Bytes& imageData) {
-    return sha256Hex(imageData);
-}
-
 bool ClipboardHistoryRepository::saveContext() {
     if (isDamaged()) {
         // Writing into a damaged file can only make it worse, and failing copy after copy says nothing new.
@@ -184,7 +173,8 @@ void ClipboardHistoryRepository::saveTextItem(NewTextItem item) {
         // The search index reads the text, not the search text; only as much as it keeps is handed over.
         ClipboardSearchSourceDocument document = ClipboardHistorySearchSource::document(
             index, ClipboardHistorySearchSource::indexedPart(item.content));
-        std::string fingerprint = textFingerprint(item.content);
+        std::string fingerprint = item.duplicateFingerprint.empty() ? clipboardTextFingerprint(item.content)
+                                                                    : std::move(item.duplicateFingerprint);
         saveNewEntry(
             std::move(index),
             {std::move(item.id), std::move(item.content), std::nullopt, std::nullopt,
@@ -206,7 +196,9 @@ void ClipboardHistoryRepository::saveImageItem(NewImageItem item) {
         // The title stands in for the content; the recognised text is what search finds.
         ClipboardSearchSourceDocument document =
             ClipboardHistorySearchSource::document(index, item.ocrText.value_or(""));
-        std::string fingerprint = imageFingerprint(item.imageData);
+        std::string fingerprint = item.duplicateFingerprint.empty()
+                                      ? clipboardImageFingerprint(item.imageData)
+                                      : std::move(item.duplicateFingerprint);
         saveNewEntry(std::move(index),
                      {std::move(item.id), std::move(item.preview), std::move(item.imageData),
                       std::move(item.ocrText), std::nullopt, std::nullopt, std::move(fingerprint)},
@@ -361,6 +353,11 @@ ClipboardHistoryUsageMetadata ClipboardHistoryRepository::finishDuplicateRemoval
 ClipboardHistoryUsageMetadata ClipboardHistoryRepository::removeDuplicateTexts(
     const std::string& text, const std::optional<Bytes>&, const std::optional<Bytes>&,
     const std::optional<std::string>& idToKeep) {
+    return removeDuplicateTextsByFingerprint(text, clipboardTextFingerprint(text), idToKeep);
+}
+
+ClipboardHistoryUsageMetadata ClipboardHistoryRepository::removeDuplicateTextsByFingerprint(
+    const std::string& text, const std::string& fingerprint, const std::optional<std::string>& idToKeep) {
     return onMain([&]() -> ClipboardHistoryUsageMetadata {
         if (!store_) return ClipboardHistoryUsageMetadata::empty;
         auto& context = store_->mainContext();
@@ -382,7 +379,7 @@ ClipboardHistoryUsageMetadata ClipboardHistoryRepository::removeDuplicateTexts(
             }
         };
         try {
-            removeTextCopies(context.fetchContents({.duplicateFingerprintEquals = textFingerprint(text)}));
+            removeTextCopies(context.fetchContents({.duplicateFingerprintEquals = fingerprint}));
             // Copies stored before fingerprints existed. Every other text copy carries this fingerprint, so
             // the look stays within the few records without one instead of comparing every stored text.
             removeTextCopies(
@@ -405,7 +402,8 @@ ClipboardHistoryUsageMetadata ClipboardHistoryRepository::removeDuplicateImages(
         PendingChangesGuard guard(context);
         std::vector<ClipboardHistoryContent> candidates;
         try {
-            candidates = context.fetchContents({.duplicateFingerprintEquals = imageFingerprint(imageData)});
+            candidates =
+                context.fetchContents({.duplicateFingerprintEquals = clipboardImageFingerprint(imageData)});
         } catch (const std::exception& error) {
             noteDamage(error);
             Logger::error(std::string("Failed to remove duplicate clipboard images: ") + error.what(),

@@ -66,6 +66,9 @@ public:
                                                        const std::optional<Bytes>& richTextRTFData,
                                                        const std::optional<Bytes>& richTextHTMLData,
                                                        const std::optional<std::string>& idToKeep) override;
+    ClipboardHistoryUsageMetadata removeDuplicateTextsByFingerprint(
+        const std::string& text, const std::string& fingerprint,
+        const std::optional<std::string>& idToKeep) override;
     ClipboardHistoryUsageMetadata removeDuplicateImages(const Bytes& imageData,
                                                         const std::optional<std::string>& idToKeep) override;
     void recordUsage(const std::string& id) override;
@@ -91,11 +94,6 @@ public:
     const std::optional<ClipboardHistorySaveFailure>& saveFailure() const { return saveState_.failure(); }
     static constexpr const char* historySaveStateDidChangeNotification =
         ClipboardHistorySaveState::didChangeNotification;
-
-    // SHA-256 (lower-case hex) of "text", one NUL byte and the text's UTF-8 bytes.
-    static std::string textFingerprint(std::string_view text);
-    // SHA-256 (lower-case hex) of the bytes as stored.
-    static std::string imageFingerprint(const Bytes& imageData);
 
 private:
     template <class F>

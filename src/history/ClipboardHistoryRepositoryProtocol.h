@@ -70,6 +70,13 @@ public:
     virtual ClipboardHistoryUsageMetadata removeDuplicateTexts(
         const std::string& text, const std::optional<Bytes>& richTextRTFData,
         const std::optional<Bytes>& richTextHTMLData, const std::optional<std::string>& idToKeep) = 0;
+    // The same for a text whose fingerprint (clipboardTextFingerprint()) the caller has already taken, so
+    // that a large text is read once per copy for it.
+    virtual ClipboardHistoryUsageMetadata removeDuplicateTextsByFingerprint(
+        const std::string& text, const std::string& fingerprint, const std::optional<std::string>& idToKeep) {
+        (void)fingerprint;
+        return removeDuplicateTexts(text, std::nullopt, std::nullopt, idToKeep);
+    }
     // The same for image entries with these exact bytes.
     virtual ClipboardHistoryUsageMetadata removeDuplicateImages(
         const Bytes& imageData, const std::optional<std::string>& idToKeep) = 0;

@@ -26,6 +26,9 @@ struct NewImageItem {
     // The usage of the entries it replaces; a negative count is stored as 0.
     std::optional<Date> lastAccessedAt{};
     std::int64_t accessCount = 0;
+    // The content's fingerprint (ClipboardHistoryFingerprint.h) when the caller has taken it; taken when
+    // saved otherwise.
+    std::string duplicateFingerprint{};
 
     friend bool operator==(const NewImageItem&, const NewImageItem&) = default;
 };

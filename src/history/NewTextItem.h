@@ -32,6 +32,9 @@ struct NewTextItem {
     // Set when the search text is the content itself (nothing to annotate): `searchText` is then left empty
     // and the content is stored as both, so a big text is not held twice while it is saved.
     bool searchTextIsContent = false;
+    // The content's fingerprint (ClipboardHistoryFingerprint.h) when the caller has taken it; taken when
+    // saved otherwise.
+    std::string duplicateFingerprint{};
 
     friend bool operator==(const NewTextItem&, const NewTextItem&) = default;
 };

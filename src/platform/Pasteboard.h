@@ -62,9 +62,9 @@ public:
         return std::nullopt;
     }
 
-    // Capture has read the item's text and keeps it from here on: a pasteboard holding a large one may let
-    // its own copy go, after which string() gives nothing for this item. Does nothing by default.
-    virtual void releaseCapturedText() {}
+    // The item's text as string() gives it, for capture to keep: a pasteboard holding a large one may hand
+    // its own copy over rather than copy it, after which string() gives nothing for this item.
+    virtual std::optional<std::string> takeString() { return string(); }
 
     // Replaces the item, in one step, with a text and, when given, its RTF and HTML forms. Returns whether
     // the item was replaced; on false the item is as it was.

@@ -11,6 +11,7 @@
 #include "capture/SystemClipboardCopyIntentMonitor.h"
 #include "capture/support/RecordingClipboardHistoryRepository.h"
 #include "classification/LocalClipboardClassificationService.h"
+#include "history/ClipboardHistoryFingerprint.h"
 #include "model/ClipboardEntryTitle.h"
 #include "model/SearchTextNormalizer.h"
 #include "platform/memory/FakeClock.h"
@@ -417,6 +418,9 @@ TEST_F(ClipboardMonitorTest, TextHandOffRemovesDuplicatesThenSavesWithTitleClass
     EXPECT_EQ(saved.lastAccessedAt, std::optional<Date>(Date(1'650'000'000)));
     EXPECT_EQ(saved.accessCount, 2);
     EXPECT_EQ(saved.classification, std::nullopt);
+    // Taken once, from the plain text alone, and handed to both steps.
+    EXPECT_EQ(saved.duplicateFingerprint, clipboardTextFingerprint(text));
+    EXPECT_EQ(repository_->fingerprintsGiven, std::vector<std::string>{clipboardTextFingerprint(text)});
 
     copyText("https://example.com/page");
     tick();
@@ -570,6 +574,7 @@ TEST_F(ClipboardMonitorTest, ImageHandOffSavesWithMergedUsageThenStoresTheRecogn
     EXPECT_EQ(saved.ocrText, std::nullopt);
     EXPECT_EQ(saved.lastAccessedAt, std::optional<Date>(Date(1'600'000'000)));
     EXPECT_EQ(saved.accessCount, 9);
+    EXPECT_EQ(saved.duplicateFingerprint, clipboardImageFingerprint(png));
 
     ASSERT_EQ(engine_.pendingRequestCount(), 1u);
     EXPECT_EQ(engine_.receivedRequests()[0].imageData, png);

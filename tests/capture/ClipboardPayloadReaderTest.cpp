@@ -5,6 +5,7 @@
 
 #include "base/Sha256.h"
 #include "capture/ClipboardPayloadReader.h"
+#include "history/ClipboardHistoryFingerprint.h"
 #include "platform/memory/InMemoryImageDecoder.h"
 #include "platform/memory/InMemoryImageProbe.h"
 #include "platform/memory/InMemoryPasteboard.h"
@@ -209,16 +210,26 @@ TEST_F(ClipboardPayloadReaderTest, AFileAddressWithARawNulIsNoCopiedFileAndTheTe
 }
 
 TEST_F(ClipboardPayloadReaderTest, TextFingerprintSeparatesTheFormsAndBlankTextHasNone) {
-    EXPECT_EQ(ClipboardPayloadReader::textPayloadFingerprint({"abc", std::nullopt, std::nullopt}),
-              sha256Hex(std::string_view("text\0abc\0\0", 10)));
+    const auto fingerprint = [](const ClipboardTextPayload& payload) {
+        return ClipboardPayloadReader::textPayloadFingerprint(payload,
+                                                              clipboardTextFingerprint(payload.plainText));
+    };
     const ClipboardTextPayload plain{"abc", std::nullopt, std::nullopt};
     const ClipboardTextPayload bold{"abc", dataFromString("{\\rtf1 \\b abc}"), std::nullopt};
     const ClipboardTextPayload italic{"abc", dataFromString("{\\rtf1 \\i abc}"), std::nullopt};
     const ClipboardTextPayload moved{"ab", std::nullopt, dataFromString("c")};
-    EXPECT_NE(ClipboardPayloadReader::textPayloadFingerprint(bold),
-              ClipboardPayloadReader::textPayloadFingerprint(italic));
-    EXPECT_NE(ClipboardPayloadReader::textPayloadFingerprint(plain),
-              ClipboardPayloadReader::textPayloadFingerprint(moved));
+    EXPECT_NE(fingerprint(bold), fingerprint(italic));
+    EXPECT_NE(fingerprint(plain), fingerprint(moved));
+    EXPECT_NE(fingerprint(plain), fingerprint(bold));
+
+    // The entry is stored with the plain text's own fingerprint, so a copy in bold replaces the plain one.
+    pasteboard.replaceItem(
+        {{PasteboardType::plainText, dataFromString("abc")}, {PasteboardType::rtf, *bold.rtfData}});
+    const auto payload = read();
+    ASSERT_TRUE(payload && payload->text());
+    EXPECT_EQ(payload->fingerprint, fingerprint(bold));
+    EXPECT_EQ(payload->fingerprint, reader.payloadFingerprint(pasteboard));
+    EXPECT_EQ(payload->duplicateFingerprint, clipboardTextFingerprint("abc"));
 
     pasteboard.replaceItem({{PasteboardType::plainText, dataFromString(" \n\t\u00A0\u2028 ")}});
     EXPECT_EQ(read(), std::nullopt);

@@ -173,6 +173,15 @@ TEST(ClipboardContentDetectorsTest, MarkdownAgreesWithTheOriginalPatterns) {
         const std::string text = generator.next();
         EXPECT_EQ(D::isMarkdown(text), original(text)) << text;
     }
+    // Long runs of plain letters with the bytes next to the line breaks' range, which are passed eight at a
+    // time: every line break inside a run must still start a line.
+    TextGenerator runs({"abcdefgh", "abcdefgh", "abcdefgh", "abc", "a", " ", "\n", "\x0B", "\f", "\r", "\t",
+                        "\x0E", "\x7F", "#", "-", "1.", "\xC2\x85", "\xE2\x80\xA9", "\xC3\xA9"},
+                       40);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = runs.next();
+        EXPECT_EQ(D::isMarkdown(text), original(text)) << text;
+    }
 }
 
 TEST(ClipboardContentDetectorsTest, HtmlElementsAndSelfClosingTags) {
@@ -214,6 +223,8 @@ TEST(ClipboardContentDetectorsTest, JwtWithDecodableHeaderAndPayload) {
     EXPECT_FALSE(D::detectJWT("eyJhbGciOiJIUzI1NiJ9.bm90IGpzb24.sig"));  // payload "not json"
     EXPECT_FALSE(D::detectJWT("eyJhbGciOiJIUzI1NiJ9.eyJhIjoxfQ"));
     EXPECT_FALSE(D::detectJWT("a.b.c"));
+    EXPECT_TRUE(D::detectJWT(".eyJhbGciOiJIUzI1NiJ9.eyJhIjoxfQ.sig."));  // dots at the ends are no pieces
+    EXPECT_FALSE(D::detectJWT("eyJhbGciOiJIUzI1NiJ9.eyJhIjoxfQ.sig.more"));
 }
 
 TEST(ClipboardContentDetectorsTest, FilePaths) {

@@ -116,6 +116,23 @@ TEST_F(QtClipboardPasteboardTest, ExternalTextCopyMovesTheCountOnceAndReadsAsUtf
     EXPECT_FALSE(pasteboard().carriesPasswordManagerHint());
 }
 
+TEST_F(QtClipboardPasteboardTest, CaptureTakesALargeTextWithoutACopyAndLeavesAShortOneInPlace) {
+    const std::string shortText = "kurz, 短い";
+    copyExternally(QByteArray::fromStdString(shortText), "UTF8_STRING");
+    EXPECT_EQ(pasteboard().takeString(), std::optional<std::string>(shortText));
+    EXPECT_EQ(pasteboard().string(), std::optional<std::string>(shortText));
+
+    std::string large;
+    while (large.size() < (2u << 20)) large += "große Kopie 大きなコピー ";
+    copyExternally(QByteArray::fromStdString(large), "UTF8_STRING");
+    const auto taken = pasteboard().takeString();
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(*taken == large);
+    // Handed over, not copied: the pasteboard keeps nothing of it.
+    EXPECT_EQ(pasteboard().string(), std::nullopt);
+    EXPECT_EQ(pasteboard().takeString(), std::nullopt);
+}
+
 TEST_F(QtClipboardPasteboardTest, TextsStartingWithAByteOrderMarkAreReadAndPastedByteForByte) {
     // A mark before JSON, a mark alone, and one that follows another so that only the first counts as
     // initial.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/Sha256.h"
+#include "history/ClipboardHistoryFingerprint.h"
 #include "history/ClipboardHistoryRepository.h"
 #include "history/ClipboardHistorySnapshotRanking.h"
 #include "history/RecordingSearchIndexStore.h"
@@ -165,9 +166,9 @@ protected:
 };
 
 TEST_F(ClipboardHistoryRepositoryTest, FingerprintsArePrefixedTextDigestsAndPlainImageDigests) {
-    EXPECT_EQ(ClipboardHistoryRepository::textFingerprint("abc"), sha256Hex(std::string("text\0abc", 8)));
-    EXPECT_EQ(ClipboardHistoryRepository::imageFingerprint(Bytes{'a', 'b', 'c'}), sha256Hex("abc"));
-    EXPECT_NE(ClipboardHistoryRepository::textFingerprint("abc"), sha256Hex("abc"));
+    EXPECT_EQ(clipboardTextFingerprint("abc"), sha256Hex(std::string("text\0abc", 8)));
+    EXPECT_EQ(clipboardImageFingerprint(Bytes{'a', 'b', 'c'}), sha256Hex("abc"));
+    EXPECT_NE(clipboardTextFingerprint("abc"), sha256Hex("abc"));
 }
 
 TEST_F(ClipboardHistoryRepositoryTest, SavedTextIsStoredIndexedByItsFullContentAndAnnouncedOnce) {

@@ -70,6 +70,12 @@ public:
         keptIds.push_back(idToKeep);
         return removedUsage;
     }
+    ClipboardHistoryUsageMetadata removeDuplicateTextsByFingerprint(
+        const std::string& text, const std::string& fingerprint,
+        const std::optional<std::string>& idToKeep) override {
+        fingerprintsGiven.push_back(fingerprint);
+        return removeDuplicateTexts(text, std::nullopt, std::nullopt, idToKeep);
+    }
     ClipboardHistoryUsageMetadata removeDuplicateImages(const Bytes& imageData,
                                                         const std::optional<std::string>& idToKeep) override {
         calls.push_back("removeDuplicateImages");
@@ -90,6 +96,8 @@ public:
     // Every call by name, in order ("removeDuplicateTexts", "saveTextItem", ...).
     std::vector<std::string> calls;
     std::vector<NewTextItem> savedTexts;
+    // The fingerprints the caller had already taken for removeDuplicateTextsByFingerprint().
+    std::vector<std::string> fingerprintsGiven;
     std::vector<NewImageItem> savedImages;
     std::vector<OCRUpdate> ocrUpdates;
     std::vector<std::string> contentRequests;

@@ -86,13 +86,14 @@ void QtClipboardPasteboard::takeCopy(X11ClipboardItem item) {
     announceChange();
 }
 
-void QtClipboardPasteboard::releaseCapturedText() {
+std::optional<std::string> QtClipboardPasteboard::takeString() {
     // A short text stays: pasting it into the search field reads it here.
     constexpr std::size_t largeTextBytes = 1'048'576;
-    if (!watcher_ || !item_.text || item_.text->size() < largeTextBytes) return;
-    // Swapped out, not cleared: a cleared string keeps its buffer.
-    std::optional<std::string> released;
-    std::swap(item_.text, released);
+    if (!watcher_ || !item_.text || item_.text->size() < largeTextBytes) return string();
+    // Swapped out, not moved from: a moved-from optional still holds a string.
+    std::optional<std::string> taken;
+    std::swap(item_.text, taken);
+    return taken;
 }
 
 bool QtClipboardPasteboard::holdsOwnItem() const {

@@ -46,7 +46,7 @@ public:
     // or the first other image type); other types give nothing.
     std::optional<Data> data(const std::string& type) const override;
     std::optional<OversizedRepresentation> oversized(const std::string& type) const override;
-    void releaseCapturedText() override;
+    std::optional<std::string> takeString() override;
     bool writeText(const std::string& plainText, const std::optional<Data>& rtfData,
                    const std::optional<Data>& htmlData) override;
     bool writeImage(const Data& imageData, const std::string& type) override;
