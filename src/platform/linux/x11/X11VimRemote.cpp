@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Logger.h"
+#include "base/ThreadRule.h"
 #include "platform/linux/x11/X11Properties.h"
 #include "platform/linux/x11/X11WindowProgramLookup.h"
 
@@ -123,6 +124,7 @@ void X11VimRemote::disconnect() {
 
 template <class Answer, class Completion>
 void X11VimRemote::request(std::function<Answer()> ask, Completion completion) {
+    QUORVANE_EXPECT_ON(mainQueue_);
     worker_.async([this, ask = std::move(ask), completion = std::move(completion)]() mutable {
         Answer answer{};
         if (!stopping_) answer = ask();
