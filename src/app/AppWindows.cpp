@@ -259,7 +259,7 @@ PasteBackServices AppWindows::pasteBack() {
         pasteShortcutPoster_ = std::make_unique<XTestPasteShortcutPoster>();
         pasteBack_ = std::make_unique<PasteBackPerformer>(assembler_.mainQueue(), *windowActivation_,
                                                           *pasteShortcutPoster_, assembler_.pasteboard());
-        vimRemote_ = std::make_unique<X11VimRemote>();
+        vimRemote_ = std::make_unique<X11VimRemote>(assembler_.mainQueue());
         pasteBack_->setVimRemote(vimRemote_.get());
     }
     return {*windowActivation_, *pasteShortcutPoster_, *pasteBack_};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -185,6 +186,54 @@ protected:
             longest = std::max(longest, found.captured(1).toInt() - found.captured(2).toInt());
         }
         return longest;
+    }
+    // The same for the turns whose wait overlapped the `span` before the first log line after `from` that
+    // contains `fragment`; -1 without that line.
+    int longestMainLoopWaitBefore(qsizetype from, const QString& fragment, std::chrono::milliseconds span) {
+        const auto timeOf = [](const QString& line) {
+            return QDateTime::fromString(line.left(23), "yyyy-MM-dd HH:mm:ss.zzz");
+        };
+        const QStringList lines = logSince(from).split('\n');
+        const auto end = std::find_if(lines.begin(), lines.end(),
+                                      [&](const QString& line) { return line.contains(fragment); });
+        if (end == lines.end() || !timeOf(*end).isValid()) return -1;
+        const QDateTime spanEnd = timeOf(*end);
+        const QDateTime spanStart = spanEnd.addMSecs(-span.count());
+        static const QRegularExpression wait(
+            "Main loop waited (\\d+) ms(?: \\((\\d+) ms of it waiting for a processor\\))?");
+        int longest = 0;
+        for (const QString& line : lines) {
+            const auto found = wait.match(line);
+            if (!found.hasMatch()) continue;
+            const int waited = found.captured(1).toInt();
+            // The line is written when the wait ends.
+            const QDateTime waitEnd = timeOf(line);
+            if (waitEnd < spanStart || waitEnd.addMSecs(-waited) > spanEnd) continue;
+            longest = std::max(longest, waited - found.captured(2).toInt());
+        }
+        return longest;
+    }
+
+    // Starts a window of class gvim whose program serves a Vim server (FakeVimServer's arguments) and waits
+    // until it has the focus.
+    void startFakeGvim(const QStringList& arguments) {
+        windowOutput_.clear();
+        window_ = launch(QUORVANE_FAKE_VIM_SERVER, arguments);
+        ASSERT_TRUE(window_);
+        ASSERT_TRUE(waitForWindowLine("focus", 15s)) << window_->readAllStandardError().toStdString();
+    }
+    // Opens the panel, pastes its selected entry with Return and waits until the window printed `expected`
+    // and the log from `mark` holds `logged`.
+    void pasteIntoFakeGvim(qsizetype mark, const QString& expected, const QString& logged = {}) {
+        openPanel(mark);
+        holdKeys("Return");
+        ASSERT_TRUE(DesktopSession::processEventsUntil(
+            [&] {
+                windowOutput_ += QString::fromUtf8(window_->readAllStandardOutput());
+                return windowOutput_.contains(expected) && logSince(mark).contains(logged);
+            },
+            10s))
+            << windowOutput_.toStdString() << "\nlog: " << logSince(mark).toStdString();
     }
 
     // Starts the text-field window and waits until its field has the focus.
@@ -558,22 +607,11 @@ TEST_F(ClipboardPanelDesktopTest, GvimPastesThroughItsVimServerWhenItAnswersElse
     for (const Case& server :
          {Case{"i", "keys <C-R><C-O>+\n"}, Case{"n", "keys \"+P\n"}, Case{"silent", "key Shift+Ins\n"}}) {
         SCOPED_TRACE(server.mode.toStdString());
-        windowOutput_.clear();
-        window_ = launch(QUORVANE_FAKE_VIM_SERVER, {server.mode, "GVIM1"});
-        ASSERT_TRUE(window_);
-        ASSERT_TRUE(waitForWindowLine("focus", 15s)) << window_->readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(startFakeGvim({server.mode, "GVIM1"}));
         const QString windowId = tool("xdotool", {"getactivewindow"});
 
         const qsizetype mark = log_.size();
-        openPanel(mark);
-        holdKeys("Return");
-        ASSERT_TRUE(DesktopSession::processEventsUntil(
-            [&] {
-                windowOutput_ += QString::fromUtf8(window_->readAllStandardOutput());
-                return windowOutput_.contains(server.expected);
-            },
-            10s))
-            << windowOutput_.toStdString() << "\nlog: " << logSince(mark).toStdString();
+        ASSERT_NO_FATAL_FAILURE(pasteIntoFakeGvim(mark, server.expected));
         // A second paste would arrive within this.
         DesktopSession::processEventsFor(800ms);
         windowOutput_ += QString::fromUtf8(window_->readAllStandardOutput());
@@ -593,6 +631,42 @@ TEST_F(ClipboardPanelDesktopTest, GvimPastesThroughItsVimServerWhenItAnswersElse
     EXPECT_EQ(otherOutput.trimmed(), "focus") << "the other gvim was asked or given keys";
     other->kill();
     other->waitForFinished(5000);
+}
+
+// A gvim whose Vim server does not answer, or tells its mode late and then hangs, keeps the paste waiting for
+// the server's deadlines, but not the program: its main loop goes on turning meanwhile. The first gets the
+// Shift+Insert of old; the second took the keys without confirming them, so it gets nothing more.
+TEST_F(ClipboardPanelDesktopTest, AGvimThatDoesNotAnswerNeverStopsTheProgramWhileThePasteWaits) {
+    logMainLoopWaits_ = true;
+    startService();
+    copy(QString::fromUtf8("Grüße 中文 <Esc>:q!<CR>"), 1);
+
+    struct Case {
+        QStringList arguments;
+        QString expected;
+        QString logged;
+    };
+    for (const Case& server : {Case{{"silent", "GVIM1"}, "key Shift+Ins\n", "Sent Shift+Insert to window "},
+                               Case{{"i", "GVIM1", "hang"},
+                                    "keys <C-R><C-O>+\n",
+                                    "it did not confirm taking them, so the paste is not confirmed"}}) {
+        SCOPED_TRACE(server.arguments.join(' ').toStdString());
+        ASSERT_NO_FATAL_FAILURE(startFakeGvim(server.arguments));
+        const qsizetype mark = log_.size();
+        ASSERT_NO_FATAL_FAILURE(pasteIntoFakeGvim(mark, server.expected, server.logged));
+        DesktopSession::processEventsFor(500ms);
+        windowOutput_ += QString::fromUtf8(window_->readAllStandardOutput());
+        EXPECT_EQ(windowOutput_.count("keys ") + windowOutput_.count("key "), 1)
+            << windowOutput_.toStdString();
+        EXPECT_FALSE(logSince(mark).contains("Pasted into window")) << logSince(mark).toStdString();
+        // Measured over the server's waits only: hiding the panel and activating the window are not theirs.
+        const int longest = longestMainLoopWaitBefore(mark, server.logged, 200ms);
+        RecordProperty(("longest main loop wait ms, " + server.arguments.join(' ')).toStdString(), longest);
+        EXPECT_GE(longest, 0) << logSince(mark).toStdString();
+        EXPECT_LE(longest, 100) << logSince(mark).toStdString();
+        window_->kill();
+        window_->waitForFinished(5000);
+    }
 }
 
 TEST_F(ClipboardPanelDesktopTest, EveryHeldPressOfTheHotKeyTogglesTheCentredPanel) {

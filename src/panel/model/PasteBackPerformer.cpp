@@ -54,6 +54,7 @@ void PasteBackPerformer::paste(const ReturnTarget& target, double settleDelay,
         return;
     }
     busy_ = true;
+    ++pasteNumber_;
     target_ = target;
     settleDelay_ = settleDelay;
     waited_ = 0;
@@ -85,28 +86,36 @@ void PasteBackPerformer::poll() {
     timer_ = mainQueue_.postAfter(activationPollInterval, [this] { poll(); });
 }
 
+bool PasteBackPerformer::targetStillActive() {
+    if (activation_.isActive(target_)) return true;
+    Logger::warning(
+        "Paste target window " + std::to_string(target_.window) + " lost focus before the paste; not pasting",
+        kLogCategory);
+    finish(PasteBackOutcome::targetNotActive);
+    return false;
+}
+
 void PasteBackPerformer::postIfStillActive() {
-    if (!activation_.isActive(target_)) {
-        Logger::warning("Paste target window " + std::to_string(target_.window) +
-                            " lost focus before the paste; not pasting",
-                        kLogCategory);
-        finish(PasteBackOutcome::targetNotActive);
-        return;
-    }
-    const std::string window = std::to_string(target_.window);
-    const std::optional<WindowClass> windowClass = activation_.windowClass(target_);
-    const PasteMethod method = pasteMethodFor(windowClass);
-    if (!method.keystroke) {
-        Logger::warning("No paste key is known for the terminal " + method.program + " (window " + window +
-                            "); the entry is on the clipboard, not pasted",
+    if (!targetStillActive()) return;
+    windowClass_ = activation_.windowClass(target_);
+    method_ = pasteMethodFor(windowClass_);
+    if (!method_.keystroke) {
+        Logger::warning("No paste key is known for the terminal " + method_.program + " (window " +
+                            std::to_string(target_.window) + "); the entry is on the clipboard, not pasted",
                         kLogCategory);
         finish(PasteBackOutcome::notPasteable);
         return;
     }
-    if (pastedThroughVimServer(method)) {
-        finish(PasteBackOutcome::posted);
+    if (vimRemote_ && method_.program == "gvim" && pasteboard_.string()) {
+        pasteThroughVimServer();
         return;
     }
+    postKeystroke();
+}
+
+void PasteBackPerformer::postKeystroke() {
+    const std::string window = std::to_string(target_.window);
+    const PasteMethod& method = method_;
     if (method.needsPrimarySelection() && !preparePrimarySelection(method)) {
         finish(PasteBackOutcome::notPasteable);
         return;
@@ -129,44 +138,83 @@ void PasteBackPerformer::postIfStillActive() {
                      kLogCategory);
     } else {
         // For a program not in the table Ctrl+V is a guess: say what was sent, not that it pasted.
-        Logger::info("Sent " + keystroke + " to window " + window + " (" + describedClass(windowClass) +
+        Logger::info("Sent " + keystroke + " to window " + window + " (" + describedClass(windowClass_) +
                          "); its program is not in the paste table, so the paste is not confirmed",
                      kLogCategory);
     }
     finish(PasteBackOutcome::posted);
 }
 
-bool PasteBackPerformer::pastedThroughVimServer(const PasteMethod& method) {
-    if (!vimRemote_ || method.program != "gvim" || !pasteboard_.string()) return false;
-    const std::string window = std::to_string(target_.window);
-    const auto server = vimRemote_->serverFor(target_);
-    if (!server) {
-        Logger::info("No Vim server serves window " + window + "; gvim gets its Shift+Insert", kLogCategory);
-        return false;
-    }
-    const auto mode = vimRemote_->mode(*server);
-    if (!mode) {
-        Logger::warning(
-            "Vim server " + *server + " did not tell its mode in time; gvim gets its Shift+Insert",
+template <class Step>
+auto PasteBackPerformer::whileCurrent(Step step) {
+    return [this, alive = std::weak_ptr<char>(lifetime_), pasteNumber = pasteNumber_,
+            step = std::move(step)](auto answer) {
+        if (alive.expired() || !busy_ || pasteNumber != pasteNumber_) return;
+        step(std::move(answer));
+    };
+}
+
+void PasteBackPerformer::pasteThroughVimServer() {
+    vimRemote_->serverFor(target_, whileCurrent([this](std::optional<std::string> server) {
+                              vimServerFound(std::move(server));
+                          }));
+}
+
+void PasteBackPerformer::vimServerFound(std::optional<std::string> server) {
+    if (!server)
+        Logger::info(
+            "No Vim server serves window " + std::to_string(target_.window) + "; gvim gets its Shift+Insert",
             kLogCategory);
-        return false;
+    // The remote may have been taken away while it was asked.
+    if (!server || !vimRemote_) {
+        fallBackFromVimServer();
+        return;
+    }
+    vimRemote_->mode(*server, whileCurrent([this, server = *server](std::optional<std::string> mode) {
+        vimModeTold(server, std::move(mode));
+    }));
+}
+
+void PasteBackPerformer::vimModeTold(const std::string& server, std::optional<std::string> mode) {
+    if (!mode) {
+        Logger::warning("Vim server " + server + " did not tell its mode in time; gvim gets its Shift+Insert",
+                        kLogCategory);
+        fallBackFromVimServer();
+        return;
     }
     const auto keys = vimPasteKeys(*mode);
-    if (!keys) {
+    if (!keys)
         Logger::info(
             "No paste keys are known for Vim mode " + shownVimMode(*mode) + "; gvim gets its Shift+Insert",
             kLogCategory);
-        return false;
+    if (!keys || !vimRemote_) {
+        fallBackFromVimServer();
+        return;
     }
-    if (!vimRemote_->sendKeys(*server, *keys)) {
+    vimRemote_->sendKeys(server, *keys,
+                         whileCurrent([this, server, keys = std::string(*keys), mode = *mode](bool taken) {
+                             vimKeysSent(server, keys, mode, taken);
+                         }));
+}
+
+void PasteBackPerformer::vimKeysSent(const std::string& server, const std::string& keys,
+                                     const std::string& mode, bool taken) {
+    const std::string window = std::to_string(target_.window);
+    if (taken) {
+        Logger::info("Pasted into window " + window + " (gvim, mode " + shownVimMode(mode) + ")",
+                     kLogCategory);
+    } else {
         // They may still arrive: a Shift+Insert as well could paste twice.
-        Logger::warning("Sent " + std::string(*keys) + " to Vim server " + *server + " of window " + window +
+        Logger::warning("Sent " + keys + " to Vim server " + server + " of window " + window +
                             "; it did not confirm taking them, so the paste is not confirmed",
                         kLogCategory);
-        return true;
     }
-    Logger::info("Pasted into window " + window + " (gvim, mode " + shownVimMode(*mode) + ")", kLogCategory);
-    return true;
+    finish(PasteBackOutcome::posted);
+}
+
+void PasteBackPerformer::fallBackFromVimServer() {
+    if (!targetStillActive()) return;
+    postKeystroke();
 }
 
 bool PasteBackPerformer::preparePrimarySelection(const PasteMethod& method) {

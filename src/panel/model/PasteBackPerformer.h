@@ -7,9 +7,14 @@
 // posted; nor is anything posted into a terminal whose paste key is unknown. One paste-back at a time: a
 // second request while one runs (a double click) is ignored. Main queue only.
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/MainQueue.h"
+#include "platform/PasteKeys.h"
 #include "platform/PasteShortcutPoster.h"
 #include "platform/Pasteboard.h"
 #include "platform/VimRemote.h"
@@ -50,16 +55,31 @@ public:
 
     // gvim pastes through its Vim server where it has one: the keys that paste in the mode it is in, which
     // need no mapping. Without it (or with no server answering) gvim gets its Shift+Insert, unconfirmed.
+    // The server's answers are waited for on the main queue, not in it: the program goes on meanwhile.
     void setVimRemote(VimRemote* vimRemote) { vimRemote_ = vimRemote; }
 
 private:
     void poll();
     void postIfStillActive();
+    // False (logged, and the paste-back finished) when the target is no longer the active window: a key
+    // posted now would land in whatever window has the focus.
+    bool targetStillActive();
     // Puts the entry's text on the primary selection; false (logged) when there is none to put there.
     bool preparePrimarySelection(const PasteMethod& method);
-    // True when the paste went through gvim's Vim server (made, or sent and unconfirmed): nothing else is
-    // to be posted.
-    bool pastedThroughVimServer(const PasteMethod& method);
+    // Posts the window's paste key (the entry on the primary selection first where the key reads it).
+    void postKeystroke();
+    // Asks gvim's Vim server for its mode and gives it the keys that paste in it; falls back to
+    // postKeystroke() where the server is not found, does not answer or the mode has no such keys.
+    void pasteThroughVimServer();
+    void vimServerFound(std::optional<std::string> server);
+    void vimModeTold(const std::string& server, std::optional<std::string> mode);
+    void vimKeysSent(const std::string& server, const std::string& keys, const std::string& mode, bool taken);
+    // Shift+Insert after the server failed; the user may have left the window while it was asked.
+    void fallBackFromVimServer();
+    // Wraps a step that runs when a Vim server answers: it does nothing once this performer is gone or the
+    // paste-back it belongs to has ended.
+    template <class Step>
+    auto whileCurrent(Step step);
     void finish(PasteBackOutcome outcome);
 
     MainQueue& mainQueue_;
@@ -70,11 +90,16 @@ private:
     VimRemote* vimRemote_ = nullptr;
 
     bool busy_ = false;
+    // Counts paste-backs, so that a late answer of the Vim server to an earlier one is told apart.
+    std::uint64_t pasteNumber_ = 0;
     ReturnTarget target_;
+    std::optional<WindowClass> windowClass_;
+    PasteMethod method_;
     double settleDelay_ = 0;
     double waited_ = 0;
     std::function<void(PasteBackOutcome)> completion_;
     Timer timer_;
+    std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };
 
 // What a panel pastes back with: the window activation, the keystroke and the performer over both. The

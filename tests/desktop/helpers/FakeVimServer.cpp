@@ -1,9 +1,9 @@
 // A window of class gvim/Gvim whose program serves Vim's X11 client-server protocol as gvim does, without
 // being Vim: it registers "<comm window> <name>" in the root window's VimRegistry, answers every expression
-// with the mode it is started with ("FakeVimServer <mode> [name]", GVIM by default; mode "silent" answers
-// nothing) and prints what it
-// is given: "focus" once active, "keys <keys>" for each "k" command, "expr <expression>" for each
-// expression and "key <keys>" for each key pressed in its window.
+// with the mode it is started with ("FakeVimServer <mode> [name [hang]]", GVIM by default; mode "silent"
+// answers nothing; "hang" tells its mode late, just inside a client's deadline, and then answers nothing
+// more, as a gvim that hangs) and prints what it is given: "focus" once active, "keys <keys>" for each "k"
+// command, "expr <expression>" for each expression and "key <keys>" for each key pressed in its window.
 
 #include <xcb/xcb.h>
 
@@ -34,9 +34,9 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
 
 class VimServer : public QAbstractNativeEventFilter {
 public:
-    VimServer(xcb_connection_t* connection, xcb_window_t root, const char* name, std::string mode,
+    VimServer(xcb_connection_t* connection, xcb_window_t root, const char* name, std::string mode, bool hangs,
               QTextStream& out)
-        : connection_(connection), mode_(std::move(mode)), out_(out) {
+        : connection_(connection), mode_(std::move(mode)), hangs_(hangs), out_(out) {
         comm_ = atom(connection, "Comm");
         commWindow_ = xcb_generate_id(connection);
         const std::uint32_t values[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
@@ -97,23 +97,41 @@ private:
         unsigned window = 0;
         char serial[32] = {};
         if (mode_ == "silent" || std::sscanf(reference.c_str(), "%x %31s", &window, serial) != 2) return;
-        std::string reply{'\0', 'r', '\0'};
-        reply += "-E utf-8";
-        reply.push_back('\0');
+        if (hangs_) {
+            if (answered_) return;
+            answered_ = true;
+            const std::string later(serial);
+            QTimer::singleShot(hangAnswerDelayMs, [this, expression, window, later] {
+                reply(expression, window, later.c_str());
+            });
+            return;
+        }
+        reply(expression, window, serial);
+    }
+
+    void reply(const std::string& expression, unsigned window, const char* serial) {
+        std::string bytes{'\0', 'r', '\0'};
+        bytes += "-E utf-8";
+        bytes.push_back('\0');
         // As Vim does: the serial under "-s", the result under "-r".
-        reply += std::string("-s ") + serial;
-        reply.push_back('\0');
-        reply += "-r " + (expression == "mode(1)" ? mode_ : std::string("1"));
-        reply.push_back('\0');
+        bytes += std::string("-s ") + serial;
+        bytes.push_back('\0');
+        bytes += "-r " + (expression == "mode(1)" ? mode_ : std::string("1"));
+        bytes.push_back('\0');
         xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window, comm_, XCB_ATOM_STRING, 8,
-                            static_cast<std::uint32_t>(reply.size()), reply.data());
+                            static_cast<std::uint32_t>(bytes.size()), bytes.data());
         xcb_flush(connection_);
     }
 
     xcb_connection_t* connection_;
     xcb_window_t commWindow_ = 0;
     xcb_atom_t comm_ = 0;
+    // Well inside a client's 150 ms, even on a busy machine.
+    static constexpr int hangAnswerDelayMs = 50;
+
     std::string mode_;
+    bool hangs_ = false;
+    bool answered_ = false;
     QTextStream& out_;
 };
 
@@ -138,7 +156,7 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        QTextStream(stderr) << "usage: FakeVimServer <mode>|silent [name]" << Qt::endl;
+        QTextStream(stderr) << "usage: FakeVimServer <mode>|silent [name [hang]]" << Qt::endl;
         return 2;
     }
     qputenv("RESOURCE_NAME", "gvim");
@@ -150,7 +168,8 @@ int main(int argc, char** argv) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
 
     QTextStream out(stdout);
-    VimServer server(connection, screen->root, argc > 2 ? argv[2] : "GVIM", argv[1], out);
+    const bool hangs = argc > 3 && std::strcmp(argv[3], "hang") == 0;
+    VimServer server(connection, screen->root, argc > 2 ? argv[2] : "GVIM", argv[1], hangs, out);
     application.installNativeEventFilter(&server);
 
     KeyWindow window(out);

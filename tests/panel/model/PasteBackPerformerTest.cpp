@@ -202,7 +202,7 @@ protected:
         performer_.setVimRemote(&vim_);
     }
 
-    InMemoryVimRemote vim_;
+    InMemoryVimRemote vim_{loop_};
 };
 
 TEST_F(GvimPasteBackTest, EachModeGetsItsOwnKeysThroughTheServerAndNoShiftInsert) {
@@ -242,11 +242,15 @@ TEST_F(GvimPasteBackTest, NoServerNoAnswerOrAModeWithoutKeysKeepsTheUnconfirmedS
     for (const char* mode : {"no", "nov", "s", "t", "r", "!", "cv\n\x13"}) pasteWith(mode);
     EXPECT_TRUE(logs_.contains("INFO", "No paste keys are known for Vim mode no"));
     EXPECT_TRUE(logs_.contains("INFO", "No paste keys are known for Vim mode cv^J^S;"));
-    vim_ = InMemoryVimRemote{};
+    InMemoryVimRemote noServer(loop_);
+    noServer.setMode("i");
+    performer_.setVimRemote(&noServer);
     pasteWith("i");
+    performer_.setVimRemote(&vim_);
     EXPECT_TRUE(logs_.contains("INFO", "No Vim server serves window 44040195"));
+    EXPECT_TRUE(noServer.askedModes().empty());
 
-    EXPECT_TRUE(vim_.sent().empty());
+    EXPECT_TRUE(vim_.sent().empty() && noServer.sent().empty());
     EXPECT_EQ(poster_.keystrokes(), std::vector<PasteKeystroke>(9, PasteKeystroke::shiftInsert));
     EXPECT_EQ(pasteboard_.primarySelection(), "<Esc>:q!\n\u00e9");
     EXPECT_TRUE(logs_.contains("INFO", "Sent Shift+Insert to window 44040195 (gvim)"));
@@ -272,6 +276,93 @@ TEST_F(GvimPasteBackTest, KeysTheServerDidNotConfirmAreNotAPasteMadeNorFollowedB
     loop_.advance(1);
     EXPECT_TRUE(vim_.askedModes().size() == 1 && vim_.sent().empty());
     EXPECT_EQ(outcomes_.back(), PasteBackOutcome::notPasteable);
+}
+
+// The server's answers are waited for on the loop, not in it: each step returns at once, the fallback comes
+// when the deadline has passed, and a user who left the window meanwhile gets no key in the window they went
+// to.
+TEST_F(GvimPasteBackTest, AServerThatDoesNotAnswerIsWaitedForOnTheLoopUntilItsDeadline) {
+    vim_.setMode(std::nullopt);
+    paste(0.1);
+    loop_.advance(0.1 + 0.02);  // settled, the server found and asked for its mode
+    ASSERT_EQ(vim_.askedModes().size(), 1u);
+    loop_.advance(VimRemote::answerDeadline - 0.01);
+    EXPECT_TRUE(performer_.isBusy());
+    EXPECT_EQ(poster_.postCount(), 0) << "the fallback came before the server's deadline";
+    EXPECT_TRUE(outcomes_.empty());
+    loop_.advance(0.02);
+    EXPECT_EQ(poster_.keystrokes(), std::vector<PasteKeystroke>{PasteKeystroke::shiftInsert});
+    EXPECT_EQ(poster_.postedInto().back(), std::optional<ReturnTarget>(editor_));
+    EXPECT_EQ(outcomes_, std::vector<PasteBackOutcome>{PasteBackOutcome::posted});
+
+    activation_.setActiveWindow(panel_);
+    paste(0.1);
+    loop_.advance(0.2);  // asked, not answered yet
+    activation_.setActiveWindow(panel_);
+    loop_.advance(1);
+    EXPECT_EQ(poster_.postCount(), 1) << "Shift+Insert went to the window the user went to";
+    EXPECT_EQ(outcomes_.back(), PasteBackOutcome::targetNotActive);
+    EXPECT_TRUE(logs_.contains("WARNING", "lost focus before the paste"));
+}
+
+// A second paste while the first waits for its server is ignored, and the first's answers paste into the
+// first gvim only; the next paste gets answers of its own.
+TEST_F(GvimPasteBackTest, ASecondPasteDuringTheFirstIsIgnoredAndTheirAnswersDoNotMix) {
+    const ReturnTarget other{0x4400007, 5151};
+    vim_.serve(other.window, "GVIM2");
+    activation_.setWindowClass(other.window, WindowClass{"gvim", "Gvim"});
+    vim_.setAnswerDelay(0.12);
+    vim_.setMode("n");
+    paste(0.05);
+    loop_.advance(0.2);  // the first waits for its mode
+    performer_.paste(other, 0.05, [this](PasteBackOutcome outcome) { outcomes_.push_back(outcome); });
+    loop_.advance(1);
+    EXPECT_EQ(outcomes_,
+              (std::vector<PasteBackOutcome>{PasteBackOutcome::ignoredWhileBusy, PasteBackOutcome::posted}));
+    EXPECT_EQ(vim_.sent(), (std::vector<InMemoryVimRemote::Sent>{{"GVIM1", "\"+P"}}));
+
+    vim_.setMode("i");
+    performer_.paste(other, 0.05, [this](PasteBackOutcome outcome) { outcomes_.push_back(outcome); });
+    loop_.advance(1);
+    EXPECT_EQ(vim_.sent().back(), (InMemoryVimRemote::Sent{"GVIM2", "<C-R><C-O>+"}));
+    EXPECT_EQ(vim_.askedModes(), (std::vector<std::string>{"GVIM1", "GVIM2"}));
+    EXPECT_TRUE(logs_.contains("INFO", "Pasted into window 71303175 (gvim, mode i)"));
+    EXPECT_EQ(poster_.postCount(), 0);
+}
+
+// An answer that comes after its performer is gone does nothing; a remote that goes first completes what it
+// was asked unanswered, and the paste falls back instead of hanging busy.
+TEST_F(GvimPasteBackTest, AnAnswerOutlivingThePerformerOrTheRemoteIsSafe) {
+    vim_.setMode("i");
+    vim_.setAnswerDelay(0.1);
+    {
+        PasteBackPerformer shortLived(loop_, activation_, poster_, pasteboard_);
+        shortLived.setVimRemote(&vim_);
+        shortLived.paste(editor_, 0.05);
+        loop_.advance(0.2);
+        ASSERT_EQ(vim_.askedModes().size(), 1u);
+        ASSERT_EQ(vim_.pendingCount(), 1u);
+    }
+    loop_.advance(1);
+    EXPECT_TRUE(vim_.sent().empty()) << "keys were sent for a performer that is gone";
+    EXPECT_EQ(poster_.postCount(), 0);
+
+    activation_.setActiveWindow(panel_);
+    {
+        InMemoryVimRemote shortLived(loop_);
+        shortLived.serve(editor_.window, "GVIM1");
+        shortLived.setMode("i");
+        shortLived.setAnswerDelay(0.1);
+        performer_.setVimRemote(&shortLived);
+        paste(0.05);
+        loop_.advance(0.2);
+        ASSERT_EQ(shortLived.askedModes().size(), 1u);
+        performer_.setVimRemote(nullptr);
+    }
+    loop_.advance(1);
+    EXPECT_FALSE(performer_.isBusy());
+    EXPECT_EQ(poster_.keystrokes(), std::vector<PasteKeystroke>{PasteKeystroke::shiftInsert});
+    EXPECT_EQ(outcomes_, std::vector<PasteBackOutcome>{PasteBackOutcome::posted});
 }
 
 }  // namespace

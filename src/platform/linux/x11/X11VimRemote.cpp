@@ -2,11 +2,13 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <vector>
 
 #include "base/Logger.h"
+#include "base/ThreadRule.h"
 #include "platform/linux/x11/X11Properties.h"
 #include "platform/linux/x11/X11WindowProgramLookup.h"
 
@@ -75,10 +77,22 @@ std::optional<std::string> replyTo(std::string_view bytes, unsigned serial) {
 
 }  // namespace
 
-X11VimRemote::X11VimRemote(const char* displayName, std::chrono::milliseconds deadline)
-    : deadline_(deadline) {
+X11VimRemote::X11VimRemote(MainQueue& mainQueue, std::optional<std::string> displayName,
+                           std::chrono::milliseconds deadline)
+    : mainQueue_(mainQueue), deadline_(deadline) {
+    // A display that does not answer must not hold the main thread either.
+    worker_.async([this, displayName = std::move(displayName)] { connect(displayName); });
+}
+
+X11VimRemote::~X11VimRemote() {
+    stopping_ = true;
+    // The worker runs it after every request still queued, then stops.
+    worker_.async([this] { disconnect(); });
+}
+
+void X11VimRemote::connect(const std::optional<std::string>& displayName) {
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(displayName, &screenNumber);
+    xcb_connection_t* connection = xcb_connect(displayName ? displayName->c_str() : nullptr, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         Logger::error("Failed to connect to the X display; Vim servers cannot be reached", kLogCategory);
@@ -101,13 +115,45 @@ X11VimRemote::X11VimRemote(const char* displayName, std::chrono::milliseconds de
     xcb_flush(connection_);
 }
 
-X11VimRemote::~X11VimRemote() {
+void X11VimRemote::disconnect() {
     if (!connection_) return;
+    programs_.reset();
     xcb_destroy_window(connection_, replyWindow_);
-    xcb_disconnect(connection_);
+    xcb_disconnect(std::exchange(connection_, nullptr));
 }
 
-std::optional<std::string> X11VimRemote::serverFor(const ReturnTarget& target) {
+template <class Answer, class Completion>
+void X11VimRemote::request(std::function<Answer()> ask, Completion completion) {
+    QUORVANE_EXPECT_ON(mainQueue_);
+    worker_.async([this, ask = std::move(ask), completion = std::move(completion)]() mutable {
+        Answer answer{};
+        if (!stopping_) answer = ask();
+        mainQueue_.post([completion = std::move(completion), answer = std::move(answer)]() mutable {
+            if (completion) completion(std::move(answer));
+        });
+    });
+}
+
+void X11VimRemote::serverFor(const ReturnTarget& target, TextCompletion completion) {
+    request<std::optional<std::string>>([this, target] { return findServer(target); }, std::move(completion));
+}
+
+void X11VimRemote::mode(const std::string& server, TextCompletion completion) {
+    request<std::optional<std::string>>([this, server] { return evaluate(server, "mode(1)"); },
+                                        std::move(completion));
+}
+
+void X11VimRemote::sendKeys(const std::string& server, std::string_view keys, KeysCompletion completion) {
+    // The server handles the commands of one append in order: its answer to the expression after the keys
+    // says it has taken them.
+    request<bool>(
+        [this, server, keysCommand = command('k', {"-n " + server, "-s " + std::string(keys)})] {
+            return evaluate(server, "1", keysCommand).has_value();
+        },
+        std::move(completion));
+}
+
+std::optional<std::string> X11VimRemote::findServer(const ReturnTarget& target) {
     if (!connection_ || target.window == 0) return std::nullopt;
     auto process = programs_->clientProcessIdentifier(static_cast<xcb_window_t>(target.window));
     if (!process) process = target.processIdentifier;
@@ -131,17 +177,6 @@ std::optional<xcb_window_t> X11VimRemote::commWindowOf(const std::string& server
         if (entry.name == server) return entry.window;
     }
     return std::nullopt;
-}
-
-std::optional<std::string> X11VimRemote::mode(const std::string& server) {
-    return evaluate(server, "mode(1)");
-}
-
-bool X11VimRemote::sendKeys(const std::string& server, std::string_view keys) {
-    // The server handles the commands of one append in order: its answer to the expression after the keys
-    // says it has taken them.
-    const std::string keysCommand = command('k', {"-n " + server, "-s " + std::string(keys)});
-    return evaluate(server, "1", keysCommand).has_value();
 }
 
 std::optional<std::string> X11VimRemote::evaluate(const std::string& server, std::string_view expression,
@@ -188,9 +223,10 @@ std::optional<std::string> X11VimRemote::awaitReply(unsigned serial) {
         if (xcb_connection_has_error(connection_)) return std::nullopt;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::nullopt;
+        if (left.count() <= 0 || stopping_) return std::nullopt;
         pollfd descriptor{xcb_get_file_descriptor(connection_), POLLIN, 0};
-        ::poll(&descriptor, 1, static_cast<int>(left.count()) + 1);
+        // In short steps, so that the program's end does not wait out the deadline.
+        ::poll(&descriptor, 1, static_cast<int>(std::min<long long>(left.count() + 1, 10)));
     }
 }
 
