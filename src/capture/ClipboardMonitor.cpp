@@ -260,22 +260,23 @@ void ClipboardMonitor::captureText(ClipboardTextPayload&& payload, std::string d
     const ClipboardHistoryUsageMetadata usage = services_.repository->removeDuplicateTextsByFingerprint(
         payload.plainText, duplicateFingerprint, std::nullopt);
     const std::optional<std::string> classification = classify(payload.plainText);
-    std::optional<std::string> annotated =
-        SearchTextNormalizer::pinyinAnnotation(payload.plainText, withoutWaiting);
-    const bool searchTextIsContent = !annotated;
-    services_.repository->saveTextItem({.id = makeUuidString(),
-                                        .preview = *title,
-                                        .searchText = annotated ? std::move(*annotated) : std::string(),
-                                        // Moved: a big text is held once less while it is saved.
-                                        .content = std::move(payload.plainText),
-                                        .richTextRTFData = std::move(payload.rtfData),
-                                        .richTextHTMLData = std::move(payload.htmlData),
-                                        .bundleIdentifier = bundleIdentifier,
-                                        .classification = classification,
-                                        .lastAccessedAt = usage.lastAccessedAt,
-                                        .accessCount = usage.accessCount,
-                                        .searchTextIsContent = searchTextIsContent,
-                                        .duplicateFingerprint = std::move(duplicateFingerprint)});
+    // Only the annotated head: the history makes the rest of the search text from the content itself.
+    std::optional<SearchTextNormalizer::AnnotatedHead> annotatedHead =
+        SearchTextNormalizer::pinyinAnnotatedHead(payload.plainText, withoutWaiting);
+    services_.repository->saveTextItem(
+        {.id = makeUuidString(),
+         .preview = *title,
+         .searchText = annotatedHead ? std::move(annotatedHead->text) : std::string(),
+         // Moved: a big text is held once less while it is saved.
+         .content = std::move(payload.plainText),
+         .richTextRTFData = std::move(payload.rtfData),
+         .richTextHTMLData = std::move(payload.htmlData),
+         .bundleIdentifier = bundleIdentifier,
+         .classification = classification,
+         .lastAccessedAt = usage.lastAccessedAt,
+         .accessCount = usage.accessCount,
+         .searchTextContinuesContentAt = annotatedHead ? annotatedHead->replacedBytes : 0,
+         .duplicateFingerprint = std::move(duplicateFingerprint)});
 }
 
 std::optional<std::string> ClipboardMonitor::classify(const std::string& text) {

@@ -179,7 +179,7 @@ void ClipboardHistoryRepository::saveTextItem(NewTextItem item) {
             std::move(index),
             {std::move(item.id), std::move(item.content), std::nullopt, std::nullopt,
              std::move(item.richTextRTFData), std::move(item.richTextHTMLData), std::move(fingerprint)},
-            std::move(document), item.searchTextIsContent);
+            std::move(document), item.searchTextContinuesContentAt);
     });
 }
 
@@ -208,10 +208,10 @@ void ClipboardHistoryRepository::saveImageItem(NewImageItem item) {
 
 void ClipboardHistoryRepository::saveNewEntry(ClipboardHistoryIndex index, ClipboardHistoryContent content,
                                               ClipboardSearchSourceDocument document,
-                                              bool searchTextIsContent) {
+                                              std::optional<std::size_t> searchTextContinuesContentAt) {
     auto& context = store_->mainContext();
     PendingChangesGuard guard(context);
-    context.insertEntry(std::move(index), std::move(content), searchTextIsContent);
+    context.insertEntry(std::move(index), std::move(content), searchTextContinuesContentAt);
     if (!saveContext()) return;
     indexSync_.scheduleUpsert(std::move(document));
     postChange();

@@ -110,7 +110,8 @@ private:
                                                          const std::vector<std::string>& removedIDs);
     // Inserts both halves, saves, queues the index row and announces the change.
     void saveNewEntry(ClipboardHistoryIndex index, ClipboardHistoryContent content,
-                      ClipboardSearchSourceDocument document, bool searchTextIsContent = false);
+                      ClipboardSearchSourceDocument document,
+                      std::optional<std::size_t> searchTextContinuesContentAt = std::nullopt);
     bool isWithinSizeLimit(std::size_t byteCount) const;
     void postChange();
     // The store for a read job; safe from any thread.

@@ -4,6 +4,7 @@
 // be given (GCC's -Wextra names any a designated initialiser leaves out); the rest start absent or at 0.
 // A plain value: safe to copy across threads.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,9 +30,10 @@ struct NewTextItem {
     // The usage of the entries it replaces; a negative count is stored as 0.
     std::optional<Date> lastAccessedAt{};
     std::int64_t accessCount = 0;
-    // Set when the search text is the content itself (nothing to annotate): `searchText` is then left empty
-    // and the content is stored as both, so a big text is not held twice while it is saved.
-    bool searchTextIsContent = false;
+    // Set when the search text is `searchText` followed by the content from this byte on (the monitor gives
+    // the annotated head and the bytes it stands for, or nothing and 0): the stored content then becomes the
+    // search text in place, so a big text is never held twice while it is saved.
+    std::optional<std::size_t> searchTextContinuesContentAt{};
     // The content's fingerprint (ClipboardHistoryFingerprint.h) when the caller has taken it; taken when
     // saved otherwise.
     std::string duplicateFingerprint{};

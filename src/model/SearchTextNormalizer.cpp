@@ -252,12 +252,14 @@ SearchTextNormalizer::LatinTransliteration SearchTextNormalizer::latinTransliter
 }
 
 std::string SearchTextNormalizer::pinyinAnnotatedText(std::string_view text, TransliterationWait wait) {
-    std::optional<std::string> annotated = pinyinAnnotation(text, wait);
-    return annotated ? std::move(*annotated) : std::string(text);
+    std::optional<AnnotatedHead> head = pinyinAnnotatedHead(text, wait);
+    if (!head) return std::string(text);
+    head->text += text.substr(head->replacedBytes);
+    return std::move(head->text);
 }
 
-std::optional<std::string> SearchTextNormalizer::pinyinAnnotation(std::string_view text,
-                                                                  TransliterationWait wait) {
+std::optional<SearchTextNormalizer::AnnotatedHead> SearchTextNormalizer::pinyinAnnotatedHead(
+    std::string_view text, TransliterationWait wait) {
     const std::string_view head = characterPrefix(text, transliterationLimit);
     if (!headHasIdeograph(head)) return std::nullopt;
     if (!HanLatin::shared().ready(wait == TransliterationWait::untilReady)) {
@@ -266,7 +268,6 @@ std::optional<std::string> SearchTextNormalizer::pinyinAnnotation(std::string_vi
         return std::nullopt;
     }
     std::string out;
-    out.reserve(text.size() + head.size());
     std::string run;
     std::vector<std::string> syllables;
     const auto closeRun = [&] {
@@ -291,8 +292,7 @@ std::optional<std::string> SearchTextNormalizer::pinyinAnnotation(std::string_vi
             out += character;
         });
     closeRun();
-    out += text.substr(head.size());
-    return out;
+    return AnnotatedHead{std::move(out), head.size()};
 }
 
 }  // namespace quorvane

@@ -52,9 +52,16 @@ public:
     // unannotated while the transliteration is still being prepared.
     static std::string pinyinAnnotatedText(std::string_view text,
                                            TransliterationWait wait = TransliterationWait::untilReady);
-    // The same, but nothing when the annotated text would be the text itself (no ideograph in its head, or
-    // the transliteration not ready with `never`): a caller holding a big text then need not copy it.
-    static std::optional<std::string> pinyinAnnotation(
+    // The annotated text's start: the head annotated, which stands for the text's first `replacedBytes`
+    // bytes; the rest of the annotated text is the rest of the text.
+    struct AnnotatedHead {
+        std::string text;
+        std::size_t replacedBytes = 0;
+    };
+    // The head of pinyinAnnotatedText(), or nothing when the annotated text would be the text itself (no
+    // ideograph in its head, or the transliteration not ready with `never`): a caller holding a big text
+    // need never copy it whole.
+    static std::optional<AnnotatedHead> pinyinAnnotatedHead(
         std::string_view text, TransliterationWait wait = TransliterationWait::untilReady);
 
     // True when the character's first code point is a CJK unified ideograph (the basic block or

@@ -409,8 +409,11 @@ TEST_F(ClipboardMonitorTest, TextHandOffRemovesDuplicatesThenSavesWithTitleClass
     EXPECT_EQ(repository_->duplicateTextsRemoved, std::vector<std::string>{text});
     EXPECT_TRUE(isUuidString(saved.id));
     EXPECT_EQ(saved.preview, ClipboardEntryTitle::make(text, 80));
-    EXPECT_EQ(saved.searchText, SearchTextNormalizer::pinyinAnnotatedText(text));
-    EXPECT_FALSE(saved.searchTextIsContent);
+    // Only the annotated head is handed over; the rest of the search text is the content's own.
+    ASSERT_TRUE(saved.searchTextContinuesContentAt);
+    EXPECT_LT(*saved.searchTextContinuesContentAt, text.size());
+    EXPECT_EQ(saved.searchText + text.substr(*saved.searchTextContinuesContentAt),
+              SearchTextNormalizer::pinyinAnnotatedText(text));
     EXPECT_EQ(saved.content, text);
     EXPECT_EQ(saved.richTextHTMLData, std::optional<Data>(dataFromString("<b>x</b>")));
     EXPECT_EQ(saved.richTextRTFData, std::optional<Data>(dataFromString("{\\rtf1 x}")));
@@ -426,7 +429,7 @@ TEST_F(ClipboardMonitorTest, TextHandOffRemovesDuplicatesThenSavesWithTitleClass
     tick();
     EXPECT_EQ(repository_->savedTexts.at(1).classification, std::optional<std::string>("URL"));
     // Nothing to annotate: the text is its own search text and is not handed over twice.
-    EXPECT_TRUE(repository_->savedTexts.at(1).searchTextIsContent);
+    EXPECT_EQ(repository_->savedTexts.at(1).searchTextContinuesContentAt, std::optional<std::size_t>(0));
     EXPECT_EQ(repository_->savedTexts.at(1).searchText, "");
 }
 

@@ -430,9 +430,10 @@ TEST_P(FullDiskDesktopTest, TheTrayAndTheFooterSayCopiesAreNotSavedUntilThereIsR
 
     const fs::path filler = storage() / "filler";
     ASSERT_GT(fill(filler), 0u);
-    // A large copy needs room a small one might still find in the files' free pages.
+    // A large copy needs room a small one might still find in the files' free pages. Its first hundred
+    // characters have no ideograph, so it is stored as its own search text, unlike the copy after it.
     std::string large;
-    while (large.size() < 2'500'000) large += "满盘 full disk line ";
+    while (large.size() < 2'500'000) large += "full disk line, then 满盘 ";
     testing::LogCapture log;
     expectCopiesSaidNotSaved(large, L10nKey::historySaveFailedDiskFull);
 

@@ -13,6 +13,7 @@
 #include "history/ClipboardHistoryRepository.h"
 #include "history/ClipboardHistorySnapshotRanking.h"
 #include "history/RecordingSearchIndexStore.h"
+#include "model/SearchTextNormalizer.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "platform/memory/ManualRunLoop.h"
 #include "platform/memory/RecordingWorkspaceOpener.h"
@@ -207,7 +208,7 @@ TEST_F(ClipboardHistoryRepositoryTest, ABigTextIsStoredWholeFoundByItsLastWordAn
     big += "zanzibar";
     // Stored as its own search text: the monitor hands over no second copy of it.
     repository().saveTextItem(
-        {.id = "big", .preview = "big", .searchText = "", .content = big, .searchTextIsContent = true});
+        {.id = "big", .preview = "big", .searchText = "", .content = big, .searchTextContinuesContentAt = 0});
     const auto usage =
         repository().removeDuplicateTexts("the next copy", std::nullopt, std::nullopt, std::nullopt);
     saveText("next", "the next copy", 1'000'010, usage);
@@ -228,6 +229,28 @@ TEST_F(ClipboardHistoryRepositoryTest, ABigTextIsStoredWholeFoundByItsLastWordAn
     EXPECT_EQ(repository().removeDuplicateTexts(big, std::nullopt, std::nullopt, std::nullopt),
               (ClipboardHistoryUsageMetadata{std::nullopt, 0}));
     EXPECT_EQ(ids(), std::vector<std::string>{"next"});
+}
+
+TEST_F(ClipboardHistoryRepositoryTest, AnAnnotatedHeadFollowedByTheRestOfTheContentIsTheStoredSearchText) {
+    const std::string text = "北京欢迎你 " + std::string(300, 'x') + " zanzibar";
+    auto head = SearchTextNormalizer::pinyinAnnotatedHead(text);
+    ASSERT_TRUE(head);
+    const std::size_t replaced = head->replacedBytes;
+    ASSERT_LT(replaced, text.size());
+    repository().saveTextItem({.id = "T",
+                               .preview = "T",
+                               .searchText = std::move(head->text),
+                               .content = text,
+                               .searchTextContinuesContentAt = replaced});
+    const auto listed = snapshots();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].searchText, SearchTextNormalizer::pinyinAnnotatedText(text));
+    // The content becomes the search text only after it is written.
+    const auto stored = content("T");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->content, text);
+    EXPECT_EQ(ids("beijing"), std::vector<std::string>{"T"});
+    EXPECT_EQ(ids("zanzibar"), std::vector<std::string>{"T"});
 }
 
 TEST_F(ClipboardHistoryRepositoryTest, TheIndexIsToldATextWasCutExactlyWhenItPassesTheLimit) {

@@ -316,13 +316,14 @@ void ClipboardHistoryStoreContext::insert(ClipboardHistoryContent record) {
 }
 
 void ClipboardHistoryStoreContext::insertEntry(ClipboardHistoryIndex index, ClipboardHistoryContent content,
-                                               bool searchTextIsContent) {
-    if (!searchTextIsContent) {
+                                               std::optional<std::size_t> searchTextContinuesContentAt) {
+    if (!searchTextContinuesContentAt) {
         pending_.emplace_back(std::move(index));
         pending_.emplace_back(std::move(content));
         return;
     }
-    pending_.emplace_back(IndexSearchingContent{std::move(index), std::move(content)});
+    pending_.emplace_back(
+        IndexSearchingContent{std::move(index), std::move(content), *searchTextContinuesContentAt});
 }
 
 void ClipboardHistoryStoreContext::deleteIndex(const std::string& id) {
@@ -343,11 +344,11 @@ void ClipboardHistoryStoreContext::deleteAllContents() {
 
 void ClipboardHistoryStoreContext::save() {
     if (pending_.empty()) return;
-    const std::vector<Change> changes = std::move(pending_);
+    std::vector<Change> changes = std::move(pending_);
     pending_.clear();
     translatingErrors([&] {
         SQLiteTransaction::run(*connection_, [&] {
-            for (const Change& change : changes) apply(change);
+            for (Change& change : changes) apply(change);
         });
     });
 }
@@ -400,14 +401,18 @@ void ClipboardHistoryStoreContext::write(const ClipboardHistoryContent& content)
     statement.stepDone();
 }
 
-void ClipboardHistoryStoreContext::apply(const Change& change) {
+void ClipboardHistoryStoreContext::apply(Change& change) {
     if (const auto* index = std::get_if<ClipboardHistoryIndex>(&change)) {
         write(*index, index->searchText);
     } else if (const auto* content = std::get_if<ClipboardHistoryContent>(&change)) {
         write(*content);
-    } else if (const auto* entry = std::get_if<IndexSearchingContent>(&change)) {
-        write(entry->index, entry->content.content);
+    } else if (auto* entry = std::get_if<IndexSearchingContent>(&change)) {
         write(entry->content);
+        // Written: its text is needed only as the search text from here on.
+        std::string& text = entry->content.content;
+        if (entry->contentFrom > 0 || !entry->index.searchText.empty())
+            text.replace(0, std::min(entry->contentFrom, text.size()), entry->index.searchText);
+        write(entry->index, text);
     } else if (const auto* deleteIndex = std::get_if<DeleteIndex>(&change)) {
         SQLiteStatement statement = connection_->prepare("DELETE FROM ClipboardHistoryIndex WHERE id = ?;");
         statement.bindText(1, deleteIndex->id);

@@ -96,9 +96,11 @@ public:
     // Pending until save(). Inserting a record whose id is stored already replaces that record's values.
     void insert(ClipboardHistoryIndex record);
     void insert(ClipboardHistoryContent record);
-    // Both records of one entry; with `searchTextIsContent` the index record's search text is written from
-    // the content record's text (its own is ignored), so a big text is held once.
-    void insertEntry(ClipboardHistoryIndex index, ClipboardHistoryContent content, bool searchTextIsContent);
+    // Both records of one entry. With `searchTextContinuesContentAt` the index record's search text is its
+    // own followed by the content's text from that byte on: the content record is written first and its text
+    // then made the search text in place, so a big text is held once.
+    void insertEntry(ClipboardHistoryIndex index, ClipboardHistoryContent content,
+                     std::optional<std::size_t> searchTextContinuesContentAt);
     void deleteIndex(const std::string& id);
     void deleteContent(const std::string& id);
     void deleteAllIndexes();
@@ -127,11 +129,13 @@ private:
     struct IndexSearchingContent {
         ClipboardHistoryIndex index;
         ClipboardHistoryContent content;
+        std::size_t contentFrom = 0;
     };
     using Change = std::variant<ClipboardHistoryIndex, ClipboardHistoryContent, DeleteIndex, DeleteContent,
                                 DeleteAllIndexes, DeleteAllContents, IndexSearchingContent>;
 
-    void apply(const Change& change);
+    // Changes an IndexSearchingContent's content once it is written.
+    void apply(Change& change);
     void write(const ClipboardHistoryIndex& index, std::string_view searchText);
     void write(const ClipboardHistoryContent& content);
 
