@@ -10,6 +10,7 @@
 
 #include "app/AppAssembler.h"
 #include "history/ClipboardHistoryRepository.h"
+#include "model/SearchTextNormalizer.h"
 #include "platform/memory/FakeFolderPicker.h"
 #include "support/LogCapture.h"
 #include "support/ProgramFixture.h"
@@ -239,19 +240,30 @@ TEST_F(StorageMoveTest, MovingAgainIntoAFolderThatHeldAHistoryKeepsEveryBackupAn
 }
 
 TEST_F(StorageMoveTest, CopiesMadeWhileTheMoveCopiesItsFilesAreInTheHistoryAfterwards) {
+    // Held during the move with only its head annotated, and stored with its whole search text.
+    const std::string chinese = "北京 copied during the move";
+    // Waited for here, so the capture, which never waits, finds the pinyin tables ready.
+    const std::string annotated = SearchTextNormalizer::pinyinAnnotatedText(chinese);
+    ASSERT_NE(annotated, chinese);
     copyTextAndPoll("before the move");
     // Reported at once, as the desktop's clipboard does, so no poll is needed while the copy runs.
     pasteboard_.setAnnouncesChanges(true);
     services_->afterTearDown = [&] {
-        pasteboard_.replaceItem({{PasteboardType::plainText, dataFromString("copied during the move")}});
+        pasteboard_.replaceItem({{PasteboardType::plainText, dataFromString(chinese)}});
         pasteboard_.replaceItem({{PasteboardType::plainText, dataFromString("before the move")}});
         pasteboard_.replaceItem({{PasteboardType::plainText, dataFromString("also during the move")}});
     };
     ASSERT_EQ(changeTo(chosen()), true);
     services_->afterTearDown = nullptr;
 
-    EXPECT_EQ(search("during the move"),
-              (std::vector<std::string>{"also during the move", "copied during the move"}));
+    EXPECT_EQ(search("during the move"), (std::vector<std::string>{"also during the move", chinese}));
+    const auto history = chosenStorage() / "clipboard_history.sqlite";
+    EXPECT_EQ(queryNumber(history, "SELECT count(*) FROM ClipboardHistoryIndex WHERE searchText = '" +
+                                       annotated + "'"),
+              1);
+    EXPECT_EQ(queryNumber(history,
+                          "SELECT count(*) FROM ClipboardHistoryContent WHERE content = '" + chinese + "'"),
+              1);
     // A copy repeated during the move replaces its earlier entry, as any capture does.
     EXPECT_EQ(search("before the move"), std::vector<std::string>{"before the move"});
     assembler_->waitForSearchIndexJobs();
