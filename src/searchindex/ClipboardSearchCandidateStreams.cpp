@@ -208,12 +208,35 @@ bool RankLookup::holds(std::int64_t rank) {
     return found;
 }
 
-Source wordSource(SQLiteDatabase& db, const std::string& match) {
-    return {std::make_shared<SharedRanks>(
-                std::make_unique<RankStream>(db, "SELECT rowid FROM search_words WHERE search_words MATCH ?;",
-                                             std::vector<std::string>{match}),
-                std::make_unique<RankLookup>(db, "search_words", match)),
-            nullptr};
+namespace {
+
+// ASCII letters and digits are word characters to the word table's tokenizer and folded by no rule, so a
+// word of a text that begins with them is a term that begins with them.
+bool plainWord(std::string_view token) {
+    return !token.empty() && std::all_of(token.begin(), token.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
+}  // namespace
+
+Source wordSource(SQLiteDatabase& db, const std::string& match, const std::vector<std::string>& tokens) {
+    Source source{
+        std::make_shared<SharedRanks>(
+            std::make_unique<RankStream>(db, "SELECT rowid FROM search_words WHERE search_words MATCH ?;",
+                                         std::vector<std::string>{match}),
+            std::make_unique<RankLookup>(db, "search_words", match)),
+        nullptr, nullptr};
+    // A row that holds the words side by side, the first at a word's start, holds a word starting with
+    // each: found so, most rows that start with or contain the query need no lookup in the word table.
+    if (!tokens.empty() && std::all_of(tokens.begin(), tokens.end(), plainWord)) {
+        std::string words;
+        for (const auto& token : tokens) words += (words.empty() ? "" : " ") + token;
+        source.sure = [words](const ClipboardSearchIndexRow& row) {
+            return ClipboardSearchRowMatcher::holdsAtWordStart(row.normalizedText, words);
+        };
+    }
+    return source;
 }
 
 bool Membership::mayInclude(std::int64_t rank) {
@@ -236,6 +259,8 @@ bool Membership::includes(const ClipboardSearchIndexRow& row) {
         auto& ranks = *sources_[i].ranks;
         if (sources_[i].test) {
             if (sources_[i].test(row)) return true;
+        } else if (sources_[i].sure && sources_[i].sure(row)) {
+            return true;
         } else if (ranks.canLookUp() && !ranks.covers(row.rank) ? ranks.lookUp(row.rank)
                                                                 : reaches(i, row.rank)) {
             return true;
@@ -265,21 +290,24 @@ Source gramSource(SQLiteDatabase& db, const std::string& compact, std::size_t ch
                 gramStream(db, runs, characters == 2 ? "search_bigrams" : "search_trigrams")),
             [list](const ClipboardSearchIndexRow& row) {
                 return ClipboardSearchRowMatcher::holdsAllGrams(row, list);
-            }};
+            },
+            nullptr};
 }
 
 Source substringSource(SQLiteDatabase& db, const ClipboardSearchQueryText& query) {
     return {std::make_shared<SharedRanks>(holdingStream(db, query.compactText)),
             [query](const ClipboardSearchIndexRow& row) {
                 return ClipboardSearchRowMatcher::holdsSubstring(row, query);
-            }};
+            },
+            nullptr};
 }
 
 Source compactSource(SQLiteDatabase& db, const std::string& compact) {
     return {std::make_shared<SharedRanks>(holdingStream(db, compact)),
             [compact](const ClipboardSearchIndexRow& row) {
                 return ClipboardSearchRowMatcher::holds(row.compactText, compact);
-            }};
+            },
+            nullptr};
 }
 
 }  // namespace quorvane::search_candidates

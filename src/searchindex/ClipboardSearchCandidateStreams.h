@@ -77,14 +77,16 @@ private:
 
 // One way of finding candidates: a stream of ranks that holds every member (and maybe more) and the exact
 // test of a row it yields. Word matches have no test on the row: their stream is exact, and a row found
-// elsewhere is looked up by walking a second stream of the same match (see Membership).
+// elsewhere is looked up by walking a second stream of the same match (see Membership), unless `sure`
+// tells from the row alone that it is one (it may say false of a member, never true of another row).
 struct Source {
     std::shared_ptr<SharedRanks> ranks;
     std::function<bool(const ClipboardSearchIndexRow&)> test;
+    std::function<bool(const ClipboardSearchIndexRow&)> sure;
 };
 
-// The rows of a MATCH expression on the word table.
-Source wordSource(SQLiteDatabase& db, const std::string& match);
+// The rows of a MATCH expression on the word table: rows holding a word that starts with each of `tokens`.
+Source wordSource(SQLiteDatabase& db, const std::string& match, const std::vector<std::string>& tokens);
 // The rows holding every gram (of two characters when `characters` is 2, else three) of `compact`.
 Source gramSource(SQLiteDatabase& db, const std::string& compact, std::size_t characters);
 // The rows holding the query as a substring (normalised or compact).

@@ -298,7 +298,10 @@ private:
     bool readContaining(std::vector<Ranked>& containing, std::size_t most) {
         if (codePoints(query_.compactText).size() < 2) return false;
         auto holding = holdingStream(db_, query_.compactText, query_.tokens);
-        Membership membership(sources_, filters_, kMembershipProbe);
+        // Words side by side have a signature test that rules out as many candidates as a walk of the word
+        // matches would, for less than the walk costs where the two words are common and seldom together.
+        Membership membership(sources_, filters_,
+                              query_.tokens.size() < 2 ? kMembershipProbe : std::size_t{0});
         Row row;
         while (containing.size() < most) {
             const auto rank = holding->next();
@@ -431,7 +434,7 @@ ClipboardSearchPage ClipboardSearchIndexReader::textOnly(const ClipboardSearchQu
     const std::size_t length = characterCountUpTo(query.compactText, 13);
     if (!query.tokens.empty() && !match.empty()) {
         CandidateSet words(db_, query, none);
-        words.add(wordSource(db_, match));
+        words.add(wordSource(db_, match, query.tokens));
         const std::size_t found = words.countUpTo(static_cast<std::size_t>(fetchLimit));
         // Whether full-text alone serves is decided against one page plus one row, never against the
         // offset: every page of one query then takes the same path.
@@ -442,7 +445,7 @@ ClipboardSearchPage ClipboardSearchIndexReader::textOnly(const ClipboardSearchQu
     }
     if (query.normalizedText.empty()) return {};
     CandidateSet set(db_, query, none);
-    if (!query.tokens.empty() && !match.empty()) set.add(wordSource(db_, match));
+    if (!query.tokens.empty() && !match.empty()) set.add(wordSource(db_, match, query.tokens));
     if (length >= 2) set.add(gramSource(db_, query.compactText, length));
     if (set.empty()) return {};
     return set.page(limit, offset);
@@ -457,7 +460,7 @@ ClipboardSearchPage ClipboardSearchIndexReader::textWithFilters(const ClipboardS
         set.add(substringSource(db_, query));
     } else {
         const std::string match = wordMatch_.expression(query.tokens);
-        if (!match.empty()) set.add(wordSource(db_, match));
+        if (!match.empty()) set.add(wordSource(db_, match, query.tokens));
         const std::size_t length = characterCountUpTo(query.compactText, 3);
         if (length == 1 && conditions.classification && filters.namesUserClassification) {
             set.add(compactSource(db_, query.compactText));

@@ -106,7 +106,8 @@ void ClipboardSearchIndexWriter::rankAndIndexAll(SQLiteDatabase& db) {
         "SELECT r.rank, d.normalized_text, d.compact_text, d.pinyin_spaced, d.pinyin_compact\n"
         "FROM document_ranks r JOIN documents d ON d.doc_id = r.doc_id ORDER BY r.rank;",
     };
-    for (const char* sql : fills) db.execute(sql);
+    // The signatures go in before the full-text tables, so they lie near the front of the file: searches
+    // look up one per candidate, and the front is what a search connection maps into memory.
     db.execute("DELETE FROM document_grams;");
     {
         auto texts = db.prepare(
@@ -122,6 +123,7 @@ void ClipboardSearchIndexWriter::rankAndIndexAll(SQLiteDatabase& db) {
             insert.stepDone();
         }
     }
+    for (const char* sql : fills) db.execute(sql);
     // One segment per table: later writes then add small segments beside it, never half-done merges of
     // large ones.
     for (const char* table : ClipboardSearchIndexSchema::kSearchTables) {

@@ -86,6 +86,14 @@ bool ClipboardSearchRowMatcher::holds(std::string_view text, std::string_view pa
     return part.empty() || memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
 }
 
+bool ClipboardSearchRowMatcher::holdsAtWordStart(std::string_view text, std::string_view part) {
+    if (part.empty()) return false;
+    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
+        if (at == 0 || text[at - 1] == ' ') return true;
+    }
+    return false;
+}
+
 ClipboardSearchRowMatcher::Tier ClipboardSearchRowMatcher::tier(const ClipboardSearchIndexRow& row,
                                                                 const ClipboardSearchQueryText& query) {
     const std::string_view texts[] = {row.normalizedText, row.compactText, row.pinyinSpaced,

@@ -53,6 +53,8 @@ public:
     static bool equalsNoCase(std::string_view a, std::string_view b);
     // `text` holds `part` somewhere (an empty part is held by every text, as instr() has it).
     static bool holds(std::string_view text, std::string_view part);
+    // `text` holds the non-empty `part` at its start or just after a blank (U+0020).
+    static bool holdsAtWordStart(std::string_view text, std::string_view part);
 };
 
 }  // namespace quorvane

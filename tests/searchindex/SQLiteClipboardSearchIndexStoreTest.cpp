@@ -40,6 +40,18 @@ ClipboardSearchIndexDocument document(const std::string& id, const std::string& 
     return doc;
 }
 
+// `count` entries of random numbers, at least `length` characters each, a second apart.
+std::vector<ClipboardSearchIndexDocument> numberDocuments(int count, std::size_t length, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<ClipboardSearchIndexDocument> documents;
+    for (int i = 0; i < count; ++i) {
+        std::string text;
+        while (text.size() < length) text += std::to_string(random()) + " ";
+        documents.push_back(document("entry-" + std::to_string(i), text, 1000 + i));
+    }
+    return documents;
+}
+
 class SQLiteClipboardSearchIndexStoreTest : public ::testing::Test {
 protected:
     std::unique_ptr<SQLiteClipboardSearchIndexStore> open() {
@@ -436,14 +448,7 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, EmptinessAndTheFillStateDecideWhatRe
 
 TEST_F(SQLiteClipboardSearchIndexStoreTest, ALargeRebuildIsCopiedBackIntoTheFileAndItsLogShrinks) {
     auto store = open();
-    std::mt19937 random(3);
-    std::vector<ClipboardSearchIndexDocument> documents;
-    for (int i = 0; i < 6000; ++i) {
-        std::string text;
-        while (text.size() < 600) text += std::to_string(random()) + " ";
-        documents.push_back(document("entry-" + std::to_string(i), text, 1000 + i));
-    }
-    store->rebuild(documents);
+    store->rebuild(numberDocuments(6000, 600, 3));
     const std::filesystem::path log = path_.string() + "-wal";
     ASSERT_GT(std::filesystem::file_size(log), SQLiteClipboardSearchIndexStore::kLogSizeLimitBytes);
 
@@ -464,6 +469,25 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, ALargeRebuildIsCopiedBackIntoTheFile
     store.reset();
     EXPECT_FALSE(std::filesystem::exists(log));
     EXPECT_EQ(open()->stats().documentCount, 6000 + written);
+}
+
+// Searches look up a signature for each candidate they narrow down; a connection maps only the front of a
+// large file into memory, so a rebuild writes the signatures there, before the full-text tables.
+TEST_F(SQLiteClipboardSearchIndexStoreTest, ARebuildLaysTheSignaturesBeforeTheFullTextTables) {
+    auto store = open();
+    store->rebuild(numberDocuments(3000, 400, 4));
+    store.reset();
+    SQLiteDatabase db(path_);
+    // The full-text pages that lie before the last signature page, and all of them: only the few made with
+    // the empty tables come first.
+    auto pages = db.prepare(
+        "WITH fulltext AS (SELECT pageno FROM dbstat WHERE name LIKE 'search\\_%\\_data' ESCAPE '\\')"
+        " SELECT (SELECT COUNT(*) FROM fulltext WHERE pageno <"
+        "  (SELECT MAX(pageno) FROM dbstat WHERE name = 'document_grams')), (SELECT COUNT(*) FROM "
+        "fulltext);");
+    ASSERT_TRUE(pages.step());
+    EXPECT_GT(pages.columnInt64(1), 500);
+    EXPECT_LT(pages.columnInt64(0), pages.columnInt64(1) / 20);
 }
 
 TEST_F(SQLiteClipboardSearchIndexStoreTest, RebuildTimeTextReadsBackExactly) {

@@ -291,5 +291,60 @@ TEST_F(SearchIndexDifferentialTest, WritesThatReorderEntriesKeepThePagesTheSame)
     expectSameEverywhere("after writes", false);
 }
 
+// Rows that start with or hold a query of whole words are members of its word matches when the words begin
+// where a word of the row begins; rows that hold the words in a word's middle, run together or only in their
+// compact text are not, and must be looked up. Every page of a long result, through every page boundary.
+TEST(SearchIndexWordStartTest, RowsHoldingTheWordsInsideOtherWordsKeepTheReferenceOrderOnEveryPage) {
+    testing::TemporaryDirectory directory;
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    auto clock = std::make_shared<FakeClock>(Date(kNow));
+    SQLiteClipboardSearchIndexStore store(directory / "index.sqlite", defaults, clock);
+    ReferenceSearchIndexStore reference(directory / "reference.sqlite", defaults, clock);
+    const std::vector<std::string> heads = {
+        "clipboard ",     "clip board ",    "clipboards ",      "xclipboard ",         "the clipboard ",
+        "Clipboard\t",    "merge branch ",  "submerge branch ", "merge branches ",     "merge  branch ",
+        "merge\nbranch ", "merge-branch ",  "merge_branch ",    "mergebranch ",        "branch merge ",
+        "émerge branch ", "merge branché ", "kernel ",          "e\u0301merge branch "};
+    const std::vector<std::string> tails = {"clipboard", "merge", "branch", "notes", "x"};
+    std::mt19937 random(5);
+    std::vector<ClipboardSearchIndexDocument> documents;
+    for (int i = 0; i < 900; ++i) {
+        ClipboardSearchSourceDocument source;
+        source.id = "row-" + std::to_string(i);
+        source.searchableText = heads[random() % heads.size()];
+        for (int words = static_cast<int>(random() % 4); words > 0; --words) {
+            source.searchableText += tails[random() % tails.size()] + " ";
+        }
+        source.preview = source.searchableText;
+        source.createdAt = Date(kNow - static_cast<double>(i / 2) * 60);
+        source.contentType = i % 7 == 0 ? ClipboardContentType::image : ClipboardContentType::text;
+        documents.push_back(
+            ClipboardSearchIndexDocument::make(source, ClipboardSearchIndexConfiguration{8192, 4096, true}));
+    }
+    store.rebuild(documents);
+    reference.rebuild(documents);
+    constexpr std::int64_t kPage = 7;
+    for (const char* text : {"clipboard", "clipboar", "merge branch", "merge bra", "branch merge", "clip"}) {
+        for (const bool filtered : {false, true}) {
+            const std::vector<ClipboardSearchFilter> filters =
+                filtered ? std::vector{filter(ClipboardSearchFilterKind::type, "text")}
+                         : std::vector<ClipboardSearchFilter>{};
+            const ClipboardSearchQueryText query(text);
+            std::size_t seen = 0;
+            for (std::int64_t offset = 0;; offset += kPage) {
+                const auto expected = reference.search(query, filters, kPage, offset);
+                const auto actual = store.search(query, filters, kPage, offset);
+                ASSERT_EQ(actual, expected)
+                    << "'" << text << "'" << (filtered ? " type:text" : "") << " at " << offset
+                    << "\n  expected " << describe(expected) << "\n  actual   " << describe(actual);
+                seen += expected.items.size();
+                if (!expected.hasMore) break;
+            }
+            // Long enough that the pages are cut from a ranked walk, not from one whole read.
+            EXPECT_GT(seen, static_cast<std::size_t>(10 * kPage)) << text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvane
