@@ -217,11 +217,7 @@ void ClipboardSearchIndexWriter::updateAccess(const std::string& itemID, double 
     const auto existing = indexed(itemID);
     auto statement = db_.prepare(kUpdateAccess);
     statement.bindDouble(1, sortAt);
-    if (lastAccessedAt) {
-        statement.bindDouble(2, *lastAccessedAt);
-    } else {
-        statement.bindNull(2);
-    }
+    statement.bindOptionalDouble(2, lastAccessedAt);
     statement.bindInt64(3, std::max<std::int64_t>(accessCount, 0));
     statement.bindText(4, itemID);
     statement.stepDone();
@@ -266,11 +262,7 @@ std::int64_t ClipboardSearchIndexWriter::insertRow(const ClipboardSearchIndexDoc
     statement.bindText(2, document.preview);
     statement.bindDouble(3, document.createdAt.timeIntervalSince1970);
     statement.bindDouble(4, document.sortAt.timeIntervalSince1970);
-    if (document.lastAccessedAt) {
-        statement.bindDouble(5, document.lastAccessedAt->timeIntervalSince1970);
-    } else {
-        statement.bindNull(5);
-    }
+    statement.bindOptionalDate(5, document.lastAccessedAt);
     statement.bindInt64(6, document.accessCount);
     statement.bindText(7, rawValue(document.contentType));
     statement.bindOptionalText(8, document.bundleIdentifier);

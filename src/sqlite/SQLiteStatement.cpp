@@ -60,6 +60,14 @@ void SQLiteStatement::bindNull(int index) {
     checkBind(sqlite3_bind_null(statement_, index));
 }
 
+void SQLiteStatement::bindOptionalDouble(int index, std::optional<double> value) {
+    if (value) {
+        bindDouble(index, *value);
+    } else {
+        bindNull(index);
+    }
+}
+
 void SQLiteStatement::bindOptionalText(int index, const std::optional<std::string>& value, Bytes bytes) {
     if (value) {
         bindText(index, *value, bytes);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Date.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -35,6 +37,12 @@ public:
     void bindDouble(int index, double value);
     void bindText(int index, std::string_view value, Bytes bytes = Bytes::copied);
     void bindNull(int index);
+    // Binds NULL when the number is absent.
+    void bindOptionalDouble(int index, std::optional<double> value);
+    // A date as its seconds since 1970, NULL when absent.
+    void bindOptionalDate(int index, const std::optional<Date>& value) {
+        bindOptionalDouble(index, value ? std::optional<double>(value->timeIntervalSince1970) : std::nullopt);
+    }
     // Binds NULL when the text is absent.
     void bindOptionalText(int index, const std::optional<std::string>& value, Bytes bytes = Bytes::copied);
     // The bytes as a blob (never NULL, also when empty).

@@ -371,11 +371,7 @@ void ClipboardHistoryStoreContext::write(const ClipboardHistoryIndex& index, std
     // The change outlives the statement: its big texts are read in place.
     statement.bindText(3, searchText, SQLiteStatement::Bytes::borrowed);
     statement.bindDouble(4, index.createdAt.timeIntervalSince1970);
-    if (index.lastAccessedAt) {
-        statement.bindDouble(5, index.lastAccessedAt->timeIntervalSince1970);
-    } else {
-        statement.bindNull(5);
-    }
+    statement.bindOptionalDate(5, index.lastAccessedAt);
     statement.bindInt64(6, index.accessCount);
     statement.bindText(7, rawValue(index.contentType));
     statement.bindOptionalText(8, index.bundleIdentifier);
