@@ -236,8 +236,8 @@ void ClipboardMonitor::checkPasteboard() {
 void ClipboardMonitor::captureImage(const ClipboardImagePayload& payload, std::string duplicateFingerprint,
                                     const std::optional<std::string>& bundleIdentifier, bool recognizeText) {
     services_.autoCleanupRunner.runIfNeeded(ClipboardContentType::image, false);
-    const ClipboardHistoryUsageMetadata usage =
-        services_.repository->removeDuplicateImages(payload.imageData, std::nullopt);
+    const ClipboardHistoryUsageMetadata usage = services_.repository->removeDuplicateImagesByFingerprint(
+        payload.imageData, duplicateFingerprint, std::nullopt);
     const std::string id = makeUuidString();
     services_.repository->saveImageItem({.id = id,
                                          .preview = ClipboardEntryTitle::image(payload.dimensions),

@@ -396,14 +396,18 @@ ClipboardHistoryUsageMetadata ClipboardHistoryRepository::removeDuplicateTextsBy
 
 ClipboardHistoryUsageMetadata ClipboardHistoryRepository::removeDuplicateImages(
     const Bytes& imageData, const std::optional<std::string>& idToKeep) {
+    return removeDuplicateImagesByFingerprint(imageData, clipboardImageFingerprint(imageData), idToKeep);
+}
+
+ClipboardHistoryUsageMetadata ClipboardHistoryRepository::removeDuplicateImagesByFingerprint(
+    const Bytes& imageData, const std::string& fingerprint, const std::optional<std::string>& idToKeep) {
     return onMain([&]() -> ClipboardHistoryUsageMetadata {
         if (!store_) return ClipboardHistoryUsageMetadata::empty;
         auto& context = store_->mainContext();
         PendingChangesGuard guard(context);
         std::vector<ClipboardHistoryContent> candidates;
         try {
-            candidates =
-                context.fetchContents({.duplicateFingerprintEquals = clipboardImageFingerprint(imageData)});
+            candidates = context.fetchContents({.duplicateFingerprintEquals = fingerprint});
         } catch (const std::exception& error) {
             noteDamage(error);
             Logger::error(std::string("Failed to remove duplicate clipboard images: ") + error.what(),

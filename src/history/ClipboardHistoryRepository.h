@@ -71,6 +71,9 @@ public:
         const std::optional<std::string>& idToKeep) override;
     ClipboardHistoryUsageMetadata removeDuplicateImages(const Bytes& imageData,
                                                         const std::optional<std::string>& idToKeep) override;
+    ClipboardHistoryUsageMetadata removeDuplicateImagesByFingerprint(
+        const Bytes& imageData, const std::string& fingerprint,
+        const std::optional<std::string>& idToKeep) override;
     void recordUsage(const std::string& id) override;
     void getSearchSourceDocuments(
         std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> completion) override;

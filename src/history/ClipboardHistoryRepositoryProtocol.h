@@ -80,6 +80,12 @@ public:
     // The same for image entries with these exact bytes.
     virtual ClipboardHistoryUsageMetadata removeDuplicateImages(
         const Bytes& imageData, const std::optional<std::string>& idToKeep) = 0;
+    // The same for an image whose fingerprint (clipboardImageFingerprint()) the caller has already taken.
+    virtual ClipboardHistoryUsageMetadata removeDuplicateImagesByFingerprint(
+        const Bytes& imageData, const std::string& fingerprint, const std::optional<std::string>& idToKeep) {
+        (void)fingerprint;
+        return removeDuplicateImages(imageData, idToKeep);
+    }
     // Counts one use of the entry, now. Posts no change notification.
     virtual void recordUsage(const std::string& id) = 0;
     // One source document per entry, newest first, for a full rebuild of the search index. The completion
