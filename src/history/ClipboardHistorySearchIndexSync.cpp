@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <future>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "base/Logger.h"
 #include "base/ReleaseFreedMemory.h"
@@ -52,9 +55,48 @@ bool runLogged(const char* failure, const std::function<void()>& body, std::atom
 
 }  // namespace
 
+// Held reads and queued clears, counted under one lock: a hold taken while the last one goes, or a clear
+// queued while the one before ends, is never lost between the count and the flag it sets.
+struct ClipboardHistorySearchIndexSync::Holds {
+    std::mutex mutex;
+    int reads = 0;
+    // Taken by holdReadsForClear() and not yet handed to a clear's job.
+    int readsForClear = 0;
+    int clearsQueued = 0;
+
+    void holdReads(ClipboardSearchIndexStoreProtocol& store, bool forClear = false) {
+        std::lock_guard lock(mutex);
+        if (forClear) ++readsForClear;
+        if (reads++ == 0) store.setBeingFilled(true);
+    }
+    void releaseReads(ClipboardSearchIndexStoreProtocol& store, int count) {
+        std::lock_guard lock(mutex);
+        if (count <= 0) return;
+        reads -= count;
+        if (reads == 0) store.setBeingFilled(false);
+    }
+    // Returns the holds the clear's job lets go of.
+    int clearQueued(std::atomic<bool>& stop) {
+        std::lock_guard lock(mutex);
+        ++clearsQueued;
+        stop = true;
+        return std::exchange(readsForClear, 0);
+    }
+    void clearRan(std::atomic<bool>& stop, const std::atomic<bool>& closing) {
+        std::lock_guard lock(mutex);
+        --clearsQueued;
+        stop = closing.load() || clearsQueued > 0;
+    }
+    void stopForEnd(std::atomic<bool>& stop, std::atomic<bool>& closing) {
+        std::lock_guard lock(mutex);
+        closing = true;
+        stop = true;
+    }
+};
+
 ClipboardHistorySearchIndexSync::ClipboardHistorySearchIndexSync(
     std::shared_ptr<ClipboardSearchIndexStoreProtocol> store, UserDefaults& userDefaults)
-    : store_(std::move(store)), userDefaults_(userDefaults) {}
+    : store_(std::move(store)), userDefaults_(userDefaults), holds_(std::make_shared<Holds>()) {}
 
 ClipboardHistorySearchIndexSync::~ClipboardHistorySearchIndexSync() {
     close();
@@ -87,7 +129,7 @@ void ClipboardHistorySearchIndexSync::retryLostWritesIfNeeded() {
 }
 
 void ClipboardHistorySearchIndexSync::scheduleUpsert(ClipboardSearchSourceDocument document) {
-    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
+    expectNotOnIndexQueue();
     if (!store_) return;
     // The setting as it is at the write; the row itself (normalised text, pinyin) is made on the index queue,
     // so the main thread only hands the entry over.
@@ -100,7 +142,7 @@ void ClipboardHistorySearchIndexSync::scheduleUpsert(ClipboardSearchSourceDocume
 }
 
 void ClipboardHistorySearchIndexSync::scheduleDelete(const std::vector<std::string>& ids) {
-    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
+    expectNotOnIndexQueue();
     if (!store_ || ids.empty()) return;
     const std::set<std::string> unique(ids.begin(), ids.end());
     submit("Failed to delete clipboard search index documents: ",
@@ -110,29 +152,59 @@ void ClipboardHistorySearchIndexSync::scheduleDelete(const std::vector<std::stri
 
 std::optional<std::string> ClipboardHistorySearchIndexSync::clearNow(bool& erased) {
     erased = true;
-    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
+    expectNotOnIndexQueue();
     if (!store_) return std::nullopt;
-    std::optional<std::string> failure;
+    std::promise<std::pair<std::optional<std::string>, bool>> cleared;
+    auto result = cleared.get_future();
+    scheduleClear([&cleared](std::optional<std::string> failure, bool done) {
+        cleared.set_value({std::move(failure), done});
+    });
+    auto [failure, done] = result.get();
+    erased = done;
+    return failure;
+}
+
+void ClipboardHistorySearchIndexSync::holdReadsForClear() {
+    if (store_) holds_->holdReads(*store_, true);
+}
+
+void ClipboardHistorySearchIndexSync::scheduleClear(
+    std::function<void(std::optional<std::string> failure, bool erased)> done) {
+    expectNotOnIndexQueue();
+    if (!store_) {
+        queue_.async([done = std::move(done)] { done(std::nullopt, true); });
+        return;
+    }
     // A fill, reindexing or reconciliation of a large history takes minutes, and all it would write goes
-    // with the clear: it stops at once instead of holding the caller. Work queued after the clear runs.
-    stopLongWork_->store(true);
+    // with the clear: it stops at its next step instead of holding the clear up. Work queued after the
+    // clear runs.
+    const int heldReads = holds_->clearQueued(*stopLongWork_);
     store_->cutLongWorkShort();
     // On the queue, so no index job of ours runs beside it; the store keeps its own merges and checkpoints
     // out of the erase.
-    queue_.syncEvenFromMainThread([&] {
-        stopLongWork_->store(closing_->load());
+    queue_.async([store = store_, holds = holds_, stop = stopLongWork_, closing = closing_,
+                  lost = writesLost_, heldReads, done = std::move(done)] {
+        holds->clearRan(*stop, *closing);
+        std::optional<std::string> failure;
+        bool erased = true;
         try {
-            store_->rebuild({});
-            erased = store_->eraseRemovedData();
+            store->rebuild({});
+            erased = store->eraseRemovedData();
             // Whatever failed before concerned entries that are gone now.
-            writesLost_->store(false);
+            lost->store(false);
         } catch (const std::exception& error) {
             failure = error.what();
-            writesLost_->store(true);
+            lost->store(true);
         }
+        if (failure) Logger::error("Failed to clear clipboard search index: " + *failure, kLogCategory);
+        // Emptied (or, failing that, as good as the history's own answers): reads may use it again.
+        holds->releaseReads(*store, heldReads);
+        done(std::move(failure), erased);
     });
-    if (failure) Logger::error("Failed to clear clipboard search index: " + *failure, kLogCategory);
-    return failure;
+}
+
+void ClipboardHistorySearchIndexSync::expectNotOnIndexQueue() const {
+    QUORVANE_EXPECT_THREAD(!queue_.isCurrent(), "scheduled from outside the search-index sync queue");
 }
 
 void ClipboardHistorySearchIndexSync::scheduleEraseRetry(
@@ -153,7 +225,7 @@ void ClipboardHistorySearchIndexSync::scheduleEraseRetry(
 void ClipboardHistorySearchIndexSync::scheduleTouch(const std::string& id, Date sortAt,
                                                     std::optional<Date> lastAccessedAt,
                                                     std::int64_t accessCount) {
-    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
+    expectNotOnIndexQueue();
     if (!store_) return;
     submit("Failed to touch clipboard search index document: ",
            [=](ClipboardSearchIndexStoreProtocol& store) {
@@ -167,8 +239,7 @@ void ClipboardHistorySearchIndexSync::attachHistory(HistorySource source,
     history_ = std::make_shared<const HistorySource>(std::move(source));
     if (!store_) return;
     // Until the job below has looked, the index may be an empty one about to be filled: reads step aside.
-    ++*fillsUnfinished_;
-    store_->setBeingFilled(true);
+    holds_->holdReads(*store_);
     store_->setRecoveryHandler([this] {
         // Called on the store's queue: only queue the work, behind whatever was queued before the damage
         // showed.
@@ -179,8 +250,7 @@ void ClipboardHistorySearchIndexSync::attachHistory(HistorySource source,
     });
     // Asked on the index queue, not here: the store's queue may be busy for long (reindexing an earlier
     // layout, a merge), and the start never waits for it.
-    queue_.async([job = fillJob(), unfinished = fillsUnfinished_,
-                  historyHasEntries = std::move(historyHasEntries)] {
+    queue_.async([job = fillJob(), holds = holds_, historyHasEntries = std::move(historyHasEntries)] {
         // The history is read only for an empty index, which an ordinary start does not have.
         bool fill = false;
         runLogged("Failed to bootstrap clipboard search index: ",
@@ -191,7 +261,7 @@ void ClipboardHistorySearchIndexSync::attachHistory(HistorySource source,
             runFill(job, false,
                     "Failed to bootstrap clipboard search index: ", "Bootstrapped clipboard search index");
         }
-        if (--*unfinished == 0) job.store->setBeingFilled(false);
+        holds->releaseReads(*job.store, 1);
     });
 }
 
@@ -220,17 +290,16 @@ void ClipboardHistorySearchIndexSync::runFill(const FillJob& job, bool onlyIfPen
 }
 
 void ClipboardHistorySearchIndexSync::scheduleFill(const char* failure, const char* done) {
-    ++*fillsUnfinished_;
-    store_->setBeingFilled(true);
+    holds_->holdReads(*store_);
     fillPending_->store(true);
-    queue_.async([job = fillJob(), unfinished = fillsUnfinished_, failure, done] {
+    queue_.async([job = fillJob(), holds = holds_, failure, done] {
         runFill(job, true, failure, done);
-        if (--*unfinished == 0) job.store->setBeingFilled(false);
+        holds->releaseReads(*job.store, 1);
     });
 }
 
 void ClipboardHistorySearchIndexSync::scheduleReconciliation() {
-    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "scheduled from the main thread");
+    expectNotOnIndexQueue();
     if (!store_ || !history_) return;
     submit("Failed to reconcile clipboard search index: ", [this, history = history_, stop = stopLongWork_,
                                                             mended = documentsMended_](
@@ -388,14 +457,17 @@ ClipboardHistorySearchIndexSync::Reconciliation ClipboardHistorySearchIndexSync:
     return mended;
 }
 
-void ClipboardHistorySearchIndexSync::close() {
+void ClipboardHistorySearchIndexSync::stopLongWork() {
     // A fill, reindexing or reconciliation of a large history takes minutes: it stops here and starts over
     // at the next start, instead of holding up the program's end. The writes of copies queued behind it
     // still run.
-    closing_->store(true);
-    stopLongWork_->store(true);
+    holds_->stopForEnd(*stopLongWork_, *closing_);
+    if (store_) store_->abandonLongWork();
+}
+
+void ClipboardHistorySearchIndexSync::close() {
+    stopLongWork();
     if (store_) {
-        store_->abandonLongWork();
         // Unhooked first, so a late recovery report cannot queue work that reads a closing history.
         store_->setRecoveryHandler(nullptr);
     }

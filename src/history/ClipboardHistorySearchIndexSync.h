@@ -3,9 +3,9 @@
 // The history store's side of the search index: turns entries into index rows and writes, deletes, empties
 // and touches them as jobs on the search-index sync queue, so history writes never wait for SQLite. Fills an
 // empty index once at start-up on the same queue, then reconciles the index with the history, and refills the
-// index whenever the store had to replace a damaged file. Schedule from the main thread (asserted); jobs run
-// in submission order and keep their own reference to the index store, so they finish after the repository is
-// gone.
+// index whenever the store had to replace a damaged file. Schedule from the main thread or the history's
+// writer, never from the index queue (asserted); jobs run in submission order and keep their own reference to
+// the index store, so they finish after the repository is gone.
 
 #include <atomic>
 #include <cstdint>
@@ -75,6 +75,17 @@ public:
     // it; nothing when it worked or there is no index. `erased` becomes false when a reader in another
     // program kept part of the log (see scheduleEraseRetry()).
     std::optional<std::string> clearNow(bool& erased);
+    // From now until the job of the next scheduleClear() has run, searches and recent pages step aside to the
+    // history, so a list shown meanwhile never holds a cleared entry read from the index. Safe from any
+    // thread.
+    void holdReadsForClear();
+    // Queues what clearNow() does without waiting for it, and returns at once: a fill, reindexing or
+    // reconciliation running or queued stops at its next step, the index is emptied through a rebuild and
+    // what it held is erased from its files. The job then lets go of the reads held by holdReadsForClear()
+    // before this call and calls `done` on the index queue with why it failed (logged) or nothing, and
+    // whether it is erased (false when a reader in another program kept part of the log). Not from the index
+    // queue.
+    void scheduleClear(std::function<void(std::optional<std::string> failure, bool erased)> done);
     // Queues, as an index job, one more try at erasing what clearNow() left held, waiting for no reader.
     // `done` runs on the index queue with whether it is erased now (true without an index), or with nothing
     // after a failure, which is logged.
@@ -129,8 +140,12 @@ public:
             if (store_) store_->syncVoid([] {});
         });
     }
-    // Stops a fill, reindexing or reconciliation that is running or queued (the next start begins it
-    // again), waits for the other queued jobs and lets go of the index store; later calls do nothing.
+    // Stops a fill, reindexing or reconciliation that is running or queued at its next step, for the
+    // program's end (the next start begins it again); other jobs still run. Returns at once, safe from any
+    // thread; it cannot be undone.
+    void stopLongWork();
+    // stopLongWork(), then waits for the other queued jobs and lets go of the index store; later calls do
+    // nothing.
     void close();
 
 private:
@@ -159,6 +174,11 @@ private:
 
     // Queues a reconciliation when an index job failed since the last one.
     void retryLostWritesIfNeeded();
+    // Scheduling is done outside the index queue: a job that scheduled would order itself behind itself.
+    void expectNotOnIndexQueue() const;
+
+    // Which reads step aside and which long work stops, shared with the jobs (defined in the source file).
+    struct Holds;
 
     std::shared_ptr<ClipboardSearchIndexStoreProtocol> store_;
     UserDefaults& userDefaults_;
@@ -168,13 +188,12 @@ private:
     // A fill is queued and has not read the history yet: a damaged file replaced meanwhile needs no other,
     // and a queued fill that finds it cleared has been overtaken by one that read the history later.
     std::shared_ptr<std::atomic<bool>> fillPending_ = std::make_shared<std::atomic<bool>>(false);
-    // Fills queued and not finished; reads step aside while any is.
-    std::shared_ptr<std::atomic<int>> fillsUnfinished_ = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<Holds> holds_;
     // Set by a failed index job (on the queue); the next scheduled work then reconciles first.
     std::shared_ptr<std::atomic<bool>> writesLost_ = std::make_shared<std::atomic<bool>>(false);
     // Set by close(): the long jobs still queued or running stop.
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
-    // Set by close() and, until its job runs, by clearNow(): fills, reindexing and reconciliations stop.
+    // Set by stopLongWork() and, until their jobs ran, by clears: fills, reindexing and reconciliations stop.
     std::shared_ptr<std::atomic<bool>> stopLongWork_ = std::make_shared<std::atomic<bool>>(false);
     // Set from a failed index write until one works again; only the first failure is logged.
     std::shared_ptr<std::atomic<bool>> writesFailing_ = std::make_shared<std::atomic<bool>>(false);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -451,6 +452,7 @@ protected:
                         if (unknownTypes_.contains(id)) continue;
                         batch.push_back(document);
                         if (batch.size() == 2) {
+                            if (beforeFillBatch_) beforeFillBatch_();
                             visit(batch);
                             batch.clear();
                         }
@@ -481,6 +483,8 @@ protected:
     std::set<std::string> unknownTypes_;
     std::function<void(const std::optional<std::string>&)> beforeIDPage_;
     std::function<void(const std::vector<std::string>&)> beforeDocuments_;
+    // Runs before a fill hands over each full batch.
+    std::function<void()> beforeFillBatch_;
     bool shuffled_ = false;
     std::vector<std::size_t> pagesAsked_;
     std::vector<std::vector<std::string>> asked_;
@@ -765,6 +769,154 @@ TEST_F(ClipboardHistoryReconciliationTest, IdsOutOfOrderStopTheWalkBeforeAnythin
     EXPECT_TRUE(store_->upserts.empty());
     EXPECT_TRUE(store_->deletes.empty());
     EXPECT_TRUE(store_->rebuilds.empty());
+}
+
+// A gate a job waits at until the test opens it.
+class Gate {
+public:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+    bool waitUntilEntered() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return entered_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool open_ = false;
+};
+
+// What a scheduled clear answered, and on which thread.
+struct ClearAnswer {
+    std::optional<std::string> failure;
+    bool erased = false;
+    std::thread::id thread;
+};
+
+// The clear that the history's writer queues without waiting: the sync's own queue, an index in memory.
+class ClipboardHistoryIndexClearTest : public ClipboardHistoryReconciliationTest {
+protected:
+    ~ClipboardHistoryIndexClearTest() override { sync_.close(); }
+
+    std::future<ClearAnswer> scheduleClear() {
+        auto answer = std::make_shared<std::promise<ClearAnswer>>();
+        auto future = answer->get_future();
+        sync_.scheduleClear([answer](std::optional<std::string> failure, bool erased) {
+            answer->set_value({std::move(failure), erased, std::this_thread::get_id()});
+        });
+        return future;
+    }
+    // Runs `body` on a thread of its own, as the history's writer calls.
+    static void onWriterThread(const std::function<void()>& body) { std::thread(body).join(); }
+
+    InMemoryUserDefaults defaults_;
+    ClipboardHistorySearchIndexSync sync_{store_, defaults_};
+};
+
+TEST_F(ClipboardHistoryIndexClearTest, AClearScheduledDuringAFillStopsItAtItsNextBatchWithoutWaitingForIt) {
+    for (int i = 0; i < 20; ++i) addEntry("entry-" + std::to_string(100 + i));
+    Gate fillRunning;
+    int batches = 0;
+    beforeFillBatch_ = [&] {
+        if (++batches == 2) fillRunning.wait();
+    };
+    testing::LogCapture log;
+    sync_.attachHistory(source(), [] { return true; });
+    ASSERT_TRUE(fillRunning.waitUntilEntered());
+
+    std::future<ClearAnswer> answer;
+    onWriterThread([&] {
+        sync_.holdReadsForClear();
+        answer = scheduleClear();
+    });
+    // Queued behind the fill, which still holds the queue.
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_TRUE(store_->isBeingFilled());
+    fillRunning.open();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const ClearAnswer cleared = answer.get();
+    EXPECT_EQ(cleared.failure, std::nullopt);
+    EXPECT_TRUE(cleared.erased);
+    EXPECT_NE(cleared.thread, std::this_thread::get_id());
+
+    sync_.drain();
+    // Stopped at the batch after the gate: the fill never took effect, the clear's empty rebuild did.
+    EXPECT_EQ(batches, 2);
+    ASSERT_EQ(store_->rebuilds.size(), 1u);
+    EXPECT_TRUE(store_->rebuilds[0].empty());
+    EXPECT_TRUE(store_->rows.empty());
+    EXPECT_FALSE(store_->isBeingFilled());
+    EXPECT_TRUE(log.contains("INFO", "Clipboard search index work stopped: the history was cleared"));
+    EXPECT_FALSE(log.contains("INFO", "Bootstrapped clipboard search index"));
+
+    // Work queued after the clear runs as usual: a copy made then is kept.
+    sync_.scheduleUpsert(sourceDocument("after"));
+    sync_.drain();
+    EXPECT_EQ(indexedIDs(), std::vector<std::string>{"after"});
+}
+
+TEST_F(ClipboardHistoryIndexClearTest, ReadsStepAsideFromTheHoldUntilTheClearsJobHasRun) {
+    addEntry("kept");
+    addDocument("kept");
+    sync_.attachHistory(source(), [] { return true; });
+    sync_.drain();
+    ASSERT_FALSE(store_->isBeingFilled());
+
+    Gate busy;
+    sync_.scheduleJob([&] { busy.wait(); });
+    ASSERT_TRUE(busy.waitUntilEntered());
+    std::future<ClearAnswer> first;
+    onWriterThread([&] {
+        sync_.holdReadsForClear();
+        EXPECT_TRUE(store_->isBeingFilled());
+        first = scheduleClear();
+    });
+    // Taken after the first clear was queued: the first clear's job does not let go of it.
+    sync_.holdReadsForClear();
+    busy.open();
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(store_->rows.empty());
+    sync_.drain();
+    EXPECT_TRUE(store_->isBeingFilled());
+
+    auto second = scheduleClear();
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    sync_.drain();
+    EXPECT_FALSE(store_->isBeingFilled());
+
+    // A failed clear is told and logged, and lets go of the reads all the same.
+    store_->failing = true;
+    testing::LogCapture log;
+    sync_.holdReadsForClear();
+    auto failed = scheduleClear();
+    ASSERT_EQ(failed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(failed.get().failure, std::optional<std::string>("index unavailable"));
+    EXPECT_TRUE(log.contains("ERROR", "Failed to clear clipboard search index: index unavailable"));
+    sync_.drain();
+    EXPECT_FALSE(store_->isBeingFilled());
+}
+
+TEST(ClipboardHistoryIndexClearWithoutIndexTest, AClearWithoutAnIndexAnswersThatNothingIsLeft) {
+    InMemoryUserDefaults defaults;
+    ClipboardHistorySearchIndexSync sync(nullptr, defaults);
+    sync.holdReadsForClear();
+    std::promise<bool> erased;
+    sync.scheduleClear(
+        [&](std::optional<std::string> failure, bool done) { erased.set_value(!failure && done); });
+    auto answer = erased.get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(answer.get());
 }
 
 }  // namespace
