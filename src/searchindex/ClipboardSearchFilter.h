@@ -22,6 +22,10 @@ struct ClipboardSearchFilter {
     // The query text that produced the filter, as it stood in the normalised query ("app: safari").
     std::string sourceToken;
 
+    // The chip's text: "Type: " and the value in upper case, "App: ", "After: " or "Before: " and the value.
+    // Fixed English prefixes; the panel puts its interface language's prefix in their place.
+    std::string chipTitle() const;
+
     friend bool operator==(const ClipboardSearchFilter&, const ClipboardSearchFilter&) = default;
 };
 

@@ -15,6 +15,16 @@ ClipboardSearchFilter filter(Kind kind, std::string value, bool implicit = false
     return {kind, value, implicit, std::string(rawValue(kind)) + ":" + value};
 }
 
+TEST(ClipboardSearchFilterTest, ChipTitleUppercasesOnlyTypeValuesInTheRootLocale) {
+    EXPECT_EQ(filter(Kind::type, "GitHub PR").chipTitle(), "Type: GITHUB PR");
+    EXPECT_EQ(filter(Kind::type, "Image").chipTitle(), "Type: IMAGE");
+    EXPECT_EQ(filter(Kind::type, "idées").chipTitle(), "Type: IDÉES");
+    EXPECT_EQ(filter(Kind::type, "istanbul").chipTitle(), "Type: ISTANBUL") << "no dotted capital I";
+    EXPECT_EQ(filter(Kind::app, "safari").chipTitle(), "App: safari");
+    EXPECT_EQ(filter(Kind::after, "week").chipTitle(), "After: week");
+    EXPECT_EQ(filter(Kind::before, "a: b").chipTitle(), "Before: a: b");
+}
+
 TEST(ClipboardSearchFilterTest, KindRawValuesAreExactAndCaseSensitive) {
     for (auto kind : allClipboardSearchFilterKinds)
         EXPECT_EQ(clipboardSearchFilterKind(rawValue(kind)), kind);

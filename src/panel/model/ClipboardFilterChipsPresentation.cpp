@@ -1,9 +1,5 @@
 #include "panel/model/ClipboardFilterChipsPresentation.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
-#include "base/Utf8.h"
 #include "l10n/L10n.h"
 #include "search/ClipboardSearchQueryParser.h"
 
@@ -11,28 +7,31 @@ namespace quorvane {
 
 std::string ClipboardFilterChipsPresentation::chipTitle(const ClipboardSearchFilter& filter,
                                                         AppLanguage language) {
-    const auto titled = [&](L10nKey key, std::string_view value) {
+    // The built-in kinds are words of the interface; every other value reads as typed.
+    ClipboardSearchFilter shown = filter;
+    if (filter.kind == ClipboardSearchFilterKind::type) {
+        if (filter.value == "Image") shown.value = L10n::textIn(language, L10nKey::rowKindImage, {});
+        if (filter.value == "Text") shown.value = L10n::textIn(language, L10nKey::rowKindText, {});
+    }
+    // The filter's own title after its fixed English prefix, under the language's prefix.
+    const std::string title = shown.chipTitle();
+    const auto prefixEnd = title.find(": ");
+    const std::string value = prefixEnd == std::string::npos ? title : title.substr(prefixEnd + 2);
+    const auto titled = [&](L10nKey key) {
         const L10nArgument argument(value);
         return L10n::textIn(language, key, std::span<const L10nArgument>(&argument, 1));
     };
     switch (filter.kind) {
-        case ClipboardSearchFilterKind::type: {
-            std::string value = filter.value;
-            if (value == "Image") value = L10n::textIn(language, L10nKey::rowKindImage, {});
-            if (value == "Text") value = L10n::textIn(language, L10nKey::rowKindText, {});
-            // Root locale: a Turkish user still sees "Type: JSON", not a dotted capital I.
-            auto upper = toUnicodeString(value);
-            upper.toUpper(icu::Locale::getRoot());
-            return titled(L10nKey::filterChipType, toUtf8(upper));
-        }
+        case ClipboardSearchFilterKind::type:
+            return titled(L10nKey::filterChipType);
         case ClipboardSearchFilterKind::app:
-            return titled(L10nKey::filterChipApp, filter.value);
+            return titled(L10nKey::filterChipApp);
         case ClipboardSearchFilterKind::after:
-            return titled(L10nKey::filterChipAfter, filter.value);
+            return titled(L10nKey::filterChipAfter);
         case ClipboardSearchFilterKind::before:
-            return titled(L10nKey::filterChipBefore, filter.value);
+            return titled(L10nKey::filterChipBefore);
     }
-    return filter.value;
+    return title;
 }
 
 std::vector<ClipboardLayoutRect> ClipboardFilterChipsPresentation::chipFrames(

@@ -36,8 +36,9 @@ public:
     // Zero width and no height without chips.
     static Size intrinsicSize(const std::vector<double>& labelWidths);
 
-    // The chip's text in `language`: "Type: " and the type in capitals (the built-in ones translated), "App:
-    // ", "After: " or "Before: " and the value as typed. Screen readers hear the same.
+    // The chip's text in `language`: the filter's own chipTitle() under the language's prefix, the built-in
+    // types ("Image", "Text") translated; in English exactly the filter's title. Screen readers hear the
+    // same.
     static std::string chipTitle(const ClipboardSearchFilter& filter, AppLanguage language);
 
     // The chip's background alpha over its base colour (grey for typed filters, blue for implicit ones).

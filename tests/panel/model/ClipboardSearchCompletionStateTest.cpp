@@ -145,6 +145,14 @@ TEST(ClipboardFilterChipsPresentationTest, ChipTitlesAreInTheLanguageAndCapitali
     EXPECT_EQ(title(Kind::type, "json", chinese), "类型：JSON");
     EXPECT_EQ(title(Kind::app, "Safari", chinese), "应用：Safari");
     EXPECT_EQ(title(Kind::before, "today", chinese), "之前：today");
+    // A value holding the prefix's own separator keeps it.
+    EXPECT_EQ(title(Kind::app, "a: b", chinese), "应用：a: b");
+    // In English the chip reads exactly as the filter's own title.
+    for (const ClipboardSearchFilter& filter : {ClipboardSearchFilter{Kind::type, "idées", false, ""},
+                                                ClipboardSearchFilter{Kind::type, "Image", true, ""},
+                                                ClipboardSearchFilter{Kind::app, "xterm", false, ""},
+                                                ClipboardSearchFilter{Kind::after, "week", false, ""}})
+        EXPECT_EQ(ClipboardFilterChipsPresentation::chipTitle(filter, english), filter.chipTitle());
 }
 
 TEST(ClipboardFilterChipsPresentationTest, RemovingAChipTakesItsTokenOutOfTheText) {
