@@ -17,6 +17,7 @@
 #include "base/Logger.h"
 #include "history/EmptyClipboardHistoryManager.h"
 #include "history/EmptyClipboardHistoryRepository.h"
+#include "panel/support/PanelControllers.h"
 #include "panel/widgets/ClipboardPanelController.h"
 #include "panel/widgets/ClipboardResultListView.h"
 #include "platform/Clock.h"
@@ -110,7 +111,9 @@ void showToFirstPage(benchmark::State& state, int entries, bool firstShowOnly) {
     screens.addScreen({0, 0, 1920, 1080}, {0, 0, 1920, 1080});
     InMemoryWindowActivation activation;
     RecordingPasteShortcutPoster poster;
+    PasteBackPerformer pasteBack(queue, activation, poster, pasteboard);
     testing::GrantedAccessibilityPermission trust;
+    ClipboardSearchAutoCompleteManager completions(*defaults, &resolver);
 
     std::vector<double> milliseconds;
     std::size_t items = 0;
@@ -119,9 +122,10 @@ void showToFirstPage(benchmark::State& state, int entries, bool firstShowOnly) {
         // A first show builds the window; later shows reuse it, as in the running program.
         ClipboardPanelViewModel viewModel({std::make_shared<EmptyClipboardHistoryManager>(sharedQueue),
                                            service, queue, pasteboard, *defaults, resolver, clock});
-        auto controller = std::make_unique<ClipboardPanelController>(ClipboardPanelController::Dependencies{
-            viewModel, *defaults, queue, clock, pasteboard, screens, activation, poster, trust});
-        auto& list = controller->clipboardResultListView();
+        auto controller =
+            testing::makeCentredPanelController({viewModel, *defaults, queue, clock, pasteboard, screens,
+                                                 activation, pasteBack, trust, completions});
+        auto& list = controller->resultList();
         PaintWatcher watcher(list);
         list.viewport()->installEventFilter(&watcher);
         const int rounds = firstShowOnly ? 1 : 6;

@@ -283,8 +283,15 @@ int main(int argc, char** argv) {
     RecordingPasteShortcutPoster poster(&activation);
     Trusted trust;
     ClipboardPanelViewModel viewModel({history, search, queue, pasteboard, defaults, resolver, clock});
-    ClipboardPanelController controller(ClipboardPanelController::Dependencies{
-        viewModel, defaults, queue, clock, pasteboard, screens, activation, poster, trust});
+    PasteBackPerformer pasteBack(queue, activation, poster, pasteboard);
+    ClipboardSearchAutoCompleteManager completions(defaults, &resolver);
+    auto window = std::make_unique<ClipboardPanel>(
+        ClipboardPanel::Dependencies{viewModel, defaults, screens, pasteboard, queue, clock, completions});
+    ClipboardPanel& panel = *window;
+    ClipboardPanelController controller(
+        std::move(window),
+        ClipboardPanelController::Dependencies{viewModel, defaults, queue, pasteboard, screens, activation,
+                                               pasteBack, trust, completions});
 
     GifAnimationWriter writer(kCanvas);
     Scene scene;
@@ -300,8 +307,7 @@ int main(int argc, char** argv) {
             elapsed.start();
             while (elapsed.elapsed() < kFrameMilliseconds)
                 QApplication::processEvents(QEventLoop::AllEvents, 10);
-            scene.panel = controller.isPanelVisible() ? controller.clipboardPanel().window()->grab().toImage()
-                                                      : QImage();
+            scene.panel = controller.isPanelVisible() ? panel.window()->grab().toImage() : QImage();
             const QImage frame = drawFrame(scene, (frameNumber / 5) % 2 == 0);
             writer.addFrame(frame, kFrameMilliseconds);
             if (!reviewFolder.isEmpty() && frameNumber % 10 == 0)
@@ -310,7 +316,7 @@ int main(int argc, char** argv) {
             ++frameNumber;
         }
     };
-    const auto field = [&] { return controller.clipboardPanel().searchField(); };
+    const auto field = [&] { return panel.searchField(); };
     const auto typeSlowly = [&](const QString& text) {
         for (const QChar character : text) {
             QTest::keyClicks(field(), QString(character));

@@ -35,6 +35,7 @@
 #include "desktop/WindowStacking.h"
 #include "panel/support/FakeHistoryManager.h"
 #include "panel/support/HistoryListSearchService.h"
+#include "panel/support/PanelControllers.h"
 #include "panel/support/PanelTestEntries.h"
 #include "panel/widgets/ClipboardDetailView.h"
 #include "panel/widgets/ClipboardPanel.h"
@@ -91,17 +92,20 @@ protected:
         defaults_.set(SettingsKey::directPasteReturnKeyAutoPasteEnabled, true);
         viewModel_ = std::make_unique<ClipboardPanelViewModel>(ClipboardPanelViewModel::Dependencies{
             history_, search_, queue_, pasteboard_, defaults_, resolver_, clock_});
-        controller_ = std::make_unique<ClipboardPanelController>(ClipboardPanelController::Dependencies{
-            *viewModel_, defaults_, queue_, clock_, pasteboard_, screens_, activation_, poster_, trust_});
+        controller_ = testing::makeCentredPanelController(services());
     }
     void TearDown() override {
         controller_.reset();
         viewModel_.reset();
     }
 
-    ClipboardPanel& panel() { return controller_->clipboardPanel(); }
+    ClipboardPanel& panel() { return static_cast<ClipboardPanel&>(controller_->window()); }
+    testing::PanelControllerServices services() {
+        return {*viewModel_, defaults_,   queue_,     clock_, pasteboard_,
+                screens_,    activation_, pasteBack_, trust_, completions_};
+    }
     ClipboardTextField& field() { return *panel().searchField(); }
-    ClipboardResultListView& list() { return controller_->clipboardResultListView(); }
+    ClipboardResultListView& list() { return controller_->resultList(); }
 
     void showAndWait() {
         controller_->showPanel();
@@ -140,7 +144,9 @@ protected:
     QtScreenProvider screens_;
     InMemoryWindowActivation activation_;
     RecordingPasteShortcutPoster poster_{&activation_};
+    PasteBackPerformer pasteBack_{queue_, activation_, poster_, pasteboard_};
     Trusted trust_;
+    ClipboardSearchAutoCompleteManager completions_{defaults_, &resolver_};
     std::unique_ptr<ClipboardPanelViewModel> viewModel_;
     std::unique_ptr<ClipboardPanelController> controller_;
 };
@@ -199,7 +205,7 @@ TEST_F(CentredPanelHandsDesktopTest, MovingBetweenTwoPicturesNeverShowsTheOtherU
         content.imageData = testing::gradientPicture({4000, 4000}, light, deep, id, font);
         history_->contents[id] = content;
     }
-    ClipboardDetailView& detail = controller_->clipboardDetailView();
+    ClipboardDetailView& detail = panel().detailView();
     // Which picture the pane draws at its centre, if any.
     const auto drawn = [&]() -> std::string {
         const QImage pane = detail.grab().toImage();
@@ -326,7 +332,7 @@ TEST_F(CentredPanelHandsDesktopTest, TypingReachesTheSearchFieldAfterClicksAnywh
     EXPECT_TRUE(typeAndExpect("t", "bet"));
 
     // The detail pane below its text, and the list's empty space below the rows.
-    auto& detail = controller_->clipboardDetailView();
+    auto& detail = panel().detailView();
     ASSERT_TRUE(input::click(detail.mapToGlobal(QPoint(detail.width() / 2, detail.height() - 4))));
     ASSERT_TRUE(input::click(list().mapToGlobal(QPoint(list().width() / 2, list().height() - 10))));
     EXPECT_TRUE(typeAndExpect("a", "beta"));
@@ -371,8 +377,7 @@ TEST_F(CentredPanelHandsDesktopTest, DraggingTheDividerLineMovesTheSplitNotTheWi
     // A new panel over the same settings opens with the width the user left.
     controller_->hidePanel();
     controller_.reset();
-    controller_ = std::make_unique<ClipboardPanelController>(ClipboardPanelController::Dependencies{
-        *viewModel_, defaults_, queue_, clock_, pasteboard_, screens_, activation_, poster_, trust_});
+    controller_ = testing::makeCentredPanelController(services());
     showAndWait();
     EXPECT_EQ(panel().splitView()->sizes().front(), listWidth + 100);
 }
@@ -556,10 +561,7 @@ TEST_F(CentredPanelAccessibilityDesktopTest, ImageRowsThatLookAlikeSoundApartByT
     controller_.reset();
     ClipboardPanelController::Options options;
     options.applicationCatalog = &catalog;
-    controller_ = std::make_unique<ClipboardPanelController>(
-        ClipboardPanelController::Dependencies{*viewModel_, defaults_, queue_, clock_, pasteboard_, screens_,
-                                               activation_, poster_, trust_},
-        options);
+    controller_ = testing::makeCentredPanelController(services(), options);
     controller_->showPanel();
     const auto listed = rows(6);
     ASSERT_EQ(listed.size(), 6u) << testing::describe(tree_).toStdString();

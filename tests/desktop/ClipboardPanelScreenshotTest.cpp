@@ -21,6 +21,7 @@
 #include "l10n/StandardAppLanguage.h"
 #include "panel/model/ClipboardDetailViewModel.h"
 #include "panel/support/FakeHistoryManager.h"
+#include "panel/support/PanelControllers.h"
 #include "panel/widgets/ClipboardDetailView.h"
 #include "panel/widgets/ClipboardFooterTipButton.h"
 #include "panel/widgets/ClipboardPanel.h"
@@ -123,8 +124,7 @@ protected:
 
         viewModel_ = std::make_unique<ClipboardPanelViewModel>(ClipboardPanelViewModel::Dependencies{
             history_, search_, queue_, pasteboard_, defaults_, resolver_, clock_});
-        controller_ = std::make_unique<ClipboardPanelController>(ClipboardPanelController::Dependencies{
-            *viewModel_, defaults_, queue_, clock_, pasteboard_, screens_, activation_, poster_, trust_});
+        controller_ = testing::makeCentredPanelController(services());
     }
     void TearDown() override {
         controller_.reset();
@@ -132,8 +132,14 @@ protected:
         language_.reset();
     }
 
+    ClipboardPanel& centredPanel() { return static_cast<ClipboardPanel&>(controller_->window()); }
+    testing::PanelControllerServices services() {
+        return {*viewModel_, defaults_,   queue_,     clock_, pasteboard_,
+                screens_,    activation_, pasteBack_, trust_, completions_};
+    }
+
     void save(const QString& state) {
-        QWidget* window = controller_->clipboardPanel().window();
+        QWidget* window = centredPanel().window();
         const QString name =
             QStringLiteral("%1/centred-panel-%2-%3-%4.png")
                 .arg(QUORVANE_SCREENSHOT_DIR, state, dark_ ? "dark" : "light", chinese_ ? "zh" : "en");
@@ -156,7 +162,7 @@ protected:
     }
     // What typing `text` into the search field reports, without depending on where the keyboard focus is.
     void type(const QString& text) {
-        controller_->clipboardPanel().searchField()->replaceText(text);
+        centredPanel().searchField()->replaceText(text);
         controller_->searchTextDidChange(text.toStdString());
     }
 
@@ -175,20 +181,22 @@ protected:
     QtScreenProvider screens_;
     InMemoryWindowActivation activation_;
     RecordingPasteShortcutPoster poster_{&activation_};
+    PasteBackPerformer pasteBack_{queue_, activation_, poster_, pasteboard_};
     Trusted trust_;
+    ClipboardSearchAutoCompleteManager completions_{defaults_, &resolver_};
     std::unique_ptr<ClipboardPanelViewModel> viewModel_;
     std::unique_ptr<ClipboardPanelController> controller_;
 };
 
 TEST_P(ClipboardPanelScreenshotTest, WithResults) {
     controller_->showPanel();
-    auto& list = controller_->clipboardResultListView();
+    auto& list = controller_->resultList();
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] {
         return list.state().items().size() == 6 &&
-               controller_->clipboardDetailView().currentDisplayedItemId().has_value();
+               centredPanel().detailView().currentDisplayedItemId().has_value();
     }));
     EXPECT_EQ(list.state().items().front().id, "beta");
-    EXPECT_TRUE(controller_->clipboardPanel().primaryTipButton()->isVisible());
+    EXPECT_TRUE(centredPanel().primaryTipButton()->isVisible());
     DesktopSession::processEventsFor(std::chrono::milliseconds(150));
     save("results");
 }
@@ -196,15 +204,14 @@ TEST_P(ClipboardPanelScreenshotTest, WithResults) {
 TEST_P(ClipboardPanelScreenshotTest, NothingFound) {
     controller_->showPanel();
     ASSERT_TRUE(DesktopSession::processEventsUntil(
-        [&] { return controller_->clipboardResultListView().state().items().size() == 6; }));
+        [&] { return controller_->resultList().state().items().size() == 6; }));
     type("zzz");
     ASSERT_TRUE(DesktopSession::processEventsUntil(
         [&] {
-            return viewModel_->searchText() == "zzz" &&
-                   controller_->clipboardResultListView().state().items().empty();
+            return viewModel_->searchText() == "zzz" && controller_->resultList().state().items().empty();
         },
         std::chrono::seconds(15)))
-        << "listed: " << controller_->clipboardResultListView().state().items().size()
+        << "listed: " << controller_->resultList().state().items().size()
         << ", loading: " << viewModel_->isLoading() << ", search text: " << viewModel_->searchText();
     DesktopSession::processEventsFor(std::chrono::milliseconds(250));
     save("empty");
@@ -213,14 +220,13 @@ TEST_P(ClipboardPanelScreenshotTest, NothingFound) {
 TEST_P(ClipboardPanelScreenshotTest, FilterSuggestion) {
     controller_->showPanel();
     ASSERT_TRUE(DesktopSession::processEventsUntil(
-        [&] { return controller_->clipboardResultListView().state().items().size() == 6; }));
+        [&] { return controller_->resultList().state().items().size() == 6; }));
     type("notes :");
-    auto& panel = controller_->clipboardPanel();
+    auto& panel = centredPanel();
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] {
-        return controller_->clipboardResultListView().contentMode() ==
-               ClipboardResultListContentMode::filterSuggestions;
+        return controller_->resultList().contentMode() == ClipboardResultListContentMode::filterSuggestions;
     }));
-    EXPECT_TRUE(panel.isFilterSuggestionFooterMode);
+    EXPECT_TRUE(panel.isFilterSuggestionFooterMode());
     EXPECT_FALSE(panel.secondaryTipButton()->text().isEmpty());
     DesktopSession::processEventsFor(std::chrono::milliseconds(150));
     save("suggestions");
@@ -230,9 +236,9 @@ TEST_P(ClipboardPanelScreenshotTest, FilterSuggestion) {
 TEST_P(ClipboardPanelScreenshotTest, LongEntry) {
     controller_->showPanel();
     ASSERT_TRUE(DesktopSession::processEventsUntil(
-        [&] { return controller_->clipboardResultListView().state().items().size() == 6; }));
+        [&] { return controller_->resultList().state().items().size() == 6; }));
     type("checklist");
-    auto& detail = controller_->clipboardDetailView();
+    auto& detail = centredPanel().detailView();
     ASSERT_TRUE(DesktopSession::processEventsUntil(
         [&] { return detail.currentDisplayedItemId() == std::optional<std::string>("long"); }));
     QPlainTextEdit* text = detail.textView();
@@ -244,7 +250,7 @@ TEST_P(ClipboardPanelScreenshotTest, LongEntry) {
     EXPECT_GE(text->viewport()->width(), text->width() - 2);
     // The thumb stands out from the pane: darker on a light one, lighter on a dark one.
     QScrollBar* bar = text->verticalScrollBar();
-    QWidget* window = controller_->clipboardPanel().window();
+    QWidget* window = centredPanel().window();
     const QImage pane = window->grab().toImage();
     const QRect barArea(bar->mapTo(window, QPoint(0, 0)), bar->size());
     const int paneGrey = qGray(pane.pixel(barArea.left() - 12, barArea.center().y()));
@@ -271,7 +277,7 @@ TEST_P(ClipboardPanelScreenshotTest, HugeEntryEndsWithWhatIsLeftOut) {
     addFirst("huge", "a copied log line", huge, clock_.now());
 
     controller_->showPanel();
-    auto& detail = controller_->clipboardDetailView();
+    auto& detail = centredPanel().detailView();
     ASSERT_TRUE(DesktopSession::processEventsUntil(
         [&] { return detail.currentDisplayedItemId() == std::optional<std::string>("huge"); }));
     QPlainTextEdit* text = detail.textView();
@@ -308,11 +314,10 @@ TEST_P(ClipboardPanelScreenshotTest, TypeFilterChipAndImageRow) {
     history_->contents["picture"] = content;
 
     controller_->showPanel();
-    auto& list = controller_->clipboardResultListView();
+    auto& list = controller_->resultList();
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] {
         return list.state().items().size() == 7 && list.state().items().front().id == "picture" &&
-               controller_->clipboardDetailView().currentDisplayedItemId() ==
-                   std::optional<std::string>("picture");
+               centredPanel().detailView().currentDisplayedItemId() == std::optional<std::string>("picture");
     }));
     const QString rowTitle = chinese_ ? QStringLiteral("图片 640x200") : QStringLiteral("Image 640x200");
     EXPECT_EQ(QString::fromStdString(list.rowPresentation(0).title), rowTitle);
@@ -323,7 +328,7 @@ TEST_P(ClipboardPanelScreenshotTest, TypeFilterChipAndImageRow) {
 
     // This test's search service leaves filtering to the index, so the list empties; the chip is what counts.
     type("type:image ");
-    auto* chips = controller_->clipboardPanel().searchRow()->chips();
+    auto* chips = centredPanel().searchRow()->chips();
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return chips->chipViews().size() == 1; }))
         << "no chip for the typed filter";
     ClipboardSearchFilterChipView& chip = *chips->chipViews().front();
@@ -343,7 +348,7 @@ TEST_P(ClipboardPanelScreenshotTest, RightToLeftParagraphs) {
     addFirst("rtl", text, text, Date(clock_.now().timeIntervalSince1970 - 5));
 
     controller_->showPanel();
-    auto& detail = controller_->clipboardDetailView();
+    auto& detail = centredPanel().detailView();
     ASSERT_TRUE(DesktopSession::processEventsUntil(
         [&] { return detail.currentDisplayedItemId() == std::optional<std::string>("rtl"); }));
     QPlainTextEdit* edit = detail.textView();

@@ -31,7 +31,7 @@ bool ClipboardPanelKeyMap::handleKeyDown(const ClipboardPanelKeyPress& press,
             target.copyPlainText(*text);
             return true;
         }
-        if (!target.showsFilterSuggestions()) target.copySelectedItem();
+        if (!target.isShowingFilterSuggestions()) target.copySelectedItem();
         return true;
     }
     if (press.command && key == v) {
@@ -40,7 +40,7 @@ bool ClipboardPanelKeyMap::handleKeyDown(const ClipboardPanelKeyPress& press,
         return true;
     }
     if (key == up || (press.control && key == p)) {
-        if (target.showsFilterSuggestions())
+        if (target.isShowingFilterSuggestions())
             target.moveFilterSuggestionSelection(true);
         else
             target.moveViewModelSelection(true);
@@ -71,7 +71,7 @@ bool ClipboardPanelKeyMap::handleKeyDown(const ClipboardPanelKeyPress& press,
             target.saveSelectedItem();
             return true;
         case f:
-            if (!target.showsFilterSuggestions()) target.toggleDetailFormat();
+            if (!target.isShowingFilterSuggestions()) target.toggleDetailFormat();
             return true;
         case h:
         case w:
@@ -91,7 +91,7 @@ bool ClipboardPanelKeyMap::handleKeyDown(const ClipboardPanelKeyPress& press,
             target.openSettings();
             return true;
         case deleteKey:
-            if (!target.showsFilterSuggestions()) target.deleteSelectedItem();
+            if (!target.isShowingFilterSuggestions()) target.deleteSelectedItem();
             return true;
         default:
             return false;

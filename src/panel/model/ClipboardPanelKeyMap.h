@@ -31,7 +31,7 @@ public:
     virtual bool searchFieldHasMarkedText() const = 0;
     virtual bool hasGhostSuffix() const = 0;
     // The result list shows filter suggestions instead of entries.
-    virtual bool showsFilterSuggestions() const = 0;
+    virtual bool isShowingFilterSuggestions() const = 0;
 
     virtual bool cancelFilterSuggestion() = 0;
     virtual bool acceptSelectedFilterSuggestion() = 0;

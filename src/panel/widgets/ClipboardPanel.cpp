@@ -9,29 +9,39 @@
 #include <cmath>
 
 #include "panel/model/ClipboardPanelPlacement.h"
+#include "panel/widgets/ClipboardDetailView.h"
 #include "panel/widgets/ClipboardFooterTipButton.h"
 #include "panel/widgets/ClipboardPanelDelegate.h"
 #include "panel/widgets/ClipboardPanelFooterView.h"
 #include "panel/widgets/ClipboardPanelKeyHandler.h"
 #include "panel/widgets/ClipboardPanelSplitArea.h"
+#include "panel/widgets/ClipboardResultListView.h"
 #include "panel/widgets/ClipboardSearchRowView.h"
 #include "panel/widgets/ClipboardTextField.h"
 #include "panel/widgets/CustomSplitView.h"
 #include "panel/widgets/DraggableBackgroundView.h"
 #include "ui/KeyablePanel.h"
 #include "ui/SearchFocusKeeper.h"
+#include "ui/Throttler.h"
 #include "ui/UiColors.h"
 
 namespace quorvane {
 
-ClipboardPanel::ClipboardPanel(Dependencies dependencies, QObject* parent)
-    : QObject(parent),
-      dependencies_(dependencies),
-      keys_(std::make_unique<ClipboardPanelKeyHandler>(*this, dependencies.pasteboard)) {}
+ClipboardPanel::ClipboardPanel(Dependencies dependencies)
+    : dependencies_(dependencies),
+      detail_(std::make_unique<ClipboardDetailView>()),
+      keys_(std::make_unique<ClipboardPanelKeyHandler>(*this, dependencies.pasteboard)) {
+    std::weak_ptr<char> alive = lifetime_;
+    detail_->contentProvider = [this, alive](const std::string& id, auto reply) {
+        const auto& history = dependencies_.viewModel.clipboardHistoryManager();
+        if (alive.expired() || !history) return reply(std::nullopt);
+        history->getContentSnapshotById(id, std::move(reply));
+    };
+}
 
 ClipboardPanel::~ClipboardPanel() {
     removeKeyMonitor();
-    // The list and detail views belong to the controller: take them out before the window goes.
+    // The list belongs to the controller and the detail pane outlives the window: take them out first.
     if (splitArea_) splitArea_->releaseViews();
     delete window_.data();
 }
@@ -97,7 +107,7 @@ void ClipboardPanel::makeWindow() {
     window_->setFixedSize(static_cast<int>(std::lround(size.width)),
                           static_cast<int>(std::lround(size.height)));
     connect(window_, &KeyablePanel::didResignKey, this, [this] {
-        if (delegate) delegate->hidePanel();
+        if (delegate_) delegate_->hidePanel();
     });
 
     auto* rootLayout = new QVBoxLayout(window_);
@@ -118,7 +128,7 @@ void ClipboardPanel::makeWindow() {
     const int fieldHeight = searchRow_->searchField()->sizeHint().height();
     searchRow_->setFixedHeight(std::max(fieldHeight + 12, 34));
     searchRow_->onSearchRequested = [self](const QString& query) {
-        if (self && self->delegate) self->delegate->searchTextDidChange(query.toStdString());
+        if (self && self->delegate_) self->delegate_->searchTextDidChange(query.toStdString());
     };
     column->addWidget(searchRow_);
     new SearchFocusKeeper(*window_, *searchRow_->searchField(), window_);
@@ -128,8 +138,15 @@ void ClipboardPanel::makeWindow() {
 
     // Stands in for the split view until the first embed.
     splitArea_ = std::make_unique<ClipboardPanelSplitArea>(*background_, dependencies_.userDefaults);
+    // Dragging the divider lays the rows out again at most once a frame, and once more at the end.
     splitArea_->onResized = [self] {
-        if (self && self->delegate) self->delegate->clipboardPanelDidResizeSplitView();
+        if (!self) return;
+        if (!self->resizeThrottler_)
+            self->resizeThrottler_ = std::make_unique<Throttler>(
+                resizeThrottleInterval, self->dependencies_.mainQueue, self->dependencies_.clock);
+        self->resizeThrottler_->throttle([self] {
+            if (self && self->list_) self->list_->viewport()->update();
+        });
     };
     column->addWidget(splitArea_->splitView(), 1);
 
@@ -137,20 +154,24 @@ void ClipboardPanel::makeWindow() {
     column->addWidget(separatorLine_);
 
     footer_ = new ClipboardPanelFooterView(background_);
-    connect(footer_->primaryTipButton(), &QAbstractButton::clicked, this, [this] { primaryTipClicked(); });
-    connect(footer_->secondaryTipButton(), &QAbstractButton::clicked, this,
-            [this] { secondaryTipClicked(); });
+    connect(footer_->primaryTipButton(), &QAbstractButton::clicked, this, [this] {
+        if (delegate_) delegate_->primaryTipClicked();
+    });
+    connect(footer_->secondaryTipButton(), &QAbstractButton::clicked, this, [this] {
+        if (delegate_) delegate_->secondaryTipClicked();
+    });
     column->addWidget(footer_);
 
     updateFooterStatus();
 }
 
-void ClipboardPanel::createPanel(ClipboardResultListView& list, ClipboardDetailView& detail) {
+void ClipboardPanel::attachResultList(ClipboardResultListView& list) {
     makeWindow();
-    splitArea_->embed(list, detail);
+    list_ = &list;
+    splitArea_->embed(list, *detail_);
 }
 
-void ClipboardPanel::showPanel(std::uint32_t userTime) {
+void ClipboardPanel::show(const ShowRequest& request, std::function<void()> shown) {
     makeWindow();
     if (!window_) return;
     searchRow_->retranslate();
@@ -164,21 +185,78 @@ void ClipboardPanel::showPanel(std::uint32_t userTime) {
                   : ClipboardPanelPlacement::centredOrigin(size, screen->visibleFrame);
         window_->move(static_cast<int>(std::lround(origin.x)), static_cast<int>(std::lround(origin.y)));
     }
-    window_->present(userTime);
+    window_->present(request.userTime);
     splitArea_->syncDividerLine();
     searchField()->setFocus(Qt::ActiveWindowFocusReason);
     installKeyMonitor();
+    if (shown) shown();
 }
 
-void ClipboardPanel::hidePanel() {
+void ClipboardPanel::hide() {
+    clipboardHighlightRefresh_.cancel();
+    stableClipboardHighlightQuery_.clear();
     savePosition();
     if (window_) window_->hide();
     removeKeyMonitor();
     if (auto* field = searchField()) field->replaceText(QString());
-    if (isFilterSuggestionFooterMode) {
-        isFilterSuggestionFooterMode = false;
-        updateFooterStatus();
+}
+
+void ClipboardPanel::setSearchText(const std::string& text) {
+    if (auto* field = searchField()) field->replaceText(QString::fromStdString(text));
+}
+
+void ClipboardPanel::showFilters(const std::vector<ClipboardSearchFilter>& filters) {
+    if (searchRow_) searchRow_->setFilters(filters);
+}
+
+// ---- The detail pane ----
+
+void ClipboardPanel::searchTextDidChange(const std::string& text, bool typed) {
+    if (!typed) {
+        stableClipboardHighlightQuery_ = text;
+        return;
     }
+    // Typing highlights the detail pane anew only once it pauses.
+    std::weak_ptr<char> alive = lifetime_;
+    clipboardHighlightRefresh_ =
+        dependencies_.mainQueue.postAfter(detailHighlightRefreshDelay, [this, alive, text] {
+            if (alive.expired() || (delegate_ && delegate_->isShowingFilterSuggestions())) return;
+            stableClipboardHighlightQuery_ = text;
+            if (const auto entry = dependencies_.viewModel.selectedItem()) showSelectedInDetail(&*entry);
+        });
+}
+
+void ClipboardPanel::filterSuggestionsDidShow() {
+    detail_->showEmptyState();
+}
+
+void ClipboardPanel::selectionDidChange(std::size_t, const ClipboardHistoryIndexSnapshot* entry,
+                                        SelectionChange change) {
+    // A new selection that is no entry leaves the pane as it is; a new page or a deletion empties it.
+    if (entry || change != SelectionChange::selected) showSelectedInDetail(entry);
+}
+
+void ClipboardPanel::showSelectedInDetail(const ClipboardHistoryIndexSnapshot* entry) {
+    if (entry)
+        detail_->showItem(*entry, stableClipboardHighlightQuery_);
+    else
+        detail_->showEmptyState();
+}
+
+void ClipboardPanel::toggleFormatting(const ClipboardHistoryIndexSnapshot& entry) {
+    if (detail_->currentDisplayedItemId() == entry.id) detail_->formatButtonTapped();
+}
+
+std::optional<std::string> ClipboardPanel::formattedText(const ClipboardHistoryIndexSnapshot& entry,
+                                                         const ClipboardHistoryContentSnapshot*) const {
+    if (detail_->currentDisplayedItemId() != entry.id) return std::nullopt;
+    return detail_->formattedPlainText();
+}
+
+std::optional<std::string> ClipboardPanel::selectedText() const {
+    const QString selected = detail_->selectedText();
+    if (selected.isEmpty()) return std::nullopt;
+    return selected.toStdString();
 }
 
 void ClipboardPanel::savePosition() {
@@ -215,32 +293,15 @@ bool ClipboardPanel::handleKeyDown(const QKeyEvent& event) {
     return keys_->handleKeyDown(event);
 }
 
+void ClipboardPanel::showFooterStatus(const std::optional<ClipboardFooterStatusPresentation>& presentation,
+                                      bool isFilterSuggestionMode) {
+    footerStatusPresentation_ = presentation;
+    isFilterSuggestionFooterMode_ = isFilterSuggestionMode;
+    updateFooterStatus();
+}
+
 void ClipboardPanel::updateFooterStatus() {
-    if (footer_) footer_->showStatus(footerStatusPresentation, isFilterSuggestionFooterMode);
-}
-
-void ClipboardPanel::primaryTipClicked() {
-    if (!delegate) return;
-    if (isFilterSuggestionFooterMode)
-        delegate->acceptSelectedFilterSuggestion();
-    else
-        delegate->confirmSelection();
-}
-
-void ClipboardPanel::secondaryTipClicked() {
-    if (!delegate) return;
-    const auto& p = footerStatusPresentation;
-    if (p && p->trailingAccessory == ClipboardFooterStatusPresentation::TrailingAccessory::action) {
-        if (!p->action) return;
-        delegate->hidePanel();
-        if (p->action->kind == ClipboardFooterStatusPresentation::Action::Kind::checkForUpdates)
-            delegate->checkForUpdates();
-        return;
-    }
-    if (isFilterSuggestionFooterMode)
-        delegate->cancelFilterSuggestion();
-    else
-        delegate->showActionsMenuForSelectedItem();
+    if (footer_) footer_->showStatus(footerStatusPresentation_, isFilterSuggestionFooterMode_);
 }
 
 }  // namespace quorvane

@@ -3,9 +3,10 @@
 // The centred clipboard-history window: a frameless 780 x 460 panel with the search row, a split view of the
 // result list and the detail pane, and a footer with a status line and two key-hint buttons. It opens on the
 // screen under the mouse pointer where the user last left it, takes the keyboard focus and, while shown,
-// sends every key press through ClipboardPanelKeyMap to its delegate (the controller). It holds no clipboard
-// logic of its own. The footer, the split view and the keys are ClipboardPanelFooterView,
-// ClipboardPanelSplitArea and ClipboardPanelKeyHandler. Main thread only.
+// sends every key press through ClipboardPanelKeyMap to its delegate (the controller). Of the panel it keeps
+// what it alone has: the detail pane with its search highlight, the split view and its divider, the filter
+// chips. The footer, the split view and the keys are ClipboardPanelFooterView, ClipboardPanelSplitArea and
+// ClipboardPanelKeyHandler. Main thread only.
 
 #include <QObject>
 #include <QPointer>
@@ -14,9 +15,14 @@
 #include <optional>
 
 #include "panel/model/ClipboardFooterStatusPresentation.h"
+#include "panel/model/ClipboardPanelViewModel.h"
+#include "panel/widgets/ClipboardPanelWindow.h"
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
 #include "platform/Pasteboard.h"
 #include "platform/ScreenProvider.h"
 #include "platform/UserDefaults.h"
+#include "ui/KeyablePanel.h"
 
 class QLabel;
 class QWidget;
@@ -37,40 +43,63 @@ class ClipboardTextField;
 class CustomSplitView;
 class DraggableBackgroundView;
 class KeyablePanel;
+class Throttler;
 
-class ClipboardPanel : public QObject {
+class ClipboardPanel final : public QObject, public ClipboardPanelWindow {
     Q_OBJECT
 public:
+    static constexpr double detailHighlightRefreshDelay = 0.15;
+    static constexpr double resizeThrottleInterval = 0.016;
+
     // Everything must outlive the panel.
     struct Dependencies {
+        ClipboardPanelViewModel& viewModel;
         UserDefaults& userDefaults;
         const ScreenProvider& screens;
         Pasteboard& pasteboard;
+        MainQueue& mainQueue;
+        const Clock& clock;
         const ClipboardSearchAutoCompleteManager& autoCompleteManager;
     };
 
-    explicit ClipboardPanel(Dependencies dependencies, QObject* parent = nullptr);
+    explicit ClipboardPanel(Dependencies dependencies);
     ~ClipboardPanel() override;
 
-    // The controller; held weakly in spirit: it owns the panel.
-    ClipboardPanelDelegate* delegate = nullptr;
-
-    // Makes the window when there is none and puts the two views into the split view.
-    void createPanel(ClipboardResultListView& list, ClipboardDetailView& detail);
-    // Places and shows the window, focuses the search field and starts handling keys. `userTime` is the X
-    // server time of the key press that asked for the panel (0 when none), so the window manager lets the
-    // panel take the focus.
-    void showPanel(std::uint32_t userTime = 0);
-    // Saves the position, hides the window, stops handling keys and empties the search field.
-    void hidePanel();
-    void updateFooterStatus();
-
-    std::optional<ClipboardFooterStatusPresentation> footerStatusPresentation;
-    bool isFilterSuggestionFooterMode = false;
-
-    bool isVisible() const;
+    // ClipboardPanelWindow
+    const char* logCategory() const override { return "ClipboardPanelController"; }
+    void setDelegate(ClipboardPanelDelegate* delegate) override { delegate_ = delegate; }
     // The window, once made.
-    KeyablePanel* window() const { return window_; }
+    KeyablePanel* window() const override { return window_; }
+    bool isVisible() const override;
+    // Makes the window when there is none and puts the list beside the detail pane.
+    void attachResultList(ClipboardResultListView& list) override;
+    // Places and shows the window, focuses the search field and starts handling keys.
+    void show(const ShowRequest& request, std::function<void()> shown) override;
+    // Saves the position, hides the window, stops handling keys and empties the search field.
+    void hide() override;
+    void setSearchText(const std::string& text) override;
+    void showFooterStatus(const std::optional<ClipboardFooterStatusPresentation>& presentation,
+                          bool isFilterSuggestionMode) override;
+    void showFilters(const std::vector<ClipboardSearchFilter>& filters) override;
+    void searchTextDidChange(const std::string& text, bool typed) override;
+    void filterSuggestionsDidShow() override;
+    void selectionDidChange(std::size_t index, const ClipboardHistoryIndexSnapshot* entry,
+                            SelectionChange change) override;
+    void toggleFormatting(const ClipboardHistoryIndexSnapshot& entry) override;
+    std::optional<std::string> formattedText(const ClipboardHistoryIndexSnapshot& entry,
+                                             const ClipboardHistoryContentSnapshot* content) const override;
+    std::optional<std::string> selectedText() const override;
+
+    ClipboardPanelDelegate* delegate() const { return delegate_; }
+    ClipboardDetailView& detailView() const { return *detail_; }
+    // The list, once attached.
+    ClipboardResultListView* resultList() const { return list_; }
+    const std::optional<ClipboardFooterStatusPresentation>& footerStatusPresentation() const {
+        return footerStatusPresentation_;
+    }
+    bool isFilterSuggestionFooterMode() const { return isFilterSuggestionFooterMode_; }
+    // The search text the detail pane highlights: the field's text once typing paused.
+    const std::string& stableClipboardHighlightQuery() const { return stableClipboardHighlightQuery_; }
     ClipboardTextField* searchField() const;
     ClipboardSearchRowView* searchRow() const { return searchRow_; }
     QLabel* statusLabel() const;
@@ -88,14 +117,17 @@ protected:
 
 private:
     void makeWindow();
+    void updateFooterStatus();
+    void showSelectedInDetail(const ClipboardHistoryIndexSnapshot* entry);
     void savePosition();
     void installKeyMonitor();
     void removeKeyMonitor();
-    void primaryTipClicked();
-    void secondaryTipClicked();
     QWidget* separator(QWidget* parent);
 
     Dependencies dependencies_;
+    ClipboardPanelDelegate* delegate_ = nullptr;
+    std::unique_ptr<ClipboardDetailView> detail_;
+    ClipboardResultListView* list_ = nullptr;
     std::unique_ptr<ClipboardPanelKeyHandler> keys_;
     QPointer<KeyablePanel> window_;
     DraggableBackgroundView* background_ = nullptr;
@@ -105,6 +137,12 @@ private:
     std::unique_ptr<ClipboardPanelSplitArea> splitArea_;
     ClipboardPanelFooterView* footer_ = nullptr;
     bool keyMonitorInstalled_ = false;
+    std::optional<ClipboardFooterStatusPresentation> footerStatusPresentation_;
+    bool isFilterSuggestionFooterMode_ = false;
+    std::string stableClipboardHighlightQuery_;
+    Timer clipboardHighlightRefresh_;
+    std::unique_ptr<Throttler> resizeThrottler_;
+    std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };
 
 }  // namespace quorvane

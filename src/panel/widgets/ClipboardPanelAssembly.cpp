@@ -1,5 +1,6 @@
 #include "panel/widgets/ClipboardPanelAssembly.h"
 
+#include "panel/widgets/ClipboardPanel.h"
 #include "panel/widgets/ClipboardPanelController.h"
 #include "platform/linux/qt/QtScreenProvider.h"
 
@@ -23,17 +24,25 @@ ClipboardPanelViewModel& ClipboardPanelAssembly::viewModel() {
 
 ClipboardPanelController& ClipboardPanelAssembly::controller() {
     if (controller_) return *controller_;
+    auto& s = services_;
     screens_ = std::make_unique<QtScreenProvider>();
-    const PasteBackServices pasteBack = services_.pasteBack();
+    completions_ =
+        std::make_unique<ClipboardSearchAutoCompleteManager>(s.userDefaults, &s.appIdentityResolver);
+    const PasteBackServices pasteBack = s.pasteBack();
+    auto window = std::make_unique<ClipboardPanel>(ClipboardPanel::Dependencies{
+        viewModel(), s.userDefaults, *screens_, s.pasteboard, s.mainQueue, s.clock, *completions_});
     controller_ = std::make_unique<ClipboardPanelController>(
-        ClipboardPanelController::Dependencies{viewModel(), services_.userDefaults, services_.mainQueue,
-                                               services_.clock, services_.pasteboard, *screens_,
-                                               pasteBack.windowActivation, pasteBack.pasteShortcutPoster,
-                                               services_.accessibilityPermissionManager},
-        ClipboardPanelController::Options{services_.distributionChannel, &services_.applicationCatalog,
-                                          &services_.appIdentityResolver, services_.onOpenSettings,
-                                          services_.updateState, services_.checkForUpdates,
-                                          services_.hotkeyTimestamp, &pasteBack.performer});
+        std::move(window),
+        ClipboardPanelController::Dependencies{viewModel(), s.userDefaults, s.mainQueue, s.pasteboard,
+                                               *screens_, pasteBack.windowActivation, pasteBack.performer,
+                                               s.accessibilityPermissionManager, *completions_},
+        ClipboardPanelController::Options{s.distributionChannel,
+                                          &s.applicationCatalog,
+                                          {},
+                                          s.onOpenSettings,
+                                          s.updateState,
+                                          s.checkForUpdates,
+                                          s.hotkeyTimestamp});
     return *controller_;
 }
 

@@ -9,6 +9,7 @@
 
 #include "panel/model/ClipboardPanelServices.h"
 #include "panel/model/ClipboardPanelViewModel.h"
+#include "panel/model/ClipboardSearchAutoCompleteManager.h"
 #include "platform/ApplicationCatalog.h"
 
 namespace quorvane {
@@ -41,6 +42,7 @@ public:
 private:
     Services services_;
     std::unique_ptr<ScreenProvider> screens_;
+    std::unique_ptr<ClipboardSearchAutoCompleteManager> completions_;
     std::unique_ptr<ClipboardPanelViewModel> viewModel_;
     std::unique_ptr<ClipboardPanelController> controller_;
 };

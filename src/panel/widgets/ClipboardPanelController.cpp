@@ -2,16 +2,13 @@
 
 #include <unistd.h>
 
-#include <QCursor>
 #include <QWidget>
 
 #include "base/Logger.h"
+#include "l10n/L10n.h"
+#include "panel/model/ClipboardFooterLayout.h"
 #include "panel/widgets/ClipboardAppIconProvider.h"
-#include "panel/widgets/ClipboardDetailView.h"
-#include "panel/widgets/ClipboardPanel.h"
 #include "panel/widgets/ClipboardResultListView.h"
-#include "panel/widgets/ClipboardSearchRowView.h"
-#include "panel/widgets/ClipboardTextField.h"
 #include "panel/widgets/PanelItemActions.h"
 #include "platform/linux/x11/X11ActivationRequest.h"
 #include "ui/KeyablePanel.h"
@@ -20,111 +17,101 @@ namespace quorvane {
 
 namespace {
 
-constexpr const char* kLogCategory = "ClipboardPanelController";
+using Source = ClipboardResultListSelectionSource;
+using Property = ClipboardPanelViewModel::Property;
+using SelectionChange = ClipboardPanelWindow::SelectionChange;
+
+// A dialog the panel opened (its save dialog, an alert) and which still blocks it, if one is open.
+QWidget* openDialogBlocking(QWidget* panelWindow) {
+    if (!panelWindow) return nullptr;
+    for (QWidget* child : panelWindow->findChildren<QWidget*>()) {
+        if (child->isWindow() && child->isVisible() && child->isModal()) return child;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
-ClipboardPanelController::ClipboardPanelController(Dependencies dependencies, QObject* parent)
-    : ClipboardPanelController(std::move(dependencies), Options(), parent) {}
+ClipboardPanelController::ClipboardPanelController(std::unique_ptr<ClipboardPanelWindow> window,
+                                                   Dependencies dependencies)
+    : ClipboardPanelController(std::move(window), dependencies, Options()) {}
 
-ClipboardPanelController::ClipboardPanelController(Dependencies dependencies, Options options,
-                                                   QObject* parent)
-    : QObject(parent),
-      dependencies_(std::move(dependencies)),
+ClipboardPanelController::ClipboardPanelController(std::unique_ptr<ClipboardPanelWindow> window,
+                                                   Dependencies dependencies, Options options)
+    : window_(std::move(window)),
+      dependencies_(dependencies),
       options_(std::move(options)),
-      autoCompleteManager_(dependencies_.userDefaults, options_.appIdentityResolver),
+      logCategory_(window_->logCategory()),
       icons_(std::make_unique<ClipboardAppIconProvider>(options_.applicationCatalog)),
-      list_(std::make_unique<ClipboardResultListView>(ClipboardResultListMode::normal,
-                                                      ClipboardResultListRowStyle::standard, icons_.get())),
-      detail_(std::make_unique<ClipboardDetailView>()),
-      panel_(std::make_unique<ClipboardPanel>(
-          ClipboardPanel::Dependencies{dependencies_.userDefaults, dependencies_.screens,
-                                       dependencies_.pasteboard, autoCompleteManager_})),
-      ownPasteBack_(options_.pasteBack ? nullptr
-                                       : std::make_unique<PasteBackPerformer>(
-                                             dependencies_.mainQueue, dependencies_.windowActivation,
-                                             dependencies_.pasteShortcutPoster, dependencies_.pasteboard)),
+      list_(std::make_unique<ClipboardResultListView>(
+          ClipboardResultListMode::normal,
+          options_.rowStyle ? options_.rowStyle() : ClipboardResultListRowStyle::standard, icons_.get())),
       session_(PanelSession::Dependencies{
-          dependencies_.viewModel, options_.pasteBack ? *options_.pasteBack : *ownPasteBack_,
-          dependencies_.windowActivation, dependencies_.pasteboard, dependencies_.userDefaults,
-          dependencies_.accessibilityPermissionManager, options_.distributionChannel, std::int64_t{getpid()},
-          [this] { hidePanel(); }, kLogCategory}) {
-    list_->resize(250, 400);
+          dependencies_.viewModel, dependencies_.pasteBack, dependencies_.windowActivation,
+          dependencies_.pasteboard, dependencies_.userDefaults, dependencies_.accessibilityPermissionManager,
+          options_.distributionChannel, std::int64_t{getpid()}, [this] { hidePanel(); }, logCategory_}) {
     itemActions_ = std::make_unique<PanelItemActions>(
-        [this]() -> QWidget* { return panel_ ? panel_->window() : nullptr; },
-        ClipboardItemActionOrigin{
-            kLogCategory, [this] { hidePanel(); },
-            // The detail pane's formatted text, when it shows the entry formatted.
-            [this](const ClipboardHistoryIndexSnapshot& entry,
-                   const ClipboardHistoryContentSnapshot*) -> std::optional<std::string> {
-                if (detail_->currentDisplayedItemId() != entry.id) return std::nullopt;
-                return detail_->formattedPlainText();
-            },
-            nullptr, nullptr, lifetime_});
-    setupCallbacks();
-    setupBindings();
+        [this]() -> QWidget* { return window_ ? window_->window() : nullptr; },
+        ClipboardItemActionOrigin{logCategory_, [this] { hidePanel(); },
+                                  [this](const ClipboardHistoryIndexSnapshot& entry,
+                                         const ClipboardHistoryContentSnapshot* content) {
+                                      return window_->formattedText(entry, content);
+                                  },
+                                  nullptr, nullptr, lifetime_});
+    window_->setDelegate(this);
+    setUpCallbacks();
+    bindViewModel();
 }
 
 ClipboardPanelController::~ClipboardPanelController() {
-    // The panel hands the list and the detail pane back before its window goes.
-    panel_.reset();
+    // The window gives the list back before it goes; the list is ours.
+    window_->setDelegate(nullptr);
+    list_->callbacks = {};
+    window_.reset();
 }
 
 // ---- Set-up ----
 
-void ClipboardPanelController::setupCallbacks() {
-    panel_->delegate = this;
+void ClipboardPanelController::setUpCallbacks() {
     std::weak_ptr<char> alive = lifetime_;
+    // A menu or a content answer can outlive the controller: each callback checks it is still there.
     const auto guarded = [this, alive](auto body) {
-        return [this, alive, body](auto&&... arguments) {
-            if (!alive.expired()) body(this, std::forward<decltype(arguments)>(arguments)...);
+        return [this, alive, body](const auto&... arguments) {
+            if (!alive.expired()) body(arguments...);
         };
     };
     auto& callbacks = list_->callbacks;
-    callbacks.onSelectionChanged =
-        guarded([](ClipboardPanelController* self, int row, ClipboardResultListSelectionSource) {
-            if (row >= 0) self->dependencies_.viewModel.selectItem(static_cast<std::size_t>(row));
-        });
+    callbacks.onSelectionChanged = guarded([this](int row, Source source) {
+        if (row < 0) return;
+        window_->selectionWillChange(std::size_t(row), source);
+        dependencies_.viewModel.selectItem(std::size_t(row));
+    });
     const auto paste =
-        guarded([](ClipboardPanelController* self, const ClipboardHistoryIndexSnapshot& entry) {
-            self->pasteSelectedItem(entry, false);
-        });
+        guarded([this](const ClipboardHistoryIndexSnapshot& entry) { pasteItem(entry, false); });
     callbacks.onItemClicked = paste;
     callbacks.onItemDoubleClicked = paste;
-    callbacks.onItemDelete =
-        guarded([](ClipboardPanelController* self, const ClipboardHistoryIndexSnapshot& entry) {
-            self->dependencies_.viewModel.deleteItem(entry);
-        });
+    callbacks.onItemDelete = guarded([this](const ClipboardHistoryIndexSnapshot& entry) {
+        window_->entryWillBeDeleted(entry, false);
+        dependencies_.viewModel.deleteItem(entry);
+    });
     itemActions_->bind(callbacks);
     callbacks.onDragEnded =
-        guarded([](ClipboardPanelController* self, const ClipboardHistoryIndexSnapshot& entry,
-                   Qt::DropAction action) { self->dragEnded(entry, static_cast<int>(action)); });
+        guarded([this](const ClipboardHistoryIndexSnapshot& entry, Qt::DropAction action) {
+            session_.dragEnded(entry, action != Qt::IgnoreAction);
+        });
     callbacks.onItemCopy =
-        guarded([](ClipboardPanelController* self, const ClipboardHistoryIndexSnapshot& entry) {
-            self->copyItem(entry, false);
-        });
+        guarded([this](const ClipboardHistoryIndexSnapshot& entry) { copyItem(entry, false); });
     callbacks.onItemCopyAsPlainText =
-        guarded([](ClipboardPanelController* self, const ClipboardHistoryIndexSnapshot& entry) {
-            self->copyItem(entry, true);
-        });
+        guarded([this](const ClipboardHistoryIndexSnapshot& entry) { copyItem(entry, true); });
     callbacks.onItemToggleFormat =
-        guarded([](ClipboardPanelController* self, const ClipboardHistoryIndexSnapshot& entry) {
-            if (self->detail_->currentDisplayedItemId() == entry.id) self->detail_->formatButtonTapped();
-        });
+        guarded([this](const ClipboardHistoryIndexSnapshot& entry) { window_->toggleFormatting(entry); });
     callbacks.onFilterSuggestionSelected =
-        guarded([](ClipboardPanelController* self, const ClipboardFilterSuggestion& suggestion) {
-            self->applyFilterSuggestion(suggestion);
-        });
+        guarded([this](const ClipboardFilterSuggestion& suggestion) { applyFilterSuggestion(suggestion); });
     callbacks.onRequestContent = [this, alive](const std::string& id, auto reply) {
         if (alive.expired()) return reply(std::nullopt);
         requestContent(id, std::move(reply));
     };
-    callbacks.onLoadMore =
-        guarded([](ClipboardPanelController* self) { self->dependencies_.viewModel.loadMore(); });
-    detail_->contentProvider = [this, alive](const std::string& id, auto reply) {
-        if (alive.expired()) return reply(std::nullopt);
-        requestContent(id, std::move(reply));
-    };
+    callbacks.onLoadMore = guarded([this] { loadMore(); });
 }
 
 void ClipboardPanelController::requestContent(
@@ -134,7 +121,7 @@ void ClipboardPanelController::requestContent(
     history->getContentSnapshotById(id, std::move(reply));
 }
 
-void ClipboardPanelController::setupBindings() {
+void ClipboardPanelController::bindViewModel() {
     std::weak_ptr<char> alive = lifetime_;
     viewModelSubscription_ =
         dependencies_.viewModel.observe([this, alive](ClipboardPanelViewModel::Changes changes) {
@@ -151,209 +138,202 @@ void ClipboardPanelController::setupBindings() {
     });
 }
 
+// ---- The view model's state in the window ----
+
 void ClipboardPanelController::viewModelChanged(ClipboardPanelViewModel::Changes changes) {
-    using Property = ClipboardPanelViewModel::Property;
     auto& viewModel = dependencies_.viewModel;
     if (changes.contains(Property::errorMessage)) session_.viewModelErrorChanged();
     refreshFooterStatus();
 
     if (changes.contains(Property::clipboardItems)) {
-        autoCompleteManager_.updateAppSuggestions(viewModel.clipboardItems());
-        if (!viewModel.isLoading() && panel_->isVisible()) {
-            const auto& items = viewModel.clipboardItems();
+        const auto& items = viewModel.clipboardItems();
+        dependencies_.completions.updateAppSuggestions(items);
+        if (!viewModel.isLoading() && window_->isVisible()) {
             Logger::info("Clipboard panel lists " + std::to_string(items.size()) + " entries" +
                              (items.empty() ? std::string() : " (first: " + items.front().id + ")"),
-                         kLogCategory);
+                         logCategory_);
         }
-        listItems();
+        listItems(!viewModel.isLoadMoreAction());
     }
-    if (changes.contains(Property::selectedIndex) && !inFilterSuggestionMode()) {
-        list_->selectItem(static_cast<int>(viewModel.selectedIndex()),
-                          ClipboardResultListSelectionSource::programmatic);
-        showSelectedInDetail();
+    if (changes.contains(Property::selectedIndex) && !isShowingFilterSuggestions()) {
+        const std::size_t index = viewModel.selectedIndex();
+        list_->selectItem(int(index), Source::programmatic);
+        window_->selectionDidChange(index, entryAt(index), SelectionChange::selected);
     }
-    if (changes.contains(Property::activeFilters) && panel_->searchRow())
-        panel_->searchRow()->setFilters(viewModel.activeFilters());
-    if (changes.contains(Property::isLoading) && viewModel.isLoading() && viewModel.clipboardItems().empty())
-        detail_->showEmptyState();
+    if (changes.contains(Property::activeFilters)) window_->showFilters(viewModel.activeFilters());
+    if (changes.contains(Property::isLoading) && viewModel.clipboardItems().empty())
+        updateEmptyState(viewModel.isLoading());
 }
 
-void ClipboardPanelController::listItems() {
+void ClipboardPanelController::listItems(bool resetSelection) {
     auto& viewModel = dependencies_.viewModel;
-    list_->setItems(viewModel.clipboardItems(), viewModel.canLoadMore(), !viewModel.isLoadMoreAction());
-    if (!inFilterSuggestionMode() && viewModel.selectedItem()) {
-        list_->selectItem(static_cast<int>(viewModel.selectedIndex()),
-                          ClipboardResultListSelectionSource::programmatic);
-        showSelectedInDetail();
-    } else {
-        detail_->showEmptyState();
-    }
+    list_->setItems(viewModel.clipboardItems(), viewModel.canLoadMore(), resetSelection);
+    updateEmptyState();
+    if (isShowingFilterSuggestions()) return;
+    const std::size_t index = viewModel.selectedIndex();
+    list_->selectItem(int(index), Source::programmatic);
+    window_->selectionDidChange(index, entryAt(index), SelectionChange::listed);
 }
 
 void ClipboardPanelController::itemDeleted(std::size_t index) {
     auto& viewModel = dependencies_.viewModel;
     list_->setItems(viewModel.clipboardItems(), viewModel.canLoadMore(), false);
-    if (inFilterSuggestionMode()) return;
-    list_->selectItem(static_cast<int>(index), ClipboardResultListSelectionSource::programmatic);
-    if (viewModel.selectedItem())
-        showSelectedInDetail();
-    else
-        detail_->showEmptyState();
+    if (isShowingFilterSuggestions()) return;
+    list_->selectItem(int(index), Source::programmatic);
+    updateEmptyState();
+    window_->selectionDidChange(index, entryAt(index), SelectionChange::deleted);
 }
 
-void ClipboardPanelController::showSelectedInDetail() {
-    if (const auto item = dependencies_.viewModel.selectedItem())
-        detail_->showItem(*item, stableClipboardHighlightQuery_);
+const ClipboardHistoryIndexSnapshot* ClipboardPanelController::entryAt(std::size_t index) const {
+    const auto& items = dependencies_.viewModel.clipboardItems();
+    return index < items.size() ? &items[index] : nullptr;
 }
 
-bool ClipboardPanelController::inFilterSuggestionMode() const {
+std::optional<ClipboardHistoryIndexSnapshot> ClipboardPanelController::selectedEntry() const {
+    if (isShowingFilterSuggestions()) return std::nullopt;
+    return dependencies_.viewModel.selectedItem();
+}
+
+bool ClipboardPanelController::isShowingFilterSuggestions() const {
     return list_->contentMode() == ClipboardResultListContentMode::filterSuggestions;
+}
+
+void ClipboardPanelController::updateEmptyState(bool loading) {
+    // A half-typed filter that no filter word matches lists nothing either.
+    const bool empty = isShowingFilterSuggestions() ? list_->state().filterSuggestions().empty()
+                                                    : dependencies_.viewModel.clipboardItems().empty();
+    if (!empty) return window_->showEmptyListMessage("");
+    // Empty because a storage move has the history closed, not for want of copies.
+    const bool moving = options_.updateState && options_.updateState().isStorageMoving;
+    window_->showEmptyListMessage(L10n::text(loading  ? L10nKey::panelLoadingHistory
+                                             : moving ? L10nKey::panelStorageMoving
+                                                      : L10nKey::panelNoHistoryYet));
 }
 
 void ClipboardPanelController::refreshFooterStatus() {
     const ClipboardFooterUpdateState update =
         options_.updateState ? options_.updateState() : ClipboardFooterUpdateState{};
-    panel_->footerStatusPresentation = session_.footerStatus(update);
-    panel_->updateFooterStatus();
+    window_->showFooterStatus(session_.footerStatus(update), isShowingFilterSuggestions());
 }
 
 // ---- Showing and hiding ----
 
 bool ClipboardPanelController::isPanelVisible() const {
-    return panel_->isVisible();
+    return window_->isVisible();
 }
-
-namespace {
-
-// A dialog the panel opened (its save dialog, an alert) and which still blocks it, if one is open.
-QWidget* openDialogBlocking(QWidget* panelWindow) {
-    if (!panelWindow) return nullptr;
-    for (QWidget* child : panelWindow->findChildren<QWidget*>()) {
-        if (child->isWindow() && child->isVisible() && child->isModal()) return child;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 void ClipboardPanelController::showPanel() {
     const std::uint32_t userTime = options_.hotkeyTimestamp ? options_.hotkeyTimestamp() : 0;
     // The panel would only be blocked by it, its keys lost: bring the dialog forward to be finished first.
-    if (QWidget* dialog = openDialogBlocking(panel_->window())) {
+    if (QWidget* dialog = openDialogBlocking(window_->window())) {
         dialog->raise();
         dialog->activateWindow();
         if (userTime != 0) requestX11ActivationForUserInput(std::uintptr_t(dialog->winId()), userTime);
-        Logger::info("The panel's dialog is open: it comes forward instead of the panel", kLogCategory);
+        Logger::info("The panel's dialog is open: it comes forward instead of the panel", logCategory_);
         return;
     }
     // The window to go back to: never one of ours.
-    session_.begin(panel_->window() ? std::uint64_t(panel_->window()->winId()) : 0);
-    stableClipboardHighlightQuery_.clear();
+    session_.begin(window_->window() ? std::uint64_t(window_->window()->winId()) : 0);
     dependencies_.viewModel.panelWillShow();
     list_->exitFilterSuggestionMode();
+    if (options_.rowStyle) {
+        const auto style = options_.rowStyle();
+        if (list_->rowStyle() != style) list_->setRowStyle(style);
+    }
+    window_->attachResultList(*list_);
+    window_->setSearchText("");
 
-    panel_->createPanel(*list_, *detail_);
-    panel_->searchField()->replaceText(QString());
-
+    // Hover selects nothing until the pointer really moves: the panel may open under a resting pointer.
+    const ScreenPoint mouse = dependencies_.screens.mouseLocation();
     auto& gate = list_->hoverSelectionGate();
-    const QPoint mouse = QCursor::pos();
     gate.isHoverSuppressedUntilPointerMoves = true;
-    gate.pointerLocationWhenSuppressed = ClipboardPointerLocation{double(mouse.x()), double(mouse.y())};
+    gate.pointerLocationWhenSuppressed = ClipboardPointerLocation{mouse.x, mouse.y};
     gate.pointerLocationForLastHoverSelection = gate.pointerLocationWhenSuppressed;
 
     // The page kept from before is on show in the first frame; the fresh one replaces it.
-    listItems();
+    listItems(true);
+    updateEmptyState(dependencies_.viewModel.clipboardItems().empty());
     refreshFooterStatus();
-    panel_->showPanel(userTime);
-    dependencies_.viewModel.loadClipboardItems(false);
+    std::weak_ptr<char> alive = lifetime_;
+    window_->show({userTime, session_.ownWindowWasActive()}, [this, alive] {
+        if (!alive.expired()) dependencies_.viewModel.loadClipboardItems(false);
+    });
 }
 
 void ClipboardPanelController::hidePanel() {
-    clipboardHighlightRefresh_.cancel();
-    stableClipboardHighlightQuery_.clear();
     session_.end();
-    if (auto* field = panel_->searchField()) field->replaceText(QString());
+    window_->setSearchText("");
     list_->exitFilterSuggestionMode();
     dependencies_.viewModel.panelDidHide();
     refreshFooterStatus();
-    panel_->hidePanel();
+    window_->hide();
 }
 
 // ---- Search and suggestions ----
 
 void ClipboardPanelController::searchTextDidChange(const std::string& text) {
-    scheduleClipboardHighlightRefresh();
-    handleFilterSuggestionQuery(text);
-}
-
-void ClipboardPanelController::scheduleClipboardHighlightRefresh() {
-    std::weak_ptr<char> alive = lifetime_;
-    clipboardHighlightRefresh_ =
-        dependencies_.mainQueue.postAfter(detailHighlightRefreshDelay, [this, alive] {
-            if (alive.expired() || inFilterSuggestionMode()) return;
-            stableClipboardHighlightQuery_ = session_.searchText();
-            showSelectedInDetail();
-        });
-}
-
-void ClipboardPanelController::handleFilterSuggestionQuery(const std::string& text) {
-    if (session_.searchTextDidChange(text)) {
-        setFilterSuggestionFooterMode(true);
-        list_->setFilterSuggestions(session_.filterSuggestions());
-        detail_->showEmptyState();
+    window_->searchTextDidChange(text, true);
+    if (!session_.searchTextDidChange(text)) {
+        list_->exitFilterSuggestionMode();
+        refreshFooterStatus();
         return;
     }
-    list_->exitFilterSuggestionMode();
-    setFilterSuggestionFooterMode(false);
-}
-
-void ClipboardPanelController::setFilterSuggestionFooterMode(bool on) {
-    if (panel_->isFilterSuggestionFooterMode == on) return;
-    panel_->isFilterSuggestionFooterMode = on;
-    panel_->updateFooterStatus();
-}
-
-// The session already searches `text`; the list and the field follow.
-void ClipboardPanelController::leaveFilterSuggestionMode(const std::string& text) {
-    setFilterSuggestionFooterMode(false);
-    list_->exitFilterSuggestionMode();
-    if (auto* field = panel_->searchField()) field->replaceText(QString::fromStdString(text));
+    window_->filterSuggestionsDidShow();
+    list_->setFilterSuggestions(session_.filterSuggestions());
+    refreshFooterStatus();
+    updateEmptyState();
 }
 
 void ClipboardPanelController::applyFilterSuggestion(const ClipboardFilterSuggestion& suggestion) {
     const auto text = session_.applyFilterSuggestion(suggestion);
     if (!text) return;
     leaveFilterSuggestionMode(*text);
-    stableClipboardHighlightQuery_ = *text;
+    window_->searchTextDidChange(*text, false);
 }
 
 bool ClipboardPanelController::acceptSelectedFilterSuggestion() {
-    if (!inFilterSuggestionMode()) return false;
+    if (!isShowingFilterSuggestions()) return false;
     return list_->confirmSelectedFilterSuggestion().has_value();
 }
 
 bool ClipboardPanelController::cancelFilterSuggestion() {
-    if (!inFilterSuggestionMode()) return false;
+    if (!isShowingFilterSuggestions()) return false;
     const auto text = session_.cancelFilterSuggestion();
     if (!text) return false;
     leaveFilterSuggestionMode(*text);
     return true;
 }
 
+// The session already searches `text`; the list, the field and the footer follow.
+void ClipboardPanelController::leaveFilterSuggestionMode(const std::string& text) {
+    list_->exitFilterSuggestionMode();
+    window_->setSearchText(text);
+    refreshFooterStatus();
+}
+
 // ---- Selection and confirmation ----
 
 void ClipboardPanelController::moveSelection(bool up) {
-    auto& viewModel = dependencies_.viewModel;
-    if (inFilterSuggestionMode()) {
+    if (isShowingFilterSuggestions()) {
         list_->moveFilterSuggestionSelection(up);
         return;
     }
+    auto& viewModel = dependencies_.viewModel;
     const auto count = viewModel.clipboardItems().size();
-    if (!up && count > 0 && viewModel.selectedIndex() == count - 1 && viewModel.canLoadMore()) {
-        viewModel.loadMore();
+    const std::size_t current = viewModel.selectedIndex();
+    if (!up && count > 0 && current + 1 == count && viewModel.canLoadMore()) {
+        loadMore();
         return;
     }
+    const std::size_t target = up ? (current == 0 ? 0 : current - 1) : std::min(current + 1, count - 1);
+    if (count == 0 || target == current) return;
+    window_->selectionWillChange(target, Source::keyboard);
     viewModel.moveSelection(up);
+}
+
+void ClipboardPanelController::loadMore() {
+    window_->willLoadMore();
+    dependencies_.viewModel.loadMore();
 }
 
 void ClipboardPanelController::confirmSelection() {
@@ -364,78 +344,114 @@ void ClipboardPanelController::confirmSelectionAsPlainText() {
     confirm(true);
 }
 
+// A suggestion is taken, the show-more row loads more, an entry is pasted.
 void ClipboardPanelController::confirm(bool asPlainText) {
-    if (!list_->confirmSuggestionOrShowMore()) pasteSelectedItem(std::nullopt, asPlainText);
+    if (!list_->confirmSuggestionOrShowMore()) pasteItem(std::nullopt, asPlainText);
 }
 
-void ClipboardPanelController::pasteSelectedItem(std::optional<ClipboardHistoryIndexSnapshot> entry,
-                                                 bool asPlainText) {
-    session_.confirm(std::move(entry), asPlainText);
+void ClipboardPanelController::pasteItem(std::optional<ClipboardHistoryIndexSnapshot> entry,
+                                         bool asPlainText) {
+    if (!entry) entry = selectedEntry();
+    if (entry) session_.confirm(std::move(entry), asPlainText);
 }
 
 // ---- Copying ----
 
 void ClipboardPanelController::copyItem(const ClipboardHistoryIndexSnapshot& entry, bool asPlainText) {
-    const bool shown = detail_->currentDisplayedItemId() == entry.id;
-    session_.copy(entry, asPlainText, shown ? detail_->formattedPlainText() : std::nullopt);
+    const auto& history = dependencies_.viewModel.clipboardHistoryManager();
+    if (!history) return;
+    std::weak_ptr<char> alive = lifetime_;
+    // The window may need the content to tell what it shows formatted.
+    history->getContentSnapshotById(
+        entry.id, [this, alive, entry, asPlainText](std::optional<ClipboardHistoryContentSnapshot> content) {
+            if (alive.expired() || !content) return;
+            session_.copy(entry, asPlainText, window_->formattedText(entry, &*content));
+        });
 }
 
-void ClipboardPanelController::dragEnded(const ClipboardHistoryIndexSnapshot& entry, int dragOperation) {
-    session_.dragEnded(entry, dragOperation != 0);
+void ClipboardPanelController::copySelection() {
+    if (const auto text = window_->selectedText()) {
+        if (!dependencies_.pasteboard.writeText(*text, std::nullopt, std::nullopt))
+            Logger::error("Failed to put the selected text on the clipboard", logCategory_);
+        return;
+    }
+    if (const auto entry = selectedEntry()) copyItem(*entry, false);
 }
 
-std::optional<std::string> ClipboardPanelController::selectedDetailText() {
-    const QString selected = detail_->selectedText();
-    if (selected.isEmpty()) return std::nullopt;
-    return selected.toStdString();
-}
-
-bool ClipboardPanelController::selectAllDetailText() {
-    return detail_->selectAllText();
-}
-
-// ---- Item actions ----
-
-void ClipboardPanelController::showActionsMenuForSelectedItem() {
-    if (inFilterSuggestionMode() || !list_->selectedItem()) return;
-    list_->showContextMenuForSelectedItem();
-}
+// ---- Entry actions ----
 
 void ClipboardPanelController::setItemActions(ClipboardItemActions* itemActions) {
     itemActions_->setActions(itemActions);
 }
 
+void ClipboardPanelController::deleteSelectedItem() {
+    if (isShowingFilterSuggestions()) return;
+    const auto selected = list_->selectedItem();
+    if (!selected) return;
+    window_->entryWillBeDeleted(*selected, true);
+    list_->deleteSelectedItem();
+}
+
+void ClipboardPanelController::toggleFormattingForSelectedItem() {
+    if (const auto entry = selectedEntry()) window_->toggleFormatting(*entry);
+}
+
+void ClipboardPanelController::togglePinnedPreview() {
+    if (!isShowingFilterSuggestions()) window_->togglePinnedPreview();
+}
+
+void ClipboardPanelController::showActionsMenuForSelectedItem() {
+    if (isShowingFilterSuggestions() || !list_->selectedItem()) return;
+    // A row scrolled out of sight opens its menu at the panel's centre.
+    QPoint fallback;
+    if (auto* window = window_->window())
+        fallback = list_->viewport()->mapFromGlobal(window->frameGeometry().center());
+    list_->showContextMenuForSelectedItem(fallback);
+}
+
 void ClipboardPanelController::openSelectedItemWithDefaultApp() {
-    if (inFilterSuggestionMode()) return;
-    if (const auto item = dependencies_.viewModel.selectedItem()) itemActions_->openWithDefaultApp(*item);
+    if (const auto entry = selectedEntry()) itemActions_->openWithDefaultApp(*entry);
 }
 
 void ClipboardPanelController::saveSelectedItem() {
-    if (inFilterSuggestionMode()) return;
-    if (const auto item = dependencies_.viewModel.selectedItem()) itemActions_->save(*item);
+    if (const auto entry = selectedEntry()) itemActions_->save(*entry);
 }
 
 void ClipboardPanelController::pinSelectedItem() {
-    if (inFilterSuggestionMode()) return;
-    if (const auto item = dependencies_.viewModel.selectedItem()) itemActions_->pin(*item);
-}
-
-void ClipboardPanelController::clipboardPanelDidResizeSplitView() {
-    if (!resizeThrottler_)
-        resizeThrottler_ =
-            std::make_unique<Throttler>(resizeThrottleInterval, dependencies_.mainQueue, dependencies_.clock);
-    std::weak_ptr<char> alive = lifetime_;
-    resizeThrottler_->throttle([this, alive] {
-        if (!alive.expired()) list_->viewport()->update();
-    });
+    if (const auto entry = selectedEntry()) itemActions_->pin(*entry);
 }
 
 void ClipboardPanelController::openSettings() {
+    hidePanel();
     if (options_.onOpenSettings) options_.onOpenSettings();
 }
 
-void ClipboardPanelController::checkForUpdates() {
-    if (options_.checkForUpdates) options_.checkForUpdates();
+// ---- Footer ----
+
+void ClipboardPanelController::primaryTipClicked() {
+    if (isShowingFilterSuggestions())
+        acceptSelectedFilterSuggestion();
+    else
+        confirmSelection();
+}
+
+void ClipboardPanelController::secondaryTipClicked() {
+    const ClipboardFooterUpdateState update =
+        options_.updateState ? options_.updateState() : ClipboardFooterUpdateState{};
+    const auto presentation = session_.footerStatus(update);
+    const auto layout = ClipboardFooterLayout::make(presentation, isShowingFilterSuggestions());
+    if (layout.secondary == ClipboardFooterLayout::Secondary::action) {
+        if (!presentation || !presentation->action) return;
+        const auto kind = presentation->action->kind;
+        hidePanel();
+        if (kind == ClipboardFooterStatusPresentation::Action::Kind::checkForUpdates &&
+            options_.checkForUpdates)
+            options_.checkForUpdates();
+    } else if (isShowingFilterSuggestions()) {
+        cancelFilterSuggestion();
+    } else {
+        showActionsMenuForSelectedItem();
+    }
 }
 
 }  // namespace quorvane

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "panel/model/ClipboardPanelViewModel.h"
 #include "panel/widgets/ClipboardDetailView.h"
 #include "panel/widgets/ClipboardPanel.h"
 #include "panel/widgets/ClipboardPanelDelegate.h"
@@ -91,17 +90,16 @@ bool ClipboardPanelKeyHandler::hasGhostSuffix() const {
     return searchField() && !searchField()->ghostSuffix().isEmpty();
 }
 
-bool ClipboardPanelKeyHandler::showsFilterSuggestions() const {
-    return panel_.delegate && panel_.delegate->clipboardResultListView().contentMode() ==
-                                  ClipboardResultListContentMode::filterSuggestions;
+bool ClipboardPanelKeyHandler::isShowingFilterSuggestions() const {
+    return panel_.delegate() && panel_.delegate()->isShowingFilterSuggestions();
 }
 
 bool ClipboardPanelKeyHandler::cancelFilterSuggestion() {
-    return panel_.delegate && panel_.delegate->cancelFilterSuggestion();
+    return panel_.delegate() && panel_.delegate()->cancelFilterSuggestion();
 }
 
 bool ClipboardPanelKeyHandler::acceptSelectedFilterSuggestion() {
-    return panel_.delegate && panel_.delegate->acceptSelectedFilterSuggestion();
+    return panel_.delegate() && panel_.delegate()->acceptSelectedFilterSuggestion();
 }
 
 void ClipboardPanelKeyHandler::acceptGhost() {
@@ -116,7 +114,7 @@ void ClipboardPanelKeyHandler::selectAllSearchTextLater() {
 }
 
 bool ClipboardPanelKeyHandler::selectAllDetailText() {
-    return panel_.delegate && panel_.delegate->selectAllDetailText();
+    return panel_.detailView().selectAllText();
 }
 
 std::optional<std::string> ClipboardPanelKeyHandler::selectedSearchText() const {
@@ -125,7 +123,7 @@ std::optional<std::string> ClipboardPanelKeyHandler::selectedSearchText() const 
 }
 
 std::optional<std::string> ClipboardPanelKeyHandler::selectedDetailText() const {
-    return panel_.delegate ? panel_.delegate->selectedDetailText() : std::nullopt;
+    return panel_.selectedText();
 }
 
 void ClipboardPanelKeyHandler::copyPlainText(const std::string& copied) {
@@ -134,9 +132,7 @@ void ClipboardPanelKeyHandler::copyPlainText(const std::string& copied) {
 }
 
 void ClipboardPanelKeyHandler::copySelectedItem() {
-    if (!panel_.delegate) return;
-    if (const auto item = panel_.delegate->viewModel().selectedItem())
-        panel_.delegate->copyItem(*item, false);
+    if (panel_.delegate()) panel_.delegate()->copySelection();
 }
 
 void ClipboardPanelKeyHandler::pasteIntoSearchField() {
@@ -150,59 +146,59 @@ void ClipboardPanelKeyHandler::pasteIntoSearchField() {
     current.replace(start, length, insert);
     field->replaceText(current);
     field->setCursorPosition(start + int(insert.size()));
-    if (panel_.delegate) panel_.delegate->searchTextDidChange(current.toStdString());
+    if (panel_.delegate()) panel_.delegate()->searchTextDidChange(current.toStdString());
 }
 
 void ClipboardPanelKeyHandler::moveFilterSuggestionSelection(bool up) {
-    if (panel_.delegate) panel_.delegate->clipboardResultListView().moveFilterSuggestionSelection(up);
+    if (auto* list = panel_.resultList()) list->moveFilterSuggestionSelection(up);
 }
 
 void ClipboardPanelKeyHandler::moveViewModelSelection(bool up) {
-    if (panel_.delegate) panel_.delegate->viewModel().moveSelection(up);
+    if (panel_.delegate()) panel_.delegate()->moveSelection(up);
 }
 
 void ClipboardPanelKeyHandler::moveSelection(bool up) {
-    if (panel_.delegate) panel_.delegate->moveSelection(up);
+    if (panel_.delegate()) panel_.delegate()->moveSelection(up);
 }
 
 void ClipboardPanelKeyHandler::confirmSelection() {
-    if (panel_.delegate) panel_.delegate->confirmSelection();
+    if (panel_.delegate()) panel_.delegate()->confirmSelection();
 }
 
 void ClipboardPanelKeyHandler::confirmSelectionAsPlainText() {
-    if (panel_.delegate) panel_.delegate->confirmSelectionAsPlainText();
+    if (panel_.delegate()) panel_.delegate()->confirmSelectionAsPlainText();
 }
 
 void ClipboardPanelKeyHandler::saveSelectedItem() {
-    if (panel_.delegate) panel_.delegate->saveSelectedItem();
+    if (panel_.delegate()) panel_.delegate()->saveSelectedItem();
 }
 
 void ClipboardPanelKeyHandler::toggleDetailFormat() {
-    if (panel_.delegate) panel_.delegate->clipboardDetailView().formatButtonTapped();
+    panel_.detailView().formatButtonTapped();
 }
 
 void ClipboardPanelKeyHandler::dismissPanel() {
-    if (panel_.delegate) panel_.delegate->hidePanel();
+    if (panel_.delegate()) panel_.delegate()->hidePanel();
 }
 
 void ClipboardPanelKeyHandler::openSelectedItemWithDefaultApp() {
-    if (panel_.delegate) panel_.delegate->openSelectedItemWithDefaultApp();
+    if (panel_.delegate()) panel_.delegate()->openSelectedItemWithDefaultApp();
 }
 
 void ClipboardPanelKeyHandler::pinSelectedItem() {
-    if (panel_.delegate) panel_.delegate->pinSelectedItem();
+    if (panel_.delegate()) panel_.delegate()->pinSelectedItem();
 }
 
 void ClipboardPanelKeyHandler::showActionsMenuForSelectedItem() {
-    if (panel_.delegate) panel_.delegate->showActionsMenuForSelectedItem();
+    if (panel_.delegate()) panel_.delegate()->showActionsMenuForSelectedItem();
 }
 
 void ClipboardPanelKeyHandler::openSettings() {
-    if (panel_.delegate) panel_.delegate->openSettings();
+    if (panel_.delegate()) panel_.delegate()->openSettings();
 }
 
 void ClipboardPanelKeyHandler::deleteSelectedItem() {
-    if (panel_.delegate) panel_.delegate->clipboardResultListView().deleteSelectedItem();
+    if (panel_.delegate()) panel_.delegate()->deleteSelectedItem();
 }
 
 }  // namespace quorvane

@@ -33,7 +33,7 @@ private:
     bool searchFieldHasSelection() const override;
     bool searchFieldHasMarkedText() const override;
     bool hasGhostSuffix() const override;
-    bool showsFilterSuggestions() const override;
+    bool isShowingFilterSuggestions() const override;
     bool cancelFilterSuggestion() override;
     bool acceptSelectedFilterSuggestion() override;
     void acceptGhost() override;

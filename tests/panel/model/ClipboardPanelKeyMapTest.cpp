@@ -17,7 +17,7 @@ public:
     bool searchFieldHasSelection() const override { return searchSelection.has_value(); }
     bool searchFieldHasMarkedText() const override { return composing; }
     bool hasGhostSuffix() const override { return ghost; }
-    bool showsFilterSuggestions() const override { return suggestions; }
+    bool isShowingFilterSuggestions() const override { return suggestions; }
 
     bool cancelFilterSuggestion() override { return note("cancelSuggestion"), suggestionToCancel; }
     bool acceptSelectedFilterSuggestion() override { return note("acceptSuggestion"), suggestionToAccept; }

@@ -10,6 +10,7 @@
 #include "l10n/StandardAppLanguage.h"
 #include "panel/model/ClipboardPanelPlacement.h"
 #include "panel/support/FakeHistoryManager.h"
+#include "panel/support/PanelControllers.h"
 #include "panel/support/PanelTestEntries.h"
 #include "panel/support/ScriptedSearchService.h"
 #include "panel/widgets/ClipboardDetailView.h"
@@ -66,7 +67,14 @@ protected:
         QApplication::processEvents();
     }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(controller->clipboardPanel().searchField(), static_cast<Qt::Key>(key), modifiers);
+        QTest::keyClick(panel().searchField(), static_cast<Qt::Key>(key), modifiers);
+    }
+    ClipboardPanel& panel() { return static_cast<ClipboardPanel&>(controller->window()); }
+    std::unique_ptr<ClipboardPanelController> makeController(
+        ClipboardPanelController::Options options = ClipboardPanelController::Options()) {
+        return testing::makeCentredPanelController({viewModel, defaults, loop, clock, pasteboard, screens,
+                                                    activation, pasteBack, trust, completions},
+                                                   std::move(options));
     }
 
     QApplication& application = testing::widgetTestApplication();
@@ -84,27 +92,24 @@ protected:
     InMemoryScreenProvider screens;
     InMemoryWindowActivation activation;
     RecordingPasteShortcutPoster poster{&activation};
+    PasteBackPerformer pasteBack{loop, activation, poster, pasteboard};
     Trusted trust;
     testing::LogCapture logs;
     ClipboardPanelViewModel viewModel{{history, search, loop, pasteboard, defaults, resolver, clock}};
-    std::unique_ptr<ClipboardPanelController> controller =
-        std::make_unique<ClipboardPanelController>(ClipboardPanelController::Dependencies{
-            viewModel, defaults, loop, clock, pasteboard, screens, activation, poster, trust});
+    ClipboardSearchAutoCompleteManager completions{defaults, &resolver};
+    std::unique_ptr<ClipboardPanelController> controller = makeController();
 };
 
 TEST_F(ClipboardPanelControllerTest, ADamagedHistoryIsSaidInFullInTheFooterInEachLanguageAndPalette) {
     StandardAppLanguage language(defaults);
     ClipboardPanelController::Options options;
     options.updateState = [] { return ClipboardFooterUpdateState{false, std::nullopt, true, {}, {}}; };
-    controller = std::make_unique<ClipboardPanelController>(
-        ClipboardPanelController::Dependencies{viewModel, defaults, loop, clock, pasteboard, screens,
-                                               activation, poster, trust},
-        options);
+    controller = makeController(options);
     const QString folder = testing::screenshotFolder("panel");
     testing::forEachPaletteAndLanguage(defaults, [&](const QString& paletteName,
                                                      const QString& languageName) {
         showWithHistory();
-        QLabel* status = controller->clipboardPanel().window()->findChild<QLabel*>("footerStatus");
+        QLabel* status = panel().window()->findChild<QLabel*>("footerStatus");
         ASSERT_NE(status, nullptr);
         for (int turn = 0; turn < 20; ++turn) QApplication::processEvents();
         EXPECT_TRUE(status->isVisible());
@@ -112,7 +117,7 @@ TEST_F(ClipboardPanelControllerTest, ADamagedHistoryIsSaidInFullInTheFooterInEac
         // Not cut off: the label is as tall as the lines its text wraps to.
         EXPECT_GE(status->height(), status->heightForWidth(status->width()));
         const QString path = folder + "/centred-panel-damaged-" + paletteName + "-" + languageName + ".png";
-        EXPECT_TRUE(controller->clipboardPanel().window()->grab().save(path)) << path.toStdString();
+        EXPECT_TRUE(panel().window()->grab().save(path)) << path.toStdString();
         controller->hidePanel();
     });
 }
@@ -135,9 +140,9 @@ TEST_F(ClipboardPanelControllerTest, TheFirstShowListsThePageLoadedAtStartAndRet
     loop.runUntilIdle();
 
     controller->showPanel();
-    const auto& list = controller->clipboardResultListView();
+    const auto& list = controller->resultList();
     ASSERT_EQ(list.state().items().size(), 2u) << "listed before the show's own reload answered";
-    EXPECT_EQ(controller->clipboardDetailView().currentDisplayedItemId(), std::optional<std::string>("beta"));
+    EXPECT_EQ(panel().detailView().currentDisplayedItemId(), std::optional<std::string>("beta"));
 
     // Return before that reload answers pastes what is on show, and the late answer changes nothing.
     press(Qt::Key_Return);
@@ -149,12 +154,12 @@ TEST_F(ClipboardPanelControllerTest, TheFirstShowListsThePageLoadedAtStartAndRet
     viewModel.historyDidChange();
     controller->showPanel();
     EXPECT_TRUE(list.state().items().empty());
-    EXPECT_FALSE(controller->clipboardDetailView().currentDisplayedItemId().has_value());
+    EXPECT_FALSE(panel().detailView().currentDisplayedItemId().has_value());
 }
 
 TEST_F(ClipboardPanelControllerTest, ReturnCopiesHidesAndPastesIntoTheWindowTheUserCameFrom) {
     showWithHistory();
-    ASSERT_EQ(controller->clipboardResultListView().state().items().size(), 2u);
+    ASSERT_EQ(controller->resultList().state().items().size(), 2u);
     press(Qt::Key_Down);
     loop.runUntilIdle();
     ASSERT_EQ(viewModel.selectedItem()->id, "alpha");
@@ -174,7 +179,7 @@ TEST_F(ClipboardPanelControllerTest, ReturnCopiesHidesAndPastesIntoTheWindowTheU
 
 TEST_F(ClipboardPanelControllerTest, ADoubleClickedRowPastesOnce) {
     showWithHistory();
-    auto& list = controller->clipboardResultListView();
+    auto& list = controller->resultList();
     const QPoint row = list.rowRect(1).center();
     // A double click: a click, then the second press reported as a double click.
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
@@ -203,15 +208,14 @@ TEST_F(ClipboardPanelControllerTest, ReturnTargetThatNeverComesBackGetsNoKeystro
 TEST_F(ClipboardPanelControllerTest, EscapeCancelsATypedFilterThenHides) {
     showWithHistory();
     controller->searchTextDidChange("Report   :js");
-    EXPECT_TRUE(controller->clipboardPanel().isFilterSuggestionFooterMode);
-    EXPECT_EQ(controller->clipboardResultListView().contentMode(),
-              ClipboardResultListContentMode::filterSuggestions);
+    EXPECT_TRUE(panel().isFilterSuggestionFooterMode());
+    EXPECT_EQ(controller->resultList().contentMode(), ClipboardResultListContentMode::filterSuggestions);
 
     press(Qt::Key_Escape);
     EXPECT_TRUE(controller->isPanelVisible());
     EXPECT_EQ(controller->clipboardSearchText(), "report");
-    EXPECT_EQ(controller->clipboardPanel().searchField()->text(), "report");
-    EXPECT_FALSE(controller->clipboardPanel().isFilterSuggestionFooterMode);
+    EXPECT_EQ(panel().searchField()->text(), "report");
+    EXPECT_FALSE(panel().isFilterSuggestionFooterMode());
 
     press(Qt::Key_Escape);
     EXPECT_FALSE(controller->isPanelVisible());
@@ -223,14 +227,14 @@ TEST_F(ClipboardPanelControllerTest, TypingRehighlightsTheDetailOnlyAfterAPause)
     loop.advance(0.1);
     controller->searchTextDidChange("al");
     loop.advance(0.1);
-    EXPECT_EQ(controller->stableClipboardHighlightQuery(), "");
+    EXPECT_EQ(panel().stableClipboardHighlightQuery(), "");
     loop.advance(0.06);
-    EXPECT_EQ(controller->stableClipboardHighlightQuery(), "al");
+    EXPECT_EQ(panel().stableClipboardHighlightQuery(), "al");
 }
 
 TEST_F(ClipboardPanelControllerTest, HidingSavesThePositionAndTheNextShowRestoresIt) {
     controller->showPanel();
-    KeyablePanel* window = controller->clipboardPanel().window();
+    KeyablePanel* window = panel().window();
     window->move(300, 200);
     controller->hidePanel();
     EXPECT_EQ(ClipboardPanelPlacement::savedPosition(defaults), (ScreenPoint{300, 200}));
