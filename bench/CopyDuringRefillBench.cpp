@@ -11,9 +11,7 @@
 
 #include <sqlite3.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <algorithm>
@@ -21,12 +19,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "BenchHistory.h"
 #include "ProgramSession.h"
+#include "XclipCopies.h"
 #include "desktop/AccessibilityBusSession.h"
 #include "support/XvfbServer.h"
 
@@ -91,17 +89,7 @@ public:
     bool logged(const char* fragment) const { return log_.contains(fragment); }
     // xclip copies `input` as `type` and serves it until the next copy.
     void copy(const QString& type, const QByteArray& input) {
-        auto xclip = std::make_unique<QProcess>();
-        xclip->setProcessEnvironment(environment_);
-        xclip->start("xclip", {"-selection", "clipboard", "-t", type, "-i"});
-        xclip->waitForStarted(5000);
-        // No event loop runs here: QProcess hands the input over only when asked to wait for it, and xclip
-        // takes the clipboard only once its input has ended.
-        xclip->write(input);
-        while (xclip->bytesToWrite() > 0 && xclip->waitForBytesWritten(5000)) {
-        }
-        xclip->closeWriteChannel();
-        owners_.push_back(std::move(xclip));
+        owners_.push_back(bench::copyWithXclip(environment_, type, input));
     }
     int longestWaitSince(qsizetype from) const {
         static const QRegularExpression line("Main loop waited (\\d+) ms");
@@ -121,20 +109,6 @@ private:
     std::vector<std::unique_ptr<QProcess>> owners_;
 };
 
-QByteArray picturePng() {
-    QImage picture(1200, 900, QImage::Format_RGB32);
-    std::mt19937 random(7);
-    for (int y = 0; y < picture.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) row[x] = qRgb(random() % 256, x % 256, y % 256);
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png;
-}
-
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -146,7 +120,7 @@ bool measure(const std::string& display, int count, const std::filesystem::path&
     std::filesystem::create_directories(directory / "storage");
     const auto file = directory / "storage/clipboard_history.sqlite";
     std::filesystem::copy_file(history, file);
-    const QByteArray png = picturePng();
+    const QByteArray png = bench::picturePng();
     bool finished = false;
     {
         Session session(display, directory, program, sessionBus);

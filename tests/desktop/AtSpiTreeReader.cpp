@@ -13,62 +13,21 @@
 #include <cstdlib>
 #include <future>
 
+#include "desktop/AtSpiCalls.h"
 #include "desktop/DesktopSession.h"
 
 namespace quorvane::testing {
 namespace {
 
-// Our own bridge answers on a main thread that a loaded machine and the sanitizers slow down.
-constexpr int kCallTimeoutMilliseconds = 10000;
 constexpr std::size_t kNodeLimit = 3000;
-const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
-
-QDBusMessage call(QDBusConnection& bus, const QString& service, const QString& path, const QString& interface,
-                  const QString& method, const QVariantList& arguments = {}) {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-    message.setArguments(arguments);
-    return bus.call(message, QDBus::Block, kCallTimeoutMilliseconds);
-}
-
-QVariant firstReply(const QDBusMessage& reply) {
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    QVariant value = reply.arguments().front();
-    if (value.canConvert<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
-    return value;
-}
-
-std::vector<std::pair<QString, QString>> children(QDBusConnection& bus, const QString& service,
-                                                  const QString& path) {
-    std::vector<std::pair<QString, QString>> found;
-    const QVariant value = firstReply(call(bus, service, path, kAccessible, "GetChildren"));
-    if (!value.canConvert<QDBusArgument>()) return found;
-    const auto argument = value.value<QDBusArgument>();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QString child;
-        QDBusObjectPath childPath;
-        argument.beginStructure();
-        argument >> child >> childPath;
-        argument.endStructure();
-        found.emplace_back(child, childPath.path());
-    }
-    argument.endArray();
-    return found;
-}
-
-QString property(QDBusConnection& bus, const QString& service, const QString& path, const QString& name) {
-    return firstReply(call(bus, service, path, "org.freedesktop.DBus.Properties", "Get", {kAccessible, name}))
-        .toString();
-}
+using atspi::call;
+using atspi::children;
+using atspi::firstReply;
+using atspi::kAccessible;
+using atspi::property;
 
 std::vector<unsigned> states(QDBusConnection& bus, const QString& service, const QString& path) {
-    const QVariant value = firstReply(call(bus, service, path, kAccessible, "GetState"));
-    QList<uint> words;
-    if (value.canConvert<QDBusArgument>()) {
-        value.value<QDBusArgument>() >> words;
-    } else {
-        words = value.value<QList<uint>>();
-    }
+    const QList<uint> words = atspi::stateWords(bus, service, path);
     std::vector<unsigned> set;
     for (int word = 0; word < words.size(); ++word) {
         for (unsigned bit = 0; bit < 32; ++bit) {
