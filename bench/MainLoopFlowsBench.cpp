@@ -1,0 +1,770 @@
+// The longest the quorvane program's main loop waits in each heavy flow a user starts, on histories of
+// 100,000 and 1,000,000 entries. The real program runs on a private X server with a window manager and an
+// accessibility bus, as a user's session has, and is driven as a user drives it: xclip copies as another
+// program would, held keys open the panel and press its shortcuts, the settings window is opened by launching
+// the program again and its buttons are clicked with the mouse where the accessibility bus says they are.
+// Flows, each on a session of its own, restored from the same history:
+// - upgrade-text, upgrade-picture: a text (a picture) copied 0.2 s after the first start of an earlier
+//   release's history, whose lookup indexes the start builds behind it;
+// - clear: Clear All History on the Storage page, and its confirmation;
+// - move: Choose... on the Storage page, a new folder typed into the picker, the move confirmed;
+// - copy-100mb, copy-300mb: a text of that size copied (the size limit raised to 500 MB);
+// - pin-20mb: a copied 20 MB text pinned with Ctrl+P from the panel;
+// - format-json: Ctrl+F on a copied 9.6 MB JSON shown in the panel's detail pane.
+// Two measures, from the flow's start until it is done and the program has been quiet for 4 s: the program's
+// own main-loop wait log (QUORVANE_LOG_MAIN_LOOP_WAITS: turns of its loop 50 ms or more late) and an outside
+// probe, an accessibility-bus call every 50 ms that the main loop answers (the longest gap between two
+// answers, less the 50 ms). Also whether a flow's copy was stored, and the resident memory's peak during the
+// flow above what the program held at its start. Histories are written straight into the history's SQLite
+// file, then the program is run once on each to fill its search index; both files are kept in
+// QUORVANE_BENCH_DIR (default /tmp/quorvane-bench-histories) for later runs.
+//
+// MainLoopFlowsBench [--program PATH] [--sizes 100000,1000000] [--flows upgrade-text,clear,...]
+// With QUORVANE_BENCH_DEBUG set, a flow that cannot be driven prints the program's log with what it shows.
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BenchHistory.h"
+#include "ProcessStatus.h"
+#include "ProgramAccessibility.h"
+#include "ProgramSession.h"
+#include "QuickHistoryFile.h"
+#include "XclipCopies.h"
+#include "desktop/AccessibilityBusSession.h"
+#include "l10n/L10n.h"
+#include "platform/linux/xdg/JsonFileUserDefaults.h"
+#include "preferences/SettingsAccessors.h"
+#include "searchindex/ClipboardSearchIndexSchema.h"
+#include "sqlite/SQLiteDatabase.h"
+#include "support/XvfbServer.h"
+#include "system/DataDirectoryManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using quorvane::DataDirectoryManager;
+
+constexpr const char* kStarted = "App coordinator started";
+constexpr const char* kIndexFilled = "Bootstrapped clipboard search index";
+constexpr const char* kLookupIndexesBehind =
+    "Adding lookup indexes to the clipboard history behind the start";
+constexpr const char* kLookupIndexesAdded = "Added lookup indexes to the clipboard history";
+constexpr const char* kSearchIndexFile = "clipboard_search.sqlite";
+constexpr auto kQuiet = 4s;
+
+const std::vector<std::string> kFlows{"upgrade-text", "upgrade-picture", "clear",    "move",
+                                      "copy-100mb",   "copy-300mb",      "pin-20mb", "format-json"};
+
+struct Desktop {
+    std::string display;
+    QString sessionBus;
+    const char* program;
+    fs::path cache;
+};
+
+struct Row {
+    std::string flow;
+    int entries = 0;
+    int logMs = -1;    // longest main-loop wait logged; 0 when none reached 50 ms
+    int probeMs = -1;  // longest the probe's answer came late; -1 when the probe saw nothing
+    std::string stored = "-";
+    double peakMB = 0;
+    std::string note;
+};
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One number from the history, by `sql`; -1 while it cannot be read.
+long long historyNumber(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    long long value = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// Whether one of the three newest entries matches `condition`: read through the date index, so asking
+// often costs the program's own writes nothing at a million entries.
+bool newestHolds(const fs::path& file, const std::string& condition) {
+    return historyNumber(file,
+                         "SELECT count(*) FROM (SELECT preview, contentType FROM ClipboardHistoryIndex"
+                         " ORDER BY createdAt DESC LIMIT 3) WHERE " +
+                             condition) > 0;
+}
+
+void copyFiles(const fs::path& from, const fs::path& to) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::remove(to.string() + suffix);
+        if (fs::exists(from.string() + suffix)) fs::copy_file(from.string() + suffix, to.string() + suffix);
+    }
+}
+
+void dropLookupIndexes(const fs::path& history) {
+    sqlite3* db = nullptr;
+    sqlite3_open(history.c_str(), &db);
+    sqlite3_exec(db,
+                 "DROP INDEX IF EXISTS ClipboardHistoryContent_contentWithoutFingerprint;"
+                 "DROP INDEX IF EXISTS ClipboardHistoryIndex_recency;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void writeTextFile(const fs::path& file, const std::string& head, std::size_t bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out << head << '\n';
+    const std::string line = "the quick brown fox jumps over the lazy dog while copying 0123456789\n";
+    for (std::size_t written = head.size() + 1; written + line.size() <= bytes; written += line.size())
+        out << line;
+}
+
+// A compact JSON document of about `bytes`, whose first key names it.
+void writeJsonFile(const fs::path& file, std::size_t bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out << R"({"flows_bench_json":true,"items":[)";
+    std::size_t written = 40;
+    for (int i = 0; written < bytes; ++i) {
+        const std::string item = (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) +
+                                 R"(,"name":"item )" + std::to_string(i) +
+                                 R"(","tags":["alpha","beta"],"value":)" + std::to_string(i % 977) + ".25}";
+        out << item;
+        written += item.size();
+    }
+    out << "]}";
+}
+
+// The quorvane program on a session folder of its own: its settings (past the first-run wizard, the size
+// limit at 500 MB), its default storage folder under a home of its own (so a move is allowed), and the
+// history restored into it.
+class FlowSession {
+public:
+    FlowSession(const Desktop& desktop, const std::string& name)
+        : desktop_(desktop), directory_(bench::freshSessionFolder("quorvane-flows-" + name)) {
+        quorvane::JsonFileUserDefaults(directory_ / "config/Quorvane/settings.json")
+            .set(quorvane::SettingsKey::maxItemSizeInMB, std::int64_t{500});
+        fs::create_directories(storage());
+        fs::create_directories(directory_ / "runtime");
+        ::chmod((directory_ / "runtime").c_str(), 0700);
+        environment_ = bench::programEnvironment(desktop.display, directory_);
+        environment_.remove("QUORVANE_STORAGE_DIRECTORY");
+        environment_.remove("AT_SPI_BUS_ADDRESS");
+        environment_.insert("HOME", QString::fromStdString((directory_ / "home").string()));
+        environment_.insert("DBUS_SESSION_BUS_ADDRESS", desktop.sessionBus);
+        environment_.insert("GSETTINGS_BACKEND", "memory");
+        environment_.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        environment_.insert("QUORVANE_LOG_MAIN_LOOP_WAITS", "1");
+    }
+    ~FlowSession() {
+        stop();
+        for (auto& process : helpers_) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+    FlowSession(const FlowSession&) = delete;
+    FlowSession& operator=(const FlowSession&) = delete;
+
+    // Ends the program as the desktop ends it at logout.
+    void stop() {
+        probe_.reset();
+        reader_.reset();
+        if (program_.state() != QProcess::NotRunning) {
+            program_.terminate();
+            if (!program_.waitForFinished(20'000)) {
+                std::printf("  (the program had not ended 20 s after SIGTERM; killed)\n");
+                program_.kill();
+            }
+            program_.waitForFinished(5000);
+        }
+    }
+
+    const fs::path& directory() const { return directory_; }
+    fs::path storage() const {
+        return directory_ / "data" / DataDirectoryManager::defaultDirectoryName /
+               DataDirectoryManager::dataSubdirectoryName;
+    }
+    fs::path history() const { return storage() / DataDirectoryManager::databaseFileName; }
+    qint64 pid() const { return program_.processId(); }
+
+    void restore(const fs::path& history, const fs::path& index) {
+        copyFiles(history, this->history());
+        copyFiles(index, storage() / kSearchIndexFile);
+    }
+
+    // Starts the program; false when it does not log its start within two minutes.
+    bool start() {
+        program_.setProcessEnvironment(environment_);
+        program_.setProcessChannelMode(QProcess::MergedChannels);
+        program_.start(desktop_.program, {});
+        program_.waitForStarted(5000);
+        if (!waitFor(120s, [&] { return logged(kStarted); })) {
+            std::fprintf(stderr, "quorvane did not start:\n%s\n", log_.constData());
+            return false;
+        }
+        startedAt_ = Clock::now();
+        return true;
+    }
+    // When the program logged its start.
+    Clock::time_point startedAt() const { return startedAt_; }
+
+    // Reads the log until `done` holds or `duration` passes; whether it holds.
+    bool waitFor(std::chrono::milliseconds duration, const std::function<bool()>& done) {
+        const auto end = Clock::now() + duration;
+        while (Clock::now() < end) {
+            readLog();
+            if (done()) return true;
+            if (program_.state() != QProcess::Running) return false;
+        }
+        return done();
+    }
+    void idle(std::chrono::milliseconds duration) {
+        waitFor(duration, [] { return false; });
+    }
+    void readLog() {
+        program_.waitForReadyRead(10);
+        const QByteArray read = program_.readAll();
+        if (read.contains("Main loop waited")) lastWaitLine_ = Clock::now();
+        log_ += read;
+        if (program_.state() == QProcess::Running) {
+            const double resident = bench::statusKilobytes(pid(), "VmRSS");
+            if (std::abs(resident - steadyResidentKB_) > 2048) {
+                steadyResidentKB_ = resident;
+                lastMemoryChange_ = Clock::now();
+            }
+        }
+    }
+    bool logged(const char* fragment) const { return log_.contains(fragment); }
+    const QByteArray& log() const { return log_; }
+
+    // Starts the outside probe once the program has joined the accessibility bus; false when it does not
+    // within `limit`.
+    bool attachProbe(std::chrono::milliseconds limit = 20s) {
+        reader_ = std::make_unique<bench::ProgramAccessibility>(desktop_.sessionBus, pid());
+        const bool joined = waitFor(limit, [&] { return !reader_->service().isEmpty(); });
+        if (joined)
+            probe_ = std::make_unique<bench::AccessibilityProbe>(desktop_.sessionBus, reader_->service());
+        return joined;
+    }
+
+    // The start of a flow: what the log, the probe and the memory say from here on.
+    void mark() {
+        markLog_ = log_.size();
+        markTime_ = Clock::now();
+        std::ofstream("/proc/" + std::to_string(pid()) + "/clear_refs") << "5";
+        markResidentKB_ = bench::statusKilobytes(pid(), "VmRSS");
+    }
+    // Reads on until `done` holds (at most `limit`), then until the program has been quiet for a while: no
+    // wait logged and the probe answered; whether `done` held.
+    bool settle(std::chrono::seconds limit, const std::function<bool()>& done) {
+        const bool finished = waitFor(limit, done);
+        const auto doneAt = Clock::now();
+        waitFor(
+            std::max<std::chrono::milliseconds>(
+                limit - std::chrono::duration_cast<std::chrono::seconds>(doneAt - markTime_), kQuiet + 1s),
+            [&] {
+                const auto now = Clock::now();
+                return now - doneAt >= kQuiet && now - lastWaitLine_ >= kQuiet &&
+                       now - lastMemoryChange_ >= kQuiet && (!probe_ || probe_->sinceLastAnswer() < 500ms);
+            });
+        return finished;
+    }
+    Row result(const std::string& flow, int entries) const {
+        static const QRegularExpression line("Main loop waited (\\d+) ms");
+        Row row;
+        row.flow = flow;
+        row.entries = entries;
+        row.logMs = 0;
+        for (auto match = line.globalMatch(QString::fromUtf8(log_.mid(markLog_))); match.hasNext();)
+            row.logMs = std::max(row.logMs, match.next().captured(1).toInt());
+        if (probe_) row.probeMs = probe_->longestLateMillisecondsSince(markTime_);
+        row.peakMB = (bench::statusKilobytes(pid(), "VmHWM") - markResidentKB_) / 1024;
+        return row;
+    }
+
+    // xclip copies `input` (or the file `file`) as `type` and serves it until the session ends.
+    void copy(const QString& type, const QByteArray& input, const fs::path& file = {}) {
+        helpers_.push_back(bench::copyWithXclip(environment_, type, input, file));
+    }
+
+    // Runs xdotool with `arguments` on the display; whether it succeeded.
+    bool xdotool(const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment_);
+        tool.start("xdotool", arguments);
+        while (tool.state() != QProcess::NotRunning) {
+            tool.waitForFinished(20);
+            readLog();
+        }
+        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+    // Holds `key` ("super+shift+v", "ctrl+p") down for 120 ms.
+    bool holdKey(const QString& key) { return xdotool({"keydown", key, "sleep", "0.12", "keyup", key}); }
+
+    // Launches the program again, as a user asks the running one for its settings window.
+    bool relaunch() {
+        QProcess second;
+        second.setProcessEnvironment(environment_);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(desktop_.program, {});
+        while (second.state() != QProcess::NotRunning && second.waitForFinished(20) == false) readLog();
+        return second.exitCode() == 0;
+    }
+
+    // Waits (at most `limit`) for a showing button or tab named `name` and clicks its middle with the mouse;
+    // false when it never shows. Only while the program answers: the accessibility bus waits for it.
+    bool click(const QString& name, std::chrono::milliseconds limit = 20s) {
+        std::optional<bench::AccessibleNode> node;
+        std::optional<QRect> place;
+        std::optional<QRect> visible;
+        const auto find = [&] {
+            node = reader_->find(
+                name, {"push button", "toggle button", "check box", "page tab", "radio button"}, true);
+            place = node ? reader_->extents(*node) : std::nullopt;
+            visible = node ? reader_->visibleExtents(*node) : std::nullopt;
+            return place.has_value();
+        };
+        if (!waitFor(limit, find)) {
+            printShowing("no button \"" + name + "\" showed enabled");
+            return false;
+        }
+        // A button outside the visible part of a scrolled page is scrolled to with the wheel, as a person
+        // does.
+        const QRect window = activeWindow();
+        for (int notch = 0; notch < 40 && place && !(visible && visible->contains(place->center()));
+             ++notch) {
+            const QPoint middle = window.center();
+            xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click",
+                     place->center().y() > middle.y() ? "5" : "4"});
+            idle(50ms);
+            find();
+        }
+        if (!visible || !place || !visible->contains(place->center())) {
+            printShowing("\"" + name + "\" is not where it can be clicked");
+            return false;
+        }
+        const QPoint middle = visible->center();
+        return xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "sleep",
+                        "0.05", "mousedown", "1", "sleep", "0.08", "mouseup", "1"});
+    }
+    // The active window's place on the screen, as the X server has it.
+    QRect activeWindow() {
+        QProcess active;
+        active.setProcessEnvironment(environment_);
+        active.start("xdotool", {"getactivewindow"});
+        active.waitForFinished(5000);
+        QProcess info;
+        info.setProcessEnvironment(environment_);
+        info.start("xwininfo", {"-id", QString::fromUtf8(active.readAllStandardOutput().trimmed())});
+        info.waitForFinished(5000);
+        static const QRegularExpression geometry(
+            "Absolute upper-left X:\\s+(-?\\d+)\\s+Absolute upper-left Y:\\s+(-?\\d+).*"
+            "Width:\\s+(\\d+)\\s+Height:\\s+(\\d+)",
+            QRegularExpression::DotMatchesEverythingOption);
+        const auto match = geometry.match(QString::fromUtf8(info.readAllStandardOutput()));
+        if (!match.hasMatch()) return {};
+        return QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                     match.captured(4).toInt());
+    }
+    // Waits (at most `limit`) for a showing node named `name`, of any role.
+    bool shows(const QString& name, std::chrono::milliseconds limit = 20s, bool quiet = false) {
+        if (waitFor(limit, [&] { return reader_->find(name).has_value(); })) return true;
+        if (!quiet) printShowing("\"" + name + "\" did not show");
+        return false;
+    }
+    // Clicks the button `name` until `next` shows (a click given while the window was still settling is
+    // lost); whether it did.
+    bool clickFor(const QString& name, const QString& next) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!click(name)) return false;
+            if (shows(next, 5s, true)) return true;
+        }
+        printShowing("\"" + next + "\" did not show after \"" + name + "\"");
+        return false;
+    }
+    // Says `what` went wrong, with what the program shows on the accessibility bus.
+    void printShowing(const QString& what) {
+        std::fprintf(stderr, "%s; the program shows:\n", what.toUtf8().constData());
+        for (const auto& node : reader_->tree()) {
+            if (node.showing)
+                std::fprintf(stderr, "  %s '%s'%s\n", node.role.toUtf8().constData(),
+                             node.name.toUtf8().constData(), node.enabled ? "" : " (disabled)");
+        }
+        if (std::getenv("QUORVANE_BENCH_DEBUG")) std::fprintf(stderr, "the log:\n%s\n", log_.constData());
+    }
+    // The program's mapped windows.
+    std::set<QByteArray> visibleWindows() {
+        QProcess tool;
+        tool.setProcessEnvironment(environment_);
+        tool.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid())});
+        tool.waitForFinished(5000);
+        std::set<QByteArray> windows;
+        for (const QByteArray& id : tool.readAllStandardOutput().split('\n'))
+            if (!id.trimmed().isEmpty()) windows.insert(id.trimmed());
+        return windows;
+    }
+    // Whether a window not in `before` is mapped now.
+    bool newWindowShows(const std::set<QByteArray>& before) {
+        const auto now = visibleWindows();
+        return std::any_of(now.begin(), now.end(), [&](const QByteArray& id) { return !before.count(id); });
+    }
+
+private:
+    Desktop desktop_;
+    fs::path directory_;
+    QProcessEnvironment environment_;
+    QProcess program_;
+    QByteArray log_;
+    Clock::time_point lastWaitLine_{};
+    // The resident memory when it last moved by more than 2 MB, and when.
+    double steadyResidentKB_ = 0;
+    Clock::time_point lastMemoryChange_{};
+    Clock::time_point startedAt_{};
+    std::vector<std::unique_ptr<QProcess>> helpers_;
+    std::unique_ptr<bench::ProgramAccessibility> reader_;
+    std::unique_ptr<bench::AccessibilityProbe> probe_;
+    qsizetype markLog_ = 0;
+    Clock::time_point markTime_{};
+    double markResidentKB_ = 0;
+};
+
+struct Prepared {
+    fs::path history;
+    fs::path index;
+};
+
+bool indexHoldsCurrentTexts(const fs::path& index) {
+    try {
+        quorvane::SQLiteDatabase db(index, SQLITE_OPEN_READONLY);
+        return quorvane::ClipboardSearchIndexSchema::holdsCurrentTexts(db);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The kept history of `entries` entries with a full search index, made first when it is not there yet (or its
+// index is of an older form): the rows written straight into the file, then the program run once to fill
+// the index.
+std::optional<Prepared> prepared(const Desktop& desktop, int entries) {
+    const Prepared kept{desktop.cache / ("flows-history-" + std::to_string(entries) + ".sqlite"),
+                        desktop.cache / ("flows-index-" + std::to_string(entries) + ".sqlite")};
+    if (fs::exists(kept.history) && fs::exists(kept.index) && indexHoldsCurrentTexts(kept.index)) return kept;
+    FlowSession session(desktop, "prepare");
+    const auto writing = Clock::now();
+    bench::writeQuickHistory(session.history(), entries);
+    std::printf("history of %d entries written in %.1f s\n", entries, msSince(writing) / 1000);
+    const auto filling = Clock::now();
+    if (!session.start() || !session.waitFor(3600s, [&] { return session.logged(kIndexFilled); })) {
+        std::fprintf(stderr, "the search index was not filled:\n%s\n", session.log().constData());
+        return std::nullopt;
+    }
+    std::printf("search index of %d entries filled by the program in %.1f s\n", entries,
+                msSince(filling) / 1000);
+    session.idle(3s);
+    session.stop();
+    copyFiles(session.history(), kept.history);
+    copyFiles(session.storage() / kSearchIndexFile, kept.index);
+    return kept;
+}
+
+// A session on the kept history (as an earlier release left it, without the lookup indexes, with
+// `previousRelease`), started and past its start's own work, with the probe on.
+std::unique_ptr<FlowSession> startedSession(const Desktop& desktop, const Prepared& files,
+                                            const std::string& flow, bool previousRelease = false) {
+    auto session = std::make_unique<FlowSession>(desktop, flow);
+    session->restore(files.history, files.index);
+    if (previousRelease) dropLookupIndexes(session->history());
+    if (!session->start()) return nullptr;
+    if (!session->attachProbe()) {
+        std::fprintf(stderr, "quorvane did not join the accessibility bus\n");
+        return nullptr;
+    }
+    if (!previousRelease) session->idle(5s);
+    return session;
+}
+
+// A copy made 0.2 s after the first start of an earlier release's history: the start builds the lookup
+// indexes behind it, and the copy must be stored meanwhile.
+Row copyDuringUpgrade(const Desktop& desktop, const Prepared& files, int entries, bool picture) {
+    const std::string flow = picture ? "upgrade-picture" : "upgrade-text";
+    const QByteArray png = picture ? bench::picturePng() : QByteArray();
+    auto session = startedSession(desktop, files, flow, true);
+    if (!session) return Row{flow, entries, -1, -1, "-", 0, "did not start"};
+    const double probeFrom = msSince(session->startedAt());
+    const auto copyAt = session->startedAt() + 200ms;
+    session->waitFor(std::chrono::duration_cast<std::chrono::milliseconds>(copyAt - Clock::now()),
+                     [] { return false; });
+    const bool building = session->logged(kLookupIndexesBehind) && !session->logged(kLookupIndexesAdded);
+    session->mark();
+    if (picture) {
+        session->copy("image/png", png);
+    } else {
+        session->copy("UTF8_STRING", "flows bench text copied during the upgrade");
+    }
+    const auto copied = Clock::now();
+    std::optional<double> storedAfter;
+    const bool stored = session->settle(30s, [&] {
+        if (!storedAfter &&
+            newestHolds(session->history(),
+                        picture ? "contentType = 'image'" : "preview LIKE 'flows bench text copied%'"))
+            storedAfter = msSince(copied);
+        return storedAfter.has_value();
+    });
+    Row row = session->result(flow, entries);
+    row.stored = stored ? "yes" : "no";
+    char note[200];
+    std::snprintf(
+        note, sizeof note,
+        "indexes building at the copy: %s; stored after %.0f ms; probe from %.0f ms after the start",
+        building ? "yes" : "no", storedAfter.value_or(-1), probeFrom);
+    row.note = note;
+    if (!building && !session->logged(kLookupIndexesBehind)) row.note += " (the start built no index behind)";
+    return row;
+}
+
+// Opens the settings window by launching the program again and goes to its Storage page.
+bool openStoragePage(FlowSession& session) {
+    using quorvane::L10n;
+    using quorvane::L10nKey;
+    if (!session.relaunch()) return false;
+    return session.clickFor(QString::fromStdString(L10n::text(L10nKey::settingsTabStorage)),
+                            QString::fromStdString(L10n::text(L10nKey::storageClearAllHistoryNow)));
+}
+
+Row clearAllHistory(const Desktop& desktop, const Prepared& files, int entries) {
+    auto session = startedSession(desktop, files, "clear");
+    if (!session) return Row{"clear", entries, -1, -1, "-", 0, "did not start"};
+    using quorvane::L10n;
+    using quorvane::L10nKey;
+    if (!openStoragePage(*session) ||
+        !session->clickFor(QString::fromStdString(L10n::text(L10nKey::storageClearAllHistoryNow)),
+                           QString::fromStdString(L10n::text(L10nKey::storageClearHistoryButton))))
+        return Row{"clear", entries, -1, -1, "-", 0, "could not reach the confirmation"};
+    session->mark();
+    session->click(QString::fromStdString(L10n::text(L10nKey::storageClearHistoryButton)));
+    const bool cleared = session->settle(300s, [&] {
+        return historyNumber(session->history(), "SELECT count(*) FROM ClipboardHistoryIndex") == 0;
+    });
+    Row row = session->result("clear", entries);
+    if (!cleared) row.note = "the history was not empty after 300 s";
+    return row;
+}
+
+Row moveStorage(const Desktop& desktop, const Prepared& files, int entries) {
+    auto session = startedSession(desktop, files, "move");
+    if (!session) return Row{"move", entries, -1, -1, "-", 0, "did not start"};
+    using quorvane::L10n;
+    using quorvane::L10nKey;
+    const fs::path chosen = session->directory() / "moved";
+    fs::create_directories(chosen);
+    const auto text = [](L10nKey key) { return QString::fromStdString(L10n::text(key)); };
+    if (!openStoragePage(*session) ||
+        !session->clickFor(text(L10nKey::storageChooseLocation),
+                           text(L10nKey::storageChooseDirectoryButton)) ||
+        !session->clickFor(text(L10nKey::storageChooseDirectoryButton), text(L10nKey::storagePickerTitle)))
+        return Row{"move", entries, -1, -1, "-", 0, "could not reach the folder picker"};
+    // The picker opens with its path field focused.
+    session->idle(500ms);
+    if (!session->xdotool({"type", "--delay", "40", QString::fromStdString(chosen.string())}) ||
+        !session->holdKey("Return") || !session->shows(text(L10nKey::storageConfirmMigrationButton)))
+        return Row{"move", entries, -1, -1, "-", 0, "could not reach the confirmation"};
+    session->mark();
+    session->click(text(L10nKey::storageConfirmMigrationButton));
+    const fs::path movedHistory =
+        chosen / DataDirectoryManager::dataSubdirectoryName / DataDirectoryManager::databaseFileName;
+    const fs::path settings = session->directory() / "config/Quorvane/settings.json";
+    const bool moved = session->settle(600s, [&] {
+        std::ifstream file(settings);
+        const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return written.find(DataDirectoryManager::customDataDirectoryKey) != std::string::npos &&
+               fs::exists(movedHistory);
+    });
+    Row row = session->result("move", entries);
+    if (!moved) row.note = "the move was not done after 600 s";
+    return row;
+}
+
+// Copies a text file of `megabytes` whose first line is `head`; whether it was stored within `limit`.
+bool copyBigText(FlowSession& session, const std::string& head, double megabytes, std::chrono::seconds limit,
+                 bool measured) {
+    const fs::path file = session.directory() / (head.substr(0, 16) + ".txt");
+    writeTextFile(file, head, std::size_t(megabytes * 1024 * 1024));
+    if (measured) session.mark();
+    session.copy("UTF8_STRING", {}, file);
+    const auto stored = [&] { return newestHolds(session.history(), "preview LIKE '" + head + "%'"); };
+    return measured ? session.settle(limit, stored) : session.waitFor(limit, stored);
+}
+
+Row bigCopy(const Desktop& desktop, const Prepared& files, int entries, int megabytes) {
+    const std::string flow = "copy-" + std::to_string(megabytes) + "mb";
+    auto session = startedSession(desktop, files, flow);
+    if (!session) return Row{flow, entries, -1, -1, "-", 0, "did not start"};
+    const bool stored =
+        copyBigText(*session, "flows bench " + std::to_string(megabytes) + " MB text", megabytes, 600s, true);
+    Row row = session->result(flow, entries);
+    row.stored = stored ? "yes" : "no";
+    return row;
+}
+
+// Opens the panel with its hot key; the newest entry is selected and shown in the detail pane.
+bool openPanel(FlowSession& session) {
+    const auto before = session.visibleWindows();
+    if (!session.holdKey("super+shift+v")) return false;
+    const bool shown = session.waitFor(20s, [&] { return session.newWindowShows(before); });
+    // The detail pane loads the entry behind the panel.
+    session.idle(5s);
+    return shown;
+}
+
+Row pinBigText(const Desktop& desktop, const Prepared& files, int entries) {
+    auto session = startedSession(desktop, files, "pin-20mb");
+    if (!session) return Row{"pin-20mb", entries, -1, -1, "-", 0, "did not start"};
+    if (!copyBigText(*session, "flows bench 20 MB text to pin", 20, 300s, false))
+        return Row{"pin-20mb", entries, -1, -1, "no", 0, "the text to pin was not stored"};
+    session->idle(3s);
+    if (!openPanel(*session)) return Row{"pin-20mb", entries, -1, -1, "-", 0, "the panel did not open"};
+    const auto before = session->visibleWindows();
+    session->mark();
+    session->holdKey("ctrl+p");
+    const bool pinned = session->settle(300s, [&] { return session->newWindowShows(before); });
+    Row row = session->result("pin-20mb", entries);
+    if (!pinned) row.note = "no pin window showed";
+    return row;
+}
+
+Row formatJson(const Desktop& desktop, const Prepared& files, int entries) {
+    auto session = startedSession(desktop, files, "format-json");
+    if (!session) return Row{"format-json", entries, -1, -1, "-", 0, "did not start"};
+    const fs::path json = session->directory() / "big.json";
+    writeJsonFile(json, std::size_t(9.6 * 1024 * 1024));
+    session->copy("UTF8_STRING", {}, json);
+    if (!session->waitFor(
+            300s, [&] { return newestHolds(session->history(), "preview LIKE '{\"flows_bench_json%'"); }))
+        return Row{"format-json", entries, -1, -1, "no", 0, "the JSON was not stored"};
+    session->idle(3s);
+    if (!openPanel(*session)) return Row{"format-json", entries, -1, -1, "-", 0, "the panel did not open"};
+    session->mark();
+    session->holdKey("ctrl+f");
+    // Nothing outside the program tells that the pane is formatted: the flow is over once it is quiet.
+    session->settle(300s, [] { return true; });
+    return session->result("format-json", entries);
+}
+
+Row runFlow(const Desktop& desktop, const Prepared& files, int entries, const std::string& flow) {
+    if (flow == "upgrade-text") return copyDuringUpgrade(desktop, files, entries, false);
+    if (flow == "upgrade-picture") return copyDuringUpgrade(desktop, files, entries, true);
+    if (flow == "clear") return clearAllHistory(desktop, files, entries);
+    if (flow == "move") return moveStorage(desktop, files, entries);
+    if (flow == "copy-100mb") return bigCopy(desktop, files, entries, 100);
+    if (flow == "copy-300mb") return bigCopy(desktop, files, entries, 300);
+    if (flow == "pin-20mb") return pinBigText(desktop, files, entries);
+    return formatJson(desktop, files, entries);
+}
+
+std::string figure(int ms) {
+    if (ms < 0) return "-";
+    if (ms == 0) return "<50";
+    return std::to_string(ms);
+}
+
+void printRow(const Row& row) {
+    std::printf("%-16s %9d %9s %9s %7s %8.0f  %s\n", row.flow.c_str(), row.entries, figure(row.logMs).c_str(),
+                figure(row.probeMs).c_str(), row.stored.c_str(), row.peakMB, row.note.c_str());
+}
+
+void printHeader() {
+    std::printf("%-16s %9s %9s %9s %7s %8s  %s\n", "flow", "entries", "log_ms", "probe_ms", "stored",
+                "peak_MB", "note");
+}
+
+std::vector<std::string> splitList(const std::string& list) {
+    std::vector<std::string> items;
+    std::stringstream stream(list);
+    for (std::string item; std::getline(stream, item, ',');)
+        if (!item.empty()) items.push_back(item);
+    return items;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QCoreApplication application(argc, argv);
+    const char* program = QUORVANE_EXECUTABLE;
+    std::vector<int> sizes{100'000, 1'000'000};
+    std::vector<std::string> flows = kFlows;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--program") {
+            program = argv[i + 1];
+        } else if (option == "--sizes") {
+            sizes.clear();
+            for (const auto& size : splitList(argv[i + 1])) sizes.push_back(std::stoi(size));
+        } else if (option == "--flows") {
+            flows = splitList(argv[i + 1]);
+            for (const auto& flow : flows) {
+                if (std::find(kFlows.begin(), kFlows.end(), flow) == kFlows.end()) {
+                    std::fprintf(stderr, "no flow %s\n", flow.c_str());
+                    return 2;
+                }
+            }
+        } else {
+            std::fprintf(stderr,
+                         "usage: MainLoopFlowsBench [--program PATH] [--sizes N,...] [--flows NAME,...]\n");
+            return 2;
+        }
+    }
+    quorvane::testing::XvfbServer server;
+    if (!bench::displayIsRunning(server)) return 1;
+    quorvane::testing::AccessibilityBusSession session(server.display());
+    if (!session.start() || !session.setAccessibilityEnabled(true)) {
+        std::fprintf(stderr, "the accessible desktop did not start: %s\n", session.failure().c_str());
+        return 1;
+    }
+    const Desktop desktop{server.display(), session.sessionBusAddress(), program,
+                          bench::historyCache("/tmp/quorvane-bench-histories")};
+    std::printf("program %s\n", program);
+    std::vector<Row> rows;
+    for (const int entries : sizes) {
+        const auto files = prepared(desktop, entries);
+        if (!files) return 1;
+        for (const auto& flow : flows) {
+            rows.push_back(runFlow(desktop, *files, entries, flow));
+            printRow(rows.back());
+        }
+    }
+    std::printf("\nlongest main-loop wait by the program's log and by the probe (late beyond its 50 ms)\n");
+    printHeader();
+    for (const Row& row : rows) printRow(row);
+    return 0;
+}
