@@ -89,9 +89,20 @@ struct Row {
     int logMs = -1;    // longest main-loop wait logged; 0 when none reached 50 ms
     int probeMs = -1;  // longest the probe's answer came late; -1 when the probe saw nothing
     std::string stored = "-";
-    double peakMB = 0;
+    double peakMB = 0;  // the resident memory's peak above the flow's start
+    double heldMB = 0;  // the resident memory above the flow's start once it is over
     std::string note;
 };
+
+// A flow that could not be measured, and why.
+Row failed(const std::string& flow, int entries, const std::string& why, const std::string& stored = "-") {
+    Row row;
+    row.flow = flow;
+    row.entries = entries;
+    row.stored = stored;
+    row.note = why;
+    return row;
+}
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -238,12 +249,17 @@ public:
     // When the program logged its start.
     Clock::time_point startedAt() const { return startedAt_; }
 
-    // Reads the log until `done` holds or `duration` passes; whether it holds.
+    // Reads the log until `done` holds or `duration` passes; whether it holds. `done` is asked every 100 ms:
+    // its looks into the program's files and windows must not load the machine the program runs on.
     bool waitFor(std::chrono::milliseconds duration, const std::function<bool()>& done) {
         const auto end = Clock::now() + duration;
+        auto nextLook = Clock::now();
         while (Clock::now() < end) {
             readLog();
-            if (done()) return true;
+            if (Clock::now() >= nextLook) {
+                if (done()) return true;
+                nextLook = Clock::now() + 100ms;
+            }
             if (program_.state() != QProcess::Running) return false;
         }
         return done();
@@ -309,6 +325,7 @@ public:
             row.logMs = std::max(row.logMs, match.next().captured(1).toInt());
         if (probe_) row.probeMs = probe_->longestLateMillisecondsSince(markTime_);
         row.peakMB = (bench::statusKilobytes(pid(), "VmHWM") - markResidentKB_) / 1024;
+        row.heldMB = (bench::statusKilobytes(pid(), "VmRSS") - markResidentKB_) / 1024;
         return row;
     }
 
@@ -422,6 +439,16 @@ public:
         }
         if (std::getenv("QUORVANE_BENCH_DEBUG")) std::fprintf(stderr, "the log:\n%s\n", log_.constData());
     }
+    // The most characters a showing text of the program holds (the detail pane's, a pin window's).
+    int longestShownText() {
+        int longest = -1;
+        for (const auto& node : reader_->tree()) {
+            if (node.showing &&
+                (node.role == "text" || node.role == "document text" || node.role == "paragraph"))
+                longest = std::max(longest, reader_->characterCount(node));
+        }
+        return longest;
+    }
     // The program's mapped windows.
     std::set<QByteArray> visibleWindows() {
         QProcess tool;
@@ -519,7 +546,7 @@ Row copyDuringUpgrade(const Desktop& desktop, const Prepared& files, int entries
     const std::string flow = picture ? "upgrade-picture" : "upgrade-text";
     const QByteArray png = picture ? bench::picturePng() : QByteArray();
     auto session = startedSession(desktop, files, flow, true);
-    if (!session) return Row{flow, entries, -1, -1, "-", 0, "did not start"};
+    if (!session) return failed(flow, entries, "did not start");
     const double probeFrom = msSince(session->startedAt());
     const auto copyAt = session->startedAt() + 200ms;
     session->waitFor(std::chrono::duration_cast<std::chrono::milliseconds>(copyAt - Clock::now()),
@@ -563,17 +590,17 @@ bool openStoragePage(FlowSession& session) {
 
 Row clearAllHistory(const Desktop& desktop, const Prepared& files, int entries) {
     auto session = startedSession(desktop, files, "clear");
-    if (!session) return Row{"clear", entries, -1, -1, "-", 0, "did not start"};
+    if (!session) return failed("clear", entries, "did not start");
     using quorvane::L10n;
     using quorvane::L10nKey;
     if (!openStoragePage(*session) ||
         !session->clickFor(QString::fromStdString(L10n::text(L10nKey::storageClearAllHistoryNow)),
                            QString::fromStdString(L10n::text(L10nKey::storageClearHistoryButton))))
-        return Row{"clear", entries, -1, -1, "-", 0, "could not reach the confirmation"};
+        return failed("clear", entries, "could not reach the confirmation");
     session->mark();
     session->click(QString::fromStdString(L10n::text(L10nKey::storageClearHistoryButton)));
     const bool cleared = session->settle(300s, [&] {
-        return historyNumber(session->history(), "SELECT count(*) FROM ClipboardHistoryIndex") == 0;
+        return historyNumber(session->history(), "SELECT EXISTS (SELECT 1 FROM ClipboardHistoryIndex)") == 0;
     });
     Row row = session->result("clear", entries);
     if (!cleared) row.note = "the history was not empty after 300 s";
@@ -582,7 +609,7 @@ Row clearAllHistory(const Desktop& desktop, const Prepared& files, int entries) 
 
 Row moveStorage(const Desktop& desktop, const Prepared& files, int entries) {
     auto session = startedSession(desktop, files, "move");
-    if (!session) return Row{"move", entries, -1, -1, "-", 0, "did not start"};
+    if (!session) return failed("move", entries, "did not start");
     using quorvane::L10n;
     using quorvane::L10nKey;
     const fs::path chosen = session->directory() / "moved";
@@ -592,12 +619,12 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries) {
         !session->clickFor(text(L10nKey::storageChooseLocation),
                            text(L10nKey::storageChooseDirectoryButton)) ||
         !session->clickFor(text(L10nKey::storageChooseDirectoryButton), text(L10nKey::storagePickerTitle)))
-        return Row{"move", entries, -1, -1, "-", 0, "could not reach the folder picker"};
+        return failed("move", entries, "could not reach the folder picker");
     // The picker opens with its path field focused.
     session->idle(500ms);
     if (!session->xdotool({"type", "--delay", "40", QString::fromStdString(chosen.string())}) ||
         !session->holdKey("Return") || !session->shows(text(L10nKey::storageConfirmMigrationButton)))
-        return Row{"move", entries, -1, -1, "-", 0, "could not reach the confirmation"};
+        return failed("move", entries, "could not reach the confirmation");
     session->mark();
     session->click(text(L10nKey::storageConfirmMigrationButton));
     const fs::path movedHistory =
@@ -628,7 +655,7 @@ bool copyBigText(FlowSession& session, const std::string& head, double megabytes
 Row bigCopy(const Desktop& desktop, const Prepared& files, int entries, int megabytes) {
     const std::string flow = "copy-" + std::to_string(megabytes) + "mb";
     auto session = startedSession(desktop, files, flow);
-    if (!session) return Row{flow, entries, -1, -1, "-", 0, "did not start"};
+    if (!session) return failed(flow, entries, "did not start");
     const bool stored =
         copyBigText(*session, "flows bench " + std::to_string(megabytes) + " MB text", megabytes, 600s, true);
     Row row = session->result(flow, entries);
@@ -648,36 +675,41 @@ bool openPanel(FlowSession& session) {
 
 Row pinBigText(const Desktop& desktop, const Prepared& files, int entries) {
     auto session = startedSession(desktop, files, "pin-20mb");
-    if (!session) return Row{"pin-20mb", entries, -1, -1, "-", 0, "did not start"};
+    if (!session) return failed("pin-20mb", entries, "did not start");
     if (!copyBigText(*session, "flows bench 20 MB text to pin", 20, 300s, false))
-        return Row{"pin-20mb", entries, -1, -1, "no", 0, "the text to pin was not stored"};
+        return failed("pin-20mb", entries, "the text to pin was not stored", "no");
     session->idle(3s);
-    if (!openPanel(*session)) return Row{"pin-20mb", entries, -1, -1, "-", 0, "the panel did not open"};
+    if (!openPanel(*session)) return failed("pin-20mb", entries, "the panel did not open");
     const auto before = session->visibleWindows();
     session->mark();
     session->holdKey("ctrl+p");
     const bool pinned = session->settle(300s, [&] { return session->newWindowShows(before); });
     Row row = session->result("pin-20mb", entries);
-    if (!pinned) row.note = "no pin window showed";
+    row.note = pinned ? "longest text shown: " + std::to_string(session->longestShownText()) + " characters"
+                      : "no pin window showed";
     return row;
 }
 
 Row formatJson(const Desktop& desktop, const Prepared& files, int entries) {
     auto session = startedSession(desktop, files, "format-json");
-    if (!session) return Row{"format-json", entries, -1, -1, "-", 0, "did not start"};
+    if (!session) return failed("format-json", entries, "did not start");
     const fs::path json = session->directory() / "big.json";
     writeJsonFile(json, std::size_t(9.6 * 1024 * 1024));
     session->copy("UTF8_STRING", {}, json);
     if (!session->waitFor(
             300s, [&] { return newestHolds(session->history(), "preview LIKE '{\"flows_bench_json%'"); }))
-        return Row{"format-json", entries, -1, -1, "no", 0, "the JSON was not stored"};
+        return failed("format-json", entries, "the JSON was not stored", "no");
     session->idle(3s);
-    if (!openPanel(*session)) return Row{"format-json", entries, -1, -1, "-", 0, "the panel did not open"};
+    if (!openPanel(*session)) return failed("format-json", entries, "the panel did not open");
+    const int shownBefore = session->longestShownText();
     session->mark();
     session->holdKey("ctrl+f");
     // Nothing outside the program tells that the pane is formatted: the flow is over once it is quiet.
     session->settle(300s, [] { return true; });
-    return session->result("format-json", entries);
+    Row row = session->result("format-json", entries);
+    row.note = "longest text shown: " + std::to_string(shownBefore) + " characters before, " +
+               std::to_string(session->longestShownText()) + " after";
+    return row;
 }
 
 Row runFlow(const Desktop& desktop, const Prepared& files, int entries, const std::string& flow) {
@@ -698,13 +730,14 @@ std::string figure(int ms) {
 }
 
 void printRow(const Row& row) {
-    std::printf("%-16s %9d %9s %9s %7s %8.0f  %s\n", row.flow.c_str(), row.entries, figure(row.logMs).c_str(),
-                figure(row.probeMs).c_str(), row.stored.c_str(), row.peakMB, row.note.c_str());
+    std::printf("%-16s %9d %9s %9s %7s %8.0f %8.0f  %s\n", row.flow.c_str(), row.entries,
+                figure(row.logMs).c_str(), figure(row.probeMs).c_str(), row.stored.c_str(), row.peakMB,
+                row.heldMB, row.note.c_str());
 }
 
 void printHeader() {
-    std::printf("%-16s %9s %9s %9s %7s %8s  %s\n", "flow", "entries", "log_ms", "probe_ms", "stored",
-                "peak_MB", "note");
+    std::printf("%-16s %9s %9s %9s %7s %8s %8s  %s\n", "flow", "entries", "log_ms", "probe_ms", "stored",
+                "peak_MB", "held_MB", "note");
 }
 
 std::vector<std::string> splitList(const std::string& list) {

@@ -122,6 +122,14 @@ public:
         return std::nullopt;
     }
 
+    // How many characters the node's text holds; -1 when it has no text.
+    int characterCount(const AccessibleNode& node) {
+        const QVariant value = accessibility::firstReply(
+            accessibility::call(bus_, node.service, node.path, "org.freedesktop.DBus.Properties", "Get",
+                                {QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("CharacterCount")}));
+        return value.isValid() ? value.toInt() : -1;
+    }
+
     // Where the node is on the screen; none when the program does not say.
     std::optional<QRect> extents(const AccessibleNode& node) { return extentsOf(node.service, node.path); }
 
