@@ -30,11 +30,13 @@
 #include "floating/model/ClipboardFloatingAnchorResolver.h"
 #include "floating/model/FloatingClipboardPositionCalculator.h"
 #include "floating/model/TextCaretPositionDetector.h"
-#include "floating/widgets/FloatingClipboardPanelController.h"
+#include "floating/widgets/FloatingClipboardPanel.h"
+#include "floating/widgets/FloatingClipboardPreviewController.h"
 #include "hotkeys/model/KeyCombo.h"
 #include "l10n/L10n.h"
 #include "l10n/StandardAppLanguage.h"
 #include "panel/support/FakeHistoryManager.h"
+#include "panel/support/PanelControllers.h"
 #include "panel/support/PanelTestEntries.h"
 #include "platform/linux/atspi/AtSpiAccessibleElementPort.h"
 #include "platform/linux/qt/QtMainQueue.h"
@@ -167,22 +169,14 @@ protected:
         pasteBack_ = std::make_unique<PasteBackPerformer>(queue_, activation, poster_, pasteboard_);
         viewModel_ = std::make_unique<ClipboardPanelViewModel>(ClipboardPanelViewModel::Dependencies{
             history_, search_, queue_, pasteboard_, defaults_, identity_, clock_});
-        controller_ = std::make_unique<FloatingClipboardPanelController>(
-            FloatingClipboardPanelController::Dependencies{*viewModel_,
-                                                           queue_,
-                                                           defaults_,
-                                                           DistributionChannel::direct,
-                                                           {},
-                                                           {},
-                                                           {},
-                                                           permission_,
-                                                           activation,
-                                                           *pasteBack_,
-                                                           *resolver_,
-                                                           screens_,
-                                                           pasteboard_,
-                                                           completions_,
-                                                           nullptr});
+        controller_ = testing::makeFloatingPanelController(
+            {*viewModel_, defaults_, queue_, clock_, pasteboard_, screens_, activation, *pasteBack_,
+             permission_, completions_},
+            *resolver_);
+    }
+
+    FloatingClipboardPanel& floatingPanel() const {
+        return static_cast<FloatingClipboardPanel&>(controller_->window());
     }
 
     void TearDown() override {
@@ -214,7 +208,7 @@ protected:
     // window, and Qt's idea of where the window is may briefly lag behind the window manager's.
     bool showAndWait(bool automaticPreview = true) {
         controller_->showPanel();
-        if (!automaticPreview) controller_->previewCoordinator().disarmAutomaticPreviews();
+        if (!automaticPreview) floatingPanel().previewCoordinator().disarmAutomaticPreviews();
         return DesktopSession::processEventsUntil([this] {
             return controller_->isPanelVisible() &&
                    controller_->resultList().state().items().size() == history_->entries.size();
@@ -231,13 +225,13 @@ protected:
     // The list's corner on the screen as the X server has it: Qt's idea of where a top-level window is may
     // lag behind the window manager's for a while.
     QPoint panelOrigin() const {
-        auto* window = controller_->floatingPanel().window();
+        auto* window = floatingPanel().window();
         const auto info = DesktopSession::run("xwininfo", {"-id", QString::number(window->winId())});
         static const QRegularExpression corner(
             "Absolute upper-left X:\\s+(-?\\d+)\\s+Absolute upper-left Y:\\s+(-?\\d+)");
         const auto match = corner.match(QString::fromUtf8(info.output));
         if (!match.hasMatch()) return QPoint(-100000, -100000);
-        auto* root = controller_->floatingPanel().rootView();
+        auto* root = floatingPanel().rootView();
         return QPoint(match.captured(1).toInt(), match.captured(2).toInt()) + root->geometry().topLeft() +
                root->listSurfaceView()->geometry().topLeft();
     }
@@ -283,7 +277,7 @@ protected:
     std::unique_ptr<PasteBackPerformer> pasteBack_;
     ClipboardSearchAutoCompleteManager completions_{defaults_, nullptr};
     std::unique_ptr<ClipboardPanelViewModel> viewModel_;
-    std::unique_ptr<FloatingClipboardPanelController> controller_;
+    std::unique_ptr<ClipboardPanelController> controller_;
 };
 
 TEST_F(FloatingPanelDesktopTest, OpensNextToTheCaretOfTheFocusedField) {
@@ -303,13 +297,13 @@ TEST_F(FloatingPanelDesktopTest, OpensNextToTheCaretOfTheFocusedField) {
 
 TEST_F(FloatingPanelDesktopTest, AColonFragmentShowsSuggestionsAndEscapeClearsThenHides) {
     ASSERT_TRUE(showAndWait());
-    auto* field = controller_->floatingPanel().searchField();
+    auto* field = floatingPanel().searchField();
     // ":ty" switches to suggestions (no filter word holds "ty", so there are none); ":js" offers JSON.
     QTest::keyClicks(field, ":ty");
     ASSERT_TRUE(
         DesktopSession::processEventsUntil([&] { return controller_->isShowingFilterSuggestions(); }));
     // Nothing matches: the empty state's text, not a blank list.
-    QLabel* empty = controller_->floatingPanel().emptyStateLabel();
+    QLabel* empty = floatingPanel().emptyStateLabel();
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text().toStdString(), L10n::text(L10nKey::panelNoHistoryYet));
     QTest::keyClick(field, Qt::Key_Backspace);
@@ -470,7 +464,7 @@ TEST_F(FloatingPanelOverOurWindowDesktopTest, OpensAtTheMouseWithoutLookingForAC
     QElapsedTimer elapsed;
     elapsed.start();
     controller_->showPanel();
-    controller_->previewCoordinator().disarmAutomaticPreviews();
+    floatingPanel().previewCoordinator().disarmAutomaticPreviews();
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return controller_->isPanelVisible(); }, 2s));
     // The time is recorded, not judged here (a loaded machine stretches it); what made it long is judged:
     // no caret is asked for, so nothing waits on a call into this very process.
@@ -496,7 +490,7 @@ TEST_F(FloatingPanelAccessibilityTest, AScreenReaderReadsTheRowsAndTheBubble) {
     QCursor::setPos(300, 120);
     ASSERT_TRUE(showAndWait());
     ASSERT_TRUE(
-        DesktopSession::processEventsUntil([&] { return controller_->previewPresenter().isShowing(); }));
+        DesktopSession::processEventsUntil([&] { return floatingPanel().previewPresenter().isShowing(); }));
     AtSpiTreeReader reader(session_->sessionBusAddress());
     std::vector<AtSpiNode> tree;
     std::vector<AtSpiNode> rows;
@@ -529,7 +523,7 @@ protected:
     // Waits until the X server has the list where Qt has it: the bubble resizes the window, the window
     // manager applies that in its own time, and a click aimed from Qt's idea meanwhile lands elsewhere.
     bool placed() const {
-        QWidget* surface = controller_->floatingPanel().rootView()->listSurfaceView();
+        QWidget* surface = floatingPanel().rootView()->listSurfaceView();
         return DesktopSession::processEventsUntil(
             [&] { return panelOrigin() == surface->mapToGlobal(QPoint(0, 0)); });
     }
@@ -541,11 +535,11 @@ TEST_F(FloatingPanelMouseTest, TypingReachesTheSearchFieldAfterClicksAnywhereEls
     activation_.setActiveWindow(ReturnTarget{4242, 77});
     QCursor::setPos(300, 120);
     ASSERT_TRUE(showAndWait());
-    auto& panel = controller_->floatingPanel();
+    auto& panel = floatingPanel();
     auto* field = panel.searchField();
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return field->hasFocus(); }));
     ASSERT_TRUE(
-        DesktopSession::processEventsUntil([&] { return controller_->previewPresenter().isShowing(); }));
+        DesktopSession::processEventsUntil([&] { return floatingPanel().previewPresenter().isShowing(); }));
     DesktopSession::processEventsFor(200ms);
     const auto typed = [&](const QString& keys, const QString& expected) {
         EXPECT_TRUE(input::typeText(keys));
@@ -598,8 +592,8 @@ TEST_F(FloatingPanelMouseTest, OpenWithAndOpenLinkThatNothingTakesAreReported) {
     QCursor::setPos(300, 120);
 
     ASSERT_TRUE(showAndWait(false));
-    ASSERT_TRUE(DesktopSession::processEventsUntil(
-        [&] { return controller_->floatingPanel().window()->isActiveWindow(); }));
+    ASSERT_TRUE(
+        DesktopSession::processEventsUntil([&] { return floatingPanel().window()->isActiveWindow(); }));
     DesktopSession::processEventsFor(200ms);
     ASSERT_TRUE(input::holdKey("ctrl+o"));
     EXPECT_TRUE(testing::reportedCannotOpen(log,
@@ -620,7 +614,7 @@ TEST_F(FloatingPanelMouseTest, ARowDraggedOntoAnotherProgramsWindowDeliversItsTe
     namespace input = testing::userinput;
     QCursor::setPos(300, 120);
     ASSERT_TRUE(showAndWait());
-    QWidget* window = controller_->floatingPanel().window();
+    QWidget* window = floatingPanel().window();
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return window->isActiveWindow(); }));
     DesktopSession::processEventsFor(200ms);
     const QRect panelFrame = window->frameGeometry();
@@ -631,7 +625,7 @@ TEST_F(FloatingPanelMouseTest, ARowDraggedOntoAnotherProgramsWindowDeliversItsTe
 
     auto& list = controller_->resultList();
     ASSERT_TRUE(
-        DesktopSession::processEventsUntil([&] { return controller_->previewPresenter().isShowing(); }));
+        DesktopSession::processEventsUntil([&] { return floatingPanel().previewPresenter().isShowing(); }));
     ASSERT_TRUE(placed());
     const auto row = list.screenRectForRow(2);
     ASSERT_TRUE(row);
@@ -687,7 +681,7 @@ protected:
     // The window as drawn, and the screen around it as the X server shows it: without a compositor the
     // window's mask is all that keeps its box from showing.
     void save(const QString& state) {
-        auto* window = controller_->floatingPanel().window();
+        auto* window = floatingPanel().window();
         const QString suffix =
             QStringLiteral("%1-%2-%3.png").arg(state, dark_ ? "dark" : "light", chinese_ ? "zh" : "en");
         const QString name = QStringLiteral("%1/floating-%2").arg(QUORVANE_SCREENSHOT_DIR, suffix);
@@ -724,29 +718,29 @@ TEST_P(FloatingPanelScreenshotTest, PanelWithItsPreviewBubble) {
     ASSERT_TRUE(showAndWait());
     // The automatic preview of the newest entry, then the JSON entry pinned and formatted.
     ASSERT_TRUE(
-        DesktopSession::processEventsUntil([&] { return controller_->previewPresenter().isShowing(); }));
+        DesktopSession::processEventsUntil([&] { return floatingPanel().previewPresenter().isShowing(); }));
     DesktopSession::processEventsFor(300ms);
     save("bubble-text");
     controller_->moveSelection(false);
     controller_->togglePinnedPreview();
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] {
-        auto* view = controller_->previewPresenter().previewView();
-        return controller_->previewPresenter().isShowing() && view &&
+        auto* view = floatingPanel().previewPresenter().previewView();
+        return floatingPanel().previewPresenter().isShowing() && view &&
                view->textView()->toPlainText().contains(QStringLiteral("\"Quorvane\""));
     }));
-    auto* view = controller_->previewPresenter().previewView();
+    auto* view = floatingPanel().previewPresenter().previewView();
     EXPECT_TRUE(view->isShowingFormattedText()) << "a pinned JSON bubble is formatted at once";
     DesktopSession::processEventsFor(300ms);
     save("bubble-json");
     controller_->moveSelection(false);
     controller_->moveSelection(false);
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] {
-        auto* bubble = controller_->previewPresenter().previewView();
-        return controller_->previewPresenter().isShowing() && bubble && bubble->isShowingImage();
+        auto* bubble = floatingPanel().previewPresenter().previewView();
+        return floatingPanel().previewPresenter().isShowing() && bubble && bubble->isShowingImage();
     }));
     DesktopSession::processEventsFor(300ms);
     save("bubble-image");
-    controller_->floatingPanel().setSearchText(":js");
+    floatingPanel().setSearchText(":js");
     controller_->searchTextDidChange(":js");
     DesktopSession::processEventsFor(200ms);
     save("suggestions");

@@ -2,12 +2,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
+#include "base/Logger.h"
+#include "floating/model/FloatingClipboardPositionCalculator.h"
+#include "floating/model/FloatingClipboardPreviewContentRules.h"
+#include "floating/model/FloatingClipboardPreviewPlacement.h"
+#include "floating/widgets/FloatingClipboardPreviewController.h"
 #include "l10n/L10n.h"
 #include "panel/model/ClipboardFooterLayout.h"
 #include "platform/KeyPositions.h"
@@ -20,6 +27,11 @@ namespace quorvane {
 namespace {
 
 constexpr int kMargin = 12;
+using Source = ClipboardResultListSelectionSource;
+
+ScreenRect toScreenRect(const QRect& r) {
+    return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
+}
 
 QString qText(L10nKey key) {
     return QString::fromStdString(L10n::text(key));
@@ -61,11 +73,21 @@ std::optional<std::uint16_t> keyCodeOf(const QKeyEvent& event) {
 
 }  // namespace
 
-FloatingClipboardPanel::FloatingClipboardPanel(const ClipboardSearchAutoCompleteManager& completions)
-    : completions_(completions) {}
+FloatingClipboardPanel::FloatingClipboardPanel(Dependencies dependencies)
+    : dependencies_(dependencies),
+      previewPresenter_(std::make_unique<FloatingClipboardPreviewController>(*this)),
+      preview_(std::make_unique<FloatingClipboardPreviewCoordinator>(
+          dependencies_.viewModel, dependencies_.mainQueue, *previewPresenter_, *this)) {
+    std::weak_ptr<char> alive = lifetime_;
+    previewPresenter_->setOnFormatRequested([this, alive] {
+        if (!alive.expired()) preview_->handleFormatRequest();
+    });
+}
 
 FloatingClipboardPanel::~FloatingClipboardPanel() {
     removeKeyMonitor();
+    preview_.reset();
+    previewPresenter_.reset();
     // The list belongs to the controller; take it out before the window goes.
     if (list_) list_->setParent(nullptr);
     delete panel_.data();
@@ -84,7 +106,7 @@ void FloatingClipboardPanel::build() {
     auto* column = new QVBoxLayout(surface);
     column->setContentsMargins(kMargin, kMargin, kMargin, 8);
     column->setSpacing(8);
-    searchField_ = new ClipboardTextField(completions_, surface);
+    searchField_ = new ClipboardTextField(dependencies_.completions, surface);
     searchField_->retranslate();
     searchField_->setFrame(false);
     // The field sits on the panel's surface, not in a box of its own.
@@ -97,7 +119,7 @@ void FloatingClipboardPanel::build() {
     searchField_->setMinimumHeight(30);
     QPointer<FloatingClipboardPanel> self(this);
     searchField_->onSearchRequested = [self](const QString& text) {
-        if (self && self->delegate) self->delegate->searchTextDidChange(text.toStdString());
+        if (self && self->delegate_) self->delegate_->searchTextDidChange(text.toStdString());
     };
     column->addWidget(searchField_);
     new SearchFocusKeeper(*panel_, *searchField_, panel_);
@@ -131,25 +153,80 @@ void FloatingClipboardPanel::build() {
     footer->addWidget(primaryTip_);
     footer->addWidget(secondaryTip_);
     column->addLayout(footer);
-    connect(primaryTip_, &QAbstractButton::clicked, this, [this] { primaryTipClicked(); });
-    connect(secondaryTip_, &QAbstractButton::clicked, this, [this] { secondaryTipClicked(); });
+    connect(primaryTip_, &QAbstractButton::clicked, this, [this] {
+        if (delegate_) delegate_->primaryTipClicked();
+    });
+    connect(secondaryTip_, &QAbstractButton::clicked, this, [this] {
+        if (delegate_) delegate_->secondaryTipClicked();
+    });
 
     connect(panel_, &KeyablePanel::didResignKey, this, [self] {
-        if (self && self->delegate && self->isVisible()) self->delegate->hidePanel();
+        if (self && self->delegate_ && self->isVisible()) self->delegate_->hidePanel();
     });
     if (list_) listHolder_->layout()->addWidget(list_);
     refreshFooter();
 }
 
-void FloatingClipboardPanel::attachResultList(ClipboardResultListView* list) {
+void FloatingClipboardPanel::attachResultList(ClipboardResultListView& list) {
     build();
-    if (list_ == list) return;
-    list_ = list;
-    listHolder_->layout()->addWidget(list);
-    list->show();
+    if (list_ == &list) return;
+    list_ = &list;
+    listHolder_->layout()->addWidget(&list);
+    list.show();
+    std::weak_ptr<char> alive = lifetime_;
+    list.callbacks.onScrollInteraction = [this, alive] {
+        if (!alive.expired()) preview_->handleScrollInteraction();
+    };
+    list.callbacks.onContextMenuWillOpen = [this, alive] {
+        if (!alive.expired()) preview_->handleContextMenuWillOpen();
+    };
 }
 
-void FloatingClipboardPanel::show(ScreenPoint origin) {
+void FloatingClipboardPanel::show(const ShowRequest& request, std::function<void()> shown) {
+    preview_->resetPreviewState();
+    preview_->armInitialAutomaticPreview();
+    preview_->clearFormattedItems();
+    Logger::debug("[FloatingPanel] Scheduling deferred anchor resolution before showing floating panel",
+                  logCategory());
+    const std::uint64_t generation = ++showGeneration_;
+    showPending_ = true;
+    std::weak_ptr<char> alive = lifetime_;
+    dependencies_.mainQueue.post([this, alive, generation, request, shown = std::move(shown)] {
+        if (alive.expired() || generation != showGeneration_ || !showPending_) return;
+        showAtResolvedAnchor(request, shown);
+    });
+}
+
+void FloatingClipboardPanel::showAtResolvedAnchor(const ShowRequest& request,
+                                                  const std::function<void()>& shown) {
+    auto& anchors = dependencies_.anchorResolver;
+    // Our own caret would be asked of this very process, which is busy showing the panel.
+    const FloatingPanelAnchor anchor =
+        request.ownWindowWasActive ? anchors.mouseAnchor() : anchors.resolveAnchor();
+    using Calculator = FloatingClipboardPositionCalculator;
+    const auto integer = [](double value) { return std::to_string(std::int64_t(value)); };
+    const auto& screens = dependencies_.screens;
+    ScreenPoint origin;
+    if (anchor.kind == FloatingPanelAnchor::Kind::caret) {
+        origin = Calculator::panelOrigin(screens, anchor.caretRect, Calculator::panelSize, Calculator::gap);
+        const ScreenRect& r = anchor.caretRect;
+        Logger::debug("[FloatingPanel] Showing with caret anchor x=" + integer(r.minX()) +
+                          " y=" + integer(r.minY()) + " w=" + integer(r.width) + " h=" + integer(r.height) +
+                          " origin x=" + integer(origin.x) + " y=" + integer(origin.y) + " panelSize=420x360",
+                      logCategory());
+    } else {
+        origin = Calculator::panelOrigin(screens, anchor.mousePoint, Calculator::panelSize, Calculator::gap);
+        Logger::debug("[FloatingPanel] Showing with mouse anchor x=" + integer(anchor.mousePoint.x) +
+                          " y=" + integer(anchor.mousePoint.y) + " origin x=" + integer(origin.x) +
+                          " y=" + integer(origin.y) + " panelSize=420x360",
+                      logCategory());
+    }
+    showAt(origin, request.userTime);
+    if (shown) shown();
+    showPending_ = false;
+}
+
+void FloatingClipboardPanel::showAt(ScreenPoint origin, std::uint32_t userTime) {
     build();
     if (!panel_) return;
     searchField_->retranslate();
@@ -158,22 +235,23 @@ void FloatingClipboardPanel::show(ScreenPoint origin) {
     rootView_->setGeometry(0, 0, panelWidth, panelHeight);
     rootView_->listSurfaceView()->setGeometry(0, 0, panelWidth, panelHeight);
     rootView_->updateMask();
-    panel_->present(userTime ? userTime() : 0);
+    panel_->present(userTime);
     searchField_->setFocus(Qt::ActiveWindowFocusReason);
     layoutEmptyLabel();
     installKeyMonitor();
 }
 
 void FloatingClipboardPanel::hide() {
+    // A show still waiting for its anchor is never carried out.
+    ++showGeneration_;
+    showPending_ = false;
+    preview_->resetPreviewState();
+    preview_->clearFormattedItems();
     if (!panel_) return;
     panel_->hide();
     rootView_->listSurfaceView()->setGeometry(0, 0, panelWidth, panelHeight);
     removeKeyMonitor();
     searchField_->replaceText(QString());
-    if (isFilterSuggestionFooterMode_) {
-        isFilterSuggestionFooterMode_ = false;
-        refreshFooter();
-    }
 }
 
 bool FloatingClipboardPanel::isVisible() const {
@@ -181,20 +259,13 @@ bool FloatingClipboardPanel::isVisible() const {
 }
 
 void FloatingClipboardPanel::setSearchText(const std::string& text) {
-    build();
-    searchField_->replaceText(QString::fromStdString(text));
+    if (searchField_) searchField_->replaceText(QString::fromStdString(text));
 }
 
-void FloatingClipboardPanel::setFilterSuggestionFooterMode(bool on) {
-    if (isFilterSuggestionFooterMode_ == on) return;
-    isFilterSuggestionFooterMode_ = on;
-    refreshFooter();
-}
-
-void FloatingClipboardPanel::updateEmptyState(const std::string& message, bool isListEmpty) {
+void FloatingClipboardPanel::showEmptyListMessage(const std::string& message) {
     build();
     emptyLabel_->setText(QString::fromStdString(message));
-    emptyLabel_->setVisible(isListEmpty);
+    emptyLabel_->setVisible(!message.empty());
     layoutEmptyLabel();
 }
 
@@ -207,9 +278,10 @@ void FloatingClipboardPanel::layoutEmptyLabel() {
     emptyLabel_->raise();
 }
 
-void FloatingClipboardPanel::updateFooterStatus(
-    std::optional<ClipboardFooterStatusPresentation> presentation) {
-    statusPresentation_ = std::move(presentation);
+void FloatingClipboardPanel::showFooterStatus(
+    const std::optional<ClipboardFooterStatusPresentation>& presentation, bool isFilterSuggestionMode) {
+    statusPresentation_ = presentation;
+    isFilterSuggestionFooterMode_ = isFilterSuggestionMode;
     refreshFooter();
 }
 
@@ -268,30 +340,6 @@ void FloatingClipboardPanel::refreshFooter() {
     secondaryTip_->update();
 }
 
-void FloatingClipboardPanel::primaryTipClicked() {
-    if (!delegate) return;
-    if (isFilterSuggestionFooterMode_) {
-        delegate->acceptSelectedFilterSuggestion();
-    } else {
-        delegate->confirmSelection();
-    }
-}
-
-void FloatingClipboardPanel::secondaryTipClicked() {
-    if (!delegate) return;
-    const auto layout = ClipboardFooterLayout::make(statusPresentation_, isFilterSuggestionFooterMode_);
-    if (layout.secondary == ClipboardFooterLayout::Secondary::action) {
-        if (!statusPresentation_ || !statusPresentation_->action) return;
-        const auto kind = statusPresentation_->action->kind;
-        delegate->hidePanel();
-        if (delegate) delegate->performFooterAction(kind);
-    } else if (isFilterSuggestionFooterMode_) {
-        delegate->cancelFilterSuggestion();
-    } else {
-        delegate->showActionsMenuForSelectedItem();
-    }
-}
-
 void FloatingClipboardPanel::installKeyMonitor() {
     removeKeyMonitor();
     qApp->installEventFilter(this);
@@ -338,14 +386,14 @@ bool FloatingClipboardPanel::handleKeyDown(const QKeyEvent& event) {
     using Command = FloatingPanelKeyCommand;
     const Command command = FloatingPanelKeyMap::command(keyPressOf(event, searchField_));
     QPointer<FloatingClipboardPanel> self(this);
-    FloatingClipboardPanelDelegate* d = delegate;
+    ClipboardPanelDelegate* d = delegate_;
     switch (command) {
         case Command::passOn:
             return false;
         case Command::ignore:
             return true;
         case Command::cancelFilterOrHide:
-            if (d && !d->cancelFilterSuggestion() && self && delegate) delegate->hidePanel();
+            if (d && !d->cancelFilterSuggestion() && self && delegate_) delegate_->hidePanel();
             return true;
         case Command::acceptFilterOrCompletion:
             if (d && d->acceptSelectedFilterSuggestion()) return true;
@@ -429,7 +477,135 @@ void FloatingClipboardPanel::pasteIntoSearchField() {
     searchField_->replaceText(text);
     // Positions count UTF-16 units, so an emoji moves the caret by two.
     searchField_->setCursorPosition(start + int(pasted.size()));
-    if (delegate) delegate->searchTextDidChange(text.toStdString());
+    if (delegate_) delegate_->searchTextDidChange(text.toStdString());
+}
+
+// ---- The preview ----
+
+bool FloatingClipboardPanel::isShowingFilterSuggestions() const {
+    return delegate_ && delegate_->isShowingFilterSuggestions();
+}
+
+void FloatingClipboardPanel::searchTextDidChange(const std::string& text, bool typed) {
+    if (!typed) return;
+    preview_->pendingSelectionContext.reset();
+    preview_->disarmAutomaticPreviews();
+    preview_->cancelPendingAutomaticPreview();
+    // A pinned bubble stays; an automatic one belonged to the old results.
+    if (preview_->sessionState().mode == FloatingClipboardPreviewMode::automatic)
+        preview_->dismissPreview();
+    else
+        preview_->cancelPreviewTask();
+    if (!text.empty()) preview_->armSearchAutomaticPreview();
+}
+
+void FloatingClipboardPanel::filterSuggestionsDidShow() {
+    preview_->pendingSelectionContext.reset();
+    preview_->disarmAutomaticPreviews();
+    preview_->cancelPendingAutomaticPreview();
+    preview_->dismissPreview();
+}
+
+void FloatingClipboardPanel::selectionWillChange(std::size_t index, Source source) {
+    // The keys take the selection from the automatic previews.
+    if (source == Source::keyboard) preview_->disarmAutomaticPreviews();
+    preview_->pendingSelectionContext = PendingSelectionContext{index, source};
+}
+
+void FloatingClipboardPanel::selectionDidChange(std::size_t index, const ClipboardHistoryIndexSnapshot* entry,
+                                                SelectionChange change) {
+    if (change == SelectionChange::listed) return;
+    if (change == SelectionChange::deleted) {
+        // The deletion's reselection reacts as the move that deleted it did.
+        const auto source = preview_->pendingPostDeletionSelectionSource;
+        preview_->pendingPostDeletionSelectionSource.reset();
+        if (source && entry) preview_->handleSelectionChange(*source);
+        return;
+    }
+    Source source = Source::programmatic;
+    if (preview_->pendingSelectionContext && preview_->pendingSelectionContext->index == index) {
+        source = preview_->pendingSelectionContext->source;
+        preview_->pendingSelectionContext.reset();
+    }
+    preview_->handleSelectionChange(source);
+    if (entry) preview_->considerInitialAutomaticPreview(*entry, index, source);
+}
+
+void FloatingClipboardPanel::willLoadMore() {
+    preview_->pendingSelectionContext.reset();
+    preview_->disarmAutomaticPreviews();
+    preview_->cancelPendingAutomaticPreview();
+    if (preview_->sessionState().mode == FloatingClipboardPreviewMode::automatic) preview_->dismissPreview();
+}
+
+void FloatingClipboardPanel::entryWillBeDeleted(const ClipboardHistoryIndexSnapshot& entry,
+                                                bool isSelectedByKeyboard) {
+    preview_->removeFormattedItem(entry.id);
+    if (!isSelectedByKeyboard) return;
+    preview_->resetPreviewState();
+    // The row that takes its place, or the new last row, is selected as by the keys.
+    const std::size_t count = dependencies_.viewModel.clipboardItems().size();
+    if (count < 2) return;
+    if (dependencies_.viewModel.selectedIndex() > count - 2)
+        preview_->pendingSelectionContext = PendingSelectionContext{count - 2, Source::keyboard};
+    else
+        preview_->pendingPostDeletionSelectionSource = Source::keyboard;
+}
+
+void FloatingClipboardPanel::toggleFormatting(const ClipboardHistoryIndexSnapshot& entry) {
+    preview_->toggleFormatting(entry);
+}
+
+void FloatingClipboardPanel::togglePinnedPreview() {
+    preview_->disarmAutomaticPreviews();
+    preview_->togglePinnedPreview();
+}
+
+std::optional<std::string> FloatingClipboardPanel::formattedText(
+    const ClipboardHistoryIndexSnapshot& entry, const ClipboardHistoryContentSnapshot* content) const {
+    // Formatting needs the content to tell.
+    if (!content || !preview_->isFormatted(entry.id)) return std::nullopt;
+    const auto classification =
+        FloatingClipboardPreviewContentRules::formattableClassification(entry, *content);
+    const auto state =
+        FloatingClipboardPreviewContentRules::formattingState(content->content, classification);
+    if (!state) return std::nullopt;
+    return state->formattedText;
+}
+
+std::optional<std::string> FloatingClipboardPanel::selectedText() const {
+    return previewPresenter_->selectedText();
+}
+
+std::optional<ScreenRect> FloatingClipboardPanel::selectedRowScreenRect() const {
+    if (!list_) return std::nullopt;
+    const auto rect = list_->screenRectForRow(int(dependencies_.viewModel.selectedIndex()));
+    if (!rect || !list_->window()->isVisible()) return std::nullopt;
+    return toScreenRect(*rect);
+}
+
+std::optional<ScreenRect> FloatingClipboardPanel::panelScreenFrame() const {
+    if (rootView_) return rootView_->listSurfaceScreenFrame();
+    if (panel_) return toScreenRect(panel_->frameGeometry());
+    return std::nullopt;
+}
+
+std::optional<FloatingClipboardPreviewPlacement> FloatingClipboardPanel::previewPlacement(
+    ScreenRect panel, ScreenRect row, double width, double height) const {
+    return FloatingClipboardPreviewPlacementCalculator::placement(dependencies_.screens, std::nullopt, row,
+                                                                  panel, width, height);
+}
+
+double FloatingClipboardPanel::wrappedTextHeight(const std::string& text, double width) const {
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(13);
+    const QFontMetricsF metrics(font);
+    const QRectF bounds =
+        metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                             QString::fromStdString(text));
+    // Line spacing 2 between lines, as the bubble sets it.
+    const double lines = std::max(1.0, std::round(bounds.height() / metrics.lineSpacing()));
+    return bounds.height() + 2 * (lines - 1);
 }
 
 }  // namespace quorvane

@@ -2,9 +2,11 @@
 
 #include "floating/model/ClipboardFloatingAnchorResolver.h"
 #include "floating/model/TextCaretPositionDetector.h"
+#include "floating/widgets/FloatingClipboardPanel.h"
 #include "platform/linux/atspi/AtSpiAccessibleElementPort.h"
 #include "platform/linux/qt/QtScreenProvider.h"
 #include "platform/linux/qt/QtTextWidthMeasurer.h"
+#include "preferences/SettingsAccessors.h"
 
 namespace quorvane {
 
@@ -35,7 +37,7 @@ void FloatingPanelAssembly::buildCaretLookup() {
         [screens = screens_.get()] { return screens->mouseLocation(); });
 }
 
-FloatingClipboardPanelController& FloatingPanelAssembly::controller() {
+ClipboardPanelController& FloatingPanelAssembly::controller() {
     if (controller_) return *controller_;
     if (!anchorResolver_) buildCaretLookup();
     auto& s = services_;
@@ -50,24 +52,23 @@ FloatingClipboardPanelController& FloatingPanelAssembly::controller() {
             s.userDefaults, s.appIdentityResolver, s.clock});
         viewModel = ownViewModel_.get();
     }
-    controller_ = std::make_unique<FloatingClipboardPanelController>(
-        FloatingClipboardPanelController::Dependencies{*viewModel,
-                                                       s.mainQueue,
-                                                       s.userDefaults,
-                                                       s.distributionChannel,
-                                                       s.updateState,
-                                                       {},
-                                                       s.checkForUpdates,
-                                                       s.accessibilityPermissionManager,
-                                                       pasteBack.windowActivation,
-                                                       pasteBack.performer,
-                                                       *anchorResolver_,
-                                                       *screens_,
-                                                       s.pasteboard,
-                                                       *completions_,
-                                                       nullptr});
-    controller_->onOpenSettings = s.onOpenSettings;
-    controller_->floatingPanel().userTime = s.hotkeyTimestamp;
+    auto window = std::make_unique<FloatingClipboardPanel>(FloatingClipboardPanel::Dependencies{
+        *viewModel, s.mainQueue, *screens_, *anchorResolver_, *completions_});
+    ClipboardPanelController::Options options{s.distributionChannel, nullptr,       {},
+                                              s.onOpenSettings,      s.updateState, s.checkForUpdates,
+                                              s.hotkeyTimestamp};
+    // The compact rows are a setting of the floating panel's own, read on every show.
+    options.rowStyle = [&defaults = s.userDefaults, channel = s.distributionChannel] {
+        return floatingClipboardListStyle(defaults, channel) == FloatingClipboardListStyle::compact
+                   ? ClipboardResultListRowStyle::compact
+                   : ClipboardResultListRowStyle::standard;
+    };
+    controller_ = std::make_unique<ClipboardPanelController>(
+        std::move(window),
+        ClipboardPanelController::Dependencies{*viewModel, s.userDefaults, s.mainQueue, s.pasteboard,
+                                               *screens_, pasteBack.windowActivation, pasteBack.performer,
+                                               s.accessibilityPermissionManager, *completions_},
+        std::move(options));
     return *controller_;
 }
 

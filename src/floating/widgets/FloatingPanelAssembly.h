@@ -10,9 +10,12 @@
 #include <functional>
 #include <memory>
 
-#include "floating/widgets/FloatingClipboardPanelController.h"
+#include "floating/model/ClipboardFloatingAnchorResolving.h"
 #include "history/ClipboardHistoryManagerProtocol.h"
 #include "panel/model/ClipboardPanelServices.h"
+#include "panel/model/ClipboardPanelViewModel.h"
+#include "panel/model/ClipboardSearchAutoCompleteManager.h"
+#include "panel/widgets/ClipboardPanelController.h"
 #include "platform/ApplicationCatalog.h"
 #include "platform/Clock.h"
 #include "platform/FrontmostApplicationProvider.h"
@@ -46,9 +49,9 @@ public:
     // Whether the caret lookup is built.
     bool hasCaretLookup() const { return anchorResolver_ != nullptr; }
 
-    FloatingClipboardPanelController& controller();
+    ClipboardPanelController& controller();
     // Null until controller() was first asked for.
-    FloatingClipboardPanelController* builtController() const { return controller_.get(); }
+    ClipboardPanelController* builtController() const { return controller_.get(); }
 
 private:
     void buildCaretLookup();
@@ -61,7 +64,7 @@ private:
     std::unique_ptr<ClipboardFloatingAnchorResolving> anchorResolver_;
     std::unique_ptr<ClipboardSearchAutoCompleteManager> completions_;
     std::unique_ptr<ClipboardPanelViewModel> ownViewModel_;
-    std::unique_ptr<FloatingClipboardPanelController> controller_;
+    std::unique_ptr<ClipboardPanelController> controller_;
 };
 
 }  // namespace quorvane

@@ -6,14 +6,14 @@
 
 #include "floating/widgets/FloatingClipboardPanel.h"
 #include "floating/widgets/FloatingPanelTestFixture.h"
-#include "platform/memory/InMemoryUserDefaults.h"
 
 namespace quorvane {
 namespace {
 
-class RecordingDelegate final : public FloatingClipboardPanelDelegate {
+class RecordingDelegate final : public ClipboardPanelDelegate {
 public:
     void searchTextDidChange(const std::string& text) override { searches.push_back(text); }
+    bool isShowingFilterSuggestions() const override { return false; }
     void copySelection() override { calls.push_back("copy"); }
     void moveSelection(bool up) override { calls.push_back(up ? "up" : "down"); }
     void confirmSelection() override { calls.push_back("confirm"); }
@@ -35,9 +35,8 @@ public:
     }
     void hidePanel() override { calls.push_back("hide"); }
     void openSettings() override { calls.push_back("settings"); }
-    void performFooterAction(ClipboardFooterStatusPresentation::Action::Kind) override {
-        calls.push_back("action");
-    }
+    void primaryTipClicked() override { calls.push_back("primary"); }
+    void secondaryTipClicked() override { calls.push_back("secondary"); }
 
     std::vector<std::string> calls;
     std::vector<std::string> searches;
@@ -45,54 +44,52 @@ public:
     bool cancelAnswer = false;
 };
 
-class FloatingClipboardPanelTest : public ::testing::Test {
+// The window alone, with a delegate that records what it is asked.
+class FloatingClipboardPanelTest : public testing::FloatingPanelTestFixture {
 protected:
-    FloatingClipboardPanelTest() {
-        testing::floatingWidgetApplication();
-        panel.delegate = &delegate;
-    }
+    FloatingClipboardPanelTest() { window.setDelegate(&delegate); }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
-        QApplication::sendEvent(panel.searchField(), &event);
+        QApplication::sendEvent(window.searchField(), &event);
     }
 
-    InMemoryUserDefaults defaults;
-    ClipboardSearchAutoCompleteManager completions{defaults, nullptr};
     RecordingDelegate delegate;
-    FloatingClipboardPanel panel{completions};
+    FloatingClipboardPanel window{{*viewModel, loop, screens, anchors, completions}};
 };
 
 TEST_F(FloatingClipboardPanelTest, ShowingBuildsOnceAtTheGivenOriginWithTheDefaultFooter) {
-    panel.show({100, 50});
-    KeyablePanel* first = panel.window();
-    panel.hide();
-    panel.show({300, 200});
-    EXPECT_EQ(panel.window(), first);
-    EXPECT_EQ(panel.window()->geometry(), QRect(300, 200, 420, 360));
-    EXPECT_TRUE(panel.statusLabel()->isHidden());
-    EXPECT_EQ(panel.primaryTipButton()->text().toStdString(), "Copy & Return");
-    EXPECT_EQ(panel.secondaryTipButton()->text().toStdString(), "Open Actions");
-    EXPECT_EQ(panel.secondaryTipButton()->accessibleName().toStdString(), "Ctrl+K Open Actions");
+    window.showAt({100, 50});
+    KeyablePanel* first = window.window();
+    window.hide();
+    window.showAt({300, 200});
+    EXPECT_EQ(window.window(), first);
+    EXPECT_EQ(window.window()->geometry(), QRect(300, 200, 420, 360));
+    EXPECT_TRUE(window.statusLabel()->isHidden());
+    EXPECT_EQ(window.primaryTipButton()->text().toStdString(), "Copy & Return");
+    EXPECT_EQ(window.secondaryTipButton()->text().toStdString(), "Open Actions");
+    EXPECT_EQ(window.secondaryTipButton()->accessibleName().toStdString(), "Ctrl+K Open Actions");
 
     ClipboardFooterStatusPresentation hint{"Short", "Long", std::nullopt,
                                            ClipboardFooterStatusPresentation::TrailingAccessory::none};
-    panel.updateFooterStatus(hint);
-    EXPECT_TRUE(panel.primaryTipButton()->isHidden());
-    EXPECT_TRUE(panel.secondaryTipButton()->isHidden());
-    EXPECT_EQ(panel.statusLabel()->toolTip().toStdString(), "Long");
-    panel.updateFooterStatus(std::nullopt);
-    panel.setFilterSuggestionFooterMode(true);
-    EXPECT_EQ(panel.primaryTipButton()->text().toStdString(), "Apply Filter");
-    EXPECT_EQ(panel.secondaryTipButton()->text().toStdString(), "Esc Cancel");
+    window.showFooterStatus(hint, false);
+    EXPECT_TRUE(window.primaryTipButton()->isHidden());
+    EXPECT_TRUE(window.secondaryTipButton()->isHidden());
+    EXPECT_EQ(window.statusLabel()->toolTip().toStdString(), "Long");
+    window.showFooterStatus(std::nullopt, true);
+    EXPECT_EQ(window.primaryTipButton()->text().toStdString(), "Apply Filter");
+    EXPECT_EQ(window.secondaryTipButton()->text().toStdString(), "Esc Cancel");
 
-    panel.searchField()->replaceText("query");
-    panel.hide();
-    EXPECT_TRUE(panel.searchField()->text().isEmpty()) << "the next show starts with an empty query";
-    EXPECT_EQ(panel.primaryTipButton()->text().toStdString(), "Copy & Return");
+    window.searchField()->replaceText("query");
+    window.hide();
+    EXPECT_TRUE(window.searchField()->text().isEmpty()) << "the next show starts with an empty query";
+    window.primaryTipButton()->click();
+    window.secondaryTipButton()->click();
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"primary", "secondary"}))
+        << "the controller decides what the tips do";
 }
 
 TEST_F(FloatingClipboardPanelTest, EscapeCancelsAFilterFirstAndHidesOnlyWhenThereIsNone) {
-    panel.show({0, 0});
+    window.showAt({0, 0});
     delegate.cancelAnswer = true;
     press(Qt::Key_Escape);
     EXPECT_EQ(delegate.calls, std::vector<std::string>{"cancel"});
@@ -102,7 +99,7 @@ TEST_F(FloatingClipboardPanelTest, EscapeCancelsAFilterFirstAndHidesOnlyWhenTher
 }
 
 TEST_F(FloatingClipboardPanelTest, HeldReturnConfirmsOnceAndTabStaysInTheField) {
-    panel.show({0, 0});
+    window.showAt({0, 0});
     press(Qt::Key_Return);
     press(Qt::Key_Return, Qt::NoModifier, true);
     press(Qt::Key_Return, Qt::NoModifier, true);
@@ -111,7 +108,7 @@ TEST_F(FloatingClipboardPanelTest, HeldReturnConfirmsOnceAndTabStaysInTheField) 
     delegate.calls.clear();
     press(Qt::Key_Tab);
     EXPECT_EQ(delegate.calls, std::vector<std::string>{"accept"});
-    EXPECT_TRUE(panel.searchField()->hasFocus() || !panel.window()->isActiveWindow());
+    EXPECT_TRUE(window.searchField()->hasFocus() || !window.window()->isActiveWindow());
     press(Qt::Key_Down);
     press(Qt::Key_K, Qt::ControlModifier);
     press(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
@@ -121,22 +118,22 @@ TEST_F(FloatingClipboardPanelTest, HeldReturnConfirmsOnceAndTabStaysInTheField) 
 }
 
 TEST_F(FloatingClipboardPanelTest, CtrlVPastesTextIntoTheFieldAndLeavesTheCaretAfterIt) {
-    panel.show({0, 0});
-    panel.searchField()->replaceText("ab");
-    panel.searchField()->setFocus();
-    panel.searchField()->setCursorPosition(1);
+    window.showAt({0, 0});
+    window.searchField()->replaceText("ab");
+    window.searchField()->setFocus();
+    window.searchField()->setCursorPosition(1);
     QGuiApplication::clipboard()->setText(QString::fromUtf8("x\xF0\x9F\x98\x80"));
     press(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(panel.searchField()->text().toStdString(),
+    EXPECT_EQ(window.searchField()->text().toStdString(),
               "ax\xF0\x9F\x98\x80"
               "b");
-    EXPECT_EQ(panel.searchField()->cursorPosition(), 4) << "after the emoji's two UTF-16 units";
+    EXPECT_EQ(window.searchField()->cursorPosition(), 4) << "after the emoji's two UTF-16 units";
     EXPECT_EQ(delegate.searches, std::vector<std::string>{"ax\xF0\x9F\x98\x80"
                                                           "b"});
 
     QGuiApplication::clipboard()->clear();
     press(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(panel.searchField()->text().toStdString(),
+    EXPECT_EQ(window.searchField()->text().toStdString(),
               "ax\xF0\x9F\x98\x80"
               "b");
     EXPECT_EQ(delegate.searches.size(), 1u);

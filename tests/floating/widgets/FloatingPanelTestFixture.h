@@ -1,11 +1,13 @@
 #pragma once
 
-// The floating panel's controller over the panel test doubles: the shared view model fixture, window
-// activation, the paste keystroke, the accessibility check, a fixed anchor and one screen, offscreen widgets.
+// The panel controller over the floating window and the panel test doubles: the shared view model fixture,
+// window activation, the paste keystroke, the accessibility check, a fixed anchor and one screen, offscreen
+// widgets.
 
 #include <QApplication>
 
-#include "floating/widgets/FloatingClipboardPanelController.h"
+#include "floating/widgets/FloatingClipboardPanel.h"
+#include "panel/support/PanelControllers.h"
 #include "panel/support/PanelViewModelFixture.h"
 #include "platform/memory/InMemoryScreenProvider.h"
 #include "platform/memory/InMemoryWindowActivation.h"
@@ -105,22 +107,19 @@ protected:
     TemporaryDirectory temporary;
     // What the footer is told of the program's state, as the shell would tell it.
     ClipboardFooterUpdateState footerState;
-    FloatingClipboardPanelController controller{
-        FloatingClipboardPanelController::Dependencies{*viewModel,
-                                                       loop,
-                                                       defaults,
-                                                       DistributionChannel::direct,
-                                                       [this] { return footerState; },
-                                                       {},
-                                                       {},
-                                                       accessibility,
-                                                       activation,
-                                                       pasteBack,
-                                                       anchors,
-                                                       screens,
-                                                       pasteboard,
-                                                       completions,
-                                                       nullptr}};
+    int updateChecks = 0;
+    ClipboardPanelController::Options options() {
+        ClipboardPanelController::Options options;
+        options.updateState = [this] { return footerState; };
+        options.checkForUpdates = [this] { ++updateChecks; };
+        return options;
+    }
+    std::unique_ptr<ClipboardPanelController> controllerPointer =
+        makeFloatingPanelController({*viewModel, defaults, loop, clock, pasteboard, screens, activation,
+                                     pasteBack, accessibility, completions},
+                                    anchors, options());
+    ClipboardPanelController& controller = *controllerPointer;
+    FloatingClipboardPanel& panel() { return static_cast<FloatingClipboardPanel&>(controller.window()); }
     // The program's shared entry actions, writing into the temporary folder.
     std::vector<ClipboardHistoryIndexSnapshot> pinned;
     ClipboardItemActions itemActions{ClipboardItemActions::Dependencies{

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "floating/widgets/FloatingClipboardPanel.h"
 #include "panel/widgets/ClipboardPanel.h"
 #include "panel/widgets/ClipboardPanelController.h"
 
@@ -35,6 +36,15 @@ inline std::unique_ptr<ClipboardPanelController> makeCentredPanelController(
     return std::make_unique<ClipboardPanelController>(
         std::make_unique<ClipboardPanel>(ClipboardPanel::Dependencies{
             s.viewModel, s.userDefaults, s.screens, s.pasteboard, s.mainQueue, s.clock, s.completions}),
+        s.controllerDependencies(), std::move(options));
+}
+
+inline std::unique_ptr<ClipboardPanelController> makeFloatingPanelController(
+    const PanelControllerServices& s, ClipboardFloatingAnchorResolving& anchors,
+    ClipboardPanelController::Options options = ClipboardPanelController::Options()) {
+    return std::make_unique<ClipboardPanelController>(
+        std::make_unique<FloatingClipboardPanel>(FloatingClipboardPanel::Dependencies{
+            s.viewModel, s.mainQueue, s.screens, anchors, s.completions}),
         s.controllerDependencies(), std::move(options));
 }
 

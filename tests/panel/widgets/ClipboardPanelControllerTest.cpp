@@ -177,23 +177,6 @@ TEST_F(ClipboardPanelControllerTest, ReturnCopiesHidesAndPastesIntoTheWindowTheU
     EXPECT_EQ(poster.postedInto().front(), std::optional<ReturnTarget>(editor));
 }
 
-TEST_F(ClipboardPanelControllerTest, ADoubleClickedRowPastesOnce) {
-    showWithHistory();
-    auto& list = controller->resultList();
-    const QPoint row = list.rowRect(1).center();
-    // A double click: a click, then the second press reported as a double click.
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
-    QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
-    loop.advance(1);
-
-    EXPECT_EQ(pasteboard.string(), "alpha");
-    EXPECT_EQ(poster.postCount(), 1);
-    EXPECT_EQ(history->usedIds, std::vector<std::string>{"alpha"});
-    EXPECT_TRUE(logs.contains("INFO", "ignoring another confirmation"))
-        << "the second click reached the controller";
-}
-
 TEST_F(ClipboardPanelControllerTest, ReturnTargetThatNeverComesBackGetsNoKeystroke) {
     showWithHistory();
     activation.setActiveWindow(ReturnTarget{0x3c00001, std::int64_t{getpid()}});

@@ -1,3 +1,6 @@
+// The panel controller over the floating window: what that window alone does (the caret, the preview
+// bubble, the deferred show) as the controller drives it.
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,7 +9,7 @@
 #include <QScrollBar>
 #include <fstream>
 
-#include "floating/widgets/FloatingClipboardPanelController.h"
+#include "floating/widgets/FloatingClipboardPreviewController.h"
 #include "floating/widgets/FloatingPanelTestFixture.h"
 #include "l10n/L10n.h"
 #include "support/LogCapture.h"
@@ -18,7 +21,7 @@ using Mode = FloatingClipboardPreviewMode;
 using testing::pageOf;
 using testing::textEntry;
 
-class FloatingClipboardPanelControllerTest : public testing::FloatingPanelTestFixture {
+class ClipboardPanelControllerInFloatingWindowTest : public testing::FloatingPanelTestFixture {
 protected:
     void enableAutoPaste() { defaults.set("DirectPasteReturnKeyAutoPasteEnabled", true); }
     // Down to "b", then Return; lets the copy, the hide and the paste-back run.
@@ -30,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(FloatingClipboardPanelControllerTest, ShowWaitsForTheNextTurnAndHideBeforeItCancelsTheShow) {
+TEST_F(ClipboardPanelControllerInFloatingWindowTest, ShowWaitsForTheNextTurnAndHideBeforeItCancelsTheShow) {
     controller.showPanel();
     EXPECT_FALSE(controller.isPanelVisible());
     EXPECT_EQ(anchors.calls, 0) << "the anchor is resolved on the next turn";
@@ -43,17 +46,18 @@ TEST_F(FloatingClipboardPanelControllerTest, ShowWaitsForTheNextTurnAndHideBefor
     ASSERT_TRUE(controller.isPanelVisible());
     EXPECT_EQ(anchors.calls, 1);
     // Mouse anchor (500, 300): centred under the pointer, 12 below it.
-    EXPECT_EQ(controller.floatingPanel().window()->geometry(), QRect(290, 312, 420, 360));
+    EXPECT_EQ(panel().window()->geometry(), QRect(290, 312, 420, 360));
     EXPECT_EQ(controller.returnTarget(), (ReturnTarget{42, 4242}));
     EXPECT_EQ(controller.resultList().state().items().size(), 3u);
-    EXPECT_FALSE(controller.floatingPanel().emptyStateLabel()->isVisible());
+    EXPECT_FALSE(panel().emptyStateLabel()->isVisible());
 
     controller.hidePanel();
     EXPECT_FALSE(controller.returnTarget());
     EXPECT_FALSE(controller.isPanelVisible());
 }
 
-TEST_F(FloatingClipboardPanelControllerTest, TheFirstShowListsThePageLoadedAtStartBeforeItsOwnReload) {
+TEST_F(ClipboardPanelControllerInFloatingWindowTest,
+       TheFirstShowListsThePageLoadedAtStartBeforeItsOwnReload) {
     viewModel->loadClipboardItems(false);
     search->answer(pageOf(history->entries, false));
     loop.runUntilIdle();
@@ -63,7 +67,7 @@ TEST_F(FloatingClipboardPanelControllerTest, TheFirstShowListsThePageLoadedAtSta
     ASSERT_TRUE(controller.isPanelVisible());
     ASSERT_EQ(search->pending.size(), 1u) << "the show's own reload is still out";
     EXPECT_EQ(controller.resultList().state().items().size(), 3u);
-    EXPECT_FALSE(controller.floatingPanel().emptyStateLabel()->isVisible()) << "no \"Loading\"";
+    EXPECT_FALSE(panel().emptyStateLabel()->isVisible()) << "no \"Loading\"";
     controller.confirmSelection();
     loop.advance(1.0);
     EXPECT_EQ(pasteboard.string(), "alpha");
@@ -75,39 +79,38 @@ TEST_F(FloatingClipboardPanelControllerTest, TheFirstShowListsThePageLoadedAtSta
 }
 
 // While a storage move has the history closed the list is empty for that reason, not for want of copies.
-TEST_F(FloatingClipboardPanelControllerTest, AnEmptyListDuringAStorageMoveSaysTheStorageIsMoving) {
+TEST_F(ClipboardPanelControllerInFloatingWindowTest, AnEmptyListDuringAStorageMoveSaysTheStorageIsMoving) {
     history->entries.clear();
     footerState.isStorageMoving = true;
     showWithEntries();
     ASSERT_TRUE(controller.isPanelVisible());
     const QString moving = QString::fromStdString(L10n::text(L10nKey::panelStorageMoving));
-    EXPECT_TRUE(controller.floatingPanel().emptyStateLabel()->isVisible());
-    EXPECT_EQ(controller.floatingPanel().emptyStateLabel()->text(), moving);
-    EXPECT_EQ(controller.floatingPanel().statusLabel()->text(), moving);
+    EXPECT_TRUE(panel().emptyStateLabel()->isVisible());
+    EXPECT_EQ(panel().emptyStateLabel()->text(), moving);
+    EXPECT_EQ(panel().statusLabel()->text(), moving);
     controller.hidePanel();
 
     footerState.isStorageMoving = false;
     showWithEntries();
-    EXPECT_EQ(controller.floatingPanel().emptyStateLabel()->text().toStdString(),
-              L10n::text(L10nKey::panelNoHistoryYet));
-    EXPECT_NE(controller.floatingPanel().statusLabel()->text(), moving);
+    EXPECT_EQ(panel().emptyStateLabel()->text().toStdString(), L10n::text(L10nKey::panelNoHistoryYet));
+    EXPECT_NE(panel().statusLabel()->text(), moving);
 }
 
-TEST_F(FloatingClipboardPanelControllerTest, OurOwnWindowIsNoReturnTargetAndNoCaretIsLookedFor) {
+TEST_F(ClipboardPanelControllerInFloatingWindowTest, OurOwnWindowIsNoReturnTargetAndNoCaretIsLookedFor) {
     activation.setActiveWindow(ReturnTarget{7, std::int64_t(::getpid())});
     showWithEntries();
     EXPECT_FALSE(controller.returnTarget());
     // Its caret would be asked of this process, busy showing the panel: the mouse it is.
     EXPECT_EQ(anchors.calls, 0);
     EXPECT_EQ(anchors.mouseCalls, 1);
-    EXPECT_EQ(controller.floatingPanel().window()->geometry(), QRect(640 - 210, 480 + 12, 420, 360));
+    EXPECT_EQ(panel().window()->geometry(), QRect(640 - 210, 480 + 12, 420, 360));
     confirmSecondEntry();
     EXPECT_EQ(pasteboard.string(), "bravo");
     EXPECT_TRUE(activation.requests().empty()) << "nothing to activate";
     EXPECT_EQ(poster.postCount(), 0);
 }
 
-TEST_F(FloatingClipboardPanelControllerTest, ReturnWithAutoPastePastesOnceIntoTheReactivatedWindow) {
+TEST_F(ClipboardPanelControllerInFloatingWindowTest, ReturnWithAutoPastePastesOnceIntoTheReactivatedWindow) {
     enableAutoPaste();
     showWithEntries();
     activation.setActiveWindow(ReturnTarget{99, 1});  // the panel's own window took focus meanwhile
@@ -119,7 +122,7 @@ TEST_F(FloatingClipboardPanelControllerTest, ReturnWithAutoPastePastesOnceIntoTh
     EXPECT_EQ(poster.postedInto()[0]->window, 42u) << "posted only once the target was active again";
 }
 
-TEST_F(FloatingClipboardPanelControllerTest, AutoPasteWithoutTrustCopiesNothingAndAsksInTheFooter) {
+TEST_F(ClipboardPanelControllerInFloatingWindowTest, AutoPasteWithoutTrustCopiesNothingAndAsksInTheFooter) {
     enableAutoPaste();
     accessibility.trusted = false;
     showWithEntries();
@@ -128,14 +131,14 @@ TEST_F(FloatingClipboardPanelControllerTest, AutoPasteWithoutTrustCopiesNothingA
     EXPECT_TRUE(controller.isPanelVisible());
     EXPECT_TRUE(activation.requests().empty());
     EXPECT_EQ(poster.postCount(), 0);
-    auto* status = controller.floatingPanel().statusLabel();
+    auto* status = panel().statusLabel();
     EXPECT_FALSE(status->isHidden());
     EXPECT_EQ(status->text().toStdString(), "Return paste requires Accessibility permission");
     EXPECT_NE(status->toolTip().toStdString().find("Settings > Advanced"), std::string::npos);
-    EXPECT_TRUE(controller.floatingPanel().primaryTipButton()->isHidden()) << "the hint shows no tips";
+    EXPECT_TRUE(panel().primaryTipButton()->isHidden()) << "the hint shows no tips";
 }
 
-TEST_F(FloatingClipboardPanelControllerTest, WithoutAutoPasteOrOutsideTheDirectChannelOnlyActivates) {
+TEST_F(ClipboardPanelControllerInFloatingWindowTest, WithoutAutoPasteOrOutsideTheDirectChannelOnlyActivates) {
     showWithEntries();
     confirmSecondEntry();
     EXPECT_EQ(pasteboard.string(), "bravo");
@@ -144,20 +147,20 @@ TEST_F(FloatingClipboardPanelControllerTest, WithoutAutoPasteOrOutsideTheDirectC
     EXPECT_EQ(poster.postCount(), 0);
 }
 
-TEST_F(FloatingClipboardPanelControllerTest,
+TEST_F(ClipboardPanelControllerInFloatingWindowTest,
        TypingAColonFragmentShowsSuggestionsEscapeRemovesItTabAppliesOne) {
     showWithEntries();
     controller.searchTextDidChange("x :js");
     EXPECT_TRUE(controller.isShowingFilterSuggestions());
     EXPECT_FALSE(controller.resultList().state().filterSuggestions().empty());
-    EXPECT_EQ(controller.floatingPanel().primaryTipButton()->text().toStdString(), "Apply Filter");
-    EXPECT_EQ(controller.floatingPanel().secondaryTipButton()->text().toStdString(), "Esc Cancel");
+    EXPECT_EQ(panel().primaryTipButton()->text().toStdString(), "Apply Filter");
+    EXPECT_EQ(panel().secondaryTipButton()->text().toStdString(), "Esc Cancel");
 
     EXPECT_TRUE(controller.cancelFilterSuggestion());
     EXPECT_FALSE(controller.isShowingFilterSuggestions());
     EXPECT_EQ(controller.clipboardSearchText(), "x");
-    EXPECT_EQ(controller.floatingPanel().searchField()->text().toStdString(), "x");
-    EXPECT_EQ(controller.floatingPanel().primaryTipButton()->text().toStdString(), "Copy & Return");
+    EXPECT_EQ(panel().searchField()->text().toStdString(), "x");
+    EXPECT_EQ(panel().primaryTipButton()->text().toStdString(), "Copy & Return");
     EXPECT_FALSE(controller.cancelFilterSuggestion()) << "a second Escape has nothing to cancel";
 
     // No filter word holds "ty": the list switches to its (empty) suggestions all the same.
@@ -173,7 +176,7 @@ TEST_F(FloatingClipboardPanelControllerTest,
     EXPECT_EQ(controller.clipboardSearchText().back(), ' ') << "the applied token ends in white space";
 }
 
-TEST_F(FloatingClipboardPanelControllerTest, DownOnTheLastRowLoadsTheNextPage) {
+TEST_F(ClipboardPanelControllerInFloatingWindowTest, DownOnTheLastRowLoadsTheNextPage) {
     showWithEntries(true);
     controller.moveSelection(false);
     loop.runUntilIdle();
@@ -187,7 +190,7 @@ TEST_F(FloatingClipboardPanelControllerTest, DownOnTheLastRowLoadsTheNextPage) {
     EXPECT_EQ(viewModel->selectedIndex(), 2u);
 }
 
-TEST_F(FloatingClipboardPanelControllerTest, KeyboardDeletionKeepsKeyboardPreviewBehaviour) {
+TEST_F(ClipboardPanelControllerInFloatingWindowTest, KeyboardDeletionKeepsKeyboardPreviewBehaviour) {
     showWithEntries();
     controller.moveSelection(false);
     controller.moveSelection(false);
@@ -197,11 +200,11 @@ TEST_F(FloatingClipboardPanelControllerTest, KeyboardDeletionKeepsKeyboardPrevie
     loop.runUntilIdle();
     EXPECT_EQ(history->deletedIds, std::vector<std::string>{"c"});
     EXPECT_EQ(viewModel->selectedIndex(), 1u) << "the new last row";
-    EXPECT_TRUE(controller.previewCoordinator().hasPendingAutomaticPreview()) << "as after a keyboard move";
+    EXPECT_TRUE(panel().previewCoordinator().hasPendingAutomaticPreview()) << "as after a keyboard move";
 }
 
 // The keys reach the program's shared entry actions with the floating panel as the asking panel.
-TEST_F(FloatingClipboardPanelControllerTest, TheEntryKeysRunTheSharedActionsForTheSelectedRow) {
+TEST_F(ClipboardPanelControllerInFloatingWindowTest, TheEntryKeysRunTheSharedActionsForTheSelectedRow) {
     testing::LogCapture log;
     showWithEntries();
     viewModel->selectItem(1);
@@ -229,22 +232,21 @@ TEST_F(FloatingClipboardPanelControllerTest, TheEntryKeysRunTheSharedActionsForT
     EXPECT_TRUE(controller.isPanelVisible());
 }
 
-TEST_F(FloatingClipboardPanelControllerTest, ThePinnedPreviewOpensInThePanelWindowBesideTheList) {
+TEST_F(ClipboardPanelControllerInFloatingWindowTest, ThePinnedPreviewOpensInThePanelWindowBesideTheList) {
     showWithEntries();
     controller.togglePinnedPreview();
     loop.runUntilIdle();
-    auto* view = controller.previewPresenter().previewView();
+    auto* view = panel().previewPresenter().previewView();
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(controller.previewPresenter().isShowing());
-    EXPECT_EQ(controller.previewCoordinator().sessionState().mode, Mode::manualPinned);
-    const QRect window = controller.floatingPanel().window()->geometry();
+    EXPECT_TRUE(panel().previewPresenter().isShowing());
+    EXPECT_EQ(panel().previewCoordinator().sessionState().mode, Mode::manualPinned);
+    const QRect window = panel().window()->geometry();
     EXPECT_GT(window.width(), 420) << "the window grew to hold the bubble";
-    EXPECT_EQ(controller.floatingPanel().rootView()->listSurfaceScreenFrame(),
-              (ScreenRect{290, 312, 420, 360}))
+    EXPECT_EQ(panel().rootView()->listSurfaceScreenFrame(), (ScreenRect{290, 312, 420, 360}))
         << "the list stays where it was";
     EXPECT_EQ(view->textView()->toPlainText().toStdString(), "alpha");
     // Without a compositor the mask is all that hides the window's box: it follows the bubble's outline.
-    const QRegion mask = controller.floatingPanel().window()->mask();
+    const QRegion mask = panel().window()->mask();
     const QRect bubble = view->geometry();
     EXPECT_TRUE(mask.contains(bubble.center()));
     // Its far side (the near one overlaps the list's edge).
@@ -255,11 +257,11 @@ TEST_F(FloatingClipboardPanelControllerTest, ThePinnedPreviewOpensInThePanelWind
     EXPECT_TRUE(mask.contains(QPoint(int(chrome.right()) - 2, int(chrome.center().y()))));
 
     controller.togglePinnedPreview();
-    EXPECT_FALSE(controller.previewPresenter().isShowing());
-    EXPECT_EQ(controller.floatingPanel().window()->geometry(), QRect(290, 312, 420, 360));
+    EXPECT_FALSE(panel().previewPresenter().isShowing());
+    EXPECT_EQ(panel().window()->geometry(), QRect(290, 312, 420, 360));
 }
 
-TEST_F(FloatingClipboardPanelControllerTest, TheActionsMenuOfAScrolledOutRowOpensAtThePanelCentre) {
+TEST_F(ClipboardPanelControllerInFloatingWindowTest, TheActionsMenuOfAScrolledOutRowOpensAtThePanelCentre) {
     for (int i = 0; i < 12; ++i) history->entries.push_back(textEntry("n" + std::to_string(i)));
     // High on the (small) offscreen screen, so the menu fits where it is asked to open.
     anchors.anchor = FloatingPanelAnchor::mouse({300, 40});
@@ -272,7 +274,7 @@ TEST_F(FloatingClipboardPanelControllerTest, TheActionsMenuOfAScrolledOutRowOpen
     QApplication::processEvents();
     QMenu* menu = list.contextMenu();
     ASSERT_NE(menu, nullptr);
-    const QPoint centre = controller.floatingPanel().window()->frameGeometry().center();
+    const QPoint centre = panel().window()->frameGeometry().center();
     EXPECT_LE((menu->pos() - centre).manhattanLength(), 2);
     menu->close();
 }

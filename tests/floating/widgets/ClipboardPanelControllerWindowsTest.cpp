@@ -1,0 +1,142 @@
+// The panel controller's behaviours run against each of its windows, the centred and the floating one: a
+// fault mended once must be mended in both. Here beside the floating window's tests, as it needs both
+// windows.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "floating/widgets/FloatingClipboardPanel.h"
+#include "floating/widgets/FloatingPanelTestFixture.h"
+#include "l10n/L10n.h"
+#include "panel/widgets/ClipboardPanel.h"
+#include "panel/widgets/ClipboardResultListView.h"
+#include "preferences/SettingsAccessors.h"
+#include "support/LogCapture.h"
+
+namespace quorvane {
+namespace {
+
+enum class Window { centred, floating };
+
+class ClipboardPanelControllerWindowsTest : public testing::FloatingPanelTestFixture,
+                                            public ::testing::WithParamInterface<Window> {
+protected:
+    ClipboardPanelControllerWindowsTest() {
+        if (GetParam() == Window::floating) return;
+        centred = testing::makeCentredPanelController({*viewModel, defaults, loop, clock, pasteboard, screens,
+                                                       activation, pasteBack, accessibility, completions},
+                                                      options());
+        centred->setItemActions(&itemActions);
+    }
+    ~ClipboardPanelControllerWindowsTest() override { centred.reset(); }
+
+    ClipboardPanelController& tested() { return centred ? *centred : controller; }
+    // The window's own widgets, which both windows name alike.
+    template <typename Read>
+    auto widget(Read read) {
+        if (auto* window = dynamic_cast<ClipboardPanel*>(&tested().window())) return read(*window);
+        return read(static_cast<FloatingClipboardPanel&>(tested().window()));
+    }
+    QString searchFieldText() {
+        return widget([](auto& window) { return window.searchField()->text(); });
+    }
+    QLabel& statusLine() {
+        return *widget([](auto& window) -> QLabel* { return window.statusLabel(); });
+    }
+    ClipboardFooterTipButton& tip(bool primary) {
+        return *widget([primary](auto& window) {
+            return primary ? window.primaryTipButton() : window.secondaryTipButton();
+        });
+    }
+
+    // Shows the panel and answers its loads, the emptied search text's included.
+    void show() {
+        tested().showPanel();
+        loop.runUntilIdle();
+        loop.advance(ClipboardPanelViewModel::searchDebounceSeconds + 0.01);
+        while (!search->pending.empty()) {
+            search->answer(testing::pageOf(history->entries, false));
+            loop.runUntilIdle();
+        }
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<ClipboardPanelController> centred;
+};
+
+// The second click of a double click finds the first one's paste running: one copy, one use, one keystroke.
+TEST_P(ClipboardPanelControllerWindowsTest, ADoubleClickedRowPastesOnceIntoTheWindowItWasOpenedOver) {
+    defaults.set(SettingsKey::directPasteReturnKeyAutoPasteEnabled, true);
+    show();
+    ASSERT_TRUE(tested().isPanelVisible());
+    auto& list = tested().resultList();
+    const QPoint row = list.rowRect(1).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    loop.advance(1);
+
+    EXPECT_EQ(pasteboard.string(), "bravo");
+    EXPECT_EQ(history->usedIds, std::vector<std::string>{"b"});
+    ASSERT_EQ(poster.postCount(), 1);
+    EXPECT_EQ(poster.postedInto().front(), std::optional<ReturnTarget>(ReturnTarget{42, 4242}));
+    EXPECT_FALSE(tested().isPanelVisible());
+}
+
+// The footer's line says what the program's state calls for, and its action button runs the action.
+TEST_P(ClipboardPanelControllerWindowsTest, TheFooterLineShowsTheUpdateNoticeAndItsButtonChecks) {
+    footerState.isUpdateAvailable = true;
+    footerState.availableVersion = " 2.1 ";
+    defaults.set(SettingsKey::menuBarShowIcon, false);
+    show();
+    ASSERT_TRUE(tested().isPanelVisible());
+    EXPECT_EQ(statusLine().text().toStdString(), "Quorvane 2.1 is ready");
+    EXPECT_FALSE(statusLine().isHidden());
+
+    // A failed copy's message takes the line's place while it stands.
+    viewModel->setErrorMessage("Failed to copy the selected entry.");
+    loop.runUntilIdle();
+    EXPECT_EQ(statusLine().text().toStdString(), "Failed to copy the selected entry.");
+    viewModel->setErrorMessage(std::nullopt);
+    loop.runUntilIdle();
+
+    EXPECT_EQ(tip(false).text().toStdString(), "Update Now...");
+    tip(false).click();
+    EXPECT_EQ(updateChecks, 1);
+    EXPECT_FALSE(tested().isPanelVisible()) << "the panel hides before the check";
+}
+
+// Hidden halfway through typing a filter, the panel opens again on the whole history, listed at once.
+TEST_P(ClipboardPanelControllerWindowsTest, AReopenedPanelShowsTheWholeHistoryWithNothingLeftTyped) {
+    show();
+    tested().searchTextDidChange("br :js");
+    ASSERT_TRUE(tested().isShowingFilterSuggestions());
+    EXPECT_EQ(tip(true).text().toStdString(), "Apply Filter");
+    tested().hidePanel();
+    loop.runUntilIdle();
+    while (!search->pending.empty()) {
+        search->answer(testing::pageOf(history->entries, false));
+        loop.runUntilIdle();
+    }
+
+    tested().showPanel();
+    EXPECT_FALSE(tested().isShowingFilterSuggestions());
+    EXPECT_EQ(tested().resultList().state().items().size(), 3u) << "the page kept while hidden, at once";
+    EXPECT_EQ(tested().clipboardSearchText(), "");
+    EXPECT_EQ(searchFieldText(), "");
+    EXPECT_EQ(tip(true).text().toStdString(), "Copy & Return");
+    show();
+    EXPECT_EQ(tested().resultList().state().items().size(), 3u);
+    EXPECT_EQ(tested().resultList().state().selectedIndex(), 0);
+    EXPECT_EQ(viewModel->selectedItem()->id, "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWindow, ClipboardPanelControllerWindowsTest,
+                         ::testing::Values(Window::centred, Window::floating), [](const auto& info) {
+                             return info.param == Window::centred ? "Centred" : "Floating";
+                         });
+
+}  // namespace
+}  // namespace quorvane
