@@ -6,8 +6,9 @@
 // Flows, each on a session of its own, restored from the same history:
 // - upgrade-text, upgrade-picture: a text (a picture) copied 0.2 s after the first start of an earlier
 //   release's history, whose lookup indexes the start builds behind it;
-// - clear: Clear All History on the Storage page, and its confirmation;
-// - move: Choose... on the Storage page, a new folder typed into the picker, the move confirmed;
+// - clear: Clear All History on the Storage page, and its confirmation; a text copied 1 s later must be kept;
+// - move: Choose... on the Storage page, a new folder typed into the picker, the move confirmed; a text
+//   copied 1 s later must be in the moved history;
 // - copy-100mb, copy-300mb: a text of that size copied (the size limit raised to 500 MB);
 // - pin-20mb: a copied 20 MB text pinned with Ctrl+P from the panel;
 // - format-json: Ctrl+F on a copied 9.6 MB JSON shown in the panel's detail pane.
@@ -19,7 +20,7 @@
 // file, then the program is run once on each to fill its search index; both files are kept in
 // QUORVANE_BENCH_DIR (default /tmp/quorvane-bench-histories) for later runs.
 //
-// MainLoopFlowsBench [--program PATH] [--sizes 100000,1000000] [--flows upgrade-text,clear,...]
+// MainLoopFlowsBench [--program PATH] [--sizes 100000,1000000] [--flows upgrade-text,clear,...] [--runs N]
 // With QUORVANE_BENCH_DEBUG set, a flow that cannot be driven prints the program's log with what it shows.
 
 #include <sqlite3.h>
@@ -72,6 +73,9 @@ constexpr const char* kLookupIndexesBehind =
 constexpr const char* kLookupIndexesAdded = "Added lookup indexes to the clipboard history";
 constexpr const char* kSearchIndexFile = "clipboard_search.sqlite";
 constexpr auto kQuiet = 4s;
+// Copied while a clear or a move is under way, and looked for in the history once it is over.
+constexpr const char* kCopyDuringFlow = "flows bench copy during the flow";
+constexpr const char* kCopyDuringFlowCondition = "preview LIKE 'flows bench copy during%'";
 
 const std::vector<std::string> kFlows{"upgrade-text", "upgrade-picture", "clear",    "move",
                                       "copy-100mb",   "copy-300mb",      "pin-20mb", "format-json"};
@@ -324,7 +328,8 @@ public:
         for (auto match = line.globalMatch(QString::fromUtf8(log_.mid(markLog_))); match.hasNext();)
             row.logMs = std::max(row.logMs, match.next().captured(1).toInt());
         if (probe_) row.probeMs = probe_->longestLateMillisecondsSince(markTime_);
-        row.peakMB = (bench::statusKilobytes(pid(), "VmHWM") - markResidentKB_) / 1024;
+        // The mark reads the resident memory just after the high-water mark was reset to it.
+        row.peakMB = std::max(0.0, (bench::statusKilobytes(pid(), "VmHWM") - markResidentKB_) / 1024);
         row.heldMB = (bench::statusKilobytes(pid(), "VmRSS") - markResidentKB_) / 1024;
         return row;
     }
@@ -599,11 +604,17 @@ Row clearAllHistory(const Desktop& desktop, const Prepared& files, int entries) 
         return failed("clear", entries, "could not reach the confirmation");
     session->mark();
     session->click(QString::fromStdString(L10n::text(L10nKey::storageClearHistoryButton)));
+    // A copy made while the clear is under way is the user's next entry, not one of those cleared.
+    session->idle(1s);
+    session->copy("UTF8_STRING", kCopyDuringFlow);
     const bool cleared = session->settle(300s, [&] {
-        return historyNumber(session->history(), "SELECT EXISTS (SELECT 1 FROM ClipboardHistoryIndex)") == 0;
+        return historyNumber(session->history(),
+                             "SELECT count(*) FROM (SELECT preview FROM ClipboardHistoryIndex LIMIT 2)"
+                             " WHERE preview NOT LIKE 'flows bench%'") == 0;
     });
     Row row = session->result("clear", entries);
-    if (!cleared) row.note = "the history was not empty after 300 s";
+    row.stored = newestHolds(session->history(), kCopyDuringFlowCondition) ? "yes" : "no";
+    row.note = cleared ? "a text copied 1 s after the confirmation" : "old entries were left after 300 s";
     return row;
 }
 
@@ -627,6 +638,8 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries) {
         return failed("move", entries, "could not reach the confirmation");
     session->mark();
     session->click(text(L10nKey::storageConfirmMigrationButton));
+    session->idle(1s);
+    session->copy("UTF8_STRING", kCopyDuringFlow);
     const fs::path movedHistory =
         chosen / DataDirectoryManager::dataSubdirectoryName / DataDirectoryManager::databaseFileName;
     const fs::path settings = session->directory() / "config/Quorvane/settings.json";
@@ -637,7 +650,10 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries) {
                fs::exists(movedHistory);
     });
     Row row = session->result("move", entries);
-    if (!moved) row.note = "the move was not done after 600 s";
+    row.stored = newestHolds(movedHistory, kCopyDuringFlowCondition) ? "yes" : "no";
+    if (row.stored == "no" && std::getenv("QUORVANE_BENCH_DEBUG"))
+        std::fprintf(stderr, "the log:\n%s\n", session->log().constData());
+    row.note = moved ? "a text copied 1 s after the confirmation" : "the move was not done after 600 s";
     return row;
 }
 
@@ -756,6 +772,7 @@ int main(int argc, char** argv) {
     const char* program = QUORVANE_EXECUTABLE;
     std::vector<int> sizes{100'000, 1'000'000};
     std::vector<std::string> flows = kFlows;
+    int runs = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--program") {
@@ -763,6 +780,8 @@ int main(int argc, char** argv) {
         } else if (option == "--sizes") {
             sizes.clear();
             for (const auto& size : splitList(argv[i + 1])) sizes.push_back(std::stoi(size));
+        } else if (option == "--runs") {
+            runs = std::max(1, std::stoi(argv[i + 1]));
         } else if (option == "--flows") {
             flows = splitList(argv[i + 1]);
             for (const auto& flow : flows) {
@@ -772,8 +791,9 @@ int main(int argc, char** argv) {
                 }
             }
         } else {
-            std::fprintf(stderr,
-                         "usage: MainLoopFlowsBench [--program PATH] [--sizes N,...] [--flows NAME,...]\n");
+            std::fprintf(
+                stderr,
+                "usage: MainLoopFlowsBench [--program PATH] [--sizes N,...] [--flows NAME,...] [--runs N]\n");
             return 2;
         }
     }
@@ -792,8 +812,10 @@ int main(int argc, char** argv) {
         const auto files = prepared(desktop, entries);
         if (!files) return 1;
         for (const auto& flow : flows) {
-            rows.push_back(runFlow(desktop, *files, entries, flow));
-            printRow(rows.back());
+            for (int run = 0; run < runs; ++run) {
+                rows.push_back(runFlow(desktop, *files, entries, flow));
+                printRow(rows.back());
+            }
         }
     }
     std::printf("\nlongest main-loop wait by the program's log and by the probe (late beyond its 50 ms)\n");
