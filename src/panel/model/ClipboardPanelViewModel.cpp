@@ -137,6 +137,8 @@ void ClipboardPanelViewModel::replaceServices(
 void ClipboardPanelViewModel::reset() {
     assertMainThread();
     startAfresh(false);
+    // The rows are gone: the emptied text must load them again even when it was the last one searched.
+    lastDeliveredSearchText_.reset();
     setSearchText(std::string());
 }
 

@@ -121,7 +121,8 @@ public:
     void replaceServices(std::shared_ptr<ClipboardHistoryManagerProtocol> clipboardHistoryManager,
                          std::shared_ptr<ClipboardSearchServiceProtocol> clipboardSearchService);
     // Cancels the running load and returns every published field to its initial value. The emptied search
-    // text goes through the debounce like typing.
+    // text goes through the debounce like typing, and loads the first page again even when "" was the text
+    // searched last.
     void reset();
 
     // A panel shows: the search text, filters, error and selection start afresh. The first page listed stays

@@ -318,11 +318,26 @@ TEST_F(ClipboardPanelViewModelTest, ReplacingTheServicesMidLoadDropsTheOldAnswer
     newSearch->answer(pageOf({textEntry("new")}, false));
     EXPECT_EQ(idsOf(viewModel->clipboardItems()), std::vector<std::string>{"new"});
 
-    // A reset when the empty text was the last one searched starts no search.
+    // A reset when the empty text was the last one searched still lists again: the rows it emptied are
+    // not coming back otherwise (a panel open while the history is rebuilt stayed empty).
     viewModel->reset();
-    loop.advance(0.2);
-    EXPECT_EQ(newSearch->calls.size(), 1u);
     EXPECT_TRUE(viewModel->clipboardItems().empty());
+    loop.advance(0.07);
+    ASSERT_EQ(newSearch->calls.size(), 2u);
+    EXPECT_TRUE(newSearch->calls[1].isRecent);
+    newSearch->answer(pageOf({textEntry("new"), textEntry("newer")}, false));
+    EXPECT_EQ(idsOf(viewModel->clipboardItems()), (std::vector<std::string>{"new", "newer"}));
+
+    // A shown panel whose services are replaced twice lists the last ones' history.
+    viewModel->panelWillShow();
+    auto lastSearch = std::make_shared<testing::ScriptedSearchService>();
+    viewModel->replaceServices(newHistory, newSearch);
+    viewModel->replaceServices(newHistory, lastSearch);
+    loop.advance(0.07);
+    EXPECT_EQ(newSearch->calls.size(), 2u);
+    ASSERT_EQ(lastSearch->calls.size(), 1u);
+    lastSearch->answer(pageOf({textEntry("back")}, false));
+    EXPECT_EQ(idsOf(viewModel->clipboardItems()), std::vector<std::string>{"back"});
 }
 
 TEST_F(ClipboardPanelViewModelTest, TheNewestPageStaysOnShowAcrossHideAndShowAndFollowsTheUsersSelection) {
