@@ -112,7 +112,7 @@ void ReopenMendedStorage(benchmark::State& state) {
     Program program(storage);
     ::chmod(storage.c_str(), 0777);
     AppAssembler assembler(program.platform());
-    if (!program.dataDirectory.storageRefusal()) {
+    if (!assembler.storageFolderState().refusal()) {
         state.SkipWithError("the folder others can write to was opened");
         return;
     }
@@ -128,15 +128,15 @@ void ReopenMendedStorage(benchmark::State& state) {
         ::chmod(storage.c_str(), 0700);
         state.ResumeTiming();
         const auto start = Steady::now();
-        double stall = millisecondsOf([&] { assembler.reopenMendedStorage(); });
+        double stall = millisecondsOf([&] { assembler.recheckStorageFolder(); });
         // A check run behind reopens from the main queue once it is done.
-        while (program.dataDirectory.storageRefusal() && Steady::now() - start < std::chrono::seconds(60)) {
+        while (assembler.storageFolderState().refusal() && Steady::now() - start < std::chrono::seconds(60)) {
             stall = std::max(stall, millisecondsOf([&] { program.loop->runUntilIdle(); }));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const std::chrono::duration<double, std::milli> opened = Steady::now() - start;
         state.PauseTiming();
-        if (program.dataDirectory.storageRefusal()) {
+        if (assembler.storageFolderState().refusal()) {
             state.SkipWithError("the mended folder was not opened");
             break;
         }

@@ -32,6 +32,7 @@
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
 #include "settings/model/StorageSettingsViewModel.h"
 #include "system/StorageDirectoryLock.h"
+#include "system/StorageFolderAccess.h"
 #include "system/StoragePrivacy.h"
 #include "ui/WindowManager.h"
 
@@ -75,6 +76,7 @@ struct AppAssembler::BuiltServices {
 
 AppAssembler::AppAssembler(Platform platform)
     : platform_(std::move(platform)),
+      storageFolderState_(platform_.notificationCenter, *platform_.clock),
       ignoredAppsSettings_(platform_.applicationCatalog),
       appIdentityResolver_(platform_.applicationCatalog, nullptr, messagesLocale()) {
     windowManager_ = std::make_unique<WindowManager>(*platform_.standardDefaults);
@@ -90,7 +92,28 @@ AppAssembler::AppAssembler(Platform platform)
                                 ? platform_.launchAtLoginManager
                                 : std::make_shared<UnavailableLaunchAtLoginManager>();
     putNullServices();
+    followHistoryReports();
     buildClipboardServices();
+}
+
+void AppAssembler::followHistoryReports() {
+    std::weak_ptr<int> alive = alive_;
+    saveStateObservation_ = platform_.notificationCenter.addObserver(
+        ClipboardHistoryRepository::historySaveStateDidChangeNotification, [this, alive] {
+            if (alive.expired()) return;
+            std::optional<StorageFolderState::SaveFailure> failure;
+            if (const auto saveFailure = historySaveFailure())
+                failure =
+                    StorageFolderState::SaveFailure{saveFailure->isDiskFull(), saveFailure->description};
+            storageFolderState_.setSaveFailure(std::move(failure));
+        });
+    damageObservation_ = platform_.notificationCenter.addObserver(
+        ClipboardHistoryRepository::historyDamagedNotification, [this, alive] {
+            if (alive.expired()) return;
+            const auto* repository =
+                dynamic_cast<const ClipboardHistoryRepository*>(clipboardHistoryRepository_.get());
+            if (repository && repository->isDamaged()) storageFolderState_.setDamagedSinceOpen();
+        });
 }
 
 AppAssembler::~AppAssembler() {
@@ -117,6 +140,7 @@ void AppAssembler::buildClipboardServices() {
     if (holding) holding->monitor->stopMonitoring();
     hotkeyManager_->unregisterAll();
     isTornDown_ = false;
+    storageFolderState_.setMoving(false);
     // The earlier build's files must be closed before the new one opens them (after a storage move they may
     // be the same files).
     quiesceBuiltServices();
@@ -145,13 +169,6 @@ void AppAssembler::buildClipboardServices() {
     if (onClipboardServicesReplaced) onClipboardServicesReplaced();
 }
 
-bool AppAssembler::isHistoryDamaged() const {
-    if (historyDamagedAtOpen_) return true;
-    const auto* repository =
-        dynamic_cast<const ClipboardHistoryRepository*>(clipboardHistoryRepository_.get());
-    return repository && repository->isDamaged();
-}
-
 std::optional<ClipboardHistorySaveFailure> AppAssembler::historySaveFailure() const {
     const auto* repository =
         dynamic_cast<const ClipboardHistoryRepository*>(clipboardHistoryRepository_.get());
@@ -159,13 +176,46 @@ std::optional<ClipboardHistorySaveFailure> AppAssembler::historySaveFailure() co
     return repository->saveFailure();
 }
 
-bool AppAssembler::reopenMendedStorage() {
+bool AppAssembler::recheckStorageFolder() {
     DataDirectoryManager& folder = platform_.dataDirectoryManager;
-    if (!folder.storageRefusal() || isTornDown_ || folder.isStorageMoveRunning() ||
+    if (isTornDown_ || folder.isStorageMoveRunning() ||
         mendedStorageCheckState_ == MendedStorageCheck::running)
         return false;
+    if (!storageFolderState_.takeRecheckTurn()) return false;
     const std::filesystem::path directory = folder.storageDirectoryURL();
-    if (StoragePrivacy::findRefusal(directory)) return false;
+    const std::optional<StoragePrivacyError> refusal = StoragePrivacy::findRefusal(directory);
+    switch (storageFolderState_.condition()) {
+        case StorageFolderState::Condition::refused:
+            if (refusal) return false;
+            break;
+        case StorageFolderState::Condition::cannotOpen:
+            // Rebuilt once the cause is gone; a build then says whether the folder is refused as well.
+            if (StorageFolderAccess::findOpenFailure(directory)) return false;
+            break;
+        case StorageFolderState::Condition::moving:
+        case StorageFolderState::Condition::reopening:
+            return false;
+        default:
+            if (!refusal) return false;
+            closeRefusedStorage(directory, *refusal);
+            return true;
+    }
+    return reopenMendedStorage();
+}
+
+void AppAssembler::closeRefusedStorage(const std::filesystem::path& folder,
+                                       const StoragePrivacyError& refusal) {
+    Logger::error(std::string("Failed to keep the clipboard history open: ") + refusal.what(), kLogCategory);
+    clipboardMonitor_->stopMonitoring();
+    quiesceBuiltServices();
+    putNullServices();
+    storageFolderState_.setRefused(folder, refusal);
+    if (onClipboardServicesReplaced) onClipboardServicesReplaced();
+}
+
+bool AppAssembler::reopenMendedStorage() {
+    DataDirectoryManager& folder = platform_.dataDirectoryManager;
+    const std::filesystem::path directory = folder.storageDirectoryURL();
     // Reading a large history whole takes seconds, and the user who opened the tray menu or a panel waits
     // for whatever runs here: the check runs behind, and the open comes once it is done.
     const std::filesystem::path history = folder.databaseFileURL();
@@ -178,40 +228,57 @@ bool AppAssembler::reopenMendedStorage() {
         if (!mendedStorageCheck_)
             mendedStorageCheck_ = std::make_unique<SerialQueue>("Quorvane.MendedStorageCheck");
         mendedStorageCheckState_ = MendedStorageCheck::running;
+        storageFolderState_.setReopening(true);
         mendedStorageCheck_->async(
             [this, history, mainQueue = platform_.mainQueue, alive = std::weak_ptr<int>(alive_)] {
                 ClipboardHistoryStore::checkDamageAhead(history);
                 mainQueue->post([this, alive] {
                     if (alive.expired()) return;
                     mendedStorageCheckState_ = MendedStorageCheck::done;
-                    reopenMendedStorage();
+                    storageFolderState_.setReopening(false);
+                    // Checked again: the folder may have been refused or locked once more meanwhile.
+                    recheckStorageFolder();
                 });
             });
         return false;
     }
     mendedStorageCheckState_ = MendedStorageCheck::none;
     Logger::info(
-        "The storage folder " + directory.string() + " is private now; opening the clipboard history",
+        "The storage folder " + directory.string() + " can be used now; opening the clipboard history",
         kLogCategory);
     buildClipboardServices();
     platform_.notificationCenter.post(StorageSettingsViewModel::storageDirectoryDidChangeNotification);
     return true;
 }
 
+StorageFolderState::OpenFailure AppAssembler::openFailureAfter(const std::filesystem::path& folder,
+                                                               const std::exception& error) const {
+    using OpenFailure = StorageFolderState::OpenFailure;
+    if (storageDirectoryInUse_) return OpenFailure{OpenFailure::Kind::inUse, folder, error.what()};
+    if (auto found = StorageFolderAccess::findOpenFailure(folder)) return *found;
+    return OpenFailure{OpenFailure::Kind::other, folder, error.what()};
+}
+
 std::shared_ptr<AppAssembler::BuiltServices> AppAssembler::build() {
     auto built = std::make_shared<BuiltServices>();
     DataDirectoryManager& dataDirectoryManager = platform_.dataDirectoryManager;
     storageDirectoryInUse_ = false;
-    dataDirectoryManager.setStorageRefusal(std::nullopt);
-    historyDamagedAtOpen_ = false;
+    const std::filesystem::path folder = dataDirectoryManager.storageDirectoryURL();
     try {
         dataDirectoryManager.ensureStorageDirectoryExists();
         StoragePrivacy::ensurePrivate(dataDirectoryManager.storageDirectoryURL());
         // Before either file is opened: a second process must not touch them at all.
         built->storageLock = StorageDirectoryLock::acquire(dataDirectoryManager.storageDirectoryURL());
     } catch (const StoragePrivacyError& error) {
-        dataDirectoryManager.setStorageRefusal(error);
         Logger::error(std::string("Failed to initialize clipboard services: ") + error.what(), kLogCategory);
+        // A mode that could not be narrowed on a read-only disk is no one else's doing.
+        const auto failure = error.problem() == StoragePrivacyError::Problem::modeNotChanged
+                                 ? StorageFolderAccess::findOpenFailure(folder)
+                                 : std::nullopt;
+        if (failure && failure->kind == StorageFolderState::OpenFailure::Kind::readOnly)
+            storageFolderState_.setCannotOpen(folder, *failure);
+        else
+            storageFolderState_.setRefused(folder, error);
         return nullptr;
     } catch (const std::exception& error) {
         // Only a lock held by another process means another instance; a folder that cannot be locked is an
@@ -219,6 +286,7 @@ std::shared_ptr<AppAssembler::BuiltServices> AppAssembler::build() {
         const auto* lockError = dynamic_cast<const StorageDirectoryLockError*>(&error);
         storageDirectoryInUse_ = lockError && lockError->heldElsewhere();
         Logger::error(std::string("Failed to initialize clipboard services: ") + error.what(), kLogCategory);
+        storageFolderState_.setCannotOpen(folder, openFailureAfter(folder, error));
         return nullptr;
     }
 
@@ -234,6 +302,7 @@ std::shared_ptr<AppAssembler::BuiltServices> AppAssembler::build() {
                         "could not be finished: ") +
                 error.what(),
             kLogCategory);
+        storageFolderState_.setCannotOpen(folder, openFailureAfter(folder, error));
         return nullptr;
     }
 
@@ -254,8 +323,10 @@ std::shared_ptr<AppAssembler::BuiltServices> AppAssembler::build() {
             *platform_.standardDefaults, *platform_.clock);
     } catch (const HistoryStoreError& error) {
         Logger::error(std::string("Failed to initialize clipboard services: ") + error.what(), kLogCategory);
-        if (error.kind() == HistoryStoreError::Kind::damaged) {
-            historyDamagedAtOpen_ = true;
+        if (error.kind() != HistoryStoreError::Kind::damaged) {
+            storageFolderState_.setCannotOpen(folder, openFailureAfter(folder, error));
+        } else {
+            storageFolderState_.setDamagedAtOpen(folder);
             // Posted, not sent: the tray and the panels listening for it are made after the first build.
             platform_.mainQueue->post([&center = platform_.notificationCenter] {
                 center.post(ClipboardHistoryRepository::historyDamagedNotification);
@@ -264,8 +335,10 @@ std::shared_ptr<AppAssembler::BuiltServices> AppAssembler::build() {
         return nullptr;
     } catch (const std::exception& error) {
         Logger::error(std::string("Failed to initialize clipboard services: ") + error.what(), kLogCategory);
+        storageFolderState_.setCannotOpen(folder, openFailureAfter(folder, error));
         return nullptr;
     }
+    storageFolderState_.setOpened(folder);
 
     built->recognitionBacklog = std::make_unique<ClipboardTextRecognitionBacklog>(
         dataDirectoryManager.storageDirectoryURL() / recognitionBacklogFileName);
@@ -354,6 +427,7 @@ void AppAssembler::tearDown(bool holdCaptures) {
     quiesceBuiltServices();
     putNullServices();
     isTornDown_ = true;
+    if (holdCaptures) storageFolderState_.setMoving(true);
     // A storage move closed the history; capture goes on into memory until it opens again.
     if (holdCaptures && !holding_) startHoldingCaptures();
     if (!holdCaptures) holding_.reset();

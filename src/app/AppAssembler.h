@@ -40,6 +40,7 @@
 #include "system/AccessibilityPermissionManagerProtocol.h"
 #include "system/ClipboardServicesLifecycle.h"
 #include "system/DataDirectoryManager.h"
+#include "system/StorageFolderState.h"
 
 namespace quorvane {
 
@@ -111,21 +112,26 @@ public:
     // The last build was refused because another process holds the storage directory: at start-up that
     // process is the running instance, and this one ends.
     bool storageDirectoryInUse() const { return storageDirectoryInUse_; }
+    // What the storage folder is to the user now (open, refused, cannot be opened, ...): the windows read it
+    // and observe its notification.
+    const StorageFolderState& storageFolderState() const { return storageFolderState_; }
     // The services are closed while a storage move copies the folder; the clipboard hot key stays, so the
     // panel can say so.
     bool isClosedForStorageMove() const { return isTornDown_ && holding_ != nullptr; }
     // True when the history file is damaged: found so at the last build (the history was then not opened)
     // or by the open history since.
-    bool isHistoryDamaged() const;
+    bool isHistoryDamaged() const { return storageFolderState_.isDamaged(); }
 
     // Why saves into the open history fail, while they do; nothing when they work or no history is open.
     std::optional<ClipboardHistorySaveFailure> historySaveFailure() const;
-    // Opens the history in a storage folder that was refused at the last build once it is this user's alone
-    // (the user removed others' access), so the next copy is stored without a restart. Asked when the user
-    // acts (the panel, the tray menu or the Storage page opens); returns true when it rebuilt the services,
-    // and then posts the storage page's directory-change notification. Does nothing during a move. A history
-    // a crashed run left is first checked for damage on a worker, and opened once that is done (false here).
-    bool reopenMendedStorage();
+    // Checks the storage folder again as the user acts (the panel, the tray menu or the Storage page opens),
+    // when its state says a check is due. A folder refused or not openable at the last build is opened once
+    // it is mended (this user's alone, writable again), so the next copy is stored without a restart; then
+    // the storage page's directory-change notification is posted too. An open folder that others can write
+    // to now is closed and refused, as at a start. Does nothing during a move. A history a crashed run left
+    // is first checked for damage on a worker, and opened once that is done (false here). Returns true when
+    // it rebuilt or closed the services.
+    bool recheckStorageFolder();
 
     DistributionChannel distributionChannel() const { return platform_.appEnvironment.distributionChannel(); }
     // Our own application identifier: copies made while one of our windows is active are not captured.
@@ -191,6 +197,15 @@ private:
     struct BuiltServices;
 
     void putNullServices();
+    // Why the history in `folder` did not open after `error`, as the user can act on it.
+    StorageFolderState::OpenFailure openFailureAfter(const std::filesystem::path& folder,
+                                                     const std::exception& error) const;
+    // Opens a mended folder's history (after checking a crashed run's for damage on a worker).
+    bool reopenMendedStorage();
+    // An open folder others can write to now: closed, as a start would have refused it.
+    void closeRefusedStorage(const std::filesystem::path& folder, const StoragePrivacyError& refusal);
+    // Keeps the folder's state in step with what the open history reports.
+    void followHistoryReports();
     // Makes the capture objects of `built` over `repository` (not started).
     void attachCapture(BuiltServices& built, std::shared_ptr<ClipboardHistoryRepositoryProtocol> repository);
     void tearDown(bool holdCaptures);
@@ -203,6 +218,9 @@ private:
     std::shared_ptr<BuiltServices> build();
 
     Platform platform_;
+    StorageFolderState storageFolderState_;
+    NotificationObservation saveStateObservation_;
+    NotificationObservation damageObservation_;
     ClipboardIgnoredAppsSettings ignoredAppsSettings_;
     // Lets "app:" match application names from the desktop entries, not only identifiers.
     ClipboardAppIdentityResolver appIdentityResolver_;
@@ -235,7 +253,6 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>();
     bool isTornDown_ = false;
     bool storageDirectoryInUse_ = false;
-    bool historyDamagedAtOpen_ = false;
 };
 
 }  // namespace quorvane

@@ -7,7 +7,6 @@
 #include "app/widgets/MainMenuShortcuts.h"
 #include "capture/ClipboardImageTextRecognizer.h"
 #include "floating/widgets/FloatingPanelAssembly.h"
-#include "history/ClipboardHistoryRepository.h"
 #include "onboarding/model/OnboardingViewModel.h"
 #include "onboarding/widgets/OnboardingWindow.h"
 #include "onboarding/widgets/OnboardingWindowController.h"
@@ -24,6 +23,7 @@
 #include "platform/linux/qt/QtTrayHost.h"
 #include "preferences/AppInfo.h"
 #include "preferences/SettingsAccessors.h"
+#include "settings/model/StorageFolderNotice.h"
 #include "settings/widgets/ClassificationCoordinator.h"
 #include "settings/widgets/ClassificationWindow.h"
 #include "settings/widgets/IgnoredAppsSettingsView.h"
@@ -50,7 +50,7 @@ AppWindows::~AppWindows() {
     assembler_.windowFactories() = {};
     assembler_.onClipboardServicesReplaced = nullptr;
     historyObservation_.reset();
-    saveStateObservation_.reset();
+    folderStateObservation_.reset();
     alive_.reset();
     floatingPanel_.reset();
     clipboardPanel_.reset();
@@ -117,18 +117,12 @@ AppCoordinator::Windows AppWindows::coordinatorWindows() {
         if (factories.showClassification) factories.showClassification();
     };
     windows.storageRefusal = [this, &assembler]() -> std::optional<MenuBarStorageNotice> {
-        const DataDirectoryManager& folder = assembler.dataDirectoryManager();
-        if (folder.storageRefusal()) {
-            // The menu is being built to be shown: a folder mended meanwhile is opened for the next copy.
-            recheckRefusedStorageLater();
-            return MenuBarStorageNotice{StorageSettingsViewModel::storageRefusalMenuTitle(folder),
-                                        StorageSettingsViewModel::storageRefusalStatusText(folder)};
-        }
-        if (const auto failure = assembler.historySaveFailure()) {
-            return MenuBarStorageNotice{StorageSettingsViewModel::historySaveFailureMenuTitle(*failure),
-                                        StorageSettingsViewModel::historySaveFailureStatusText(*failure)};
-        }
-        return std::nullopt;
+        // The menu is being built to be shown: a folder mended meanwhile is taken back for the next copy.
+        recheckStorageFolderLater();
+        const auto notice =
+            StorageFolderNotice::of(assembler.storageFolderState(), assembler.dataDirectoryManager());
+        if (!notice) return std::nullopt;
+        return MenuBarStorageNotice{notice->menuTitle, notice->statusText};
     };
     NotificationCenter& notifications = platform_.notificationCenter;
     windows.makeAboutWindow = [&assembler, &notifications]() -> std::unique_ptr<WindowPresenting> {
@@ -171,22 +165,24 @@ void AppWindows::openSettingsFromPanel() {
 
 ClipboardFooterUpdateState AppWindows::footerUpdateState() {
     const auto availability = assembler_.appUpdater().state().availability;
-    const DataDirectoryManager& folder = assembler_.dataDirectoryManager();
-    // Asked as a panel shows: a folder mended meanwhile is opened for the next copy.
-    if (folder.storageRefusal()) recheckRefusedStorageLater();
-    const auto saveFailure = assembler_.historySaveFailure();
-    return ClipboardFooterUpdateState{
-        availability.kind == AppUpdateAvailability::Kind::updateAvailable,
-        availability.version,
-        assembler_.isHistoryDamaged(),
-        StorageSettingsViewModel::storageRefusalStatusText(folder),
-        saveFailure ? StorageSettingsViewModel::historySaveFailureStatusText(*saveFailure) : std::string(),
-        assembler_.isClosedForStorageMove()};
+    // Asked as a panel shows: a folder mended meanwhile is taken back for the next copy.
+    recheckStorageFolderLater();
+    const StorageFolderState& state = assembler_.storageFolderState();
+    const auto notice = StorageFolderNotice::of(state, assembler_.dataDirectoryManager());
+    using Condition = StorageFolderState::Condition;
+    const bool full = notice && notice->condition == Condition::full;
+    const bool closed = notice && !full && notice->condition != Condition::damaged;
+    return ClipboardFooterUpdateState{availability.kind == AppUpdateAvailability::Kind::updateAvailable,
+                                      availability.version,
+                                      state.isDamaged(),
+                                      closed ? notice->statusText : std::string(),
+                                      full ? notice->statusText : std::string(),
+                                      assembler_.isClosedForStorageMove()};
 }
 
-void AppWindows::recheckRefusedStorageLater() {
+void AppWindows::recheckStorageFolderLater() {
     assembler_.mainQueue().post([this, alive = std::weak_ptr<int>(alive_)] {
-        if (!alive.expired()) assembler_.reopenMendedStorage();
+        if (!alive.expired()) assembler_.recheckStorageFolder();
     });
 }
 
@@ -221,9 +217,9 @@ void AppWindows::fillClipboardPanelSlots(const ClipboardPanelServices& shared) {
     historyObservation_ = platform_.notificationCenter.addObserver(clipboardHistoryDidChange, [this] {
         if (auto* viewModel = clipboardPanel_->builtViewModel()) viewModel->historyDidChange();
     });
-    // The panel reloads, and its footer picks its line again from the save state as it is now.
-    saveStateObservation_ = platform_.notificationCenter.addObserver(
-        ClipboardHistoryRepository::historySaveStateDidChangeNotification, [this] {
+    // The panel reloads, and its footer picks its line again from the folder's state as it is now.
+    folderStateObservation_ =
+        platform_.notificationCenter.addObserver(StorageFolderState::didChangeNotification, [this] {
             if (auto* viewModel = clipboardPanel_->builtViewModel()) viewModel->historyDidChange();
         });
     auto& factories = assembler_.windowFactories();
@@ -322,8 +318,9 @@ SettingsPageFactories AppWindows::settingsPageFactories() {
             assembler.dataDirectoryManager(), [&assembler] { return assembler.clipboardHistoryManager(); },
             StorageSettingsViewModel::migratorChangeAction(*storageMigrator_),
             StorageSettingsViewModel::migratorResetAction(*storageMigrator_), platform_.alertPresenter,
-            platform_.notificationCenter, assembler.mainQueue(), settingsClock_, nullptr, nullptr});
-        view->viewModel().setStorageFolderRecheck([this] { recheckRefusedStorageLater(); });
+            platform_.notificationCenter, assembler.mainQueue(), settingsClock_, nullptr, nullptr,
+            &assembler.storageFolderState()});
+        view->viewModel().setStorageFolderRecheck([this] { recheckStorageFolderLater(); });
         return view;
     });
     factories.set(

@@ -88,9 +88,9 @@ private:
     PasteBackServices pasteBack();
     void openSettingsFromPanel();
     ClipboardFooterUpdateState footerUpdateState();
-    // Queues the container's reopening of a refused storage folder that became private, on the next turn:
-    // never inside the window refresh that asked.
-    void recheckRefusedStorageLater();
+    // Queues the container's check of the storage folder (taking back a mended one, refusing one opened to
+    // others) on the next turn: never inside the window refresh that asked.
+    void recheckStorageFolderLater();
     void presentOCRWindow(const Data& imageData);
     void fillClassificationSlot();
     void fillOnboardingSlot();
@@ -107,8 +107,9 @@ private:
     std::unique_ptr<ClipboardPanelAssembly> clipboardPanel_;
     // Tells the panels' view model of history changes, so a hidden panel's first page stays fresh.
     NotificationObservation historyObservation_;
-    // Tells the panels that saving stopped or works again: their footers say it.
-    NotificationObservation saveStateObservation_;
+    // Tells the panels that the storage folder cannot be used, or saves fail, or that either ended: their
+    // footers say it.
+    NotificationObservation folderStateObservation_;
     // Late rechecks of a refused storage folder do nothing once the windows are gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // Built when a panel is first built; both panels use them.

@@ -114,13 +114,6 @@ public:
         lastStorageMoveSourceRefusal_ = std::move(refusal);
     }
 
-    // Why the storage folder was refused when the services were last built (it is not this user's alone);
-    // nothing when it was not. Main thread only.
-    const std::optional<StoragePrivacyError>& storageRefusal() const { return storageRefusal_; }
-    void setStorageRefusal(std::optional<StoragePrivacyError> refusal) {
-        storageRefusal_ = std::move(refusal);
-    }
-
 private:
     std::filesystem::path homeDirectory() const;
     std::optional<std::string> environmentValue(const char* name) const;
@@ -129,7 +122,6 @@ private:
     WorkspaceOpener& workspace_;
     EnvironmentReader environment_;
     std::string lastStorageMoveFailureCause_;
-    std::optional<StoragePrivacyError> storageRefusal_;
     std::optional<StoragePrivacyError> lastStorageMoveSourceRefusal_;
     std::atomic<bool> storageMoveCopying_{false};
     std::atomic<std::uint64_t> storageMoveBytesCopied_{0};

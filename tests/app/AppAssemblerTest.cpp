@@ -22,6 +22,7 @@
 #include "search/EmptyClipboardSearchService.h"
 #include "support/LogCapture.h"
 #include "support/ProgramFixture.h"
+#include "support/WithoutFileModeOverride.h"
 
 namespace quorvane {
 namespace {
@@ -175,23 +176,73 @@ TEST_F(AppAssemblerTest, AMendedFolderACrashedRunLeftIsCheckedBehindThenOpened) 
     { std::ofstream(ClipboardHistoryStore::runningMarker(historyFile())) << ""; }
     ASSERT_EQ(::chmod(storage().c_str(), 0777), 0);
     auto assembler = makeAssembler();
-    ASSERT_TRUE(dataDirectory_.storageRefusal());
+    const StorageFolderState& state = assembler->storageFolderState();
+    ASSERT_EQ(state.condition(), StorageFolderState::Condition::refused);
 
     ASSERT_EQ(::chmod(storage().c_str(), 0700), 0);
     LogCapture log;
-    EXPECT_FALSE(assembler->reopenMendedStorage()) << "opened before the check";
+    EXPECT_FALSE(assembler->recheckStorageFolder()) << "opened before the check";
+    EXPECT_EQ(state.condition(), StorageFolderState::Condition::reopening);
     // Asked again while the check runs (the panel opened too): one check.
-    assembler->reopenMendedStorage();
-    ASSERT_TRUE(runQueuedWorkUntil(*assembler, [&] { return !dataDirectory_.storageRefusal(); }))
-        << ::testing::PrintToString(log.lines());
+    assembler->recheckStorageFolder();
+    ASSERT_TRUE(runQueuedWorkUntil(*assembler, [&] {
+        return state.condition() == StorageFolderState::Condition::open;
+    })) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(log.count("checking the clipboard history a stopped run left"), 1u);
-    EXPECT_TRUE(log.contains("INFO", "is private now; opening the clipboard history"));
+    EXPECT_TRUE(log.contains("INFO", "can be used now; opening the clipboard history"));
     EXPECT_NE(dynamic_cast<ClipboardHistoryRepository*>(assembler->clipboardHistoryRepository().get()),
               nullptr);
 
     copyText("stored once the folder was mended");
     tick();
     EXPECT_TRUE(runQueuedWorkUntil(*assembler, [&] { return historyRows() == 2; }));
+}
+
+// A folder this user may not write to (as a normal user meets mode 0500) is said as such, not as an empty
+// history; once writable it is taken back at the next user action, and a folder opened to others while in
+// use is refused at the same checks.
+TEST_F(AppAssemblerTest, AFolderThatCannotBeOpenedIsTakenBackOnceMendedAndOneOpenedToOthersIsClosed) {
+    using Condition = StorageFolderState::Condition;
+    testing::WithoutFileModeOverride asAUser;
+    std::filesystem::create_directories(storage());
+    ASSERT_EQ(::chmod(storage().c_str(), 0500), 0);
+    LogCapture log;
+    auto assembler = makeAssembler();
+    const StorageFolderState& state = assembler->storageFolderState();
+    ASSERT_EQ(state.condition(), Condition::cannotOpen);
+    EXPECT_EQ(state.openFailure()->kind, StorageFolderState::OpenFailure::Kind::permissionDenied);
+    EXPECT_TRUE(state.isHistoryClosed());
+    EXPECT_FALSE(assembler->storageDirectoryInUse()) << "a folder it cannot lock is no other instance";
+    EXPECT_EQ(log.count(servicesFailure), 1u);
+    EXPECT_NE(dynamic_cast<EmptyClipboardMonitor*>(assembler->clipboardMonitor().get()), nullptr);
+    EXPECT_FALSE(assembler->recheckStorageFolder()) << "nothing mended yet";
+
+    ASSERT_EQ(::chmod(storage().c_str(), 0700), 0);
+    EXPECT_TRUE(assembler->recheckStorageFolder());
+    EXPECT_EQ(state.condition(), Condition::open);
+    tick();
+    copyText("stored once the folder was writable — 可写了");
+    tick();
+    ASSERT_TRUE(runQueuedWorkUntil(*assembler, [&] { return historyRows() == 1; }));
+
+    // Others may write to it now. The panel opening at once does not look (a hot key touches no disk), the
+    // next action after the interval does.
+    ASSERT_EQ(::chmod(storage().c_str(), 0777), 0);
+    EXPECT_FALSE(assembler->recheckStorageFolder());
+    fakeClock_.advance(StorageFolderState::openFolderRecheckIntervalSeconds);
+    EXPECT_TRUE(assembler->recheckStorageFolder());
+    EXPECT_EQ(state.condition(), Condition::refused);
+    EXPECT_TRUE(log.contains("ERROR", "Failed to keep the clipboard history open"));
+    EXPECT_NE(dynamic_cast<EmptyClipboardMonitor*>(assembler->clipboardMonitor().get()), nullptr);
+    copyText("not stored while others can write");
+    tick();
+    runQueuedWork(*assembler);
+    EXPECT_EQ(historyRows(), 1);
+
+    ASSERT_EQ(::chmod(storage().c_str(), 0700), 0);
+    EXPECT_TRUE(assembler->recheckStorageFolder());
+    EXPECT_EQ(state.condition(), Condition::open);
+    EXPECT_EQ(historyRows(), 1) << "the rows stored before were lost";
 }
 
 TEST_F(AppAssemblerTest, SecondInstanceOnTheSameFolderRefusesAndChangesNothing) {

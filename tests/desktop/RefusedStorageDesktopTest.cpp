@@ -47,7 +47,8 @@ protected:
 
 TEST_P(RefusedStorageDesktopTest, TheTrayMenusFirstLineAndThePanelNameTheRefusedFolder) {
     AppAssembler assembler(platform(AppEnvironment{}, &registrar_));
-    ASSERT_TRUE(dataDirectory_.storageRefusal().has_value()) << "the folder others can write to was used";
+    ASSERT_TRUE(assembler.storageFolderState().refusal().has_value())
+        << "the folder others can write to was used";
     EXPECT_NE(dynamic_cast<EmptyClipboardMonitor*>(assembler.clipboardMonitor().get()), nullptr);
     const QString folder = QString::fromStdString(storage().string());
 

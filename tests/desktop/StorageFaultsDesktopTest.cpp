@@ -146,7 +146,7 @@ protected:
             dataDirectory_, [&assembler] { return assembler.clipboardHistoryManager(); },
             StorageSettingsViewModel::migratorChangeAction(migrator),
             StorageSettingsViewModel::migratorResetAction(migrator), alerts_, notifications_, *loop_,
-            fakeClock_, nullptr, nullptr});
+            fakeClock_, nullptr, nullptr, &assembler.storageFolderState()});
     }
 
     bool flowEnded(StorageSettingsViewModel& page, AppAssembler& assembler) {
@@ -173,7 +173,7 @@ TEST_F(RefusedFolderDesktopTest, ResetAndChooseFromARefusedFolderNeverBringItsRo
 
     testing::LogCapture log;
     auto assembler = makeAssembler(AppEnvironment{}, &registrar_);
-    ASSERT_TRUE(dataDirectory_.storageRefusal()) << "the folder others can write to was opened";
+    ASSERT_TRUE(assembler->storageFolderState().refusal()) << "the folder others can write to was opened";
     DataDirectoryMigrator migrator(dataDirectory_, *assembler, alerts_, picker_, *loop_, fakeClock_);
     AppWindows windows(*assembler, windowsPlatform());
     const auto coordinator = makeCoordinator(*assembler, windows);
@@ -184,7 +184,7 @@ TEST_F(RefusedFolderDesktopTest, ResetAndChooseFromARefusedFolderNeverBringItsRo
     page->resetDirectory();
     ASSERT_TRUE(flowEnded(*page, *assembler));
     EXPECT_EQ(dataDirectory_.storageDirectoryURL(), storage());
-    EXPECT_FALSE(dataDirectory_.storageRefusal()) << "the private default folder was not opened";
+    EXPECT_FALSE(assembler->storageFolderState().refusal()) << "the private default folder was not opened";
     const Alert reset = alerts_.presented.back();
     EXPECT_EQ(reset.messageText, L10n::text(L10nKey::storageLocationResetTitle));
     EXPECT_NE(reset.informativeText.find(L10n::text(L10nKey::storageMoveSourceRefusedNote,
@@ -203,7 +203,7 @@ TEST_F(RefusedFolderDesktopTest, ResetAndChooseFromARefusedFolderNeverBringItsRo
     // Choose... from the default folder once others can write to it: the chosen folder gets nothing.
     ASSERT_EQ(::chmod(storage().c_str(), 0777), 0);
     assembler->buildClipboardServices();
-    ASSERT_TRUE(dataDirectory_.storageRefusal());
+    ASSERT_TRUE(assembler->storageFolderState().refusal());
     const fs::path other = directory_ / "other";
     fs::create_directories(other);
     alerts_.script({L10n::text(L10nKey::storageChooseDirectoryButton),
@@ -229,7 +229,7 @@ TEST_F(RefusedFolderDesktopTest, NarrowingTheFoldersModeWhileRunningLetsTheNextC
     fs::create_directories(storage());
     ASSERT_EQ(::chmod(storage().c_str(), 0777), 0);
     auto assembler = makeAssembler(AppEnvironment{}, &registrar_);
-    ASSERT_TRUE(dataDirectory_.storageRefusal());
+    ASSERT_TRUE(assembler->storageFolderState().refusal());
     AppWindows windows(*assembler, windowsPlatform());
     const auto coordinator = makeCoordinator(*assembler, windows);
     coordinator->startMenuBar();
@@ -251,7 +251,7 @@ TEST_F(RefusedFolderDesktopTest, NarrowingTheFoldersModeWhileRunningLetsTheNextC
     ASSERT_TRUE(DesktopSession::processEventsUntil(
         [&] {
             settle();
-            return !dataDirectory_.storageRefusal();
+            return !assembler->storageFolderState().refusal();
         },
         10s))
         << "the mended folder was not opened";
@@ -310,7 +310,7 @@ protected:
     // The program with its tray and panels, one entry stored.
     void startWithOneEntry(const std::string& text) {
         assembler_ = makeAssembler(AppEnvironment{}, &registrar_);
-        ASSERT_FALSE(dataDirectory_.storageRefusal());
+        ASSERT_FALSE(assembler_->storageFolderState().refusal());
         windows_ = std::make_unique<AppWindows>(*assembler_, windowsPlatform());
         coordinator_ = makeCoordinator(*assembler_, *windows_);
         coordinator_->startMenuBar();

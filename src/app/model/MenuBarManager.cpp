@@ -9,6 +9,7 @@
 #include "preferences/AppInfo.h"
 #include "preferences/SettingsAccessors.h"
 #include "settings/model/StorageSettingsViewModel.h"
+#include "system/StorageFolderState.h"
 
 namespace quorvane {
 
@@ -80,10 +81,10 @@ MenuBarManager::MenuBarManager(UserDefaults& userDefaults, AppUpdateManaging& ap
             historyDamaged_ = false;
             refresh(true);
         });
-    // Saves that start failing, or work again, change the first line.
-    saveStateObservation_ = notificationCenter.addObserver(
-        ClipboardHistoryRepository::historySaveStateDidChangeNotification, [this, alive] {
-            if (!alive.expired()) refresh(false);
+    // A folder that cannot be used, or saves that fail, change the first line; so does their end.
+    folderStateObservation_ =
+        notificationCenter.addObserver(StorageFolderState::didChangeNotification, [this, alive] {
+            if (!alive.expired()) refresh(true);
         });
     refresh(true);
 }

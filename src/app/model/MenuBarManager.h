@@ -109,7 +109,8 @@ public:
     std::function<void()> onCheckForUpdatesAction;
     std::function<void()> onQuitAction;
     std::function<bool()> isMonitoringTemporarilyPausedProvider;
-    // Nothing while the history is open where it should be and saves into it work. Asked at every rebuild.
+    // Nothing while the history is open where it should be and saves into it work. Asked at every rebuild,
+    // that is as the menu is about to show.
     std::function<std::optional<MenuBarStorageNotice>()> storageRefusalProvider;
 
     static bool hasClipboardHistoryHotkey(const UserDefaults& userDefaults);
@@ -159,7 +160,7 @@ private:
     bool historyDamaged_ = false;
     NotificationObservation damageObservation_;
     NotificationObservation storageObservation_;
-    NotificationObservation saveStateObservation_;
+    NotificationObservation folderStateObservation_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

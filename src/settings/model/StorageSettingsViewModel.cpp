@@ -11,6 +11,7 @@
 #include "history/ClipboardHistoryRepositoryProtocol.h"
 #include "l10n/L10n.h"
 #include "panel/model/ClipboardDragFiles.h"
+#include "settings/model/StorageFolderNotice.h"
 #include "settings/model/StorageSettingsFormatting.h"
 #include "system/StorageBackups.h"
 
@@ -67,6 +68,13 @@ StorageSettingsViewModel::StorageSettingsViewModel(Services services) : services
         services_.notificationCenter.addObserver(storageDirectoryDidChangeNotification, [this, alive] {
             if (!alive.expired()) storageDirectoryDidChange();
         });
+    // The figures of a history that opened or closed meanwhile are stale.
+    folderStateObservation_ =
+        services_.notificationCenter.addObserver(StorageFolderState::didChangeNotification, [this, alive] {
+            if (alive.expired()) return;
+            changed();
+            loadStorageUsageSummary();
+        });
     loadStorageUsageSummary();
 }
 
@@ -108,7 +116,7 @@ bool StorageSettingsViewModel::canClearHistory() const {
 
 std::string StorageSettingsViewModel::itemCountText() const {
     if (isMoving()) return L10n::text(L10nKey::storageMoving);
-    if (isStorageRefused()) return L10n::text(L10nKey::storageRefusedOverview);
+    if (isHistoryClosed()) return L10n::text(L10nKey::storageRefusedOverview);
     if (isLoading_) return loadingText();
     return StorageSettingsFormatting::countText(summary_.itemCount, AppLanguage::current());
 }
@@ -127,7 +135,7 @@ std::string StorageSettingsViewModel::diskUsageText() const {
 
 std::string StorageSettingsViewModel::contentBreakdownText() const {
     if (isMoving()) return L10n::text(L10nKey::storageMoving);
-    if (isStorageRefused()) return L10n::text(L10nKey::storageRefusedOverview);
+    if (isHistoryClosed()) return L10n::text(L10nKey::storageRefusedOverview);
     if (isLoading_) return loadingText();
     const AppLanguage language = AppLanguage::current();
     return L10n::text(L10nKey::storageTextImageCounts,
@@ -137,7 +145,7 @@ std::string StorageSettingsViewModel::contentBreakdownText() const {
 
 std::string StorageSettingsViewModel::lastSavedText() const {
     if (isMoving()) return L10n::text(L10nKey::storageMoving);
-    if (isStorageRefused()) return L10n::text(L10nKey::storageRefusedOverview);
+    if (isHistoryClosed()) return L10n::text(L10nKey::storageRefusedOverview);
     if (isLoading_) return loadingText();
     if (!summary_.lastSavedAt) return L10n::text(L10nKey::storageNoHistoryYet);
     return StorageSettingsFormatting::relativeTimeText(*summary_.lastSavedAt, services_.clock.now(),
@@ -146,7 +154,10 @@ std::string StorageSettingsViewModel::lastSavedText() const {
 
 std::string StorageSettingsViewModel::clearHistoryDescriptionText() const {
     if (isMoving()) return L10n::text(L10nKey::storageMovingDescription);
-    if (isStorageRefused()) return L10n::text(L10nKey::storageRefusedOverviewDescription);
+    if (isHistoryClosed()) {
+        return L10n::text(services_.folderState->refusal() ? L10nKey::storageRefusedOverviewDescription
+                                                           : L10nKey::storageCannotOpenOverviewDescription);
+    }
     if (isLoading_) return L10n::text(L10nKey::storageUpdatingUsage);
     if (clearBeingFinished_) return L10n::text(L10nKey::storageClearBeingFinished);
     if (clearUnfinished_) return L10n::text(L10nKey::storageClearNotFinished);
@@ -211,7 +222,7 @@ void StorageSettingsViewModel::finishLoad(StorageUsageSummary summary, bool clea
 
 void StorageSettingsViewModel::refresh() {
     liveUpdates_ = true;
-    if (storageFolderRecheck_ && isStorageRefused()) storageFolderRecheck_();
+    if (storageFolderRecheck_) storageFolderRecheck_();
     loadStorageUsageSummary();
 }
 
@@ -383,56 +394,10 @@ void StorageSettingsViewModel::clearHistory() {
         });
 }
 
-std::string StorageSettingsViewModel::storageRefusalText() const {
-    return storageRefusalText(services_.dataDirectoryManager);
-}
-
-std::string StorageSettingsViewModel::storageRefusalMenuTitle(
-    const DataDirectoryManager& dataDirectoryManager) {
-    const auto& refusal = dataDirectoryManager.storageRefusal();
-    if (!refusal) return {};
-    return L10n::text(L10nKey::storageRefusedMenuTitle, dataDirectoryManager.displayPath(refusal->path()));
-}
-
-std::string StorageSettingsViewModel::storageRefusalStatusText(
-    const DataDirectoryManager& dataDirectoryManager) {
-    const std::string refusal = storageRefusalText(dataDirectoryManager);
-    if (refusal.empty()) return {};
-    return L10n::text(L10nKey::storageRefusedNotSavedStatus, refusal);
-}
-
-namespace {
-
-std::string saveFailureCause(const ClipboardHistorySaveFailure& saveFailure) {
-    return L10n::text(saveFailure.isDiskFull() ? L10nKey::historySaveFailedDiskFull
-                                               : L10nKey::historySaveFailedOther);
-}
-
-}  // namespace
-
-std::string StorageSettingsViewModel::historySaveFailureMenuTitle(
-    const ClipboardHistorySaveFailure& saveFailure) {
-    return L10n::text(L10nKey::historySaveFailedMenuTitle, saveFailureCause(saveFailure));
-}
-
-std::string StorageSettingsViewModel::historySaveFailureStatusText(
-    const ClipboardHistorySaveFailure& saveFailure) {
-    return L10n::text(L10nKey::historySaveFailedStatus, saveFailureCause(saveFailure));
-}
-
-std::string StorageSettingsViewModel::storageRefusalText(const DataDirectoryManager& dataDirectoryManager) {
-    const auto& refusal = dataDirectoryManager.storageRefusal();
-    if (!refusal) return {};
-    const std::string path = dataDirectoryManager.displayPath(refusal->path());
-    switch (refusal->problem()) {
-        case StoragePrivacyError::Problem::foreignOwner:
-            return L10n::text(L10nKey::storageRefusedForeignOwner, path);
-        case StoragePrivacyError::Problem::writableByOthers:
-            return L10n::text(L10nKey::storageRefusedWritableByOthers, path);
-        case StoragePrivacyError::Problem::modeNotChanged:
-            break;
-    }
-    return L10n::text(L10nKey::storageRefusedNotPrivate, path);
+std::string StorageSettingsViewModel::storageNoticeText() const {
+    if (!services_.folderState) return {};
+    const auto notice = StorageFolderNotice::of(*services_.folderState, services_.dataDirectoryManager);
+    return notice ? notice->pageText : std::string();
 }
 
 void StorageSettingsViewModel::showInFileManager() {

@@ -28,6 +28,7 @@
 #include "settings/model/StorageUsageSummary.h"
 #include "system/DataDirectoryManager.h"
 #include "system/DataDirectoryMigrator.h"
+#include "system/StorageFolderState.h"
 #include "system/StorageMoveOutcome.h"
 
 namespace quorvane {
@@ -61,6 +62,8 @@ public:
         // The shell's: close the clipboard services / build them again. Either may be empty.
         std::function<void()> onMigrationWillStart;
         std::function<void()> onMigrationDidFinish;
+        // What the storage folder is now; without it the page takes the folder as open.
+        const StorageFolderState* folderState = nullptr;
     };
 
     // The migrator's change and reset flows as directory actions; `migrator` must outlive them.
@@ -110,20 +113,12 @@ public:
     std::string contentBreakdownText() const;
     std::string lastSavedText() const;
     std::string clearHistoryDescriptionText() const;
-    // Why the history was not opened in the storage folder (it is not this user's alone); empty when it was.
-    std::string storageRefusalText() const;
-    static std::string storageRefusalText(const DataDirectoryManager& dataDirectoryManager);
-    // The same, short enough for a menu line that names the folder; empty when it was opened.
-    static std::string storageRefusalMenuTitle(const DataDirectoryManager& dataDirectoryManager);
-    // The footer's line for a refused folder: that nothing is being saved, and why; empty when it was opened.
-    static std::string storageRefusalStatusText(const DataDirectoryManager& dataDirectoryManager);
-    // The menu line and the footer line for saves that fail: that copies are not saved, and why.
-    static std::string historySaveFailureMenuTitle(const ClipboardHistorySaveFailure& saveFailure);
-    static std::string historySaveFailureStatusText(const ClipboardHistorySaveFailure& saveFailure);
-    // True while the history of the storage folder is refused: the figures then say so, not that the
-    // folder is empty.
-    bool isStorageRefused() const { return services_.dataDirectoryManager.storageRefusal().has_value(); }
-    // Asked when the page is shown: may open a refused folder that became private meanwhile.
+    // Why copies are not saved into the storage folder, and what to do; empty while they are.
+    std::string storageNoticeText() const;
+    // True while the history of the storage folder is not open (refused, cannot be opened): the figures then
+    // say so, not that the folder is empty.
+    bool isHistoryClosed() const { return services_.folderState && services_.folderState->isHistoryClosed(); }
+    // Asked when the page is shown: may take back a folder mended meanwhile, or refuse one opened to others.
     void setStorageFolderRecheck(std::function<void()> recheck) {
         storageFolderRecheck_ = std::move(recheck);
     }
@@ -181,6 +176,7 @@ private:
     CallbackList<> observers_;
     NotificationObservation historyObservation_;
     NotificationObservation moveObservation_;
+    NotificationObservation folderStateObservation_;
     // Late callbacks hold it weakly and do nothing once the view model is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // Last: its jobs finish before the members above go.

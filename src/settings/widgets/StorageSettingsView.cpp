@@ -298,7 +298,7 @@ QString StorageSettingsView::shownDataDirectoryPath() const {
 void StorageSettingsView::updateFromViewModel() {
     const StorageSettingsViewModel& model = *viewModel_;
     static_cast<ElidedPathLabel*>(dataDirectoryPathLabel_)->setPath(qs(model.displayPath()));
-    const std::string refusal = model.storageRefusalText();
+    const std::string refusal = model.storageNoticeText();
     storageRefusalLabel_->setText(qs(refusal));
     storageRefusalLabel_->setVisible(!refusal.empty());
     selectDirectoryButton_->setEnabled(model.canChangeDirectory());

@@ -155,7 +155,8 @@ protected:
             [this] {
                 shellEvents_.push_back("did finish");
                 services_.events.push_back("shell did finish");
-            }});
+            },
+            &folderState_});
         model->setTemporaryFilesFolder([this] { return runtimeFolder(); });
         return model;
     }
@@ -202,6 +203,7 @@ protected:
     NotificationCenter center_{loop_};
     HistoryServices services_{manager_,  loop_,  center_,
                               defaults_, clock_, std::make_shared<ForwardingQueue>(loop_)};
+    StorageFolderState folderState_{center_, clock_};
     FakeAlertPresenter alerts_;
     FakeFolderPicker picker_;
     DataDirectoryMigrator migrator_{manager_, services_, alerts_, picker_, loop_, clock_};
@@ -460,24 +462,49 @@ TEST_F(StorageSettingsViewModelTest, ClearRemovesTheFilesOpenWithAndDragOutLeftA
     EXPECT_TRUE(fs::exists(runtimeFolder() / "instance.lock"));
 }
 
-TEST_F(StorageSettingsViewModelTest, ARefusedStorageFolderIsNamedWithWhatIsWrong) {
+TEST_F(StorageSettingsViewModelTest, AFolderThatCannotBeUsedIsNamedWithWhatIsWrong) {
     auto model = makeViewModel();
-    EXPECT_EQ(model->storageRefusalText(), "");
-    manager_.setStorageRefusal(
+    EXPECT_EQ(model->storageNoticeText(), "");
+    folderState_.setRefused(
+        defaultStorage(),
         StoragePrivacyError(StoragePrivacyError::Problem::writableByOthers, defaultStorage(), "writable"));
     EXPECT_EQ(
-        model->storageRefusalText(),
+        model->storageNoticeText(),
         "Other users can write to ~/.local/share/Quorvane/QuorvaneData, so the clipboard history is not "
         "opened there. Remove their write access or choose another folder.");
-    manager_.setStorageRefusal(
-        StoragePrivacyError(StoragePrivacyError::Problem::foreignOwner, chosenStorage(), "foreign"));
+    folderState_.setRefused(chosenStorage(), StoragePrivacyError(StoragePrivacyError::Problem::foreignOwner,
+                                                                 chosenStorage(), "foreign"));
     EXPECT_EQ(
-        model->storageRefusalText(),
+        model->storageNoticeText(),
         chosenStorage().string() +
             " belongs to another user, so the clipboard history is not opened there. Choose a folder of "
             "your own.");
-    manager_.setStorageRefusal(std::nullopt);
-    EXPECT_EQ(model->storageRefusalText(), "");
+    using OpenFailure = StorageFolderState::OpenFailure;
+    folderState_.setCannotOpen(defaultStorage(), OpenFailure::ofError(defaultStorage(), EROFS));
+    EXPECT_EQ(
+        model->storageNoticeText(),
+        "~/.local/share/Quorvane/QuorvaneData is on a read-only disk, so the clipboard history cannot be "
+        "opened there. Make it writable or choose another folder.");
+    folderState_.setCannotOpen(defaultStorage(),
+                               OpenFailure::ofError(defaultStorage() / "quorvane.lock", EACCES));
+    EXPECT_EQ(
+        model->storageNoticeText(),
+        "You may not write to ~/.local/share/Quorvane/QuorvaneData/quorvane.lock, so the clipboard history "
+        "cannot be opened there. Give yourself write access or choose another folder.");
+    folderState_.setCannotOpen(defaultStorage(),
+                               OpenFailure{OpenFailure::Kind::other, defaultStorage(), "disk I/O error"});
+    EXPECT_EQ(
+        model->storageNoticeText(),
+        "The clipboard history in ~/.local/share/Quorvane/QuorvaneData cannot be opened: disk I/O error. "
+        "Check the folder or choose another one.");
+    folderState_.setOpened(defaultStorage());
+    EXPECT_EQ(model->storageNoticeText(), "");
+    // Saves that fail keep the history open, and the page says so too.
+    folderState_.setSaveFailure(StorageFolderState::SaveFailure{true, "database or disk is full"});
+    EXPECT_EQ(
+        model->storageNoticeText(),
+        "New copies are not being saved: the disk is full. They are saved again as soon as saving works.");
+    EXPECT_FALSE(model->isHistoryClosed());
 }
 
 TEST_F(StorageSettingsViewModelTest, AnUnfinishedClearKeepsClearAvailableAndSaysWhetherItIsBeingFinished) {
@@ -622,33 +649,41 @@ TEST(StorageSettingsFormattingTest, FiguresFollowTheInterfaceLanguage) {
               "2 hr. ago");
 }
 
-// A refused folder is not an empty one: the figures say the history is not opened (the folder's size is
-// still measured), and the footer's and the menu's lines say nothing is saved, naming the folder.
-TEST_F(StorageSettingsViewModelTest, ARefusedFolderReadsAsNotOpenedNotAsEmpty) {
+// A folder refused or not openable is not an empty one: the figures say the history is not opened (the
+// folder's size is still measured), and they come back when the state says it opened.
+TEST_F(StorageSettingsViewModelTest, AFolderThatCannotBeUsedReadsAsNotOpenedNotAsEmpty) {
+    saveText("a", "alpha");
     auto model = makeViewModel();
     ASSERT_TRUE(loaded(*model));
-    EXPECT_EQ(model->itemCountText(), "0");
-    manager_.setStorageRefusal(
+    EXPECT_EQ(model->itemCountText(), "1");
+    folderState_.setRefused(
+        defaultStorage(),
         StoragePrivacyError(StoragePrivacyError::Problem::writableByOthers, defaultStorage(), "writable"));
     for (const std::string& shown :
          {model->itemCountText(), model->contentBreakdownText(), model->lastSavedText()})
         EXPECT_EQ(shown, "Not opened");
     EXPECT_EQ(model->clearHistoryDescriptionText(), L10n::text(L10nKey::storageRefusedOverviewDescription));
     EXPECT_NE(model->diskUsageText(), "Not opened");
-    EXPECT_FALSE(model->canClearHistory());
-    const std::string status = StorageSettingsViewModel::storageRefusalStatusText(manager_);
-    EXPECT_EQ(status.rfind("New copies are not being saved. Other users can write to ~/.local/share/", 0), 0u)
-        << status;
 
-    // The page's showing asks for the folder to be looked at again, only while it is refused.
+    folderState_.setCannotOpen(defaultStorage(),
+                               StorageFolderState::OpenFailure::ofError(defaultStorage(), EACCES));
+    EXPECT_EQ(model->itemCountText(), "Not opened");
+    EXPECT_EQ(model->clearHistoryDescriptionText(),
+              L10n::text(L10nKey::storageCannotOpenOverviewDescription));
+
+    // Every showing of the page asks for the folder to be looked at again; the state decides what is due.
     int rechecks = 0;
     model->setStorageFolderRecheck([&] { ++rechecks; });
     model->refresh();
-    EXPECT_EQ(rechecks, 1);
-    manager_.setStorageRefusal(std::nullopt);
     model->refresh();
-    EXPECT_EQ(rechecks, 1);
-    EXPECT_EQ(model->itemCountText(), "0");
+    EXPECT_EQ(rechecks, 2);
+
+    // The history opens again: the page counts it without being shown anew.
+    const int loadsBefore = providerCalls_;
+    folderState_.setOpened(defaultStorage());
+    ASSERT_TRUE(loaded(*model));
+    EXPECT_GT(providerCalls_, loadsBefore);
+    EXPECT_EQ(model->itemCountText(), "1");
 }
 
 // A move that fails for room says to make room, not to check permissions; any other cause keeps the

@@ -28,7 +28,7 @@ protected:
                 heldWillStart_ = std::move(willStart);
                 heldCompletion_ = std::move(done);
             },
-            nullptr, alerts_, center_, *sharedQueue_, clock_, nullptr, nullptr});
+            nullptr, alerts_, center_, *sharedQueue_, clock_, nullptr, nullptr, &folderState_});
         page->show();
         return page;
     }
@@ -51,6 +51,7 @@ protected:
     std::shared_ptr<QtMainQueue> sharedQueue_ = std::make_shared<QtMainQueue>();
     NotificationCenter center_{*sharedQueue_};
     SystemClock clock_;
+    StorageFolderState folderState_{center_, clock_};
     FakeAlertPresenter alerts_;
     std::function<void()> heldWillStart_;
     StorageSettingsViewModel::DirectoryCompletion heldCompletion_;
@@ -92,8 +93,9 @@ TEST_F(StorageSettingsViewTest, CancelledMoveShowsNoAlertAndTurnsTheButtonsBackO
 
 TEST_F(StorageSettingsViewTest, ARefusedFolderIsNamedOnThePageInEachLanguageAndPalette) {
     StandardAppLanguage language(defaults_);
-    manager_.setStorageRefusal(StoragePrivacyError(StoragePrivacyError::Problem::writableByOthers,
-                                                   manager_.storageDirectoryURL(), "writable by others"));
+    folderState_.setRefused(manager_.storageDirectoryURL(),
+                            StoragePrivacyError(StoragePrivacyError::Problem::writableByOthers,
+                                                manager_.storageDirectoryURL(), "writable by others"));
     const QString folder = testing::screenshotFolder("settings");
     testing::forEachPaletteAndLanguage(
         defaults_, [&](const QString& paletteName, const QString& languageName) {
@@ -110,7 +112,7 @@ TEST_F(StorageSettingsViewTest, ARefusedFolderIsNamedOnThePageInEachLanguageAndP
         });
 
     // A build that succeeds takes the refusal back.
-    manager_.setStorageRefusal(std::nullopt);
+    folderState_.setOpened(manager_.storageDirectoryURL());
     auto page = makePage();
     ASSERT_TRUE(waitFor([&] { return page->viewModel().hasLoadedStorageUsageSummary(); }));
     EXPECT_FALSE(page->storageRefusalLabel()->isVisible());
