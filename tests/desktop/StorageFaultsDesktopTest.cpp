@@ -36,6 +36,7 @@
 #include "panel/widgets/ClipboardPanelController.h"
 #include "platform/memory/FakeFolderPicker.h"
 #include "settings/model/StorageSettingsViewModel.h"
+#include "settings/widgets/StorageSettingsView.h"
 #include "support/LogCapture.h"
 #include "support/ProgramFixture.h"
 #include "support/ReadOnlyDirectory.h"
@@ -480,7 +481,148 @@ TEST_P(ReadOnlyFolderDesktopTest, TheTrayAndTheFooterSayCopiesAreNotSavedUntilTh
     EXPECT_TRUE(log.contains("INFO", "Saving clipboard history works again"));
 }
 
+// A storage folder the history cannot be opened in from the start: a read-only mount (a bind mount made
+// read-only in a private mount namespace; the test runs itself again under `unshare -m` and without root's
+// dac_override). The tray, the footer and the Storage page say copies are not saved and why, never that the
+// folder is empty; once it is writable again the next look at the tray takes it back.
+class UnopenableFolderDesktopTest : public SaveFailureDesktopTest {
+protected:
+    UnopenableFolderDesktopTest() : SaveFailureDesktopTest("unopenable-folder", "unopenable") {}
+
+    void TearDown() override {
+        tray_.reset();
+        coordinator_.reset();
+        windows_.reset();
+        assembler_.reset();
+        if (mounted_) ::umount2(storage().c_str(), MNT_DETACH);
+        ScreenshotTest::TearDown();
+    }
+
+    // The Storage page the settings window shows, once it is on screen.
+    static StorageSettingsView* shownStoragePage() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible()) continue;
+            for (auto* page : window->findChildren<StorageSettingsView*>())
+                if (page->isVisible()) return page;
+        }
+        return nullptr;
+    }
+
+    bool mounted_ = false;
+};
+
+TEST_P(UnopenableFolderDesktopTest, TheTrayTheFooterAndTheStoragePageSaySoUntilTheFolderIsWritableAgain) {
+    if (!std::getenv(kPrivateMountsKey)) {
+        if (::geteuid() != 0) GTEST_SKIP() << "mounting the folder read-only needs root (CI runs as root)";
+        EXPECT_TRUE(runAgainAsAUser(kPrivateMountsKey, {"unshare", "-m", "--propagation", "private"}));
+        return;
+    }
+    const std::string earlier = "kept from an earlier run — 早先的";
+    {
+        auto before = makeAssembler();
+        copyTextAndPoll(earlier);
+        runQueuedWork(*before);
+        before->shutdown();
+    }
+    ASSERT_EQ(historyRows(), 1);
+    ASSERT_EQ(::mount(storage().c_str(), storage().c_str(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+    mounted_ = true;
+    ASSERT_EQ(::mount(nullptr, storage().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+
+    testing::LogCapture log;
+    assembler_ = makeAssembler(AppEnvironment{}, &registrar_);
+    const StorageFolderState& state = assembler_->storageFolderState();
+    ASSERT_EQ(state.condition(), StorageFolderState::Condition::cannotOpen);
+    EXPECT_EQ(state.openFailure()->kind, StorageFolderState::OpenFailure::Kind::readOnly);
+    EXPECT_EQ(log.count("Failed to initialize clipboard services"), 1u);
+    windows_ = std::make_unique<AppWindows>(*assembler_, windowsPlatform());
+    coordinator_ = makeCoordinator(*assembler_, *windows_);
+    coordinator_->startMenuBar();
+    coordinator_->startClipboardPanelCoordinator();
+    tray_ = std::make_unique<TrayIcon>(*coordinator_->menuBarManager());
+    settle();
+
+    const std::string folder = dataDirectory_.displayPath(storage());
+    const std::string why = L10n::text(L10nKey::storageCannotOpenReadOnly, folder);
+    menuLine_ = L10n::text(L10nKey::storageCannotOpenMenuTitle, folder);
+    QMenu* menu = openedMenu(*coordinator_, *tray_);
+    ASSERT_EQ(firstLine(*menu), menuLine_);
+    EXPECT_FALSE(menu->actions().front()->isEnabled());
+    menu->popup(QPoint(40, 40));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return menu->isVisible(); }, 10s));
+    DesktopSession::processEventsFor(200ms);
+    save(*menu, "tray-menu", 8);
+    menu->hide();
+
+    footerLine_ = L10n::text(L10nKey::storageRefusedNotSavedStatus, why);
+    setPanelVisible(*assembler_, *coordinator_, true);
+    QLabel* said = nullptr;
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            settle();
+            return (said = shownLabel(footerLine_)) != nullptr;
+        },
+        10s))
+        << "the footer does not say copies are not saved";
+    EXPECT_EQ(shownLabel(ClipboardPanelViewModel::fallbackErrorMessage), nullptr)
+        << "the footer blames the search index";
+    DesktopSession::processEventsFor(300ms);
+    save(*said->window(), "panel");
+    setPanelVisible(*assembler_, *coordinator_, false);
+
+    // The Storage page says why, not "0" and "No history yet" over a folder that holds a history.
+    assembler_->windowFactories().showSettings(std::string("storage"));
+    StorageSettingsView* page = nullptr;
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            settle();
+            page = shownStoragePage();
+            return page && page->viewModel().hasLoadedStorageUsageSummary() &&
+                   page->storageRefusalLabel()->isVisible();
+        },
+        10s))
+        << "the Storage page does not say the folder cannot be opened";
+    EXPECT_EQ(page->storageRefusalLabel()->text().toStdString(), why);
+    EXPECT_EQ(page->itemCountValueLabel()->text().toStdString(), L10n::text(L10nKey::storageRefusedOverview));
+    EXPECT_NE(page->lastSavedValueLabel()->text().toStdString(), L10n::text(L10nKey::storageNoHistoryYet));
+    DesktopSession::processEventsFor(300ms);
+    save(*page->window(), "storage-page");
+
+    copyTextAndPoll("lost while the folder is read-only — 只读");
+    runQueuedWork(*assembler_);
+    EXPECT_EQ(historyRows(), 1);
+
+    // Writable again: the next look at the tray takes the folder back, and the page counts its history.
+    ASSERT_EQ(::umount2(storage().c_str(), MNT_DETACH), 0) << std::strerror(errno);
+    mounted_ = false;
+    openedMenu(*coordinator_, *tray_);
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            settle();
+            return state.condition() == StorageFolderState::Condition::open;
+        },
+        4s))
+        << "the folder was not taken back";
+    EXPECT_TRUE(log.contains("INFO", "can be used now; opening the clipboard history"));
+    EXPECT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            settle();
+            return page->itemCountValueLabel()->text() == "1" && !page->storageRefusalLabel()->isVisible();
+        },
+        4s))
+        << page->itemCountValueLabel()->text().toStdString();
+    page->window()->close();
+    expectNextCopyStored("stored once the folder was writable — 可写了", "可写了");
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, FullDiskDesktopTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()), [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Dark" : "Light") +
+                                    (std::get<1>(info.param) ? "Chinese" : "English");
+                         });
+INSTANTIATE_TEST_SUITE_P(Appearances, UnopenableFolderDesktopTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()), [](const auto& info) {
                              return std::string(std::get<0>(info.param) ? "Dark" : "Light") +
                                     (std::get<1>(info.param) ? "Chinese" : "English");
