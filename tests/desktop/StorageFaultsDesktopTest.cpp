@@ -35,6 +35,7 @@
 #include "l10n/L10n.h"
 #include "panel/widgets/ClipboardPanelController.h"
 #include "platform/memory/FakeFolderPicker.h"
+#include "preferences/SettingsAccessors.h"
 #include "settings/model/StorageSettingsViewModel.h"
 #include "settings/widgets/StorageSettingsView.h"
 #include "support/LogCapture.h"
@@ -267,6 +268,93 @@ TEST_F(RefusedFolderDesktopTest, NarrowingTheFoldersModeWhileRunningLetsTheNextC
     EXPECT_EQ(historyRows(), 1);
     EXPECT_TRUE(panelShows(*assembler, *coordinator, kept));
 }
+
+// A panel on show while the history comes back: the centred and the floating presentation, each left open
+// while a mended folder is taken back and while a move finishes, lists the history within 4 s without being
+// closed and opened again.
+class OpenPanelDesktopTest : public ::testing::TestWithParam<bool>, protected StorageFaultsProgram {
+protected:
+    OpenPanelDesktopTest() : StorageFaultsProgram(std::nullopt) {}
+
+    void SetUp() override {
+        DESKTOP_SESSION_OR_SKIP();
+        if (GetParam()) defaults_->set(SettingsKey::directClipboardPresentationMode, std::string("floating"));
+    }
+
+    static AppEnvironment direct() {
+        return AppEnvironment{{{"QuorvaneDistributionChannel", DefaultsValue(std::string("DIRECT"))}}};
+    }
+
+    // The panel on show lists `text` within 4 s, with no hiding or showing in between.
+    ::testing::AssertionResult listsWhileOpen(AppAssembler& assembler, const std::string& text) {
+        ClipboardPanelControlling* active = assembler.windowFactories().activeClipboardPanelController();
+        const ClipboardPanelViewModel& viewModel = panelViewModel(assembler);
+        const bool listed = DesktopSession::processEventsUntil(
+            [&] {
+                // Time goes on for the panel's timers (its search pause) as it would on screen.
+                loop_->advance(0.02);
+                runQueuedWork(assembler);
+                QApplication::processEvents();
+                return lists(viewModel, text);
+            },
+            4s);
+        if (!active->isPanelVisible()) return ::testing::AssertionFailure() << "the panel was hidden";
+        if (!listed)
+            return ::testing::AssertionFailure()
+                   << "the open panel lists " << viewModel.clipboardItems().size() << " entries";
+        return ::testing::AssertionSuccess();
+    }
+
+    FakeFolderPicker picker_;
+};
+
+TEST_P(OpenPanelDesktopTest, ListsTheHistoryWhenAMendedFolderIsTakenBackAndWhenAMoveFinishes) {
+    const std::string kept = "kept through it all — 一直都在";
+    {
+        auto before = makeAssembler(direct());
+        copyTextAndPoll(kept);
+        runQueuedWork(*before);
+        before->shutdown();
+    }
+    ASSERT_EQ(::chmod(storage().c_str(), 0777), 0);
+    auto assembler = makeAssembler(direct(), &registrar_);
+    ASSERT_EQ(assembler->storageFolderState().condition(), StorageFolderState::Condition::refused);
+    AppWindows windows(*assembler, windowsPlatform());
+    const auto coordinator = makeCoordinator(*assembler, windows);
+    coordinator->startMenuBar();
+    coordinator->startClipboardPanelCoordinator();
+    TrayIcon tray(*coordinator->menuBarManager());
+    settle();
+    ASSERT_TRUE(panelShows(*assembler, *coordinator, {}, kept));
+    ClipboardPanelControlling* shown = assembler->windowFactories().activeClipboardPanelController();
+    ASSERT_TRUE(shown->isPanelVisible());
+
+    // Mended while the panel shows; the tray's menu opening takes it back.
+    ASSERT_EQ(::chmod(storage().c_str(), 0700), 0);
+    openedMenu(*coordinator, tray);
+    EXPECT_TRUE(listsWhileOpen(*assembler, kept));
+    EXPECT_EQ(assembler->windowFactories().activeClipboardPanelController(), shown);
+
+    // A move to another folder, the panel still open.
+    const fs::path clips = directory_ / "clips";
+    fs::create_directories(clips);
+    DataDirectoryMigrator migrator(dataDirectory_, *assembler, alerts_, picker_, *loop_, fakeClock_);
+    StorageSettingsViewModel page(StorageSettingsViewModel::Services{
+        dataDirectory_, [&] { return assembler->clipboardHistoryManager(); },
+        StorageSettingsViewModel::migratorChangeAction(migrator),
+        StorageSettingsViewModel::migratorResetAction(migrator), alerts_, notifications_, *loop_, fakeClock_,
+        nullptr, nullptr, &assembler->storageFolderState()});
+    alerts_.script({L10n::text(L10nKey::storageChooseDirectoryButton),
+                    L10n::text(L10nKey::storageConfirmMigrationButton)});
+    picker_.script({clips});
+    page.selectDirectory();
+    ASSERT_TRUE(runQueuedWorkUntil(*assembler, [&] { return !page.isFlowRunning(); }));
+    ASSERT_EQ(dataDirectory_.storageDirectoryURL(), clips / DataDirectoryManager::dataSubdirectoryName);
+    EXPECT_TRUE(listsWhileOpen(*assembler, kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentations, OpenPanelDesktopTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Floating" : "Centred"); });
 
 // ---- Saves that fail ----
 
