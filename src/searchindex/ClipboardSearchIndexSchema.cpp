@@ -73,6 +73,24 @@ constexpr const char* kCreateMeta =
     "    key TEXT PRIMARY KEY,\n"
     "    value TEXT NOT NULL\n"
     ");";
+// Which layout wrote the rank table last, kept in the key/value table: any write to the ranks takes the key
+// away (a trigger, which a release that knows nothing of it runs all the same) and every write of this layout
+// sets it again in the same transaction. A release that takes a later layout for its own writes rows without
+// the tables it does not know; the open then finds the key gone and fills those tables again.
+constexpr const char* kRanksWrittenByKey = "ranks_written_by_layout";
+constexpr const char* kCreateRankWriteTriggers[] = {
+    "CREATE TRIGGER IF NOT EXISTS document_ranks_inserted AFTER INSERT ON document_ranks\n"
+    "BEGIN DELETE FROM meta WHERE key = 'ranks_written_by_layout'; END;",
+    "CREATE TRIGGER IF NOT EXISTS document_ranks_deleted AFTER DELETE ON document_ranks\n"
+    "BEGIN DELETE FROM meta WHERE key = 'ranks_written_by_layout'; END;",
+    "CREATE TRIGGER IF NOT EXISTS document_ranks_updated AFTER UPDATE ON document_ranks\n"
+    "BEGIN DELETE FROM meta WHERE key = 'ranks_written_by_layout'; END;",
+};
+constexpr const char* kDropRankWriteTriggers[] = {
+    "DROP TRIGGER IF EXISTS document_ranks_inserted;",
+    "DROP TRIGGER IF EXISTS document_ranks_deleted;",
+    "DROP TRIGGER IF EXISTS document_ranks_updated;",
+};
 constexpr const char* kCreateIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_documents_created_at_doc_id\nON documents(created_at DESC, doc_id DESC);",
     "CREATE INDEX IF NOT EXISTS idx_documents_sort_at_doc_id\nON documents(sort_at DESC, doc_id DESC);",
@@ -96,7 +114,9 @@ constexpr const char* kDropEarlierLayout[] = {
 // every ranked document has a gram signature, 3 since invisible characters are dropped from the texts, 4
 // since the runs of four code points have a table. A removal hands the tables the stored texts, so tables
 // made from texts of an earlier form are refilled before any removal reads them; so are tables without
-// signatures or without runs of four.
+// signatures or without runs of four. Only this very form is taken for this build's own: a release that
+// made a later one wrote tables this build does not know of, so the file is reindexed, and so is one whose
+// ranks another release wrote to since (see kRanksWrittenByKey).
 constexpr int kTextForm = 4;
 
 // Columns that older files lack, in the order they are added.
@@ -116,6 +136,7 @@ void ClipboardSearchIndexSchema::create(SQLiteDatabase& db) {
     db.execute(kCreateSignatures);
     for (const char* sql : kCreateSearchTables) db.execute(sql);
     db.execute(kCreateMeta);
+    createRankWriteTriggers(db);
     migrateSchema(db);
     for (const char* sql : kCreateIndexes) db.execute(sql);
 }
@@ -147,11 +168,35 @@ void ClipboardSearchIndexSchema::setAutomerge(SQLiteDatabase& db, int segments) 
 
 bool ClipboardSearchIndexSchema::holdsCurrentTexts(SQLiteDatabase& db) {
     auto statement = db.prepare("PRAGMA user_version;");
-    return statement.step() && statement.columnInt64(0) >= kTextForm;
+    return statement.step() && statement.columnInt64(0) == kTextForm;
+}
+
+bool ClipboardSearchIndexSchema::ranksWrittenOnlyByThisLayout(SQLiteDatabase& db) {
+    auto statement = db.prepare("SELECT value FROM meta WHERE key = ? LIMIT 1;");
+    statement.bindText(1, kRanksWrittenByKey);
+    return statement.step() && statement.columnText(0) == std::to_string(kTextForm);
 }
 
 void ClipboardSearchIndexSchema::markCurrentTexts(SQLiteDatabase& db) {
     db.execute("PRAGMA user_version = " + std::to_string(kTextForm) + ";");
+    noteOwnWrite(db);
+}
+
+void ClipboardSearchIndexSchema::noteOwnWrite(SQLiteDatabase& db) {
+    auto statement = db.prepare(
+        "INSERT INTO meta (key, value) VALUES (?, ?)\nON CONFLICT(key) DO UPDATE SET value = "
+        "excluded.value;");
+    statement.bindText(1, kRanksWrittenByKey);
+    statement.bindText(2, std::to_string(kTextForm));
+    statement.stepDone();
+}
+
+void ClipboardSearchIndexSchema::createRankWriteTriggers(SQLiteDatabase& db) {
+    for (const char* sql : kCreateRankWriteTriggers) db.execute(sql);
+}
+
+void ClipboardSearchIndexSchema::dropRankWriteTriggers(SQLiteDatabase& db) {
+    for (const char* sql : kDropRankWriteTriggers) db.execute(sql);
 }
 
 }  // namespace quorvane

@@ -79,6 +79,7 @@ struct ClipboardSearchIndexWriter::Indexed {
 };
 
 void ClipboardSearchIndexWriter::rankAndIndexAll(SQLiteDatabase& db) {
+    ClipboardSearchIndexSchema::dropRankWriteTriggers(db);
     ClipboardSearchIndexSchema::setAutomerge(db, kBulkAutomerge);
     db.execute("DELETE FROM document_ranks;");
     for (const char* table : ClipboardSearchIndexSchema::kSearchTables) {
@@ -129,6 +130,21 @@ void ClipboardSearchIndexWriter::rankAndIndexAll(SQLiteDatabase& db) {
     for (const char* table : ClipboardSearchIndexSchema::kSearchTables) {
         db.execute(std::string("INSERT INTO ") + table + " (" + table + ") VALUES ('optimize');");
     }
+    ClipboardSearchIndexSchema::setAutomerge(db, 0);
+    ClipboardSearchIndexSchema::createRankWriteTriggers(db);
+    ClipboardSearchIndexSchema::markCurrentTexts(db);
+}
+
+void ClipboardSearchIndexWriter::refillRunsOfFour(SQLiteDatabase& db) {
+    // The other search tables and the signatures are written alike by the release before: only the runs of
+    // four, which it does not know, are behind (missing rows, rows left at ranks it moved or freed).
+    ClipboardSearchIndexSchema::setAutomerge(db, kBulkAutomerge);
+    db.execute("INSERT INTO search_quadgrams (search_quadgrams) VALUES ('delete-all');");
+    db.execute(
+        "INSERT INTO search_quadgrams (rowid, compact_text, pinyin_compact)\n"
+        "SELECT r.rank, d.compact_text, d.pinyin_compact FROM document_ranks r JOIN documents d\n"
+        "ON d.doc_id = r.doc_id ORDER BY r.rank;");
+    db.execute("INSERT INTO search_quadgrams (search_quadgrams) VALUES ('optimize');");
     ClipboardSearchIndexSchema::setAutomerge(db, 0);
     ClipboardSearchIndexSchema::markCurrentTexts(db);
 }

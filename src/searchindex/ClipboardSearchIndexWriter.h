@@ -26,6 +26,9 @@ public:
     static void rankAndIndexAll(SQLiteDatabase& db);
     // Brings the stored texts to this build's form and refills every search table from them.
     static void reindexAll(SQLiteDatabase& db);
+    // Fills the table of runs of four again from the ranked documents, for a file whose ranks a release
+    // without that table wrote to.
+    static void refillRunsOfFour(SQLiteDatabase& db);
 
     explicit ClipboardSearchIndexWriter(SQLiteDatabase& db);
     ~ClipboardSearchIndexWriter();

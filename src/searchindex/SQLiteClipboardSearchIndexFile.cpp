@@ -127,9 +127,13 @@ void SQLiteClipboardSearchIndexFile::configure(SQLiteDatabase& db) {
     auto state =
         db.prepare("SELECT EXISTS (SELECT 1 FROM documents), NOT EXISTS (SELECT 1 FROM document_ranks);");
     const bool documents = state.step() && state.columnInt64(0) != 0;
+    const bool ranked = state.columnInt64(1) == 0;
     const bool currentTexts = ClipboardSearchIndexSchema::holdsCurrentTexts(db);
-    needsReindex_ = documents && (state.columnInt64(1) != 0 || !currentTexts);
-    if (!documents && !currentTexts) ClipboardSearchIndexSchema::markCurrentTexts(db);
+    const bool ownWrites = ClipboardSearchIndexSchema::ranksWrittenOnlyByThisLayout(db);
+    needsReindex_ = documents && (!ranked || !currentTexts || !ownWrites);
+    // Written to by a release without the table of runs of four: only that table is behind.
+    onlyRunsOfFour_ = documents && ranked && currentTexts && !ownWrites;
+    if (!documents && (!currentTexts || !ownWrites)) ClipboardSearchIndexSchema::markCurrentTexts(db);
 }
 
 int SQLiteClipboardSearchIndexFile::progress(void* context) {
@@ -171,14 +175,23 @@ void SQLiteClipboardSearchIndexFile::tidy() {
 
 void SQLiteClipboardSearchIndexFile::reindexInBackground() {
     reindexing_ = true;
-    Logger::info("Clipboard search index is in an earlier layout; reindexing it in the background",
+    Logger::info(onlyRunsOfFour_ ? "Clipboard search index was written by an earlier release; filling its "
+                                   "runs of four again in the background"
+                                 : "Clipboard search index is in an earlier layout; reindexing it in the "
+                                   "background",
                  "SQLiteSearch");
     queue_.async([this] {
         try {
             if (db_ && needsReindex_) {
                 const WideCache wideCache(*db_);
                 longWork([&] {
-                    SQLiteTransaction::run(*db_, [&] { ClipboardSearchIndexWriter::reindexAll(*db_); });
+                    SQLiteTransaction::run(*db_, [&] {
+                        if (onlyRunsOfFour_) {
+                            ClipboardSearchIndexWriter::refillRunsOfFour(*db_);
+                        } else {
+                            ClipboardSearchIndexWriter::reindexAll(*db_);
+                        }
+                    });
                 });
             }
             Logger::info("Clipboard search index reindexed", "SQLiteSearch");

@@ -169,6 +169,8 @@ private:
     // Set by configure() when the documents have no ranks yet, cleared once they have; searches fail
     // meanwhile.
     std::atomic<bool> needsReindex_{false};
+    // Set with it when only the table of runs of four is to be filled again. On the write queue.
+    bool onlyRunsOfFour_ = false;
     std::atomic<bool> reindexing_{false};
     std::atomic<bool> beingFilled_{false};
     // Set for the program's end; `inLongWork_` (write queue only) says whether the running write may stop.

@@ -16,6 +16,7 @@
 #include "model/SearchTextNormalizer.h"
 #include "searchindex/ClipboardSearchFilterState.h"
 #include "searchindex/ClipboardSearchIndexReader.h"
+#include "searchindex/ClipboardSearchIndexSchema.h"
 #include "searchindex/ClipboardSearchIndexWriter.h"
 #include "searchindex/SearchStrings.h"
 #include "sqlite/SQLiteError.h"
@@ -208,13 +209,19 @@ void SQLiteClipboardSearchIndexStore::upsert(const ClipboardSearchIndexDocument&
     file_.write([&](SQLiteDatabase& db) {
         try {
             decltype(ClipboardSearchIndexWriter(db).upsert(document)) replaced;
-            SQLiteTransaction::run(db, [&] { replaced = ClipboardSearchIndexWriter(db).upsert(document); });
+            SQLiteTransaction::run(db, [&] {
+                replaced = ClipboardSearchIndexWriter(db).upsert(document);
+                ClipboardSearchIndexSchema::noteOwnWrite(db);
+            });
             // Once committed: a read of the identifiers that began before sees the row or is not kept.
             noteAppIdentifier(document.bundleIdentifier, replaced ? *replaced : std::nullopt);
         } catch (const SQLiteError& error) {
             if (!isDocumentFault(error)) throw;
             // Rolled back: the document is out, and so is its earlier version, which no longer holds.
-            SQLiteTransaction::run(db, [&] { ClipboardSearchIndexWriter(db).remove(document.id); });
+            SQLiteTransaction::run(db, [&] {
+                ClipboardSearchIndexWriter(db).remove(document.id);
+                ClipboardSearchIndexSchema::noteOwnWrite(db);
+            });
             forgetAppIdentifiers();
             warnLeftOut(document.id, error);
         }
@@ -228,6 +235,7 @@ void SQLiteClipboardSearchIndexStore::deleteDocuments(const std::vector<std::str
         SQLiteTransaction::run(db, [&] {
             ClipboardSearchIndexWriter writer(db);
             for (const auto& itemID : itemIDs) writer.remove(itemID);
+            ClipboardSearchIndexSchema::noteOwnWrite(db);
         });
         file_.noteWrite();
         file_.scheduleTidy();
@@ -244,6 +252,7 @@ void SQLiteClipboardSearchIndexStore::updateAccess(const std::string& itemID, Da
                 itemID, sortAt.timeIntervalSince1970,
                 lastAccessedAt ? std::optional(lastAccessedAt->timeIntervalSince1970) : std::nullopt,
                 accessCount);
+            ClipboardSearchIndexSchema::noteOwnWrite(db);
         });
         file_.scheduleTidy();
     });

@@ -8,16 +8,19 @@
 #include <future>
 #include <limits>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "classification/ClipboardClassificationSettings.h"
 #include "platform/memory/FakeClock.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "searchindex/ClipboardSearchGramSignature.h"
+#include "searchindex/ClipboardSearchIndexWriter.h"
 #include "searchindex/ClipboardSearchTokenizers.h"
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
 #include "searchindex/SearchStrings.h"
 #include "sqlite/SQLiteDatabase.h"
+#include "sqlite/SQLiteTransaction.h"
 #include "support/LogCapture.h"
 #include "support/PagedIDs.h"
 #include "support/RawSqlite.h"
@@ -271,6 +274,107 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, FileOfAnEarlierLayoutIsReindexedOnce
         store->syncVoid([] {});
         EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
     }
+}
+
+// The release before the table of runs of four takes a file of this layout for its own and writes to it: new
+// rows, removals and moves of ranks, none of them in that table. The next open fills it again behind the
+// start, and every text is found by a punctuated run of four or more characters again.
+TEST_F(SQLiteClipboardSearchIndexStoreTest, RanksAnEarlierReleaseWroteAreFoundByRunsOfFourAfterTheNextOpen) {
+    const auto address = [](int i) {
+        return "mail user" + std::to_string(i) + "@host-" + std::to_string(i) + ".example";
+    };
+    std::set<int> stored;
+    {
+        auto store = open();
+        for (int i = 0; i < 30; ++i) {
+            store->upsert(document("entry-" + std::to_string(i), address(i), 1000 + 10 * i));
+            stored.insert(i);
+        }
+    }
+    // As that release writes: its writer over this file, with the writes to the runs of four going to a view
+    // of its own connection that drops them, and the file's layout mark left as it was.
+    const auto writeAsEarlierRelease = [&](int first, int last) {
+        SQLiteDatabase db(path_);
+        ClipboardSearchTokenizers::registerWith(db.handle());
+        db.execute(
+            "CREATE TEMP VIEW search_quadgrams (search_quadgrams, rowid, compact_text, pinyin_compact)\n"
+            "AS SELECT NULL, NULL, NULL, NULL WHERE 0;");
+        db.execute(
+            "CREATE TEMP TRIGGER runs_of_four_unknown INSTEAD OF INSERT ON search_quadgrams\n"
+            "BEGIN SELECT 1; END;");
+        SQLiteTransaction::run(db, [&] {
+            ClipboardSearchIndexWriter writer(db);
+            // Newest, and between older ones, which moves their ranks.
+            for (int i = first; i <= last; ++i) {
+                writer.upsert(
+                    document("entry-" + std::to_string(i), address(i), 1000 + 10 * (i - first) + 5));
+                stored.insert(i);
+            }
+            for (int i = first - 30; i < first - 25; ++i) {
+                writer.remove("entry-" + std::to_string(i));
+                stored.erase(i);
+            }
+            writer.updateAccess("entry-" + std::to_string(first - 20), 9000, 9000, 1);
+        });
+        EXPECT_EQ(number("PRAGMA user_version;"), 4);
+    };
+    const auto expectEveryAddressFound = [&](SQLiteClipboardSearchIndexStore& store) {
+        for (const int i : stored) {
+            const std::string run = "@host-" + std::to_string(i) + ".";
+            const auto page = store.search(ClipboardSearchQueryText(run), {}, 10, 0);
+            std::vector<std::string> ids;
+            for (const auto& item : page.items) ids.push_back(item.id);
+            EXPECT_EQ(ids, std::vector<std::string>{"entry-" + std::to_string(i)}) << run;
+        }
+    };
+
+    for (const int round : {1, 2}) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int first = 30 * round;
+        writeAsEarlierRelease(first, first + 19);
+        // Rows of removed or moved ranks left behind in the runs of four, and ranks without theirs.
+        EXPECT_GT(orphanCount(), 0);
+        testing::LogCapture log;
+        auto store = open();
+        store->syncVoid([] {});  // filled on the write queue
+        EXPECT_TRUE(log.contains("INFO", "Clipboard search index was written by an earlier release"));
+        EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
+        EXPECT_EQ(orphanCount(), 0);
+        EXPECT_EQ(staleSignatures(), 0);
+        expectEveryAddressFound(*store);
+        // This layout's own writes keep it whole: the next open has nothing to fill.
+        store->upsert(document("entry-999", address(999), 50'000));
+        stored.insert(999);
+        store.reset();
+        store = open();
+        store->syncVoid([] {});
+        EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
+        expectEveryAddressFound(*store);
+        stored.erase(999);
+        store->deleteDocuments({"entry-999"});
+        // A rebuild keeps the file telling the next write of another release.
+        if (round == 1) {
+            std::vector<ClipboardSearchIndexDocument> all;
+            for (const int i : stored)
+                all.push_back(document("entry-" + std::to_string(i), address(i), 1000 + i));
+            store->rebuild(all);
+        }
+    }
+}
+
+TEST_F(SQLiteClipboardSearchIndexStoreTest, AFileOfALaterLayoutIsReindexedAndMarkedAsThisLayouts) {
+    {
+        auto store = open();
+        store->upsert(document("a", "mail a@example.org", 10));
+    }
+    // A later release's own mark: this build does not know which of its tables it wrote.
+    testing::runRawSql(path_, "PRAGMA user_version = 5;");
+    testing::LogCapture log;
+    auto store = open();
+    store->syncVoid([] {});
+    EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
+    EXPECT_EQ(number("PRAGMA user_version;"), 4);
+    EXPECT_EQ(store->search(ClipboardSearchQueryText("a@example."), {}, 10, 0).items.size(), 1u);
 }
 
 TEST_F(SQLiteClipboardSearchIndexStoreTest, RanksFollowRecencyThroughInsertsBetweenNeighboursAndAccess) {
