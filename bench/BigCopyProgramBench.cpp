@@ -12,8 +12,6 @@
 // resident memory above idle once it is closed. QUORVANE_BENCH_PROGRAM names another build of the program to
 // measure (an earlier one, for comparison). Not a timing of the code: the figures are the result.
 
-#include <sqlite3.h>
-
 #include <QCoreApplication>
 #include <QProcess>
 #include <algorithm>
@@ -28,6 +26,7 @@
 #include <vector>
 
 #include "ProcessStatus.h"
+#include "ProgramHistoryFile.h"
 #include "ProgramSession.h"
 #include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "support/XvfbServer.h"
@@ -36,24 +35,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// Stored texts in the history file, -1 while it cannot be read.
-int storedTexts(const std::filesystem::path& history) {
-    sqlite3* db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(history.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 1000);
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM ClipboardHistoryContent WHERE imageData IS NULL;",
-                               -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            count = sqlite3_column_int(statement, 0);
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return count;
-}
 
 std::vector<int> sizesInMegabytes() {
     const char* text = std::getenv("QUORVANE_BENCH_SIZES_MB");
@@ -64,19 +45,13 @@ std::vector<int> sizesInMegabytes() {
 }
 
 void writeText(const std::filesystem::path& file, std::size_t bytes) {
-    std::ofstream out(file, std::ios::binary);
     // QUORVANE_BENCH_TEXT=chinese begins every line with Chinese, so the text's head gets its pinyin.
     const char* kind = std::getenv("QUORVANE_BENCH_TEXT");
     const std::string line =
         kind != nullptr && std::string(kind) == "chinese"
             ? "\u526a\u8d34\u677f\u5386\u53f2 the quick brown fox jumps over the lazy dog 0123456789\n"
             : "the quick brown fox jumps over the lazy dog while copying 0123456789\n";
-    std::size_t written = 0;
-    while (written + line.size() <= bytes) {
-        out << line;
-        written += line.size();
-    }
-    out << std::string(bytes - written, 'x');
+    bench::writeRepeatedLines(file, bytes, line);
 }
 
 bool measure(const std::string& display, int megabytes) {
@@ -108,7 +83,7 @@ bool measure(const std::string& display, int megabytes) {
             readLog();
             peak = std::max(peak, bench::statusKilobytes("VmRSS", pid) / 1024);
             if (Clock::now() < nextLook) continue;
-            if (storedTexts(history) >= count)
+            if (bench::storedTexts(history) >= count)
                 return std::chrono::duration<double>(Clock::now() - start).count();
             nextLook = Clock::now() + 20ms;
         }
@@ -129,7 +104,7 @@ bool measure(const std::string& display, int megabytes) {
         readLog();
         const double resident = bench::statusKilobytes("VmRSS", pid) / 1024;
         peak = std::max(peak, resident);
-        if (resident >= takenMegabytes || storedTexts(history) >= 1) break;
+        if (resident >= takenMegabytes || bench::storedTexts(history) >= 1) break;
     }
     const double madeAfter = std::chrono::duration<double>(Clock::now() - bigStart).count();
     QProcess nextCopier;

@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -91,13 +90,7 @@ public:
     void copy(const QString& type, const QByteArray& input) {
         owners_.push_back(bench::copyWithXclip(environment_, type, input));
     }
-    int longestWaitSince(qsizetype from) const {
-        static const QRegularExpression line("Main loop waited (\\d+) ms");
-        int longest = 0;
-        for (auto match = line.globalMatch(QString::fromUtf8(log_.mid(from))); match.hasNext();)
-            longest = std::max(longest, match.next().captured(1).toInt());
-        return longest;
-    }
+    int longestWaitSince(qsizetype from) const { return bench::longestMainLoopWait(log_, from); }
     qsizetype logSize() const { return log_.size(); }
     const QByteArray& log() const { return log_; }
 

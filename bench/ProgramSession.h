@@ -7,6 +7,8 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -65,6 +67,16 @@ inline std::filesystem::path freshSessionFolder(const std::string& name) {
     quorvane::JsonFileUserDefaults(directory / "config/Quorvane/settings.json")
         .set("DidCompleteOnboarding", true);
     return directory;
+}
+
+// The longest main-loop wait the program logged (with QUORVANE_LOG_MAIN_LOOP_WAITS) in `log` from byte `from`
+// on, in ms; 0 when it logged none (every wait under 50 ms).
+inline int longestMainLoopWait(const QByteArray& log, qsizetype from) {
+    static const QRegularExpression line("Main loop waited (\\d+) ms");
+    int longest = 0;
+    for (auto match = line.globalMatch(QString::fromUtf8(log.mid(from))); match.hasNext();)
+        longest = std::max(longest, match.next().captured(1).toInt());
+    return longest;
 }
 
 // Whether the private X server runs; says why not when it does not.
