@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
@@ -346,6 +347,49 @@ TEST_F(CentredPanelHandsDesktopTest, TypingReachesTheSearchFieldAfterClicksAnywh
         << "nothing was pasted";
     EXPECT_EQ(pasteboard_.string(), std::optional<std::string>("beta two"));
     EXPECT_FALSE(panel().isVisible());
+}
+
+// A 3 MB entry: the pane lays out its first megabyte with a notice under it. A click into the text, Ctrl+A
+// and Ctrl+C (held as a person holds them) copy the whole entry, and never the notice.
+TEST_F(CentredPanelHandsDesktopTest, SelectAllAndCopyInThePaneOfABigEntryCopiesAllOfItWithoutTheNotice) {
+    std::string big;
+    for (int line = 0; big.size() < 3'000'000; ++line)
+        big += "\u884c " + std::to_string(line) +
+               ": \u590d\u5236 \u00fcn\u00efcode \U0001F600 \u05E9\u05DC\u05D5\u05DD\n";
+    history_->entries.insert(history_->entries.begin(), testing::textEntry("big", "\u884c 0"));
+    ClipboardHistoryContentSnapshot content;
+    content.id = "big";
+    content.content = big;
+    history_->contents["big"] = content;
+
+    controller_->showPanel();
+    auto& detail = panel().detailView();
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            return list().state().items().size() == 4 &&
+                   detail.currentDisplayedItemId() == std::optional<std::string>("big") &&
+                   detail.leftOutNoticeLabel()->isVisible();
+        },
+        15s));
+    DesktopSession::processEventsFor(200ms);
+    const QString notice = detail.leftOutNoticeLabel()->text();
+    EXPECT_TRUE(notice.contains("3.0 MB")) << notice.toStdString();
+
+    QPlainTextEdit* text = detail.textView();
+    ASSERT_TRUE(input::click(text->mapToGlobal(QPoint(text->width() / 2, 20))));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return text->hasFocus(); }));
+    ASSERT_TRUE(input::holdKey("ctrl+a"));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return text->textCursor().hasSelection(); }));
+    ASSERT_TRUE(input::holdKey("ctrl+c"));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return pasteboard_.string().has_value(); }, 5s));
+    const std::string copied = pasteboard_.string().value_or("");
+    EXPECT_EQ(copied.size(), big.size());
+    EXPECT_TRUE(copied == big)
+        << "the copy differs from the entry from byte "
+        << std::distance(copied.begin(),
+                         std::mismatch(copied.begin(), copied.end(), big.begin(), big.end()).first);
+    EXPECT_EQ(copied.find(notice.toStdString()), std::string::npos);
+    EXPECT_TRUE(panel().isVisible()) << "copying a selection keeps the panel";
 }
 
 TEST_F(CentredPanelHandsDesktopTest, DraggingTheDividerLineMovesTheSplitNotTheWindowAndIsRestored) {

@@ -20,6 +20,7 @@
 #include "desktop/DesktopSession.h"
 #include "l10n/StandardAppLanguage.h"
 #include "panel/model/ClipboardDetailViewModel.h"
+#include "panel/model/ClipboardTextHead.h"
 #include "panel/support/FakeHistoryManager.h"
 #include "panel/support/PanelControllers.h"
 #include "panel/widgets/ClipboardDetailView.h"
@@ -269,10 +270,11 @@ TEST_P(ClipboardPanelScreenshotTest, LongEntry) {
     save("long");
 }
 
-// A copied text of megabytes shows its head, and at its end a line saying how much of it is shown.
-TEST_P(ClipboardPanelScreenshotTest, HugeEntryEndsWithWhatIsLeftOut) {
+// A copied text of megabytes shows its head, and under it, apart from the text, a notice saying how much of
+// it is shown.
+TEST_P(ClipboardPanelScreenshotTest, HugeEntryShowsWhatIsLeftOutApartFromTheText) {
     std::string huge;
-    while (huge.size() < 2 * ClipboardDetailViewModel::shownTextBytes)
+    while (huge.size() < 2 * ClipboardTextHead::shownBytes)
         huge += "a copied log line, 复制的日志行, number " + std::to_string(huge.size()) + "\n";
     addFirst("huge", "a copied log line", huge, clock_.now());
 
@@ -284,10 +286,16 @@ TEST_P(ClipboardPanelScreenshotTest, HugeEntryEndsWithWhatIsLeftOut) {
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return text->verticalScrollBar()->maximum() > 0; }));
     const QString shown = text->toPlainText();
     // In UTF-16 the head is no longer than its bytes; the whole text would be about twice that.
-    EXPECT_LT(shown.size(), static_cast<qsizetype>(ClipboardDetailViewModel::shownTextBytes) + 200);
-    EXPECT_TRUE(shown.endsWith(chinese_ ? QStringLiteral("复制或粘贴即可使用全文。")
-                                        : QStringLiteral("Copy or paste it to use all of it.")))
-        << shown.right(200).toStdString();
+    EXPECT_LT(shown.size(), static_cast<qsizetype>(ClipboardTextHead::shownBytes));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\n"))) << shown.right(200).toStdString();
+    QLabel* notice = detail.leftOutNoticeLabel();
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().endsWith(chinese_ ? QStringLiteral("复制或粘贴即可使用全文。")
+                                                 : QStringLiteral("Copy or paste it to use all of it.")))
+        << notice->text().toStdString();
+    // Drawn below the text, not over it, and whole.
+    EXPECT_GE(notice->mapTo(&detail, QPoint(0, 0)).y(), text->mapTo(&detail, QPoint(0, text->height())).y());
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
     text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
     DesktopSession::processEventsFor(std::chrono::milliseconds(150));
     save("huge-end");

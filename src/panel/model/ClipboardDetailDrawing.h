@@ -38,7 +38,10 @@ public:
     // A short text ("Loading...", a failure) in the text view.
     virtual void showMessage(const std::string& text) = 0;
     // A document the builder made, in the text view; `keepPosition` keeps the selection and scroll position.
-    virtual void showDocument(std::unique_ptr<ClipboardDetailDrawnContent> document, bool keepPosition) = 0;
+    // `leftOutNotice`, when not empty, says that the document is only the head of the text: it is drawn
+    // apart from the text and is never part of a selection. Every other show call takes it away.
+    virtual void showDocument(std::unique_ptr<ClipboardDetailDrawnContent> document, bool keepPosition,
+                              const std::string& leftOutNotice) = 0;
     // A picture the decoder made.
     virtual void showPicture(const ClipboardDetailDrawnContent& picture) = 0;
     // The placeholder with `text`, no picture and an empty metadata line.

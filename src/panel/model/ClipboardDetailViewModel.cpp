@@ -1,6 +1,5 @@
 #include "panel/model/ClipboardDetailViewModel.h"
 
-#include <array>
 #include <iostream>
 #include <utility>
 
@@ -9,6 +8,7 @@
 #include "classification/formatting/SyntaxHighlighting.h"
 #include "l10n/L10n.h"
 #include "panel/model/ClipboardDetailMetadata.h"
+#include "panel/model/ClipboardTextHead.h"
 
 namespace quorvane {
 namespace {
@@ -28,11 +28,15 @@ struct ClipboardDetailViewModel::RenderedText {
     std::uint64_t token = 0;
     std::u16string query;
     std::shared_ptr<const ClipboardDetailPreparedText> prepared;
+    // The text the prepared head was taken from, and the head's length in bytes.
+    std::shared_ptr<const std::string> whole;
+    std::size_t headBytes = 0;
+    std::string leftOutNotice;
     std::unique_ptr<ClipboardDetailDrawnContent> document;
     // Set by a formatting job: its result, or none when it failed.
     bool fromFormatting = false;
     std::uint64_t formattingToken = 0;
-    std::shared_ptr<const ColoredText> formatted;
+    std::shared_ptr<const FormattedText> formatted;
 };
 
 ClipboardDetailViewModel::ClipboardDetailViewModel(ClipboardDetailDrawing& drawing, MainQueue& mainQueue,
@@ -53,21 +57,37 @@ ClipboardDetailViewModel::~ClipboardDetailViewModel() {
 
 std::optional<std::string> ClipboardDetailViewModel::formattedPlainText() const {
     if (!isFormatted_ || !formattedText_) return std::nullopt;
-    return formattedText_->text;
+    return formattedText_->whole;
 }
 
-std::string ClipboardDetailViewModel::shownText(std::string_view text, AppLanguage language) {
-    if (text.size() <= shownTextBytes) return std::string(text);
-    std::size_t end = shownTextBytes;
-    // Back to the start of a character: continuation bytes are 10xxxxxx.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    std::string shown(text.substr(0, end));
-    shown += "\n\n";
-    const std::string shownSize = ClipboardDetailMetadata::byteCountText(end, language);
-    const std::string wholeSize = ClipboardDetailMetadata::byteCountText(text.size(), language);
-    const std::array<L10nArgument, 2> sizes{L10nArgument(shownSize), L10nArgument(wholeSize)};
-    shown += L10n::textIn(language, L10nKey::detailTextCutShort, sizes);
-    return shown;
+std::u16string ClipboardDetailViewModel::selectedText(std::size_t displayStart,
+                                                      std::size_t displayEnd) const {
+    if (!prepared_ || displayStart >= displayEnd) return {};
+    std::u16string text = prepared_->originalText(displayStart, displayEnd);
+    const bool reachesTheCut = displayEnd >= prepared_->displayText.size();
+    if (reachesTheCut && shownWhole_ && shownHeadBytes_ < shownWhole_->size()) {
+        text += utf16FromUtf8(std::string_view(*shownWhole_).substr(shownHeadBytes_));
+    }
+    return text;
+}
+
+void ClipboardDetailViewModel::prepare(RenderedText& rendered, std::shared_ptr<const std::string> whole,
+                                       std::string_view head, const ColoredText* colors,
+                                       AppLanguage language) {
+    rendered.prepared = std::make_shared<const ClipboardDetailPreparedText>(
+        colors ? ClipboardDetailPreparedText::colored(*colors, rendered.query)
+               : ClipboardDetailPreparedText::plain(head, rendered.query));
+    rendered.headBytes = head.size();
+    if (head.size() < whole->size()) {
+        rendered.leftOutNotice = ClipboardTextHead::leftOutNotice(head.size(), whole->size(), language);
+    }
+    rendered.whole = std::move(whole);
+}
+
+void ClipboardDetailViewModel::forgetShownText() {
+    prepared_.reset();
+    shownWhole_.reset();
+    shownHeadBytes_ = 0;
 }
 
 void ClipboardDetailViewModel::showItem(const ClipboardHistoryIndexSnapshot& item,
@@ -131,7 +151,7 @@ void ClipboardDetailViewModel::showEmptyState() {
     resetFormatting();
     ++renderToken_;
     shown_.reset();
-    prepared_.reset();
+    forgetShownText();
     labelItem_.reset();
     metadataText_.reset();
     screen_ = Screen::placeholder;
@@ -168,7 +188,7 @@ void ClipboardDetailViewModel::display(
                     renderText(false);
                     return;
                 }
-                prepared_.reset();
+                forgetShownText();
                 screen_ = Screen::picture;
                 drawing_.showPicture(*picture);
             });
@@ -181,7 +201,7 @@ void ClipboardDetailViewModel::display(
 
 void ClipboardDetailViewModel::showMessage(const std::string& text) {
     ++renderToken_;
-    prepared_.reset();
+    forgetShownText();
     screen_ = Screen::text;
     drawing_.showMessage(text);
 }
@@ -212,10 +232,15 @@ void ClipboardDetailViewModel::renderText(bool keepPosition) {
     const AppLanguage language = AppLanguage::current();
     renderQueue_->async([=, this, main = &mainQueue_]() mutable {
         if (!alive->load()) return;
-        rendered->prepared = std::make_shared<const ClipboardDetailPreparedText>(
-            formatted
-                ? ClipboardDetailPreparedText::colored(*formatted, rendered->query)
-                : ClipboardDetailPreparedText::plain(shownText(content->content, language), rendered->query));
+        if (formatted) {
+            prepare(*rendered, std::shared_ptr<const std::string>(formatted, &formatted->whole),
+                    formatted->head.text, &formatted->head, language);
+        } else {
+            const std::string& text = content->content;
+            prepare(*rendered, std::shared_ptr<const std::string>(content, &text),
+                    std::string_view(text).substr(0, ClipboardTextHead::bytesEndingALine(text)), nullptr,
+                    language);
+        }
         rendered->document = build(*rendered->prepared);
         // Handed over whole: a document the main thread leaves unused must be freed there, not here.
         postWhileAlive(*main, alive, [this, rendered = std::move(rendered), keepPosition] {
@@ -242,8 +267,10 @@ void ClipboardDetailViewModel::applyRendered(const std::shared_ptr<RenderedText>
     }
     if (rendered->token != renderToken_ || !rendered->document) return;
     prepared_ = rendered->prepared;
+    shownWhole_ = rendered->whole;
+    shownHeadBytes_ = rendered->headBytes;
     screen_ = Screen::text;
-    drawing_.showDocument(std::move(rendered->document), keepPosition);
+    drawing_.showDocument(std::move(rendered->document), keepPosition, rendered->leftOutNotice);
 }
 
 void ClipboardDetailViewModel::freeOnWorker(std::unique_ptr<ClipboardDetailDrawnContent> document) {
@@ -280,17 +307,25 @@ void ClipboardDetailViewModel::startFormatting() {
     rendered->query = utf16FromUtf8(state_.highlightQuery());
     auto build = drawing_.makeDocumentBuilder();
     auto alive = alive_;
+    const AppLanguage language = AppLanguage::current();
     renderQueue_->async([=, this, main = &mainQueue_]() mutable {
         if (!alive->load()) return;
+        std::shared_ptr<FormattedText> formatted;
         try {
-            rendered->formatted =
-                std::make_shared<const ColoredText>(highlighter->formatAndHighlight(content->content));
+            formatted = std::make_shared<FormattedText>();
+            formatted->whole = highlighter->format(content->content);
+            // Only the head that is laid out is coloured: the colours of a whole 10 MB JSON text take
+            // hundreds of megabytes. A head ending a line colours as it would within the whole text.
+            const std::string_view whole = formatted->whole;
+            formatted->head =
+                highlighter->highlight(whole.substr(0, ClipboardTextHead::bytesEndingALine(whole)));
+            rendered->formatted = formatted;
         } catch (const std::exception& error) {
             std::cout << "[ClipboardDetailView] Formatting failed: " << error.what() << std::endl;
         }
         if (rendered->formatted) {
-            rendered->prepared = std::make_shared<const ClipboardDetailPreparedText>(
-                ClipboardDetailPreparedText::colored(*rendered->formatted, rendered->query));
+            prepare(*rendered, std::shared_ptr<const std::string>(formatted, &formatted->whole),
+                    formatted->head.text, &formatted->head, language);
             rendered->document = build(*rendered->prepared);
         }
         postWhileAlive(*main, alive,

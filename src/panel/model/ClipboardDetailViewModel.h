@@ -2,11 +2,13 @@
 
 // The logic of the centred panel's preview pane: the selected entry's text with the search terms
 // highlighted (or, for JSON, JSON Lines and SQL, its formatted and coloured form), or its picture, and the
-// metadata line below. It owns the pane's two worker queues: one folds, formats and highlights the text and
-// has the drawing build its document (or decode the picture), and frees replaced documents; the other
-// composes the metadata. Results come back through the main queue carrying tokens and are dropped once the
-// pane has moved on, so a 1 MB entry never holds up the main thread; the bookkeeping of what is shown and
-// loading lives in ClipboardDetailLoadState. ClipboardDetailView draws what it says. Main thread only.
+// metadata line below. Of a big text only a head is laid out (ClipboardTextHead), with a notice the drawing
+// shows apart from the text; copying a selection that reaches the head's end takes the whole text. It owns
+// the pane's two worker queues: one folds, formats and highlights the text and has the drawing build its
+// document (or decode the picture), and frees replaced documents; the other composes the metadata. Results
+// come back through the main queue carrying tokens and are dropped once the pane has moved on, so a 1 MB
+// entry never holds up the main thread; the bookkeeping of what is shown and loading lives in
+// ClipboardDetailLoadState. ClipboardDetailView draws what it says. Main thread only.
 
 #include <atomic>
 #include <cstdint>
@@ -61,17 +63,17 @@ public:
     // A document the drawing no longer shows: freeing a large one takes long, so the render queue does it.
     void freeOnWorker(std::unique_ptr<ClipboardDetailDrawnContent> document);
 
-    // A text is shown up to this many bytes, ended at a whole character, with a line saying the rest is left
-    // out: a text of hundreds of megabytes would take gigabytes to lay out.
-    static constexpr std::size_t shownTextBytes = 1'048'576;
-    // `text` as the pane shows it: whole up to shownTextBytes, else its head and the line saying so.
-    static std::string shownText(std::string_view text, AppLanguage language);
-
     bool isFormatted() const { return isFormatted_; }
     // The id of the entry on screen; none while the placeholder shows.
     const std::optional<std::string>& currentDisplayedItemId() const { return state_.displayedItemId(); }
-    // The formatted form's text while the formatted form is on screen; none otherwise.
+    // The whole formatted text while the formatted form is on screen (of a big text only its head is laid
+    // out); none otherwise.
     std::optional<std::string> formattedPlainText() const;
+    // What a selection between two offsets of the shown document stands for: the text between them without
+    // the breaks added to cut long lines. Of a text shown only in part (its head laid out, the rest said in a
+    // notice), a selection that reaches the end of the head runs on to the end of the whole text, so
+    // selecting all copies the entry. Empty when no entry's text is shown.
+    std::u16string selectedText(std::size_t displayStart, std::size_t displayEnd) const;
     // Whether an entry's content is shown (its text, its picture, or a picture's text while it decodes).
     bool hasShownEntry() const { return shown_.has_value(); }
     Screen screen() const { return screen_; }
@@ -86,6 +88,11 @@ private:
         std::shared_ptr<const ClipboardHistoryContentSnapshot> content;
     };
     struct RenderedText;
+    // A formatted text: the whole of it, for copying, and the head that is laid out, coloured.
+    struct FormattedText {
+        std::string whole;
+        ColoredText head;
+    };
 
     void resetFormatting();
     void display(const ClipboardHistoryIndexSnapshot& item,
@@ -95,6 +102,11 @@ private:
     void showLoading();
     // Prepares the shown text (formatted when available) on the worker and puts it on screen.
     void renderText(bool keepPosition);
+    // Fills in what `rendered` shows: `head`, the first bytes of `whole`, highlighted for its query (coloured
+    // when `colors` are given), and the notice when it is not all of it. Runs on the render queue.
+    static void prepare(RenderedText& rendered, std::shared_ptr<const std::string> whole,
+                        std::string_view head, const ColoredText* colors, AppLanguage language);
+    void forgetShownText();
     void applyRendered(const std::shared_ptr<RenderedText>& rendered, bool keepPosition);
     void startFormatting();
     void requestMetadata();
@@ -109,8 +121,11 @@ private:
     std::optional<Shown> shown_;
     std::optional<std::string> metadataText_;
     bool isFormatted_ = false;
-    std::shared_ptr<const ColoredText> formattedText_;
+    std::shared_ptr<const FormattedText> formattedText_;
+    // The text on screen: prepared from the first shownHeadBytes_ of shownWhole_.
     std::shared_ptr<const ClipboardDetailPreparedText> prepared_;
+    std::shared_ptr<const std::string> shownWhole_;
+    std::size_t shownHeadBytes_ = 0;
     std::uint64_t renderToken_ = 0;
     // Cleared when the model goes, so queued work stops early and late results are dropped.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);

@@ -20,6 +20,7 @@
 #include "base/SerialQueue.h"
 #include "l10n/L10n.h"
 #include "panel/model/ClipboardDetailImageLayout.h"
+#include "panel/widgets/LeftOutTextNotice.h"
 #include "panel/widgets/ParagraphDirectionLayout.h"
 #include "platform/linux/qt/QtMainQueue.h"
 #include "ui/ElidedLabel.h"
@@ -213,7 +214,8 @@ ClipboardDetailView::ClipboardDetailView(QWidget* parent)
     layout->setSpacing(6);
 
     stack_ = new QStackedWidget(this);
-    textView_ = new QPlainTextEdit(stack_);
+    textView_ = new ClipboardDetailTextView(stack_);
+    textView_->selectionText = [this] { return selectedText(); };
     textView_->setReadOnly(true);
     textView_->setFrameShape(QFrame::NoFrame);
     textView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -249,6 +251,9 @@ ClipboardDetailView::ClipboardDetailView(QWidget* parent)
     stack_->addWidget(placeholder_);
     layout->addWidget(stack_, 1);
 
+    leftOutNotice_ = new LeftOutTextNotice(this);
+    layout->addWidget(leftOutNotice_);
+
     metadataLabel_ = new ElidedLabel(this);
     metadataLabel_->setAlignment(Qt::AlignCenter);
     metadataLabel_->setFixedHeight(22);
@@ -265,6 +270,10 @@ ClipboardDetailView::ClipboardDetailView(QWidget* parent)
 
 ClipboardDetailView::~ClipboardDetailView() = default;
 
+QLabel* ClipboardDetailView::leftOutNoticeLabel() const {
+    return leftOutNotice_;
+}
+
 bool ClipboardDetailView::isShowingPlaceholder() const {
     return stack_->currentWidget() == placeholder_;
 }
@@ -279,6 +288,7 @@ QSize ClipboardDetailView::shownImagePixels() const {
 
 void ClipboardDetailView::showPlaceholder(const std::string& text) {
     metadataLabel_->setFullText(QString());
+    leftOutNotice_->setNotice(QString());
     imageCanvas_->clear();
     placeholder_->setText(QString::fromStdString(text));
     stack_->setCurrentWidget(placeholder_);
@@ -291,6 +301,7 @@ void ClipboardDetailView::showMetadataLine(const std::string& text) {
 void ClipboardDetailView::showMessage(const std::string& text) {
     // Another entry's picture must not come back with the image page.
     imageCanvas_->clear();
+    leftOutNotice_->setNotice(QString());
     auto* document = new QTextDocument(textView_);
     document->setDocumentLayout(new ParagraphDirectionLayout(document));
     document->setDefaultFont(textView_->font());
@@ -301,14 +312,16 @@ void ClipboardDetailView::showMessage(const std::string& text) {
 }
 
 void ClipboardDetailView::showPicture(const ClipboardDetailDrawnContent& picture) {
+    leftOutNotice_->setNotice(QString());
     imageCanvas_->setImage(static_cast<const DetailPicture&>(picture).image);
     stack_->setCurrentWidget(imageArea_);
     imageCanvas_->relayout();
     emit contentDisplayed();
 }
 
-void ClipboardDetailView::showDocument(std::unique_ptr<ClipboardDetailDrawnContent> built,
-                                       bool keepPosition) {
+void ClipboardDetailView::showDocument(std::unique_ptr<ClipboardDetailDrawnContent> built, bool keepPosition,
+                                       const std::string& leftOutNotice) {
+    leftOutNotice_->setNotice(QString::fromStdString(leftOutNotice));
     // Positions, not a cursor: a cursor on the old document would still be in its list when the worker
     // deletes it, and the worker's destructor and ours would change that list at once.
     int oldAnchor = 0;
@@ -387,11 +400,11 @@ ClipboardDetailDrawing::PixelSizeReader ClipboardDetailView::makePixelSizeReader
 QString ClipboardDetailView::selectedText() const {
     const QTextCursor cursor = textView_->textCursor();
     if (!cursor.hasSelection()) return {};
-    const ClipboardDetailPreparedText* prepared = model_->shownPreparedText();
-    if (!prepared) return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    const std::u16string text = prepared->originalText(static_cast<std::size_t>(cursor.selectionStart()),
-                                                       static_cast<std::size_t>(cursor.selectionEnd()));
-    return qstring(text);
+    if (!model_->shownPreparedText()) {
+        return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
+    return qstring(model_->selectedText(static_cast<std::size_t>(cursor.selectionStart()),
+                                        static_cast<std::size_t>(cursor.selectionEnd())));
 }
 
 bool ClipboardDetailView::selectAllText() {

@@ -18,6 +18,7 @@
 #include "panel/model/ClipboardDetailDrawing.h"
 #include "panel/model/ClipboardDetailLoadState.h"
 #include "panel/model/ClipboardDetailViewModel.h"
+#include "panel/widgets/ClipboardDetailTextView.h"
 #include "platform/Clock.h"
 
 class QLabel;
@@ -30,6 +31,7 @@ namespace quorvane {
 
 class ElidedLabel;
 class ClipboardDetailImageCanvas;
+class LeftOutTextNotice;
 class QtMainQueue;
 
 class ClipboardDetailView : public QWidget, private ClipboardDetailDrawing {
@@ -64,7 +66,8 @@ public:
     // The formatted form's text while the formatted form is on screen; none otherwise.
     std::optional<std::string> formattedPlainText() const { return model_->formattedPlainText(); }
 
-    // The selected text as stored (without the breaks added to cut long lines); empty when none.
+    // The selected text as stored (without the breaks added to cut long lines; a selection reaching the end
+    // of a text shown only in part runs on to its end); empty when none.
     QString selectedText() const;
     // Selects the whole text; false when no text is shown.
     bool selectAllText();
@@ -73,6 +76,8 @@ public:
     QPlainTextEdit* textView() const { return textView_; }
     ElidedLabel* metadataLabel() const { return metadataLabel_; }
     QLabel* placeholderLabel() const { return placeholder_; }
+    // The notice under a text shown only in part; hidden otherwise.
+    QLabel* leftOutNoticeLabel() const;
     bool isShowingPlaceholder() const;
     bool isShowingImage() const;
     // The pixel size the shown picture was decoded at (empty when none is shown).
@@ -89,7 +94,8 @@ protected:
 
 private:
     void showMessage(const std::string& text) override;
-    void showDocument(std::unique_ptr<ClipboardDetailDrawnContent> document, bool keepPosition) override;
+    void showDocument(std::unique_ptr<ClipboardDetailDrawnContent> document, bool keepPosition,
+                      const std::string& leftOutNotice) override;
     void showPicture(const ClipboardDetailDrawnContent& picture) override;
     void showPlaceholder(const std::string& text) override;
     void showMetadataLine(const std::string& text) override;
@@ -101,10 +107,11 @@ private:
     void setDocument(QTextDocument* document);
 
     QStackedWidget* stack_ = nullptr;
-    QPlainTextEdit* textView_ = nullptr;
+    ClipboardDetailTextView* textView_ = nullptr;
     QScrollArea* imageArea_ = nullptr;
     ClipboardDetailImageCanvas* imageCanvas_ = nullptr;
     QLabel* placeholder_ = nullptr;
+    LeftOutTextNotice* leftOutNotice_ = nullptr;
     ElidedLabel* metadataLabel_ = nullptr;
 
     SystemClock clock_;

@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "classification/formatting/SyntaxHighlighting.h"
 #include "panel/model/ClipboardDetailViewModel.h"
+#include "panel/model/ClipboardTextHead.h"
 #include "panel/support/PanelTestEntries.h"
 #include "platform/memory/FakeClock.h"
 #include "platform/memory/ManualJobQueue.h"
@@ -32,21 +34,26 @@ public:
     void showMessage(const std::string& text) override {
         replaceDocument(nullptr);
         message = text;
+        notice.clear();
         screen = "message";
     }
-    void showDocument(std::unique_ptr<ClipboardDetailDrawnContent> built, bool keepPosition) override {
+    void showDocument(std::unique_ptr<ClipboardDetailDrawnContent> built, bool keepPosition,
+                      const std::string& leftOutNotice) override {
         replaceDocument(std::move(built));
         ++documentsShown;
         keptPosition = keepPosition;
+        notice = leftOutNotice;
         screen = "document";
     }
     void showPicture(const ClipboardDetailDrawnContent& picture) override {
         pictureBytes = static_cast<const RecordedPicture&>(picture).bytes;
+        notice.clear();
         screen = "picture";
     }
     void showPlaceholder(const std::string& text) override {
         placeholder = text;
         metadata.clear();
+        notice.clear();
         screen = "placeholder";
     }
     void showMetadataLine(const std::string& text) override { metadata = text; }
@@ -82,6 +89,7 @@ public:
     std::string message;
     std::string placeholder;
     std::string metadata;
+    std::string notice;
     std::vector<std::uint8_t> pictureBytes;
     bool keptPosition = false;
     bool decodable = true;
@@ -165,32 +173,76 @@ TEST_F(ClipboardDetailViewModelTest, PlaceholderStaysWhenALateLoadArrives) {
     EXPECT_EQ(drawing.builds, 0);
 }
 
-// A huge text is laid out only up to a head that ends on a whole character, and says what is left out;
-// a text at the bound is shown whole.
-TEST_F(ClipboardDetailViewModelTest, AHugeTextShowsItsHeadAndSaysTheRestIsLeftOut) {
-    constexpr std::size_t bound = ClipboardDetailViewModel::shownTextBytes;
-    const std::string atBound(bound, 'a');
-    EXPECT_EQ(ClipboardDetailViewModel::shownText(atBound, AppLanguage::english), atBound);
+// A huge text is laid out only up to a head that ends on a whole character, with a notice apart from it;
+// a selection copies what it covers, and one that reaches the head's end runs on to the end of the entry.
+TEST_F(ClipboardDetailViewModelTest, AHugeTextShowsItsHeadAndCopiesWholeFromASelectionReachingItsEnd) {
+    constexpr std::size_t bound = ClipboardTextHead::shownBytes;
+    contents["bound"] = textContent("bound", std::string(bound, 'a'));
+    model->showItem(detailEntry("bound"), "");
+    settle();
+    EXPECT_EQ(drawing.notice, "") << "a text at the bound is shown whole";
+    EXPECT_EQ(drawing.shownPrepared()->addedBreaks.size() + bound, drawing.shownText().size());
 
     // A three-byte character straddles the bound: it goes whole to the part left out.
     std::string huge(bound - 1, 'a');
     huge += "\u4e2d";
     huge += std::string(3 * bound, 'b');
-    const std::string english = ClipboardDetailViewModel::shownText(huge, AppLanguage::english);
-    EXPECT_EQ(english.substr(0, bound - 1), huge.substr(0, bound - 1));
-    EXPECT_EQ(english.substr(bound - 1, 2), "\n\n");
-    EXPECT_NE(english.find("Only the first 1.0 MB of this text (4.2 MB) is shown here."), std::string::npos)
-        << english.substr(bound - 1);
-    const std::string chinese = ClipboardDetailViewModel::shownText(huge, AppLanguage::simplifiedChinese);
-    EXPECT_NE(chinese.find("\u590d\u5236\u6216\u7c98\u8d34"), std::string::npos) << chinese.substr(bound - 1);
-
     contents["huge"] = textContent("huge", huge);
     model->showItem(detailEntry("huge"), "");
     settle();
     ASSERT_EQ(drawing.screen, "document");
-    // Long lines are broken for layout, which adds a little.
-    EXPECT_LT(drawing.shownText().size(), bound + bound / 100);
-    EXPECT_EQ(drawing.shownText().substr(0, 3), u"aaa");
+    EXPECT_EQ(drawing.notice,
+              "Only the first 1.0 MB of this text (4.2 MB) is shown here. Copy or paste it to use "
+              "all of it.");
+    const ClipboardDetailPreparedText& prepared = *drawing.shownPrepared();
+    const std::size_t shown = prepared.displayText.size();
+    EXPECT_EQ(prepared.originalText(0, shown), utf16FromUtf8(huge.substr(0, bound - 1)))
+        << "the notice is no part of the text";
+
+    EXPECT_EQ(model->selectedText(0, shown), utf16FromUtf8(huge)) << "select all copies the entry";
+    EXPECT_EQ(model->selectedText(shown - 5, shown + 1), utf16FromUtf8(huge.substr(bound - 6)));
+    EXPECT_EQ(model->selectedText(10, 20), std::u16string(10, u'a'));
+    EXPECT_EQ(model->selectedText(20, 20), u"");
+
+    model->showEmptyState();
+    EXPECT_EQ(drawing.notice, "");
+    EXPECT_EQ(model->selectedText(0, shown), u"") << "nothing shown, nothing selected";
+}
+
+// The formatted form of a big JSON text: the whole text is formatted (copy takes it), only its head is
+// coloured and laid out, cut between two lines, and a selection reaching the cut copies the formatted rest.
+TEST_F(ClipboardDetailViewModelTest, ABigFormattedTextLaysOutAColouredHeadAndCopiesTheWholeFormattedText) {
+    std::string json = "[";
+    for (int i = 0; json.size() < 2 * ClipboardTextHead::shownBytes; ++i) {
+        json += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) +
+                R"(,"name":"\u00e9l\u00e8ve",)" + R"("tags":["a","b"],"ok":true})";
+    }
+    json += "]";
+    contents["j"] = textContent("j", json);
+    model->showItem(detailEntry("j", "json"), "");
+    settle();
+    model->formatButtonTapped();
+    settle();
+    ASSERT_TRUE(model->isFormatted());
+    const auto whole = model->formattedPlainText();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(*whole, SyntaxHighlighting::makeHighlighter(ClipboardSystemClassification::json)->format(json));
+
+    const ClipboardDetailPreparedText& prepared = *drawing.shownPrepared();
+    const std::string head = utf8FromUtf16(prepared.originalText(0, prepared.displayText.size()));
+    ASSERT_LE(head.size(), ClipboardTextHead::shownBytes);
+    EXPECT_GT(head.size(), ClipboardTextHead::shownBytes - 65'536);
+    EXPECT_TRUE(whole->starts_with(head));
+    EXPECT_EQ(head.back(), '\n') << "cut between two lines";
+    EXPECT_NE(drawing.notice.find("Only the first"), std::string::npos);
+    // The head's colours are those of the same lines in the whole text.
+    const ColoredText colored =
+        SyntaxHighlighting::makeHighlighter(ClipboardSystemClassification::json)->highlight(*whole);
+    ASSERT_FALSE(prepared.colorRuns.empty());
+    const ClipboardDetailColorRun& last = prepared.colorRuns.back();
+    const std::size_t lastByte = utf8FromUtf16(prepared.originalText(0, last.span.start)).size();
+    EXPECT_EQ(colored.colorAt(lastByte), last.color);
+    EXPECT_EQ(model->selectedText(0, prepared.displayText.size()), utf16FromUtf8(*whole));
 }
 
 // The worker may fall behind the keys: only the entry selected last reaches the screen, and the documents
