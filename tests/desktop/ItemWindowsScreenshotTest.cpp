@@ -142,6 +142,29 @@ TEST_P(ItemWindowsScreenshotTest, PinWindowOfALongText) {
     save(*window, "pin-long");
 }
 
+// A text of megabytes: the editor holds its head, and a notice under it says how much of it is there.
+TEST_P(ItemWindowsScreenshotTest, PinWindowOfAHugeText) {
+    ClipboardHistoryContentSnapshot content;
+    for (int line = 1; content.content.size() < 2'500'000; ++line)
+        content.content += std::to_string(line) + (chinese ? ". 第二季度报告的数字已核对\n"
+                                                           : ". checked figures of the second quarter\n");
+    PinWindow* window = pin(ClipboardContentType::text, content);
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return window->isVisible() && !window->isLoadingText(); }, std::chrono::seconds(15)));
+    QLabel* notice = window->leftOutNotice();
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().endsWith(chinese ? QStringLiteral("复制或粘贴即可使用全文。")
+                                                : QStringLiteral("Copy or paste it to use all of it.")))
+        << notice->text().toStdString();
+    // Below the text and whole, in a window of the default size.
+    const QPlainTextEdit* editor = window->textEditor();
+    EXPECT_GE(notice->mapTo(window, QPoint(0, 0)).y(),
+              editor->mapTo(window, QPoint(0, editor->height())).y());
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    DesktopSession::processEventsFor(std::chrono::milliseconds(100));
+    save(*window, "pin-huge");
+}
+
 TEST_P(ItemWindowsScreenshotTest, PinWindowOfAnImage) {
     ClipboardHistoryContentSnapshot content;
     content.imageData = receiptPicture();

@@ -77,7 +77,7 @@ std::filesystem::path ClipboardItemActions::temporaryDirectory() const {
 }
 
 void ClipboardItemActions::fetchContent(const ClipboardItemActionOrigin& origin, const std::string& id,
-                                        std::function<void(const ClipboardHistoryContentSnapshot&)> then) {
+                                        std::function<void(ClipboardHistoryContentSnapshot&)> then) {
     std::weak_ptr<char> alive = lifetime_;
     dependencies_.viewModel.clipboardHistoryManager()->getContentSnapshotById(
         id,
@@ -277,14 +277,16 @@ void ClipboardItemActions::writeChosenFile(const ClipboardItemActionOrigin& orig
 
 void ClipboardItemActions::pinItem(const ClipboardItemActionOrigin& origin,
                                    const ClipboardHistoryIndexSnapshot& entry) {
-    fetchContent(origin, entry.id, [this, origin, entry](const ClipboardHistoryContentSnapshot& content) {
+    fetchContent(origin, entry.id, [this, origin, entry](ClipboardHistoryContentSnapshot& content) {
         hidePanel(origin);
-        if (PinWindowPresenting* window = makePinWindow(entry, content)) window->present();
+        auto shared = std::make_shared<const ClipboardHistoryContentSnapshot>(std::move(content));
+        if (PinWindowPresenting* window = makePinWindow(entry, std::move(shared))) window->present();
         Logger::info("Pinned item: " + entry.id, origin.logCategory);
     });
 }
-PinWindowPresenting* ClipboardItemActions::makePinWindow(const ClipboardHistoryIndexSnapshot& entry,
-                                                         const ClipboardHistoryContentSnapshot& content) {
+PinWindowPresenting* ClipboardItemActions::makePinWindow(
+    const ClipboardHistoryIndexSnapshot& entry,
+    std::shared_ptr<const ClipboardHistoryContentSnapshot> content) {
     if (!dependencies_.pinWindowFactory) return nullptr;
     std::weak_ptr<char> alive = lifetime_;
     ClipboardPanelViewModel* viewModel = &dependencies_.viewModel;
@@ -295,7 +297,7 @@ PinWindowPresenting* ClipboardItemActions::makePinWindow(const ClipboardHistoryI
         if (!alive.expired()) {
             const auto history = viewModel->clipboardHistoryManager();
             history->runWithCaptureSuspended(
-                [&] { written = viewModel->writeToPasteboard(entry, overrideText, content, false); });
+                [&] { written = viewModel->writeToPasteboard(entry, overrideText, *content, false); });
             if (written) {
                 viewModel->setErrorMessage(std::nullopt);
                 history->recordUsage(entry.id);

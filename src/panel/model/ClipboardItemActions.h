@@ -91,13 +91,13 @@ public:
 
     // A pin window for the entry whose Copy writes through the view model with capture suspended.
     PinWindowPresenting* makePinWindow(const ClipboardHistoryIndexSnapshot& entry,
-                                       const ClipboardHistoryContentSnapshot& content);
+                                       std::shared_ptr<const ClipboardHistoryContentSnapshot> content);
 
 private:
-    // Fetches the entry's content and calls `then` with it, unless the actions or the panel went away
-    // first; a missing content is logged and ends there.
+    // Fetches the entry's content and calls `then` with it (`then` may move it away), unless the actions or
+    // the panel went away first; a missing content is logged and ends there.
     void fetchContent(const ClipboardItemActionOrigin& origin, const std::string& id,
-                      std::function<void(const ClipboardHistoryContentSnapshot&)> then);
+                      std::function<void(ClipboardHistoryContentSnapshot&)> then);
     // Hands the written file to its default application; logs `openedLog` and the path when one took it,
     // else warns and tells the user.
     void openWithDefaultApplication(const ClipboardItemActionOrigin& origin,

@@ -4,6 +4,7 @@
 // by a factory from an entry, its content and the handler its Copy button calls. Main thread only.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,9 +27,9 @@ using PinCopyHandler =
     std::function<void(std::optional<std::string> overrideText, std::function<void(bool)> completion)>;
 
 // Makes a pin window, not yet shown. The window owns itself (closing it releases it), so the caller keeps
-// the pointer only to present it.
-using PinWindowFactory = std::function<PinWindowPresenting*(const ClipboardHistoryIndexSnapshot& entry,
-                                                            const ClipboardHistoryContentSnapshot& content,
-                                                            PinCopyHandler copyHandler)>;
+// the pointer only to present it. The content is shared, not copied: a pinned text may be tens of megabytes.
+using PinWindowFactory = std::function<PinWindowPresenting*(
+    const ClipboardHistoryIndexSnapshot& entry,
+    std::shared_ptr<const ClipboardHistoryContentSnapshot> content, PinCopyHandler copyHandler)>;
 
 }  // namespace quorvane

@@ -3,29 +3,46 @@
 #include <utility>
 
 #include "l10n/L10n.h"
+#include "panel/model/ClipboardTextHead.h"
 #include "platform/ImageFormat.h"
 
 namespace quorvane {
 
 PinWindowState::PinWindowState(const ClipboardHistoryIndexSnapshot& entry,
-                               const ClipboardHistoryContentSnapshot& content)
+                               std::shared_ptr<const ClipboardHistoryContentSnapshot> content)
     : contentType_(entry.contentType),
-      content_(content),
-      originalText_(content.content),
-      currentText_(content.content) {}
+      content_(std::move(content)),
+      headBytes_(ClipboardTextHead::editableBytes(content_->content)),
+      originalHead_(content_->content, 0, headBytes_),
+      currentHead_(originalHead_) {}
+
+std::string_view PinWindowState::leftOut() const {
+    return std::string_view(content_->content).substr(headBytes_);
+}
+
+std::string PinWindowState::originalText() const {
+    return originalHead_ + std::string(leftOut());
+}
+
+std::string PinWindowState::currentText() const {
+    return currentHead_ + std::string(leftOut());
+}
+
+std::string PinWindowState::leftOutNotice(AppLanguage language) const {
+    if (leftOut().empty()) return {};
+    return ClipboardTextHead::leftOutNotice(headBytes_, content_->content.size(), language);
+}
 
 void PinWindowState::textChanged(std::string text) {
-    currentText_ = std::move(text);
-    hasUnsavedChanges_ = currentText_ != originalText_;
+    currentHead_ = std::move(text);
 }
 
 void PinWindowState::textSaved() {
-    originalText_ = currentText_;
-    hasUnsavedChanges_ = false;
+    originalHead_ = currentHead_;
 }
 
 std::optional<std::string> PinWindowState::copyOverrideText() const {
-    if (isText() && hasUnsavedChanges_) return currentText_;
+    if (isText() && hasUnsavedChanges()) return currentText();
     return std::nullopt;
 }
 
@@ -39,7 +56,7 @@ ClipboardSavePanelRequest PinWindowState::saveRequest() const {
         return request;
     }
     const auto format =
-        content_.imageData ? ImageFormat::detect(*content_.imageData) : std::optional<ImageFormat>();
+        content_->imageData ? ImageFormat::detect(*content_->imageData) : std::optional<ImageFormat>();
     request.allowedContentType = ImageFormat::utTypeOf(format);
     request.suggestedName = "PinnedImage." + std::string(ImageFormat::fileExtensionOf(format));
     return request;

@@ -2,11 +2,17 @@
 
 // The rules of a pin window, without its widgets: the text as loaded or last saved against the text as
 // edited (the window is "dirty" while they differ), what Copy hands to the copy handler, what Save asks the
-// save panel, and whether closing must ask first. Image entries are never dirty. A plain value; main thread.
+// save panel, and whether closing must ask first. Image entries are never dirty. Of a big text the editor
+// holds only a head (ClipboardTextHead::editableBytes): edits change the head, and the text copied and saved
+// is the head as edited followed by the untouched rest. A plain value; main thread.
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "l10n/AppLanguage.h"
 #include "model/ClipboardContentType.h"
 #include "model/ClipboardHistoryContentSnapshot.h"
 #include "model/ClipboardHistoryIndexSnapshot.h"
@@ -18,16 +24,24 @@ namespace quorvane {
 class PinWindowState {
 public:
     PinWindowState(const ClipboardHistoryIndexSnapshot& entry,
-                   const ClipboardHistoryContentSnapshot& content);
+                   std::shared_ptr<const ClipboardHistoryContentSnapshot> content);
 
     ClipboardContentType contentType() const { return contentType_; }
     bool isText() const { return contentType_ == ClipboardContentType::text; }
-    const ClipboardHistoryContentSnapshot& content() const { return content_; }
-    const std::string& originalText() const { return originalText_; }
-    const std::string& currentText() const { return currentText_; }
-    bool hasUnsavedChanges() const { return hasUnsavedChanges_; }
+    const ClipboardHistoryContentSnapshot& content() const { return *content_; }
+    // The whole text as loaded or last saved, and as edited.
+    std::string originalText() const;
+    std::string currentText() const;
+    bool hasUnsavedChanges() const { return originalHead_ != currentHead_; }
 
-    // The editor's text changed (typing, undo, paste).
+    // The part of the text the editor holds (the whole text when it is short), as last edited.
+    const std::string& editorText() const { return currentHead_; }
+    // Bytes of the text after the editor's part; 0 when the editor holds all of it.
+    std::size_t leftOutBytes() const { return leftOut().size(); }
+    // The notice under a text the editor holds only in part; empty when it holds all of it.
+    std::string leftOutNotice(AppLanguage language) const;
+
+    // The editor's text changed (typing, undo, paste): `text` is all the editor holds.
     void textChanged(std::string text);
     // The current text was written to a file: it becomes the text the window compares against.
     void textSaved();
@@ -39,7 +53,7 @@ public:
     // when no format is recognised).
     ClipboardSavePanelRequest saveRequest() const;
     // Images and clean texts close at once; a dirty text asks to save first.
-    bool closesWithoutAsking() const { return !isText() || !hasUnsavedChanges_; }
+    bool closesWithoutAsking() const { return !isText() || !hasUnsavedChanges(); }
 
     // The window's own clipboard writer, for windows made without a copy handler: the override text as plain
     // text, else the stored text with its rich forms, or the image. Returns whether the clipboard was
@@ -49,11 +63,15 @@ public:
                                   const std::optional<std::string>& overrideText);
 
 private:
+    // The text after the editor's part, as stored: edits never reach it.
+    std::string_view leftOut() const;
+
     ClipboardContentType contentType_;
-    ClipboardHistoryContentSnapshot content_;
-    std::string originalText_;
-    std::string currentText_;
-    bool hasUnsavedChanges_ = false;
+    std::shared_ptr<const ClipboardHistoryContentSnapshot> content_;
+    std::size_t headBytes_ = 0;
+    // The editor's part as last saved (or loaded) and as edited.
+    std::string originalHead_;
+    std::string currentHead_;
 };
 
 }  // namespace quorvane

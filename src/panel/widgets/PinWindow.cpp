@@ -6,9 +6,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
+#include <QThread>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <mutex>
@@ -17,6 +20,7 @@
 #include "base/AtomicFile.h"
 #include "l10n/L10n.h"
 #include "panel/widgets/ClipboardDetailView.h"
+#include "panel/widgets/LeftOutTextNotice.h"
 #include "panel/widgets/LetterKey.h"
 #include "panel/widgets/SystemClipboardSavePanelPresenter.h"
 #include "platform/linux/qt/QtAlertPresenter.h"
@@ -80,16 +84,85 @@ private:
     bool decoding_;
 };
 
-// Plain text in, plain text out: rich text pasted from the clipboard arrives without its formatting.
+// Plain text in, plain text out: rich text pasted from the clipboard arrives without its formatting. A long
+// text's document is built on a worker (a megabyte takes tens of milliseconds), the view read-only and saying
+// "Loading..." meanwhile.
 class PinPlainTextView final : public QPlainTextEdit {
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    // Texts up to this size are put in at once.
+    static constexpr std::size_t loadedAtOnceBytes = 65'536;
+
+    explicit PinPlainTextView(QWidget* parent) : QPlainTextEdit(parent) { handoff_->view = this; }
+    ~PinPlainTextView() override {
+        const std::lock_guard lock(handoff_->mutex);
+        handoff_->view = nullptr;
+    }
+
+    // Shows `text` in the view's font, then calls `loaded` (at once for a short text). Loading the text is no
+    // edit: undo starts from the loaded text.
+    void load(const std::string& text, std::function<void()> loaded) {
+        if (text.size() <= loadedAtOnceBytes) {
+            setPlainText(QString::fromStdString(text));
+            document()->clearUndoRedoStacks();
+            loaded();
+            return;
+        }
+        loading_ = true;
+        loaded_ = std::move(loaded);
+        setReadOnly(true);
+        setPlaceholderText(QString::fromStdString(L10n::text(L10nKey::detailLoading)));
+        auto shared = std::make_shared<const std::string>(text);
+        const QFont shownFont = font();
+        const qreal margin = document()->documentMargin();
+        QThread* mainThread = QThread::currentThread();
+        QThreadPool::globalInstance()->start([handoff = handoff_, shared, shownFont, margin, mainThread] {
+            auto built = std::make_unique<QTextDocument>();
+            built->setUndoRedoEnabled(false);
+            built->setDocumentLayout(new QPlainTextDocumentLayout(built.get()));
+            built->setDefaultFont(shownFont);
+            built->setDocumentMargin(margin);
+            built->setPlainText(QString::fromStdString(*shared));
+            // Posted only while the view exists (it clears `view` under the lock as it goes); the event, and
+            // the document with it, dies with the view if it goes before it runs.
+            const std::lock_guard lock(handoff->mutex);
+            if (!handoff->view) return;
+            built->moveToThread(mainThread);
+            auto held = std::make_shared<std::unique_ptr<QTextDocument>>(std::move(built));
+            QMetaObject::invokeMethod(
+                handoff->view, [view = handoff->view, held] { view->documentBuilt(std::move(*held)); },
+                Qt::QueuedConnection);
+        });
+    }
+
+    bool isLoading() const { return loading_; }
 
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override { return source->hasText(); }
     void insertFromMimeData(const QMimeData* source) override {
         if (source->hasText()) insertPlainText(source->text());
     }
+
+private:
+    void documentBuilt(std::unique_ptr<QTextDocument> built) {
+        // The view deletes the empty document it made itself.
+        built->setParent(this);
+        setDocument(built.release());
+        document()->setUndoRedoEnabled(true);
+        setPlaceholderText(QString());
+        setReadOnly(false);
+        loading_ = false;
+        if (auto loaded = std::move(loaded_)) loaded();
+    }
+
+    // What the loading worker posts its document to.
+    struct Handoff {
+        std::mutex mutex;
+        PinPlainTextView* view = nullptr;
+    };
+
+    std::shared_ptr<Handoff> handoff_ = std::make_shared<Handoff>();
+    std::function<void()> loaded_;
+    bool loading_ = false;
 };
 
 }  // namespace
@@ -101,25 +174,32 @@ PinWindowServices PinWindowServices::desktop(Pasteboard& pasteboard) {
 }
 
 PinWindow* PinWindow::make(const ClipboardHistoryIndexSnapshot& entry,
+                           std::shared_ptr<const ClipboardHistoryContentSnapshot> content,
+                           PinCopyHandler copyHandler, const PinWindowServices& services) {
+    return new PinWindow(entry, std::move(content), std::move(copyHandler), services);
+}
+
+PinWindow* PinWindow::make(const ClipboardHistoryIndexSnapshot& entry,
                            const ClipboardHistoryContentSnapshot& content, PinCopyHandler copyHandler,
                            const PinWindowServices& services) {
-    return new PinWindow(entry, content, std::move(copyHandler), services);
+    return make(entry, std::make_shared<const ClipboardHistoryContentSnapshot>(content),
+                std::move(copyHandler), services);
 }
 
 PinWindowFactory PinWindow::factory(PinWindowServices services) {
-    return
-        [services](const ClipboardHistoryIndexSnapshot& entry, const ClipboardHistoryContentSnapshot& content,
-                   PinCopyHandler copyHandler) -> PinWindowPresenting* {
-            return make(entry, content, std::move(copyHandler), services);
-        };
+    return [services](const ClipboardHistoryIndexSnapshot& entry,
+                      std::shared_ptr<const ClipboardHistoryContentSnapshot> content,
+                      PinCopyHandler copyHandler) -> PinWindowPresenting* {
+        return make(entry, std::move(content), std::move(copyHandler), services);
+    };
 }
 
 PinWindow::PinWindow(const ClipboardHistoryIndexSnapshot& entry,
-                     const ClipboardHistoryContentSnapshot& content, PinCopyHandler copyHandler,
-                     const PinWindowServices& services)
+                     std::shared_ptr<const ClipboardHistoryContentSnapshot> content,
+                     PinCopyHandler copyHandler, const PinWindowServices& services)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint),
-      state_(entry, content),
+      state_(entry, std::move(content)),
       copyHandler_(std::move(copyHandler)),
       services_(services),
       savePanelPresenter_(services.makeSavePanelPresenter(this)),
@@ -170,13 +250,20 @@ PinWindow::PinWindow(const ClipboardHistoryIndexSnapshot& entry,
         font.setPointSizeF(ClipboardDetailView::textPointSize);
         editor_->setFont(font);
         TransientScrollBars::apply(*editor_);
-        editor_->setPlainText(QString::fromStdString(state_.currentText()));
-        // Loading the text is no edit; undo starts from here.
-        editor_->document()->clearUndoRedoStacks();
-        connect(editor_, &QPlainTextEdit::textChanged, this,
-                [this] { state_.textChanged(editor_->toPlainText().toStdString()); });
+        static_cast<PinPlainTextView*>(editor_)->load(state_.editorText(), [this] {
+            connect(editor_, &QPlainTextEdit::textChanged, this,
+                    [this] { state_.textChanged(editor_->toPlainText().toStdString()); });
+        });
         column->addWidget(editor_, 1);
         setFocusProxy(editor_);
+        // Of a big text the editor holds the head; the notice says so, apart from the text.
+        auto* notice = new LeftOutTextNotice(this);
+        notice->setNotice(QString::fromStdString(state_.leftOutNotice(AppLanguage::current())));
+        auto* noticeRow = new QHBoxLayout;
+        noticeRow->setContentsMargins(8, 4, 8, 8);
+        noticeRow->addWidget(notice);
+        column->addLayout(noticeRow);
+        leftOutNotice_ = notice;
     } else {
         imageView_ = new PinImageView(state_.content().imageData, maximumSize(), this);
         column->addWidget(imageView_, 1);
@@ -235,6 +322,10 @@ void PinWindow::saveText(std::function<void(bool)> completion) {
 
 QSize PinWindow::shownImagePixels() const {
     return imageView_ ? static_cast<const PinImageView*>(imageView_)->imagePixels() : QSize();
+}
+
+bool PinWindow::isLoadingText() const {
+    return editor_ && static_cast<const PinPlainTextView*>(editor_)->isLoading();
 }
 
 bool PinWindow::isDecodingImage() const {

@@ -4,7 +4,8 @@
 // above an editable plain-text view (text entries) or the image. Edits make the window dirty; closing a
 // dirty window asks to save first (Save, Don't Save, Cancel). Copy hands the edited text, when there is
 // one, to the copy handler; without a handler the window writes the clipboard itself. Keys: Escape and
-// Ctrl+W close through the guard, Ctrl+S saves, Ctrl+C copies (the selection in a text window).
+// Ctrl+W close through the guard, Ctrl+S saves, Ctrl+C copies (the selection in a text window). Of a big text
+// the editor holds only a head, with a notice under it; Copy and Save take the whole text.
 //
 // Main thread only. The window deletes itself when closed; dialogs and copy answers hold it weakly.
 
@@ -20,6 +21,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Pasteboard.h"
 
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -46,6 +48,10 @@ public:
     // A window for the entry, centred on the primary screen, not yet shown. An empty `copyHandler` makes
     // the window write the clipboard itself.
     static PinWindow* make(const ClipboardHistoryIndexSnapshot& entry,
+                           std::shared_ptr<const ClipboardHistoryContentSnapshot> content,
+                           PinCopyHandler copyHandler, const PinWindowServices& services);
+    // make() with a copy of `content`.
+    static PinWindow* make(const ClipboardHistoryIndexSnapshot& entry,
                            const ClipboardHistoryContentSnapshot& content, PinCopyHandler copyHandler,
                            const PinWindowServices& services);
     // make() as the item actions take it.
@@ -67,14 +73,19 @@ public:
     QSize shownImagePixels() const;
     // True while the picture is still being decoded.
     bool isDecodingImage() const;
+    // True while a long text is still being put in the editor.
+    bool isLoadingText() const;
+    // The notice under a text the editor holds only in part; null for a picture.
+    QLabel* leftOutNotice() const { return leftOutNotice_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    PinWindow(const ClipboardHistoryIndexSnapshot& entry, const ClipboardHistoryContentSnapshot& content,
-              PinCopyHandler copyHandler, const PinWindowServices& services);
+    PinWindow(const ClipboardHistoryIndexSnapshot& entry,
+              std::shared_ptr<const ClipboardHistoryContentSnapshot> content, PinCopyHandler copyHandler,
+              const PinWindowServices& services);
     void saveText(std::function<void(bool)> completion);
     void saveImage(std::function<void(bool)> completion);
     void showAlert(L10nKey message, const std::string& informative);
@@ -87,6 +98,7 @@ private:
     std::unique_ptr<AlertPresenter> alertPresenter_;
     QPlainTextEdit* editor_ = nullptr;
     QWidget* imageView_ = nullptr;
+    QLabel* leftOutNotice_ = nullptr;
     QPushButton* copyButton_;
     QPushButton* saveButton_;
     // Set once closing was decided (saved, or Don't Save), so the close passes the guard.

@@ -122,17 +122,18 @@ protected:
     FloatingClipboardPanel& panel() { return static_cast<FloatingClipboardPanel&>(controller.window()); }
     // The program's shared entry actions, writing into the temporary folder.
     std::vector<ClipboardHistoryIndexSnapshot> pinned;
-    ClipboardItemActions itemActions{ClipboardItemActions::Dependencies{
-        *viewModel,
-        workspace,
-        [this](const ClipboardHistoryIndexSnapshot& entry, const ClipboardHistoryContentSnapshot&,
-               PinCopyHandler) -> PinWindowPresenting* {
-            pinned.push_back(entry);
-            return nullptr;
-        },
-        {},
-        {},
-        [this] { return temporary.path(); }}};
+    ClipboardItemActions itemActions{
+        ClipboardItemActions::Dependencies{*viewModel,
+                                           workspace,
+                                           [this](const ClipboardHistoryIndexSnapshot& entry,
+                                                  std::shared_ptr<const ClipboardHistoryContentSnapshot>,
+                                                  PinCopyHandler) -> PinWindowPresenting* {
+                                               pinned.push_back(entry);
+                                               return nullptr;
+                                           },
+                                           {},
+                                           {},
+                                           [this] { return temporary.path(); }}};
 };
 
 }  // namespace quorvane::testing

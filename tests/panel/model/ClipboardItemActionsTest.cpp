@@ -64,10 +64,11 @@ protected:
         return std::make_unique<ClipboardItemActions>(ClipboardItemActions::Dependencies{
             *viewModel,
             workspace,
-            [this](const ClipboardHistoryIndexSnapshot& entry, const ClipboardHistoryContentSnapshot& content,
+            [this](const ClipboardHistoryIndexSnapshot& entry,
+                   std::shared_ptr<const ClipboardHistoryContentSnapshot> content,
                    PinCopyHandler copy) -> PinWindowPresenting* {
                 pinnedEntries.push_back(entry);
-                pinnedContents.push_back(content);
+                pinnedContents.push_back(*content);
                 pinCopyHandler = std::move(copy);
                 return &pinWindow;
             },

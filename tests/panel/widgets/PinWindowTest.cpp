@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <fstream>
 #include <iterator>
 
+#include "panel/model/ClipboardTextHead.h"
 #include "panel/support/PinWindowDoubles.h"
 #include "panel/widgets/PinWindow.h"
 #include "panel/widgets/WidgetTestApplication.h"
@@ -164,6 +167,65 @@ TEST_F(PinWindowTest, CopyPassesTheEditedTextOnlyWhileItDiffersFromTheLoadedText
     EXPECT_EQ(overrides, (std::vector<std::optional<std::string>>{std::nullopt, "edited", std::nullopt}));
     ASSERT_EQ(alerts.presented.size(), 3u);
     EXPECT_EQ(alerts.presented[0].messageText, "Copy Failed");
+}
+
+// A 3 MB text: the editor gets its first megabyte from a worker, read-only until then, with a notice under
+// it; an edit of the head is copied and saved with the rest of the text after it.
+TEST_F(PinWindowTest, ABigTextIsEditedByItsHeadAndCopiedAndSavedWhole) {
+    std::string text;
+    for (int i = 0; text.size() < 3'000'000; ++i) text += "line " + std::to_string(i) + " \u00e9t\u00e9\n";
+    std::vector<std::optional<std::string>> overrides;
+    PinWindow* window = textWindow(text, [&](std::optional<std::string> copied, auto completion) {
+        overrides.push_back(std::move(copied));
+        completion(true);
+    });
+    QPlainTextEdit* editor = window->textEditor();
+    EXPECT_TRUE(window->isLoadingText());
+    EXPECT_TRUE(editor->isReadOnly()) << "nothing is typed into the text before it is there";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isLoadingText(); }, 10000));
+    EXPECT_FALSE(editor->isReadOnly());
+    const std::size_t head = ClipboardTextHead::editableBytes(text);
+    ASSERT_LT(head, text.size());
+    EXPECT_EQ(editor->toPlainText().toStdString(), text.substr(0, head));
+    EXPECT_EQ(editor->font().pointSizeF(), editor->document()->defaultFont().pointSizeF());
+    ASSERT_TRUE(window->leftOutNotice());
+    EXPECT_TRUE(window->leftOutNotice()->isVisibleTo(window));
+    EXPECT_EQ(
+        window->leftOutNotice()->text().toStdString(),
+        "Only the first 1.0 MB of this text (3.0 MB) is shown here. Copy or paste it to use all of it.");
+    EXPECT_FALSE(editor->document()->isUndoAvailable()) << "loading the text is no edit";
+
+    window->copy();
+    editor->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(editor, "> ");
+    EXPECT_TRUE(window->state().hasUnsavedChanges());
+    window->copy();
+    ASSERT_EQ(overrides.size(), 2u);
+    EXPECT_EQ(overrides[0], std::nullopt) << "unedited, the stored entry is copied";
+    EXPECT_EQ(overrides[1], "> " + text);
+
+    window->save();
+    const auto destination = temporary / "big.txt";
+    ASSERT_TRUE(savePanel.answer(destination));
+    EXPECT_EQ(fileContents(destination), "> " + text);
+    EXPECT_FALSE(window->state().hasUnsavedChanges());
+}
+
+// A short text has no notice, and a window closed while its text loads takes the late document with it.
+TEST_F(PinWindowTest, AShortTextHasNoNoticeAndAWindowMayCloseWhileItsTextLoads) {
+    PinWindow* shortWindow = textWindow("short");
+    EXPECT_FALSE(shortWindow->isLoadingText());
+    EXPECT_FALSE(shortWindow->leftOutNotice()->isVisibleTo(shortWindow));
+
+    std::string lines;
+    while (lines.size() < 200'000) lines += "a line of text\n";
+    QPointer<PinWindow> loading = textWindow(lines);
+    EXPECT_TRUE(loading->isLoadingText());
+    loading->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(loading.isNull());
+    // Whatever the worker posts now finds no window.
+    QTest::qWait(300);
 }
 
 TEST_F(PinWindowTest, CopyingABrokenImageLeavesTheClipboardAsItWas) {
