@@ -21,7 +21,8 @@
 // QUORVANE_BENCH_DIR (default /tmp/quorvane-bench-histories) for later runs.
 //
 // MainLoopFlowsBench [--program PATH] [--sizes 100000,1000000] [--flows upgrade-text,clear,...] [--runs N]
-// With QUORVANE_BENCH_DEBUG set, a flow that cannot be driven prints the program's log with what it shows.
+// With QUORVANE_BENCH_DEBUG set, a flow that cannot be driven prints the program's log with what it shows,
+// and one whose copy was not kept prints the log.
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -95,6 +96,7 @@ struct Row {
     std::string stored = "-";
     double peakMB = 0;  // the resident memory's peak above the flow's start
     double heldMB = 0;  // the resident memory above the flow's start once it is over
+    bool indexFilled = false;
     std::string note;
 };
 
@@ -183,7 +185,9 @@ void writeJsonFile(const fs::path& file, std::size_t bytes) {
 class FlowSession {
 public:
     FlowSession(const Desktop& desktop, const std::string& name)
-        : desktop_(desktop), directory_(bench::freshSessionFolder("quorvane-flows-" + name)) {
+        : desktop_(desktop),
+          directory_(
+              bench::freshSessionFolder("quorvane-flows-" + name + "-" + std::to_string(++sessions_))) {
         quorvane::JsonFileUserDefaults(directory_ / "config/Quorvane/settings.json")
             .set(quorvane::SettingsKey::maxItemSizeInMB, std::int64_t{500});
         fs::create_directories(storage());
@@ -331,6 +335,7 @@ public:
         // The mark reads the resident memory just after the high-water mark was reset to it.
         row.peakMB = std::max(0.0, (bench::statusKilobytes(pid(), "VmHWM") - markResidentKB_) / 1024);
         row.heldMB = (bench::statusKilobytes(pid(), "VmRSS") - markResidentKB_) / 1024;
+        row.indexFilled = logged(kIndexFilled);
         return row;
     }
 
@@ -442,6 +447,9 @@ public:
                 std::fprintf(stderr, "  %s '%s'%s\n", node.role.toUtf8().constData(),
                              node.name.toUtf8().constData(), node.enabled ? "" : " (disabled)");
         }
+        printLogWhenDebugging();
+    }
+    void printLogWhenDebugging() const {
         if (std::getenv("QUORVANE_BENCH_DEBUG")) std::fprintf(stderr, "the log:\n%s\n", log_.constData());
     }
     // The most characters a showing text of the program holds (the detail pane's, a pin window's).
@@ -472,6 +480,8 @@ public:
     }
 
 private:
+    // Sessions started by this bench, so that every one has a folder of its own.
+    static inline int sessions_ = 0;
     Desktop desktop_;
     fs::path directory_;
     QProcessEnvironment environment_;
@@ -614,6 +624,7 @@ Row clearAllHistory(const Desktop& desktop, const Prepared& files, int entries) 
     });
     Row row = session->result("clear", entries);
     row.stored = newestHolds(session->history(), kCopyDuringFlowCondition) ? "yes" : "no";
+    if (row.stored == "no") session->printLogWhenDebugging();
     row.note = cleared ? "a text copied 1 s after the confirmation" : "old entries were left after 300 s";
     return row;
 }
@@ -651,8 +662,13 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries) {
     });
     Row row = session->result("move", entries);
     row.stored = newestHolds(movedHistory, kCopyDuringFlowCondition) ? "yes" : "no";
-    if (row.stored == "no" && std::getenv("QUORVANE_BENCH_DEBUG"))
-        std::fprintf(stderr, "the log:\n%s\n", session->log().constData());
+    if (row.stored == "no" && std::getenv("QUORVANE_BENCH_DEBUG")) {
+        const std::string count =
+            "SELECT count(*) FROM ClipboardHistoryIndex WHERE " + std::string(kCopyDuringFlowCondition);
+        std::fprintf(stderr, "the copy: %lld in the old history, %lld in the moved one\n",
+                     historyNumber(session->history(), count), historyNumber(movedHistory, count));
+        session->printLogWhenDebugging();
+    }
     row.note = moved ? "a text copied 1 s after the confirmation" : "the move was not done after 600 s";
     return row;
 }
@@ -728,7 +744,16 @@ Row formatJson(const Desktop& desktop, const Prepared& files, int entries) {
     return row;
 }
 
+Row runOneFlow(const Desktop& desktop, const Prepared& files, int entries, const std::string& flow);
+
 Row runFlow(const Desktop& desktop, const Prepared& files, int entries, const std::string& flow) {
+    Row row = runOneFlow(desktop, files, entries, flow);
+    if (row.indexFilled)
+        row.note += " [the program filled its search index in this run: the kept one was stale]";
+    return row;
+}
+
+Row runOneFlow(const Desktop& desktop, const Prepared& files, int entries, const std::string& flow) {
     if (flow == "upgrade-text") return copyDuringUpgrade(desktop, files, entries, false);
     if (flow == "upgrade-picture") return copyDuringUpgrade(desktop, files, entries, true);
     if (flow == "clear") return clearAllHistory(desktop, files, entries);
