@@ -466,6 +466,69 @@ TEST_F(ClipboardPanelDesktopTest, FloatingPanelPastesTheChosenEntryOnceIntoTheWi
         << "the panel is unmapped";
 }
 
+// A double click on a floating panel's row, the panel lying over another program's window: the first click
+// leaves the panel up, so the second lands on it as well; the entry is pasted once into the field the panel
+// was opened over, and the window beneath hears no click and never takes the focus.
+TEST_F(ClipboardPanelDesktopTest, ADoubleClickOnAFloatingPanelsRowPastesOnceAndNoClickFallsThrough) {
+    {
+        JsonFileUserDefaults settings(directory_ / "config/Quorvane/settings.json");
+        settings.set(SettingsKey::directClipboardPresentationMode, std::string("floating"));
+    }
+    startService();
+    const QStringList texts{QString::fromUtf8("eins \xE4\xB8\x80 \xF0\x9F\x8E\x89"),
+                            QString::fromUtf8("zwei \xD7\xA9\xD7\xAA\xD7\x99\xD7\x99\xD7\x9D \xE4\xBA\x8C"),
+                            QString::fromUtf8("drei \xE2\x80\x94 \xE4\xB8\x89"), QStringLiteral("vier"),
+                            QStringLiteral("f\u00fcnf")};
+    for (int i = 0; i < texts.size(); ++i) copy(texts[i], i + 1);
+    // Below the field's window, where the panel opens at its caret.
+    std::unique_ptr<QProcess> beneath =
+        launch(QUORVANE_KEY_RECORDER_WINDOW, {"beneath", "Beneath", "0", "330", "1280", "690"});
+    ASSERT_TRUE(beneath);
+    QString heardBeneath;
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            heardBeneath += QString::fromUtf8(beneath->readAllStandardOutput());
+            return heardBeneath.contains("focus");
+        },
+        15s));
+    startTestWindow();
+
+    const qsizetype mark = log_.size();
+    openPanel(mark);
+    const QString panel = tool("xdotool", {"getactivewindow"});
+    // The list's corner: the window's before the preview bubble widens it (the list stays where it is).
+    QPoint corner;
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            static const QRegularExpression geometry("Position: (\\d+),(\\d+).*Geometry: 420x360",
+                                                     QRegularExpression::DotMatchesEverythingOption);
+            const auto match = geometry.match(tool("xdotool", {"getwindowgeometry", panel}));
+            if (match.hasMatch()) corner = QPoint(match.captured(1).toInt(), match.captured(2).toInt());
+            return match.hasMatch();
+        },
+        5s));
+    DesktopSession::processEventsFor(500ms);
+    // The fourth row ("zwei ...", newest first): past the margin, the field and the list's padding, at the
+    // middle of its 52 points.
+    const QPoint row = corner + QPoint(150, 12 + 34 + 8 + 4 + 3 * 53 + 26);
+    ASSERT_GT(row.y(), 330 + 20) << "the row lies over the window beneath";
+    ASSERT_FALSE(tool("xdotool", {"mousemove", QString::number(row.x()), QString::number(row.y()), "sleep",
+                                  "0.3", "mousedown", "1", "sleep", "0.08", "mouseup", "1", "sleep", "0.1",
+                                  "mousedown", "1", "sleep", "0.08", "mouseup", "1"})
+                     .contains("error"));
+
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return fieldText() == texts[1]; }, 10s))
+        << "field: " << fieldText().toStdString() << "\nlog: " << logSince(mark).toStdString();
+    DesktopSession::processEventsFor(800ms);
+    EXPECT_EQ(fieldText(), texts[1]) << "pasted once";
+    heardBeneath += QString::fromUtf8(beneath->readAllStandardOutput());
+    EXPECT_FALSE(heardBeneath.contains("press")) << heardBeneath.toStdString();
+    EXPECT_EQ(tool("xdotool", {"getactivewindow"}), testWindowId_) << "the field's window has the focus";
+    EXPECT_FALSE(logSince(mark).contains("not pasting")) << logSince(mark).toStdString();
+    EXPECT_FALSE(tool("xdotool", {"search", "--onlyvisible", "--pid", servicePid()}).contains(panel))
+        << "the panel is unmapped";
+}
+
 // Ctrl+V is no paste key in a terminal: xterm would pass ^V to the program inside. The entry goes on the
 // primary selection too and Shift+Insert pastes it, once, byte for byte.
 TEST_F(ClipboardPanelDesktopTest, ReturnPastesTheEntryOnceIntoXtermRunningCat) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QWidget>
 
 #include "base/Logger.h"
@@ -49,7 +51,9 @@ ClipboardPanelController::ClipboardPanelController(std::unique_ptr<ClipboardPane
       session_(PanelSession::Dependencies{
           dependencies_.viewModel, dependencies_.pasteBack, dependencies_.windowActivation,
           dependencies_.pasteboard, dependencies_.userDefaults, dependencies_.accessibilityPermissionManager,
-          options_.distributionChannel, std::int64_t{getpid()}, [this] { hidePanel(); }, logCategory_}) {
+          options_.distributionChannel, std::int64_t{getpid()}, [this] { hidePanel(); }, logCategory_}),
+      rowClicks_(dependencies_.mainQueue,
+                 [this](const ClipboardHistoryIndexSnapshot& entry) { pasteItem(entry, false); }) {
     itemActions_ = std::make_unique<PanelItemActions>(
         [this]() -> QWidget* { return window_ ? window_->window() : nullptr; },
         ClipboardItemActionOrigin{logCategory_, [this] { hidePanel(); },
@@ -86,10 +90,12 @@ void ClipboardPanelController::setUpCallbacks() {
         window_->selectionWillChange(std::size_t(row), source);
         dependencies_.viewModel.selectItem(std::size_t(row));
     });
-    const auto paste =
-        guarded([this](const ClipboardHistoryIndexSnapshot& entry) { pasteItem(entry, false); });
-    callbacks.onItemClicked = paste;
-    callbacks.onItemDoubleClicked = paste;
+    // A click pastes once the desktop's double-click time has passed; a double click pastes at once.
+    callbacks.onItemClicked = guarded([this](const ClipboardHistoryIndexSnapshot& entry) {
+        rowClicks_.clicked(entry, QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0);
+    });
+    callbacks.onItemDoubleClicked =
+        guarded([this](const ClipboardHistoryIndexSnapshot& entry) { rowClicks_.doubleClicked(entry); });
     callbacks.onItemDelete = guarded([this](const ClipboardHistoryIndexSnapshot& entry) {
         window_->entryWillBeDeleted(entry, false);
         dependencies_.viewModel.deleteItem(entry);
@@ -261,6 +267,7 @@ void ClipboardPanelController::showPanel() {
 }
 
 void ClipboardPanelController::hidePanel() {
+    rowClicks_.cancel();
     session_.end();
     window_->setSearchText("");
     list_->exitFilterSuggestionMode();

@@ -20,6 +20,7 @@
 #include "panel/model/ClipboardPanelControlling.h"
 #include "panel/model/ClipboardPanelViewModel.h"
 #include "panel/model/ClipboardResultListModes.h"
+#include "panel/model/ClipboardRowClickConfirmation.h"
 #include "panel/model/ClipboardSearchAutoCompleteManager.h"
 #include "panel/model/PanelSession.h"
 #include "panel/model/PasteBackPerformer.h"
@@ -147,6 +148,7 @@ private:
     std::unique_ptr<ClipboardAppIconProvider> icons_;
     std::unique_ptr<ClipboardResultListView> list_;
     PanelSession session_;
+    ClipboardRowClickConfirmation rowClicks_;
     std::unique_ptr<PanelItemActions> itemActions_;
 
     Subscription viewModelSubscription_;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QStyleHints>
 #include <QTest>
 
 #include "floating/widgets/FloatingClipboardPanel.h"
@@ -66,7 +68,8 @@ protected:
     std::unique_ptr<ClipboardPanelController> centred;
 };
 
-// The second click of a double click finds the first one's paste running: one copy, one use, one keystroke.
+// The first click of a double click leaves the panel up, so the second lands on it rather than on a window
+// beneath; the double click pastes once. A lone click pastes once its double-click time is over.
 TEST_P(ClipboardPanelControllerWindowsTest, ADoubleClickedRowPastesOnceIntoTheWindowItWasOpenedOver) {
     defaults.set(SettingsKey::directPasteReturnKeyAutoPasteEnabled, true);
     show();
@@ -74,6 +77,9 @@ TEST_P(ClipboardPanelControllerWindowsTest, ADoubleClickedRowPastesOnceIntoTheWi
     auto& list = tested().resultList();
     const QPoint row = list.rowRect(1).center();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    loop.advance(0.15);
+    EXPECT_TRUE(tested().isPanelVisible()) << "the second click is still to come";
+    EXPECT_FALSE(pasteboard.string().has_value());
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
     loop.advance(1);
@@ -83,6 +89,22 @@ TEST_P(ClipboardPanelControllerWindowsTest, ADoubleClickedRowPastesOnceIntoTheWi
     ASSERT_EQ(poster.postCount(), 1);
     EXPECT_EQ(poster.postedInto().front(), std::optional<ReturnTarget>(ReturnTarget{42, 4242}));
     EXPECT_FALSE(tested().isPanelVisible());
+
+    show();
+    const double doubleClickTime = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.rowRect(2).center());
+    loop.advance(doubleClickTime - 0.05);
+    EXPECT_EQ(poster.postCount(), 1);
+    loop.advance(1);
+    EXPECT_EQ(pasteboard.string(), "charlie");
+    EXPECT_EQ(poster.postCount(), 2);
+
+    // A click whose panel was closed before its time pastes nothing.
+    show();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.rowRect(0).center());
+    tested().hidePanel();
+    loop.advance(1);
+    EXPECT_EQ(poster.postCount(), 2);
 }
 
 // The footer's line says what the program's state calls for, and its action button runs the action.
