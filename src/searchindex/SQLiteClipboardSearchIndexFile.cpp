@@ -141,6 +141,11 @@ int SQLiteClipboardSearchIndexFile::progress(void* context) {
     return file->inLongWork_ && (file->abandoning_ || file->cuts_ != file->cutsAtLongWork_) ? 1 : 0;
 }
 
+int SQLiteClipboardSearchIndexFile::readProgress(void* context) {
+    const auto* file = static_cast<const SQLiteClipboardSearchIndexFile*>(context);
+    return file->inWarmStep_ && file->abandoning_ ? 1 : 0;
+}
+
 void SQLiteClipboardSearchIndexFile::scheduleTidy() {
     QUORVANE_EXPECT_ON(queue_);
     if (std::exchange(tidyScheduled_, true)) return;
@@ -150,7 +155,8 @@ void SQLiteClipboardSearchIndexFile::scheduleTidy() {
 void SQLiteClipboardSearchIndexFile::tidy() {
     QUORVANE_EXPECT_ON(queue_);
     tidyScheduled_ = false;
-    if (!db_ || reindexing_) return;
+    // At the program's end the merging stops where it is; the next start takes it up.
+    if (!db_ || reindexing_ || abandoning_) return;
     try {
         // Set with the first tidying, not at open: opening reads no full-text table.
         if (!automergeOff_) {
@@ -305,6 +311,9 @@ void SQLiteClipboardSearchIndexFile::openReadConnection() {
     // SQLite maps at most that much; the pages of a larger file are read into the page cache, which must hold
     // a search's term lists and rank tables or every search reads them again.
     db->execute("PRAGMA cache_size = -" + std::to_string(kReadCacheKilobytes) + ";");
+    // A warm step running at the program's end stops at once instead of holding up the close.
+    sqlite3_progress_handler(db->handle(), kProgressSteps, &SQLiteClipboardSearchIndexFile::readProgress,
+                             this);
     readDb_ = std::move(db);
     readGeneration_ = generation;
 }
@@ -372,6 +381,7 @@ void SQLiteClipboardSearchIndexFile::warmStep(std::shared_ptr<const std::vector<
     // went, and must touch nothing else.
     const bool stopping = abandoning_;
     if (!stopping) {
+        inWarmStep_ = true;
         try {
             read([&](SQLiteDatabase& db) {
                 (*steps)[next](db);
@@ -380,9 +390,13 @@ void SQLiteClipboardSearchIndexFile::warmStep(std::shared_ptr<const std::vector<
         } catch (const ClipboardSearchIndexBuildingError&) {
             // Filled or reindexed: its pages change anyway; the first searches after it pay for them.
         } catch (const std::exception& error) {
-            Logger::warning("Failed to ready clipboard search index reads: " + std::string(error.what()),
-                            "SQLiteSearch");
+            // Interrupted for the program's end: nothing failed.
+            if (!abandoning_) {
+                Logger::warning("Failed to ready clipboard search index reads: " + std::string(error.what()),
+                                "SQLiteSearch");
+            }
         }
+        inWarmStep_ = false;
     }
     if (!stopping && !abandoning_ && next + 1 < steps->size()) {
         readQueue_.async([this, steps, next] { warmStep(steps, next + 1); });

@@ -93,7 +93,8 @@ public:
     void noteRanked() { needsReindex_ = false; }
     // Cuts short the reindexing and any write inside longWork(), running or queued, for the program's end:
     // they throw ClipboardSearchIndexWorkAbandoned and what they wrote is rolled back, so the next open
-    // starts them again. Other writes go on as before. Safe from any thread; it cannot be undone.
+    // starts them again. A warm step running stops, later ones and the merging of segments are not begun.
+    // Other writes go on as before. Safe from any thread; it cannot be undone.
     void abandonLongWork() { abandoning_ = true; }
     // Cuts short the reindexing or the longWork() running now, as abandonLongWork() does, but only those:
     // for a clear, which makes what they would write moot. A reindexing cut short leaves searches stepping
@@ -137,6 +138,8 @@ private:
     void tidy();
     // SQLite's progress handler of the write connection: a nonzero answer interrupts the running statement.
     static int progress(void* context);
+    // The read connection's: a nonzero answer interrupts a warm step at the program's end.
+    static int readProgress(void* context);
     // Moves the damaged file aside and opens an empty index in its place; false when that failed too.
     bool recoverFromCorruption(const SQLiteError& error);
     std::filesystem::path moveDamagedFilesAside();
@@ -185,6 +188,8 @@ private:
     std::mutex warmMutex_;
     std::condition_variable warmed_;
     bool warming_ = false;
+    // Whether a warm step runs now; on the read queue only.
+    bool inWarmStep_ = false;
     SerialQueue readQueue_{"SQLiteClipboardSearchIndexStore.ReadQueue"};
     // Checkpoints run on their own connection and worker, so neither writes nor reads wait for them.
     SQLiteCheckpointWorker checkpoints_;

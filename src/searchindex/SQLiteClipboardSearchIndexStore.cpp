@@ -68,6 +68,8 @@ ClipboardSearchIndexStats readStats(SQLiteDatabase& db) {
 
 // The panel's page: what a first search reads.
 constexpr std::int64_t kWarmPageSize = 50;
+// A letter (U+A66E) that texts almost never hold, so a warm-up search finds the way to its terms and no rows.
+const std::string kRareLetter = "\xea\x99\xae";
 
 // Documents a refill may leave out before it gives up: beyond these, the failure is not about them.
 constexpr std::size_t kMostLeftOut = 100;
@@ -128,7 +130,10 @@ void SQLiteClipboardSearchIndexStore::queueWarmUp() {
     // connect the full-text tables and their tokenizers, read the identifiers an "app:" value is resolved
     // among (a scan of every document) and the pages the search starts from; a later one finds them in
     // memory. Done behind the start, one step per job, so a search typed meanwhile waits for one step at
-    // most.
+    // most. The searches are for a letter that hardly any text holds, in each shape a query takes (one, two,
+    // three and four characters, two words, punctuated, a CJK character): they take the paths the first
+    // searches take down to their terms, and read no term's rows. Searching common letters read whole runs
+    // of segments, hundreds of megabytes of a large index kept mapped, of which a first search needs little.
     using Step = SQLiteClipboardSearchIndexFile::WarmStep;
     const auto search = [](std::string text, ClipboardSearchIndexReader::Filters filters = {}) -> Step {
         return [text = std::move(text), filters = std::move(filters)](SQLiteDatabase& db) {
@@ -150,16 +155,16 @@ void SQLiteClipboardSearchIndexStore::queueWarmUp() {
     std::vector<Step> steps = {
         [](SQLiteDatabase& db) { ClipboardSearchIndexReader(db).recent(kWarmPageSize, 0); },
         [this](SQLiteDatabase& db) { knownAppIdentifiers(db); },
-        search("e"),
-        search("es"),
-        search("the"),
-        search("a e"),
-        search("e.e"),
-        search("\u7684"),
-        search("de"),
+        search(kRareLetter),
+        search(kRareLetter + kRareLetter),
+        search(kRareLetter + kRareLetter + kRareLetter),
+        search(kRareLetter + " " + kRareLetter),
+        search(kRareLetter + "." + kRareLetter),
+        search(kRareLetter + "." + kRareLetter + "." + kRareLetter),
+        search("\u9f98"),
         search("", typed),
-        search("e", typed),
-        search("e", dated),
+        search(kRareLetter, typed),
+        search(kRareLetter, dated),
     };
     file_.warmUp(std::move(steps));
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 #include "platform/memory/FakeClock.h"
 #include "platform/memory/InMemoryUserDefaults.h"
+#include "searchindex/SQLiteClipboardSearchIndexFile.h"
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
 #include "sqlite/SQLiteDatabase.h"
 #include "support/LogCapture.h"
@@ -115,6 +118,51 @@ TEST_F(SearchIndexWarmUpTest, AnIndexBeingReindexedIsNotWarmedAndSearchesStepAsi
     EXPECT_FALSE(log.contains("WARNING", "Failed to ready clipboard search index reads"));
     EXPECT_EQ(ids(store->search(ClipboardSearchQueryText("session"), {appFilter("firefox")}, 10, 0)),
               std::vector<std::string>{"fox"});
+}
+
+// The program's end meets a warm step that reads for long (a cold, unmerged index of a million entries): the
+// step stops at once, and neither the later steps nor the close wait for it.
+TEST_F(SearchIndexWarmUpTest, TheProgramsEndStopsAWarmStepThatIsRunning) {
+    testing::LogCapture log;
+    auto file = std::make_unique<SQLiteClipboardSearchIndexFile>(path_, clock_, [] {});
+    std::promise<void> entered;
+    bool laterStepRan = false;
+    file->warmUp({[&](SQLiteDatabase& db) {
+                      entered.set_value();
+                      // Never ends on its own.
+                      db.execute(
+                          "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+                          "SELECT count(*) FROM n;");
+                  },
+                  [&](SQLiteDatabase&) { laterStepRan = true; }});
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto stopped = std::chrono::steady_clock::now();
+    file->abandonLongWork();
+    file->waitUntilWarm();
+    file.reset();
+    // Generous for a loaded machine; the step alone would never end.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
+    EXPECT_FALSE(laterStepRan);
+    EXPECT_FALSE(log.contains("WARNING", "Failed to ready clipboard search index reads"));
+}
+
+TEST_F(SearchIndexWarmUpTest, EveryWarmSearchIsASearchAndTheFirstSearchesAfterItFindTheirRows) {
+    testing::StatementRecorder recorder;
+    recorder.start();
+    auto store = open();
+    store->waitUntilWarm();
+    recorder.stop();
+    // The warm-up went down every full-text table a query of its shapes reads.
+    for (const char* table : {"search_words", "search_trigrams", "search_bigrams", "search_quadgrams"}) {
+        const auto& statements = recorder.statements();
+        EXPECT_TRUE(std::any_of(statements.begin(), statements.end(), [&](const std::string& sql) {
+            return sql.find(table) != std::string::npos;
+        })) << table;
+    }
+    EXPECT_EQ(ids(store->search(ClipboardSearchQueryText("session n"), {}, 10, 0)),
+              std::vector<std::string>{"fox"});
+    EXPECT_EQ(ids(store->search(ClipboardSearchQueryText("s.n"), {}, 10, 0)).size(), 0u);
+    EXPECT_EQ(ids(store->search(ClipboardSearchQueryText("ession"), {}, 10, 0)).size(), 3u);
 }
 
 }  // namespace
