@@ -160,6 +160,8 @@ ApplicationIdentityResolver ApplicationCatalog::identityResolver() const {
     return [this](const WindowIdentity& window) -> std::optional<ApplicationIdentity> {
         auto application = applicationForWindow(window);
         if (!application) return std::nullopt;
+        // An entry without a Name still needs something to show.
+        if (application->name.empty()) application->name = application->identifier;
         return ApplicationIdentity{std::move(application->identifier), std::move(application->name)};
     };
 }

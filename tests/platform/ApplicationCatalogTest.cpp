@@ -113,6 +113,19 @@ TEST(ApplicationCatalogTest, WindowsResolveByApplicationIdThenDesktopFileThenWin
     EXPECT_FALSE(resolve(WindowIdentity{}));
 }
 
+TEST(ApplicationCatalogTest, ResolverNamesAnEntryWithoutNameByItsIdentifier) {
+    InMemoryApplicationCatalog catalog;
+    catalog.install("org.example.Nameless", "");
+    const auto resolve = catalog.identityResolver();
+    WindowIdentity window;
+    window.gtkApplicationId = "org.example.Nameless";
+    EXPECT_EQ(resolve(window), (ApplicationIdentity{"org.example.Nameless", "org.example.Nameless"}));
+    // A window the catalog does not know is left to fallbackApplicationIdentity().
+    window.gtkApplicationId = "org.example.Stranger";
+    window.wmClassName = "Stranger";
+    EXPECT_EQ(resolve(window), std::nullopt);
+}
+
 TEST(ApplicationCatalogTest, LocalizedNamesFollowTheLocaleFallbackOrder) {
     auto app = application("org.a.App", "Files");
     app.localizedNames = {{"sr", "Датотеке"}, {"sr@latin", "Datoteke"}, {"sr_RS@latin", "Datoteke RS"},
