@@ -111,7 +111,7 @@ IgnoredAppsSettingsView::IgnoredAppsSettingsView(Services services, QWidget* par
     dropTarget_->onDroppedAppURLs = [this](const IgnoredAppsDropTarget::Files& files) {
         addIgnoredApps(files);
     };
-    // Rule A: user actions only.
+    // Signals only a person's action raises, so filling the page never writes anything back.
     connect(addButton_, &QPushButton::clicked, this, [this] { addButtonClicked(); });
     connect(removeButton_, &QPushButton::clicked, this, [this] { removeButtonClicked(); });
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { updateRemoveButton(); });

@@ -116,7 +116,7 @@ QPixmap tintedSymbol(const QString& resource, int size, const QColor& color, qre
 StorageSettingsView::StorageSettingsView(StorageSettingsViewModel::Services services, QWidget* parent)
     : QWidget(parent), viewModel_(std::make_unique<StorageSettingsViewModel>(std::move(services))) {
     buildLayout();
-    // Rule C: the view model tells us on a later turn; the subscription dies with the page.
+    // The view model reports its changes on a later turn of the loop; the subscription dies with the page.
     observation_ = viewModel_->observe([this] { updateFromViewModel(); });
     updateFromViewModel();
 }
@@ -260,7 +260,7 @@ void StorageSettingsView::buildLayout() {
     page->addWidget(overviewCard);
     page->addStretch(1);
 
-    // Rule A: user actions only.
+    // Signals only a person's action raises, so filling the page never writes anything back.
     connect(selectDirectoryButton_, &QPushButton::clicked, this, [this] { viewModel_->selectDirectory(); });
     connect(resetDirectoryButton_, &QPushButton::clicked, this, [this] { viewModel_->resetDirectory(); });
     connect(showInFileManagerButton_, &QPushButton::clicked, this,
