@@ -200,7 +200,7 @@ TEST_F(ClipboardHistoryRepositoryTest, SavedTextIsStoredIndexedByItsFullContentA
     EXPECT_EQ(row.classification, std::optional<std::string>("url"));
 }
 
-TEST_F(ClipboardHistoryRepositoryTest, ABigTextIsStoredWholeFoundByItsLastWordAndTheNextCopyFollows) {
+TEST_F(ClipboardHistoryRepositoryTest, ABigTextIsStoredWholeFoundByTheHistoryQueryAndIndexedByItsHead) {
     defaults_.set(SettingsKey::maxItemSizeInMB, std::int64_t{100});
     std::string big;
     big.reserve(20u << 20);
@@ -214,6 +214,7 @@ TEST_F(ClipboardHistoryRepositoryTest, ABigTextIsStoredWholeFoundByItsLastWordAn
     saveText("next", "the next copy", 1'000'010, usage);
 
     EXPECT_EQ(ids(), (std::vector<std::string>{"next", "big"}));
+    // The history's own query (the panel's fallback) reads the whole text; the index does not.
     EXPECT_EQ(ids("zanzibar"), std::vector<std::string>{"big"});
     const auto stored = content("big");
     ASSERT_TRUE(stored);
@@ -224,6 +225,7 @@ TEST_F(ClipboardHistoryRepositoryTest, ABigTextIsStoredWholeFoundByItsLastWordAn
     EXPECT_TRUE(row.isTruncated);
     EXPECT_TRUE(row.normalizedText.starts_with("grusse aus dem clipboard grusse"));
     EXPECT_LT(row.normalizedText.size(), 64u * 1024);
+    EXPECT_EQ(row.normalizedText.find("zanzibar"), std::string::npos);
 
     // Copying it again finds the stored copy, and carries its usage over.
     EXPECT_EQ(repository().removeDuplicateTexts(big, std::nullopt, std::nullopt, std::nullopt),
