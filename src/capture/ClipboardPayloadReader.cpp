@@ -227,8 +227,11 @@ std::optional<ClipboardTextPayload> ClipboardPayloadReader::textPayload(
     ClipboardTextPayload payload;
     payload.rtfData = pasteboard.data(PasteboardType::rtf);
     payload.htmlData = pasteboard.data(PasteboardType::html);
+    // LibreOffice ends both rich forms with a NUL, as a C string: it ends the document, it is no text in it.
     const auto asText = [](const Data& data) {
-        return std::string_view(reinterpret_cast<const char*>(data.data()), data.size());
+        std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+        while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+        return text;
     };
     if (plain && !plain->empty()) {
         payload.plainText = std::move(*plain);

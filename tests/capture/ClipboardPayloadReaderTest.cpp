@@ -209,6 +209,24 @@ TEST_F(ClipboardPayloadReaderTest, AFileAddressWithARawNulIsNoCopiedFileAndTheTe
     EXPECT_EQ(payload->text()->plainText, "notes \u00FC");
 }
 
+TEST_F(ClipboardPayloadReaderTest, ARichFormEndingInANulGivesItsTextWithoutIt) {
+    const std::string nul(1, '\0');
+    const Data html = dataFromString("<p>Gr\u00FC\u00DFe</p>" + nul);
+    pasteboard.replaceItem({{PasteboardType::html, html}});
+    auto payload = read();
+    ASSERT_TRUE(payload && payload->text());
+    EXPECT_EQ(payload->text()->plainText, "Gr\u00FC\u00DFe");
+    // The form itself is kept as it was offered.
+    EXPECT_EQ(payload->text()->htmlData, html);
+
+    const Data rtf = dataFromString("{\\rtf1\\ansi Caf\\'e9}\n" + nul + nul);
+    pasteboard.replaceItem({{PasteboardType::rtf, rtf}});
+    payload = read();
+    ASSERT_TRUE(payload && payload->text());
+    EXPECT_EQ(payload->text()->plainText, "Caf\u00E9");
+    EXPECT_EQ(payload->text()->rtfData, rtf);
+}
+
 TEST_F(ClipboardPayloadReaderTest, TextFingerprintSeparatesTheFormsAndBlankTextHasNone) {
     const auto fingerprint = [](const ClipboardTextPayload& payload) {
         return ClipboardPayloadReader::textPayloadFingerprint(payload,
