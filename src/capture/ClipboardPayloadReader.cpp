@@ -177,9 +177,9 @@ ClipboardPayloadReader::ImageRead ClipboardPayloadReader::imageFromFile(const st
 
 ClipboardPayloadReader::ImageRead ClipboardPayloadReader::readImagePayload(const Pasteboard& pasteboard,
                                                                            std::int64_t maxBytes) const {
-    const auto files = readFileURLs(pasteboard);
-    if (files.size() == 1) return imageFromFile(files.front(), maxBytes);
-    if (files.size() > 1) return {};
+    const auto files = pasteboard.copiedFiles();
+    if (files.paths.size() == 1 && files.refused.empty()) return imageFromFile(files.paths.front(), maxBytes);
+    if (!files.empty()) return {};
 
     for (const char* type : {PasteboardType::png, PasteboardType::tiff}) {
         if (auto oversized = oversizedImage(pasteboard, type)) return {std::nullopt, std::move(oversized)};
@@ -249,6 +249,13 @@ std::optional<ClipboardTextPayload> ClipboardPayloadReader::textPayload(
 std::optional<ClipboardMonitoredPayload> ClipboardPayloadReader::readMonitoredPayload(
     Pasteboard& pasteboard, std::int64_t maxBytes, bool textEnabled, bool imageEnabled) const {
     QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");
+    // Files were copied, but not all of them can be named: neither the picture nor the text is taken.
+    if (const auto refused = pasteboard.copiedFiles().refused; !refused.empty()) {
+        std::string addresses;
+        for (const auto& address : refused) addresses += (addresses.empty() ? "" : ", ") + address;
+        Logger::warning("Ignored copied files whose address names no file: " + addresses, kLogCategory);
+        return std::nullopt;
+    }
     if (imageEnabled) {
         auto read = readImagePayload(pasteboard, maxBytes);
         if (read.oversized) {
@@ -266,14 +273,14 @@ std::optional<ClipboardMonitoredPayload> ClipboardPayloadReader::readMonitoredPa
     }
     if (!textEnabled) return std::nullopt;
     if (textFormOversized(pasteboard)) {
-        if (!readFileURLs(pasteboard).empty()) return std::nullopt;
+        if (!pasteboard.copiedFiles().empty()) return std::nullopt;
         Logger::warning("Ignored clipboard item larger than limit", kLogCategory);
         return std::nullopt;
     }
     auto text = textPayload(pasteboard, pasteboard.takeString());
     if (!text) return std::nullopt;
     // Copied files are never captured as text, whatever names or paths the item also offers.
-    if (!readFileURLs(pasteboard).empty()) return std::nullopt;
+    if (!pasteboard.copiedFiles().empty()) return std::nullopt;
     if (trimmedWhitespaceAndNewlines(text->plainText).empty()) return std::nullopt;
     if (static_cast<std::int64_t>(text->byteCount()) > maxBytes) {
         Logger::warning("Ignored clipboard item larger than limit", kLogCategory);
@@ -289,7 +296,7 @@ std::optional<std::string> ClipboardPayloadReader::payloadFingerprint(const Past
     QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");
     const auto read = readImagePayload(pasteboard, largestItemBytes);
     if (read.image && !read.image->imageData.empty()) return clipboardImageFingerprint(read.image->imageData);
-    if (!readFileURLs(pasteboard).empty() || textFormOversized(pasteboard)) return std::nullopt;
+    if (!pasteboard.copiedFiles().empty() || textFormOversized(pasteboard)) return std::nullopt;
     const auto text = readTextPayload(pasteboard);
     if (!text || trimmedWhitespaceAndNewlines(text->plainText).empty()) return std::nullopt;
     return textPayloadFingerprint(*text, clipboardTextFingerprint(text->plainText));

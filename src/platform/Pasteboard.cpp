@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 namespace quorvane {
 
@@ -11,10 +12,11 @@ bool Pasteboard::hasType(const std::string& type) const {
     return std::find(offered.begin(), offered.end(), type) != offered.end();
 }
 
-std::vector<std::filesystem::path> Pasteboard::fileURLs() const {
-    const auto list = data(PasteboardType::fileURLs);
-    if (!list) return {};
-    return localPathsFromURIList(*list);
+CopiedFiles Pasteboard::copiedFiles() const {
+    for (const char* type : fileListTypes) {
+        if (const auto list = data(type)) return copiedFilesFromList(*list, type);
+    }
+    return {};
 }
 
 namespace {
@@ -55,32 +57,63 @@ bool startsWithCaseless(std::string_view text, std::string_view prefix) {
     });
 }
 
-std::optional<std::filesystem::path> localPathFromFileURL(std::string_view uri) {
+// A line of a list: a file on this machine, a file address that names no path here, or anything else (another
+// scheme, another host).
+struct FileURL {
+    enum Kind { local, refused, elsewhere } kind = elsewhere;
+    std::filesystem::path path;
+};
+
+// The address as it would be written escaped, for a log line.
+std::string printable(std::string_view address) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown.push_back(c);
+        } else {
+            shown += {'%', digits[byte >> 4], digits[byte & 0xF]};
+        }
+    }
+    return shown;
+}
+
+FileURL localPathFromFileURL(std::string_view uri) {
     constexpr std::string_view scheme = "file:";
-    if (!startsWithCaseless(uri, scheme)) return std::nullopt;
+    if (!startsWithCaseless(uri, scheme)) return {};
     std::string_view rest = uri.substr(scheme.size());
     // A query or fragment is no part of a file's path.
     rest = rest.substr(0, rest.find_first_of("?#"));
     if (rest.starts_with("//")) {
         rest.remove_prefix(2);
         const auto slash = rest.find('/');
-        if (slash == std::string_view::npos) return std::nullopt;
+        if (slash == std::string_view::npos) return {FileURL::refused, {}};
         const std::string_view host = rest.substr(0, slash);
         const bool thisMachine = host.empty() || (host.size() == 9 && startsWithCaseless(host, "localhost"));
-        if (!thisMachine) return std::nullopt;
+        if (!thisMachine) return {};
         rest.remove_prefix(slash);
     }
-    if (!rest.starts_with("/")) return std::nullopt;
+    if (!rest.starts_with("/")) return {FileURL::refused, {}};
     auto path = percentDecoded(rest);
-    if (!path) return std::nullopt;
-    return std::filesystem::path(*path);
+    if (!path) return {FileURL::refused, {}};
+    return {FileURL::local, std::filesystem::path(std::move(*path))};
 }
 
 }  // namespace
 
-std::vector<std::filesystem::path> localPathsFromURIList(const Data& uriList) {
-    std::vector<std::filesystem::path> paths;
-    const std::string_view text(reinterpret_cast<const char*>(uriList.data()), uriList.size());
+CopiedFiles copiedFilesFromList(const Data& list, std::string_view type) {
+    CopiedFiles files;
+    std::string_view text(reinterpret_cast<const char*>(list.data()), list.size());
+    // GTK programs end the list with a NUL, as a C string.
+    constexpr std::string_view blanksAndNuls(" \t\r\n\0", 5);
+    if (const auto nul = text.find('\0');
+        nul != std::string_view::npos &&
+        text.find_first_not_of(blanksAndNuls, nul) == std::string_view::npos) {
+        text = text.substr(0, nul);
+    }
+    // The x-special lists name the action on their first line.
+    bool actionLine = type == PasteboardType::gnomeCopiedFiles || type == PasteboardType::mateCopiedFiles;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -91,10 +124,24 @@ std::vector<std::filesystem::path> localPathsFromURIList(const Data& uriList) {
             line.remove_suffix(1);
         }
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (std::exchange(actionLine, false) && (line == "copy" || line == "cut")) continue;
         if (line.empty() || line.front() == '#') continue;
-        if (auto path = localPathFromFileURL(line)) paths.push_back(std::move(*path));
+        switch (auto read = localPathFromFileURL(line); read.kind) {
+            case FileURL::local:
+                files.paths.push_back(std::move(read.path));
+                break;
+            case FileURL::refused:
+                files.refused.push_back(printable(line));
+                break;
+            case FileURL::elsewhere:
+                break;
+        }
     }
-    return paths;
+    return files;
+}
+
+std::vector<std::filesystem::path> localPathsFromURIList(const Data& uriList) {
+    return copiedFilesFromList(uriList, PasteboardType::fileURLs).paths;
 }
 
 }  // namespace quorvane

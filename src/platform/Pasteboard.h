@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/CallbackList.h"
@@ -27,8 +28,31 @@ struct PasteboardType {
     static constexpr const char* tiff = "image/tiff";
     static constexpr const char* jpeg = "image/jpeg";
     static constexpr const char* fileURLs = "text/uri-list";
+    // The copied-files lists of GNOME's file managers (Nautilus, Nemo, PCManFM, Thunar) and of MATE's (Caja):
+    // "copy" or "cut" on the first line, then one URI a line.
+    static constexpr const char* gnomeCopiedFiles = "x-special/gnome-copied-files";
+    static constexpr const char* mateCopiedFiles = "x-special/mate-copied-files";
+    // KDE's list (Dolphin), laid out as text/uri-list.
+    static constexpr const char* kdeURIList = "application/x-kde4-urilist";
     // Set by password managers on copied secrets; such items are never recorded.
     static constexpr const char* passwordManagerHint = "x-kde-passwordManagerHint";
+};
+
+// The types under which programs list copied files, in the order they are read: the first one the item
+// offers is the list.
+inline constexpr const char* fileListTypes[] = {PasteboardType::fileURLs, PasteboardType::gnomeCopiedFiles,
+                                                PasteboardType::mateCopiedFiles, PasteboardType::kdeURIList};
+
+// The files an item lists as copied.
+struct CopiedFiles {
+    // Percent-decoded paths of the file URLs on this machine (empty host or "localhost"), in order.
+    std::vector<std::filesystem::path> paths;
+    // File URLs that name no path here (a control character inside, a broken escape, no absolute path), as
+    // listed but with control characters escaped as %XX so they can be logged.
+    std::vector<std::string> refused;
+
+    bool empty() const { return paths.empty() && refused.empty(); }
+    friend bool operator==(const CopiedFiles&, const CopiedFiles&) = default;
 };
 
 // A representation the platform stopped reading once it passed the item size limit: the size it announced or
@@ -95,8 +119,10 @@ public:
     bool hasType(const std::string& type) const;
     // True when the item was marked as a secret by a password manager.
     bool carriesPasswordManagerHint() const { return hasType(PasteboardType::passwordManagerHint); }
-    // Local paths of the file URLs the item lists under "text/uri-list", in order; other URLs are left out.
-    std::vector<std::filesystem::path> fileURLs() const;
+    // The files the item lists under the first of fileListTypes it offers; other URLs are left out.
+    CopiedFiles copiedFiles() const;
+    // The local paths of copiedFiles().
+    std::vector<std::filesystem::path> fileURLs() const { return copiedFiles().paths; }
 
 protected:
     void announceChange() const { changes_.notify(); }
@@ -105,8 +131,11 @@ private:
     mutable CallbackList<> changes_;
 };
 
-// Parses a "text/uri-list" body: one URI per line, "#" lines are comments. Keeps only file URLs on this
-// machine (empty host or "localhost") and returns their percent-decoded paths.
+// Parses a list of copied files offered as `type` (one of fileListTypes): one URI a line, "#" lines are
+// comments, the "copy" or "cut" line of the x-special forms is skipped. A NUL followed by nothing but NULs
+// and white space ends the list, as GTK programs terminate it; a NUL before more text is inside an address.
+CopiedFiles copiedFilesFromList(const Data& list, std::string_view type);
+// The local paths of a "text/uri-list" body.
 std::vector<std::filesystem::path> localPathsFromURIList(const Data& uriList);
 
 }  // namespace quorvane

@@ -200,13 +200,53 @@ TEST_F(ClipboardPayloadReaderTest, FormsGivenUpForTheirSizeWhileReadingAreRefuse
     EXPECT_EQ(log.count("larger than limit"), 0u);
 }
 
-TEST_F(ClipboardPayloadReaderTest, AFileAddressWithARawNulIsNoCopiedFileAndTheTextIsTaken) {
-    pasteboard.replaceItem(
-        {{PasteboardType::fileURLs, dataFromString(std::string("file:///etc/passwd\0.png\r\n", 25))},
-         {PasteboardType::plainText, dataFromString("notes \u00FC")}});
-    const auto payload = read();
-    ASSERT_TRUE(payload && payload->text());
-    EXPECT_EQ(payload->text()->plainText, "notes \u00FC");
+TEST_F(ClipboardPayloadReaderTest, ACopiedFileWhoseAddressHoldsAControlCharacterStoresNothingAndIsLogged) {
+    writeFile("a.png", image(pngBlob("a")));
+    const std::string address = "file://" + (directory / "a.png").string();
+    for (const std::string& list : {address + std::string(1, '\0') + ".png\r\n", address + "\x01\r\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(list));
+        pasteboard.replaceItem({{PasteboardType::fileURLs, dataFromString(list)},
+                                {PasteboardType::plainText, dataFromString("notes \u00FC")}});
+        EXPECT_EQ(read(), std::nullopt);
+        EXPECT_EQ(read(true, false), std::nullopt);
+        EXPECT_EQ(reader.payloadFingerprint(pasteboard), std::nullopt);
+    }
+    EXPECT_EQ(log.count("Ignored copied files whose address names no file: " + address + "%00.png"), 2u);
+    EXPECT_EQ(log.count("Ignored copied files whose address names no file: " + address + "%01"), 2u);
+}
+
+TEST_F(ClipboardPayloadReaderTest, EachFileManagersListOfOneCopiedPictureGivesTheFilesBytes) {
+    const Data png = image(pngBlob("bild"));
+    writeFile("bild \u00E4.png", png);
+    const std::string address = "file://" + directory.path().string() + "/bild%20%C3%A4.png";
+    const std::string path = (directory / "bild \u00E4.png").string();
+    const std::vector<std::vector<std::pair<std::string, std::string>>> offers = {
+        // PCManFM: no line break, a NUL after the last address, and no text.
+        {{PasteboardType::fileURLs, address + std::string(1, '\0')},
+         {PasteboardType::gnomeCopiedFiles, "copy\n" + address + std::string(1, '\0')}},
+        // Thunar, Nemo and Nautilus: CRLF, the GNOME list and the path as text.
+        {{PasteboardType::gnomeCopiedFiles, "copy\n" + address},
+         {PasteboardType::fileURLs, address + "\r\n"},
+         {PasteboardType::plainText, path}},
+        // Caja: MATE's own list first.
+        {{PasteboardType::mateCopiedFiles, "copy\n" + address}, {PasteboardType::plainText, path}},
+        // A list offered only in one of the other forms.
+        {{PasteboardType::gnomeCopiedFiles, "cut\n" + address + "\n"}, {PasteboardType::plainText, path}},
+        {{PasteboardType::kdeURIList, address + "\r\n"}, {PasteboardType::plainText, path}},
+    };
+    for (const auto& offer : offers) {
+        SCOPED_TRACE(::testing::PrintToString(offer));
+        InMemoryPasteboard::Representations item;
+        for (const auto& [type, bytes] : offer) item.emplace_back(type, dataFromString(bytes));
+        pasteboard.replaceItem(item);
+        const auto payload = read();
+        ASSERT_TRUE(payload && payload->image());
+        EXPECT_EQ(payload->image()->imageData, png);
+        EXPECT_EQ(reader.payloadFingerprint(pasteboard), payload->fingerprint);
+        // The path is never taken as text instead.
+        EXPECT_EQ(read(true, false), std::nullopt);
+    }
+    EXPECT_EQ(log.count("Ignored copied files"), 0u);
 }
 
 TEST_F(ClipboardPayloadReaderTest, ARichFormEndingInANulGivesItsTextWithoutIt) {

@@ -6,16 +6,19 @@
 #include <sqlite3.h>
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -543,6 +546,117 @@ TEST_F(QuorvaneServiceTest, ATextWithANulByteAndTheCopiesAfterItAreAllSearchable
     log_ += service_.readAll();
     EXPECT_FALSE(log_.contains("Failed to use clipboard search index")) << log_.toStdString();
     EXPECT_FALSE(log_.contains("malformed")) << log_.toStdString();
+}
+
+// One picture file copied in each file manager, offered as each of them offers it (read from PCManFM 1.3,
+// Thunar 4.18, Nautilus 43, Nemo 5.6 and Caja 1.26 under Xvfb), and in the two forms a program may offer
+// alone: each is stored with the file's own bytes. An address with a control character inside stores
+// neither the picture nor the path beside it.
+TEST_F(QuorvaneServiceTest, APictureFileCopiedInAnyFileManagerIsStoredWithTheFilesBytes) {
+    start();
+    const auto folder = directory_.path() / "Bilder \u00E4 \u56FE\u7247";
+    std::filesystem::create_directories(folder);
+    const std::string nul(1, '\0');
+    struct Copy {
+        std::string manager;
+        std::vector<std::pair<std::string, std::string>> forms;
+        QByteArray bytes;
+    };
+    std::vector<Copy> copies;
+    const auto copyOf = [&](const std::string& manager, QColor color, const char* format, const auto& forms) {
+        QImage image(20 + 3 * static_cast<int>(copies.size()), 12, QImage::Format_RGB32);
+        image.fill(color);
+        const QByteArray bytes = bytesOf(testing::encoded(image, format));
+        const auto path = folder / (manager + " \u00FC." + QByteArray(format).toLower().toStdString());
+        QFile file(QString::fromStdString(path.string()));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        const std::string address =
+            QUrl::fromLocalFile(QString::fromStdString(path.string())).toEncoded().toStdString();
+        copies.push_back({manager, forms(address, path.string()), bytes});
+    };
+    copyOf("pcmanfm", QColor(200, 30, 30), "PNG", [&](const std::string& address, const std::string&) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"text/uri-list", address + nul}, {"x-special/gnome-copied-files", "copy\n" + address + nul}};
+    });
+    copyOf("thunar", QColor(30, 200, 30), "JPEG", [&](const std::string& address, const std::string& path) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"text/uri-list", address + "\r\n"},
+            {"x-special/gnome-copied-files", "copy\n" + address},
+            {"UTF8_STRING", path}};
+    });
+    copyOf("nautilus", QColor(30, 30, 200), "PNG", [&](const std::string& address, const std::string& path) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"x-special/gnome-copied-files", "copy\n" + address},
+            {"text/uri-list", address + "\r\n"},
+            {"UTF8_STRING", path},
+            {"text/plain;charset=utf-8", path}};
+    });
+    copyOf("caja", QColor(200, 200, 30), "PNG", [&](const std::string& address, const std::string& path) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"x-special/mate-copied-files", "copy\n" + address},
+            {"text/uri-list", address + "\r\n"},
+            {"UTF8_STRING", path}};
+    });
+    copyOf("gnome list alone", QColor(30, 200, 200), "PNG",
+           [&](const std::string& address, const std::string&) {
+               return std::vector<std::pair<std::string, std::string>>{
+                   {"x-special/gnome-copied-files", "cut\n" + address + nul}};
+           });
+    copyOf("kde list alone", QColor(200, 30, 200), "PNG",
+           [&](const std::string& address, const std::string& path) {
+               return std::vector<std::pair<std::string, std::string>>{
+                   {"application/x-kde4-urilist", address + "\r\n"}, {"UTF8_STRING", path}};
+           });
+
+    const std::string storedPictures =
+        "SELECT hex(c.imageData) FROM ClipboardHistoryContent c JOIN ClipboardHistoryIndex i USING (id) "
+        "WHERE i.contentType = 'image'";
+    const auto stored = [&](const QByteArray& bytes) {
+        const auto pictures = firstColumn(historyFile(), storedPictures);
+        return std::find(pictures.begin(), pictures.end(), bytes.toHex().toUpper().toStdString()) !=
+               pictures.end();
+    };
+    // Serves `forms` from another program until `done` holds or ten seconds passed.
+    const auto offer = [&](const std::vector<std::pair<std::string, std::string>>& forms,
+                           const std::function<bool()>& done) {
+        std::atomic<bool> finished{false};
+        std::thread program([&] {
+            testing::TestSelectionOwner owner;
+            owner.takeForms(forms);
+            owner.serveFor(10s, [&] { return finished.load(); });
+        });
+        const bool held = DesktopSession::processEventsUntil(done, 10s);
+        finished = true;
+        program.join();
+        return held;
+    };
+    for (const auto& copy : copies) {
+        SCOPED_TRACE(copy.manager);
+        EXPECT_TRUE(offer(copy.forms, [&] { return stored(copy.bytes); }))
+            << (log_ += service_.readAll()).toStdString();
+    }
+    EXPECT_EQ(
+        firstColumn(historyFile(), "SELECT count(*) FROM ClipboardHistoryIndex WHERE contentType = 'text'"),
+        std::vector<std::string>{"0"});
+
+    // A file name may hold a control character, but no address may: the copy is refused and said so.
+    const auto odd = folder / "odd\x01name.png";
+    std::filesystem::copy_file(folder / "pcmanfm \u00FC.png", odd);
+    const std::string oddAddress = "file://" + odd.string();
+    EXPECT_TRUE(offer({{"text/uri-list", oddAddress + "\r\n"}, {"UTF8_STRING", odd.string()}}, [&] {
+        log_ += service_.readAll();
+        return log_.contains("Ignored copied files whose address names no file");
+    }));
+    EXPECT_TRUE(log_.contains(
+        QByteArray::fromStdString("names no file: file://" + folder.string() + "/odd%01name.png")))
+        << log_.toStdString();
+    ASSERT_TRUE(DesktopSession::copyWithXclip("copied after the refused file", "UTF8_STRING"));
+    ASSERT_TRUE(waitFor(historyFile(),
+                        "SELECT count(*) FROM ClipboardHistoryIndex WHERE contentType = 'text'", {"1"}));
+    EXPECT_EQ(firstColumn(historyFile(), "SELECT count(*) FROM ClipboardHistoryIndex"),
+              std::vector<std::string>{std::to_string(copies.size() + 1)});
+    expectIndexMatchesHistory();
 }
 
 // Three copies, then `signalNumber`: the service ends as if quit from its menu.

@@ -71,9 +71,15 @@ xcb_timestamp_t TestSelectionOwner::nextServerTime() {
     }
 }
 
+void TestSelectionOwner::takeForms(const std::vector<std::pair<std::string, std::string>>& forms) {
+    take({});
+    for (const auto& [name, bytes] : forms) forms_.emplace_back(intern(connection_, name.c_str()), bytes);
+}
+
 void TestSelectionOwner::take(const std::string& text, const std::string& html) {
     text_ = text;
     htmlText_ = html;
+    forms_.clear();
     refusalsLeft_.clear();
     ownedSince_ = nextServerTime();
     xcb_set_selection_owner(connection_, window_, clipboard_, ownedSince_);
@@ -133,6 +139,24 @@ void TestSelectionOwner::sendNextPiece(const xcb_property_notify_event_t& delete
     xcb_flush(connection_);
 }
 
+void TestSelectionOwner::answerForm(const xcb_selection_request_event_t& request, xcb_atom_t& property) {
+    if (request.target == targets_) {
+        std::vector<xcb_atom_t> offered{targets_};
+        for (const auto& form : forms_) offered.push_back(form.first);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM,
+                            32, static_cast<std::uint32_t>(offered.size()), offered.data());
+        return;
+    }
+    const auto form = std::find_if(forms_.begin(), forms_.end(),
+                                   [&](const auto& offered) { return offered.first == request.target; });
+    if (form == forms_.end()) {
+        property = XCB_NONE;
+        return;
+    }
+    writeWhole(request.requestor, property, form->first, form->second);
+    ++formAnswers_;
+}
+
 void TestSelectionOwner::answer(const xcb_selection_request_event_t& request) {
     if (beforeAnyAnswer) beforeAnyAnswer();
     xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
@@ -144,6 +168,8 @@ void TestSelectionOwner::answer(const xcb_selection_request_event_t& request) {
         --refusalsLeft->second;
         ++refusals_;
         property = XCB_NONE;
+    } else if (!forms_.empty()) {
+        answerForm(request, property);
     } else if (request.target == targets_ && !refusesTargetList) {
         const xcb_atom_t offered[] = {targets_, utf8_, html_};
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM,

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvane::testing {
@@ -27,6 +28,11 @@ public:
     // Takes the clipboard (a new owner change each time) offering `text` as UTF8_STRING, and `html` as
     // text/html when given; returns once the X server has made it the owner.
     void take(const std::string& text, const std::string& html = {});
+    // Takes the clipboard offering exactly `forms` (target name and bytes, in this order) and nothing else,
+    // as file managers offer their lists of copied files.
+    void takeForms(const std::vector<std::pair<std::string, std::string>>& forms);
+    // Requests answered for a target of takeForms(), all copies together.
+    int formAnswers() const { return formAnswers_; }
     // Answers requests for `duration`, or until `done` holds (checked every few milliseconds).
     void serveFor(std::chrono::milliseconds duration, const std::function<bool()>& done = {});
 
@@ -61,6 +67,8 @@ public:
 
 private:
     void answer(const xcb_selection_request_event_t& request);
+    // Answers a request while takeForms() is in force; sets `property` to none to refuse it.
+    void answerForm(const xcb_selection_request_event_t& request, xcb_atom_t& property);
     // Writes `text` into the requestor's property in pieces small enough for any request size.
     void writeWhole(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, const std::string& text);
     void sendNextPiece(const xcb_property_notify_event_t& deleted);
@@ -80,6 +88,9 @@ private:
     std::vector<xcb_generic_event_t*> deferred_;
     std::string text_;
     std::string htmlText_;
+    // The targets of takeForms() with their bytes; empty after take().
+    std::vector<std::pair<xcb_atom_t, std::string>> forms_;
+    int formAnswers_ = 0;
     // Refusals left for this copy, by target.
     std::map<xcb_atom_t, int> refusalsLeft_;
     int refusals_ = 0;

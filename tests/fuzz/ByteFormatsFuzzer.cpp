@@ -1,4 +1,4 @@
-// The byte-level readers: UTF-8 characters, Base64, image formats by their first bytes, "text/uri-list".
+// The byte-level readers: UTF-8 characters, Base64, image formats by their first bytes.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -8,7 +8,6 @@
 #include "base/Base64.h"
 #include "base/Utf8.h"
 #include "platform/ImageFormat.h"
-#include "platform/Pasteboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quorvane;
@@ -40,10 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (const auto format = ImageFormat::detect(std::span<const std::uint8_t>(data, size))) {
         fuzz::require(!format->name().empty() && !format->utType().empty(), "a format without a name");
-    }
-
-    for (const auto& path : localPathsFromURIList(raw)) {
-        fuzz::require(path.is_absolute(), "a file URL gave a relative path");
     }
     return 0;
 }

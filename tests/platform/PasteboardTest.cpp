@@ -40,6 +40,55 @@ TEST(PasteboardTest, UriListRefusesOtherHostsRelativePathsAndBrokenEscapes) {
     EXPECT_EQ(pathsOf("file:/tmp/short-form.png"), std::vector<std::filesystem::path>{"/tmp/short-form.png"});
 }
 
+TEST(PasteboardTest, ATerminatingNulEndsAListAndANulBeforeMoreTextIsInsideAnAddress) {
+    const std::string nul(1, '\0');
+    EXPECT_EQ(pathsOf("file:///tmp/bild%20%C3%A4.png" + nul),
+              std::vector<std::filesystem::path>{"/tmp/bild \u00E4.png"});
+    EXPECT_EQ(pathsOf("file:///tmp/a.png\r\nfile:///tmp/b.png\r\n" + nul + nul + "\r\n"),
+              (std::vector<std::filesystem::path>{"/tmp/a.png", "/tmp/b.png"}));
+
+    const auto inside = copiedFilesFromList(
+        dataFromString("file:///tmp/a.png" + nul + "b\r\nfile:///tmp/c.png\n"), PasteboardType::fileURLs);
+    EXPECT_EQ(inside.paths, std::vector<std::filesystem::path>{"/tmp/c.png"});
+    EXPECT_EQ(inside.refused, std::vector<std::string>{"file:///tmp/a.png%00b"});
+    // Only file addresses are refused; other schemes and hosts are simply no copied files.
+    const auto others = copiedFilesFromList(
+        dataFromString("https://example.org/\x01\nfile://otherhost/a\nfile:rel\x1B\nfile:///%zz\n"),
+        PasteboardType::fileURLs);
+    EXPECT_TRUE(others.paths.empty());
+    EXPECT_EQ(others.refused, (std::vector<std::string>{"file:rel%1B", "file:///%zz"}));
+}
+
+TEST(PasteboardTest, FileManagerListsSkipTheirActionLine) {
+    const std::string nul(1, '\0');
+    for (const char* type : {PasteboardType::gnomeCopiedFiles, PasteboardType::mateCopiedFiles}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(
+            copiedFilesFromList(dataFromString("copy\nfile:///tmp/a.png\nfile:///tmp/b%20c.png" + nul), type),
+            (CopiedFiles{{"/tmp/a.png", "/tmp/b c.png"}, {}}));
+        EXPECT_EQ(copiedFilesFromList(dataFromString("cut\r\nfile:///tmp/a.png"), type),
+                  (CopiedFiles{{"/tmp/a.png"}, {}}));
+        // A list without an action line still lists its files.
+        EXPECT_EQ(copiedFilesFromList(dataFromString("file:///tmp/a.png"), type),
+                  (CopiedFiles{{"/tmp/a.png"}, {}}));
+        EXPECT_TRUE(copiedFilesFromList(dataFromString("copy\n"), type).empty());
+    }
+    // In a URI list a line reading "copy" is no file.
+    EXPECT_TRUE(copiedFilesFromList(dataFromString("copy\n"), PasteboardType::fileURLs).empty());
+}
+
+TEST(PasteboardTest, TheFirstOfferedFileListIsTheItemsList) {
+    InMemoryPasteboard pasteboard;
+    pasteboard.replaceItem({{PasteboardType::mateCopiedFiles, dataFromString("copy\nfile:///tmp/mate.png")},
+                            {PasteboardType::kdeURIList, dataFromString("file:///tmp/kde.png\r\n")}});
+    EXPECT_EQ(pasteboard.fileURLs(), std::vector<std::filesystem::path>{"/tmp/mate.png"});
+    pasteboard.replaceItem({{PasteboardType::gnomeCopiedFiles, dataFromString("copy\nfile:///tmp/gnome.png")},
+                            {PasteboardType::fileURLs, dataFromString("file:///tmp/uri.png\r\n")}});
+    EXPECT_EQ(pasteboard.fileURLs(), std::vector<std::filesystem::path>{"/tmp/uri.png"});
+    pasteboard.replaceItem({{PasteboardType::kdeURIList, dataFromString("file:///tmp/a\x7F.png")}});
+    EXPECT_EQ(pasteboard.copiedFiles(), (CopiedFiles{{}, {"file:///tmp/a%7F.png"}}));
+}
+
 TEST(PasteboardTest, UriListOfAMegabyteOfLinesFinishes) {
     std::string list;
     while (list.size() < 1024 * 1024) list += "file:///tmp/%41%42\n#\n\n";

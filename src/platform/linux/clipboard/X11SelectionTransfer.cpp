@@ -214,7 +214,10 @@ X11SelectionTransfer::Outcome X11SelectionTransfer::readItem(const OwnerChange& 
     const std::size_t firstRepresentation = second.size();
     want(PasteboardType::html, PasteboardType::html, &text);
     want(PasteboardType::rtf, PasteboardType::rtf, &text);
-    want(PasteboardType::fileURLs, PasteboardType::fileURLs, &files);
+    // One list of copied files is enough: the first form the owner offers, in the order capture reads them.
+    for (const char* type : fileListTypes) {
+        if (want(type, type, &files)) break;
+    }
     // Capture falls back to TIFF, then to the first other image type, only without PNG.
     if (!want(PasteboardType::png, PasteboardType::png, &image) &&
         !want(PasteboardType::tiff, PasteboardType::tiff, &image)) {
