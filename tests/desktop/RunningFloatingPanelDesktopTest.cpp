@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScreen>
+#include <cstdlib>
 #include <memory>
 
 #include "desktop/AccessibilityBusSession.h"
@@ -204,6 +207,23 @@ protected:
             << caret.y << " it belongs at " << byCaret.x() << "," << byCaret.y() << ", at the pointer at "
             << byMouse.x() << "," << byMouse.y() << "\n"
             << log_.toStdString();
+        // Qt's boxes stand at its field's top, above the line it draws: the panel's top edge goes a gap below
+        // the drawn caret, not onto the text's baseline.
+        if (toolkit == FieldToolkit::qt) {
+            EXPECT_LE(std::abs(origin.y() - byCaret.y()), 2 * fieldScale + scale)
+                << "opened at " << origin.y() << " high; below the drawn caret it belongs at " << byCaret.y();
+            // The field's line with the panel's top below it, to be looked at.
+            QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
+            const QString picture = QStringLiteral("%1/floating-panel-below-qt-field-%2-quorvane-%3.png")
+                                        .arg(QUORVANE_SCREENSHOT_DIR)
+                                        .arg(fieldScale)
+                                        .arg(scale);
+            const QRect shown = QRect(drawn->topLeft() - QPoint(120 * fieldScale, 40 * fieldScale),
+                                      QSize(480 * scale, 160 * scale));
+            EXPECT_TRUE(QGuiApplication::primaryScreen()
+                            ->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height())
+                            .save(picture));
+        }
     }
 
     testing::TemporaryDirectory directory_;

@@ -43,7 +43,7 @@ AtSpiAccessibleElementPort::AtSpiAccessibleElementPort(const FrontmostApplicatio
       bus_(
           sessionBusAddress,
           [this] {
-              reader_.forgetWindow();
+              reader_.forgetConnection();
               memory_.clear();
           },
           [this](QDBusConnection& accessibility) { followFocus(accessibility); }),

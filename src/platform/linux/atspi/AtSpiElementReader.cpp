@@ -16,6 +16,9 @@ constexpr const char* kLogCategory = "AtSpiAccessibleElementPort";
 constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
 constexpr const char* kComponent = "org.a11y.atspi.Component";
 constexpr const char* kText = "org.a11y.atspi.Text";
+constexpr const char* kApplication = "org.a11y.atspi.Application";
+// Where every program answers for itself as a whole.
+constexpr const char* kApplicationRoot = "/org/a11y/atspi/accessible/root";
 
 using Reply = AtSpiBus::Reply;
 
@@ -345,6 +348,38 @@ AccessibilityResult<ScreenRect> AtSpiElementReader::rangeExtents(const Accessibl
 
 AccessibilityResult<ScreenRect> AtSpiElementReader::boundsForRange(const AccessibleElement& element,
                                                                    AccessibleTextRange range) {
+    auto bounds = boundsAsReported(element, range);
+    if (bounds && bounds.value->height > 0 && isQtLineEdit(element)) {
+        // Qt's line edit gives its characters' boxes at its top edge but draws its line in its middle, a
+        // few pixels lower (more at a larger scale): placed by the box, the panel would stand on the text.
+        if (const auto field = frame(element); field && field.value->height > bounds.value->height) {
+            bounds.value->y = field.value->y + (field.value->height - bounds.value->height) / 2;
+        }
+    }
+    return bounds;
+}
+
+bool AtSpiElementReader::isQtLineEdit(const AccessibleElement& element) {
+    const auto state = states(element);
+    if (!state || hasState(*state.value, ATSPI_STATE_MULTI_LINE)) return false;
+    const Reply role = bus_.call(element, kAccessible, "GetRole");
+    if (!role.ok()) return false;
+    const uint atspiRole = role.argument(0).toUInt();
+    if (atspiRole != ATSPI_ROLE_ENTRY && atspiRole != ATSPI_ROLE_TEXT &&
+        atspiRole != ATSPI_ROLE_PASSWORD_TEXT)
+        return false;
+    auto toolkit = toolkits_.find(element.owner);
+    if (toolkit == toolkits_.end()) {
+        const Reply name = bus_.property({element.owner, kApplicationRoot}, kApplication, "ToolkitName");
+        // Asked again next time when the program did not answer.
+        if (!name.ok()) return false;
+        toolkit = toolkits_.emplace(element.owner, name.propertyValue().toString().toStdString()).first;
+    }
+    return toolkit->second == "Qt";
+}
+
+AccessibilityResult<ScreenRect> AtSpiElementReader::boundsAsReported(const AccessibleElement& element,
+                                                                     AccessibleTextRange range) {
     using Result = AccessibilityResult<ScreenRect>;
     if (range.location < 0) return Result::failed(AccessibilityError::failure);
     if (range.length > 0) return rangeExtents(element, range.location, range.location + range.length);

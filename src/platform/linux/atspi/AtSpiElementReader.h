@@ -12,6 +12,7 @@
 
 #include <QVariantList>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,7 +44,11 @@ public:
 
     // A found focus's window, so that asking for it needs no walk up the tree.
     void rememberWindow(const AccessibleElement& element, const AccessibleElement& window);
-    void forgetWindow() { lastFocus_.reset(); }
+    // What was learnt of the programs on an accessibility connection that another replaced.
+    void forgetConnection() {
+        lastFocus_.reset();
+        toolkits_.clear();
+    }
 
     AccessibilityResult<std::uint64_t> states(const AccessibleElement& element);
     AccessibilityResult<std::string> role(const AccessibleElement& element);
@@ -62,6 +67,11 @@ public:
 
 private:
     AccessibilityResult<AccessibleElement> parent(const AccessibleElement& element);
+    // boundsForRange() as the program reports it.
+    AccessibilityResult<ScreenRect> boundsAsReported(const AccessibleElement& element,
+                                                     AccessibleTextRange range);
+    // A single-line text field of a Qt program.
+    bool isQtLineEdit(const AccessibleElement& element);
     // The children by their count and index, for programs that answer no list of them.
     AccessibilityResult<std::vector<AccessibleElement>> childrenOneByOne(const AccessibleElement& element);
     // `coordinates`: the AT-SPI coordinate type the program answered in (the screen's, or its window's).
@@ -101,6 +111,8 @@ private:
         std::optional<ProgramUnits> units;
     };
     std::optional<KnownUnits> units_;
+    // Each program's toolkit ("Qt", "GTK", ...) by its bus name, which is never reused while the bus lives.
+    std::map<std::string, std::string> toolkits_;
 };
 
 }  // namespace quorvane
