@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScreen>
 #include <algorithm>
 #include <memory>
 
@@ -17,6 +19,7 @@
 #include "platform/linux/qt/QtScreenProvider.h"
 #include "platform/linux/qt/QtTextWidthMeasurer.h"
 #include "platform/linux/x11/X11FrontmostApplicationProvider.h"
+#include "platform/memory/InMemoryScreenProvider.h"
 #include "support/GrantedAccessibilityPermission.h"
 #include "support/LogCapture.h"
 
@@ -336,6 +339,71 @@ TEST_F(Gtk4CaretDetectionDesktopTest, AnEntrysCaretIsEstimatedWithinTheEntry) {
     EXPECT_GE(found->y, f.top() - 4) << found->y << " vs field " << f.y();
     EXPECT_LE(found->y, f.bottom());
 }
+
+// A Qt line edit in a window that answers the bus with no parent, as a LibreOffice window may. A focus found
+// by a walk down the program's windows knows its window; one the program reported is asked for it afresh,
+// and the chain up from it ends at the window all the same, whose size on the bus against the X window's
+// gives the program's scale. The program and quorvane each draw at 1 or 2.
+struct OrphanScales {
+    int program;
+    int quorvane;
+};
+
+class OrphanWindowCaretDesktopTest : public AccessibleDesktopTest,
+                                     public ::testing::WithParamInterface<OrphanScales> {};
+
+TEST_P(OrphanWindowCaretDesktopTest, TheTopOfTheChainIsTheWindowAndTheCaretIsLevelWithTheDrawnOne) {
+    const auto [program, quorvane] = GetParam();
+    session_->setProgramEnvironment("QT_SCALE_FACTOR", QString::number(program));
+    ASSERT_TRUE(session_->startTestWindow(QUORVANE_CARET_TEST_WINDOW, {"orphan"})) << session_->failure();
+    const auto field = session_->type("abc");
+    ASSERT_TRUE(field.has_value()) << session_->failure();
+    const auto drawn = session_->drawnCaret();
+    ASSERT_TRUE(drawn.has_value()) << "the field drew no caret";
+
+    X11FrontmostApplicationProvider frontmost;
+    AtSpiAccessibleElementPort finder(&frontmost, session_->sessionBusAddress());
+    std::optional<AccessibleElement> focused;
+    AccessibilityBusSession::processEventsUntil(
+        [&] {
+            focused = finder.focusedElement().value;
+            return focused.has_value();
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(focused.has_value()) << "no focus found";
+    const auto window = finder.window(*focused).value;
+    ASSERT_TRUE(window.has_value());
+
+    // Quorvane's screen in its own pixels.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const ScreenRect ours{0, 0, double(screen.width()) / quorvane, double(screen.height()) / quorvane};
+    InMemoryScreenProvider screens;
+    screens.addScreen(ours, ours, quorvane);
+    AtSpiAccessibleElementPort asked(&frontmost, session_->sessionBusAddress(), &screens);
+    ASSERT_TRUE(asked.isAccessibilityBusAvailable());
+    EXPECT_EQ(asked.window(*focused).value, window);
+    const auto caret = asked.boundsForRange(*focused, {3, 0}).value;
+    ASSERT_TRUE(caret.has_value());
+    // Unscaled, the caret would stand at half its place. Qt reports the box at the field's top edge, above
+    // the line it draws in the field's middle: the caret is level with the drawn one.
+    const auto where = [&] {
+        return std::to_string(caret->x) + "," + std::to_string(caret->y) + " " +
+               std::to_string(caret->height) + " high vs drawn " + std::to_string(drawn->x()) + "," +
+               std::to_string(drawn->y()) + " " + std::to_string(drawn->height()) + " high in field at " +
+               std::to_string(field->y());
+    };
+    EXPECT_NEAR(caret->x * quorvane, drawn->x(), 3 * program) << where();
+    EXPECT_NEAR(caret->y * quorvane, drawn->y(), 2 * program) << where();
+    EXPECT_NEAR(caret->maxY() * quorvane, drawn->y() + drawn->height(), 2 * program) << where();
+}
+
+INSTANTIATE_TEST_SUITE_P(AtScale, OrphanWindowCaretDesktopTest,
+                         ::testing::Values(OrphanScales{1, 1}, OrphanScales{2, 1}, OrphanScales{1, 2},
+                                           OrphanScales{2, 2}),
+                         [](const ::testing::TestParamInfo<OrphanScales>& info) {
+                             return "ProgramAt" + std::to_string(info.param.program) + "QuorvaneAt" +
+                                    std::to_string(info.param.quorvane);
+                         });
 
 TEST(CaretDetectionWithoutBusTest, NoSessionBusMeansTheBusIsUnavailable) {
     DESKTOP_SESSION_OR_SKIP();

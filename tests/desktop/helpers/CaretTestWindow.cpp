@@ -6,7 +6,9 @@
 // with its window; "copy N" makes it only own the clipboard instead. Rectangles are in the X server's pixels,
 // whatever QT_SCALE_FACTOR says. With "kde" the text editor answers the accessibility bus as KDE's editor
 // view does: beside a margin of line numbers, inside a view that is marked focused with it, its characters'
-// boxes have no height and stand right of where they are drawn by the margin's width.
+// boxes have no height and stand right of where they are drawn by the margin's width. With "orphan" the
+// window answers the bus with no parent, as a LibreOffice window may: its elements' chain ends without the
+// program.
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -93,6 +95,20 @@ private:
     }
 };
 
+// The window on the bus with no parent, not even the program (which still lists it among its windows).
+class OrphanWindowAccessible final : public QAccessibleWidget {
+public:
+    explicit OrphanWindowAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+    QAccessibleInterface* parent() const override { return nullptr; }
+};
+
+QAccessibleInterface* orphanWindowFactory(const QString&, QObject* object) {
+    if (object && object->objectName() == "orphan-window") {
+        return new OrphanWindowAccessible(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
 QAccessibleInterface* flatBoxesFactory(const QString&, QObject* object) {
     if (object && object->objectName() == "kde-editor") {
         return new FlatBoxesAccessible(static_cast<QTextEdit*>(object));
@@ -118,6 +134,10 @@ int main(int argc, char** argv) {
     const bool activateOnce = QApplication::arguments().contains("once");
 
     QWidget window;
+    if (QApplication::arguments().contains("orphan")) {
+        window.setObjectName("orphan-window");
+        QAccessible::installFactory(orphanWindowFactory);
+    }
     window.setWindowTitle("Caret test window");
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel("Type here:"));

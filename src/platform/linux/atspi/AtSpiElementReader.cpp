@@ -132,11 +132,17 @@ AccessibilityResult<AccessibleElement> AtSpiElementReader::parent(const Accessib
 AccessibilityResult<AccessibleElement> AtSpiElementReader::window(const AccessibleElement& element) {
     using Result = AccessibilityResult<AccessibleElement>;
     if (lastFocus_ && lastFocus_->first == element) return {lastFocus_->second, AccessibilityError::success};
-    // The window is the ancestor whose parent is the program itself.
+    // The window is the ancestor whose parent is the program itself; where the chain ends before the program
+    // (a LibreOffice window may have no parent on the bus), the topmost ancestor is.
     AccessibleElement current = element;
     for (int depth = 0; depth < 64; ++depth) {
         const auto parent = this->parent(current);
-        if (!parent) return Result::failed(parent.error);
+        if (!parent) {
+            if (parent.error == AccessibilityError::noValue && current != element) {
+                return {current, AccessibilityError::success};
+            }
+            return Result::failed(parent.error);
+        }
         const Reply parentRole = bus_.call(*parent.value, kAccessible, "GetRole");
         if (!parentRole.ok()) return Result::failed(parentRole.error);
         if (parentRole.argument(0).toUInt() == ATSPI_ROLE_APPLICATION) {
