@@ -183,6 +183,22 @@ protected:
         DesktopSession::processEventsFor(1500ms);
     }
 
+    // Another program offers exactly `forms` (target and bytes) until `done` holds or ten seconds passed;
+    // false when `done` never held.
+    bool offerForms(const std::vector<std::pair<std::string, std::string>>& forms,
+                    const std::function<bool()>& done) {
+        std::atomic<bool> finished{false};
+        std::thread program([&] {
+            testing::TestSelectionOwner owner;
+            owner.takeForms(forms);
+            owner.serveFor(10s, [&] { return finished.load(); });
+        });
+        const bool held = DesktopSession::processEventsUntil(done, 10s);
+        finished = true;
+        program.join();
+        return held;
+    }
+
     TemporaryDirectory directory_;
     std::atomic<bool> stop_{false};
     std::unique_ptr<FakeDesktop> desktop_;
@@ -617,23 +633,9 @@ TEST_F(QuorvaneServiceTest, APictureFileCopiedInAnyFileManagerIsStoredWithTheFil
         return std::find(pictures.begin(), pictures.end(), bytes.toHex().toUpper().toStdString()) !=
                pictures.end();
     };
-    // Serves `forms` from another program until `done` holds or ten seconds passed.
-    const auto offer = [&](const std::vector<std::pair<std::string, std::string>>& forms,
-                           const std::function<bool()>& done) {
-        std::atomic<bool> finished{false};
-        std::thread program([&] {
-            testing::TestSelectionOwner owner;
-            owner.takeForms(forms);
-            owner.serveFor(10s, [&] { return finished.load(); });
-        });
-        const bool held = DesktopSession::processEventsUntil(done, 10s);
-        finished = true;
-        program.join();
-        return held;
-    };
     for (const auto& copy : copies) {
         SCOPED_TRACE(copy.manager);
-        EXPECT_TRUE(offer(copy.forms, [&] { return stored(copy.bytes); }))
+        EXPECT_TRUE(offerForms(copy.forms, [&] { return stored(copy.bytes); }))
             << (log_ += service_.readAll()).toStdString();
     }
     EXPECT_EQ(
@@ -644,7 +646,7 @@ TEST_F(QuorvaneServiceTest, APictureFileCopiedInAnyFileManagerIsStoredWithTheFil
     const auto odd = folder / "odd\x01name.png";
     std::filesystem::copy_file(folder / "pcmanfm \u00FC.png", odd);
     const std::string oddAddress = "file://" + odd.string();
-    EXPECT_TRUE(offer({{"text/uri-list", oddAddress + "\r\n"}, {"UTF8_STRING", odd.string()}}, [&] {
+    EXPECT_TRUE(offerForms({{"text/uri-list", oddAddress + "\r\n"}, {"UTF8_STRING", odd.string()}}, [&] {
         log_ += service_.readAll();
         return log_.contains("Ignored copied files whose address names no file");
     }));
@@ -656,6 +658,29 @@ TEST_F(QuorvaneServiceTest, APictureFileCopiedInAnyFileManagerIsStoredWithTheFil
                         "SELECT count(*) FROM ClipboardHistoryIndex WHERE contentType = 'text'", {"1"}));
     EXPECT_EQ(firstColumn(historyFile(), "SELECT count(*) FROM ClipboardHistoryIndex"),
               std::vector<std::string>{std::to_string(copies.size() + 1)});
+    expectIndexMatchesHistory();
+}
+
+// LibreOffice ends its HTML and RTF forms with a NUL: a copy offered only in one of them is stored as the
+// text it shows, without the NUL or a replacement character for it.
+TEST_F(QuorvaneServiceTest, ARichOnlyCopyEndingInANulIsStoredAsItsTextAlone) {
+    start();
+    const std::string nul(1, '\0');
+    const std::vector<std::pair<std::string, std::string>> copies = {
+        {"text/html", "<p>Gr\u00FC\u00DFe aus <b>\u5317\u4EAC</b></p>" + nul},
+        {"text/rtf", "{\\rtf1\\ansi\\deff0 Caf\\'e9 \\u21271?\\u20140?}\n" + nul}};
+    const std::vector<std::string> texts = {"Gr\u00FC\u00DFe aus \u5317\u4EAC", "Caf\u00E9 \u5317\u4EAC"};
+    std::vector<std::string> stored;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        SCOPED_TRACE(copies[i].first);
+        stored.push_back(texts[i]);
+        std::sort(stored.begin(), stored.end());
+        EXPECT_TRUE(offerForms({copies[i]}, [&] {
+            return firstColumn(historyFile(),
+                               "SELECT content FROM ClipboardHistoryContent ORDER BY content") == stored;
+        })) << (log_ += service_.readAll()).toStdString();
+    }
+    EXPECT_TRUE(waitForContents(stored));
     expectIndexMatchesHistory();
 }
 
