@@ -699,10 +699,13 @@ Row bigCopy(const Desktop& desktop, const Prepared& files, int entries, int mega
 bool openPanel(FlowSession& session) {
     const auto before = session.visibleWindows();
     if (!session.holdKey("super+shift+v")) return false;
-    const bool shown = session.waitFor(20s, [&] { return session.newWindowShows(before); });
-    // The detail pane loads the entry behind the panel.
-    session.idle(5s);
-    return shown;
+    if (!session.waitFor(20s, [&] { return session.newWindowShows(before); })) return false;
+    // The detail pane loads the entry behind the panel: at a million entries that takes seconds. It shows a
+    // megabyte of a big entry at the least.
+    constexpr int kBigEntryShown = 1'000'000;
+    if (!session.waitFor(120s, [&] { return session.longestShownText() >= kBigEntryShown; })) return false;
+    session.idle(2s);
+    return true;
 }
 
 Row pinBigText(const Desktop& desktop, const Prepared& files, int entries) {
@@ -711,7 +714,7 @@ Row pinBigText(const Desktop& desktop, const Prepared& files, int entries) {
     if (!copyBigText(*session, "flows bench 20 MB text to pin", 20, 300s, false))
         return failed("pin-20mb", entries, "the text to pin was not stored", "no");
     session->idle(3s);
-    if (!openPanel(*session)) return failed("pin-20mb", entries, "the panel did not open");
+    if (!openPanel(*session)) return failed("pin-20mb", entries, "the panel did not show the entry");
     const auto before = session->visibleWindows();
     session->mark();
     session->holdKey("ctrl+p");
@@ -732,7 +735,7 @@ Row formatJson(const Desktop& desktop, const Prepared& files, int entries) {
             300s, [&] { return newestHolds(session->history(), "preview LIKE '{\"flows_bench_json%'"); }))
         return failed("format-json", entries, "the JSON was not stored", "no");
     session->idle(3s);
-    if (!openPanel(*session)) return failed("format-json", entries, "the panel did not open");
+    if (!openPanel(*session)) return failed("format-json", entries, "the panel did not show the entry");
     const int shownBefore = session->longestShownText();
     session->mark();
     session->holdKey("ctrl+f");
