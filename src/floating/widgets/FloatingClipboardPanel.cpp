@@ -1,12 +1,10 @@
 #include "floating/widgets/FloatingClipboardPanel.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -15,9 +13,9 @@
 #include "floating/model/FloatingClipboardPreviewContentRules.h"
 #include "floating/model/FloatingClipboardPreviewPlacement.h"
 #include "floating/widgets/FloatingClipboardPreviewController.h"
+#include "floating/widgets/FloatingPanelKeyHandler.h"
 #include "l10n/L10n.h"
 #include "panel/model/ClipboardFooterLayout.h"
-#include "platform/KeyPositions.h"
 #include "ui/KeyGlyphText.h"
 #include "ui/SearchFocusKeeper.h"
 #include "ui/UiColors.h"
@@ -37,44 +35,11 @@ QString qText(L10nKey key) {
     return QString::fromStdString(L10n::text(key));
 }
 
-// Keys whose meaning does not depend on the layout map by their Qt key; letters by their position.
-std::optional<std::uint16_t> keyCodeOf(const QKeyEvent& event) {
-    using Map = FloatingPanelKeyMap;
-    switch (event.key()) {
-        case Qt::Key_Escape:
-            return Map::keyEscape;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return Map::keyTab;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return Map::keyReturn;
-        case Qt::Key_Up:
-            return Map::keyUp;
-        case Qt::Key_Down:
-            return Map::keyDown;
-        case Qt::Key_Backspace:
-            return Map::keyDelete;
-        default:
-            break;
-    }
-    if (event.nativeScanCode() != 0 && QGuiApplication::platformName() == QLatin1String("xcb")) {
-        if (const auto position = KeyPositions::ofXKeycode(event.nativeScanCode())) return position->keyCode;
-    }
-    const int key = event.key();
-    std::optional<std::uint32_t> keysym;
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) keysym = std::uint32_t(key - Qt::Key_A + 'a');
-    if (key == Qt::Key_Comma) keysym = std::uint32_t(',');
-    if (keysym) {
-        if (const auto position = KeyPositions::ofUsKeysym(*keysym)) return position->keyCode;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 FloatingClipboardPanel::FloatingClipboardPanel(Dependencies dependencies)
     : dependencies_(dependencies),
+      keys_(std::make_unique<FloatingPanelKeyHandler>(*this)),
       previewPresenter_(std::make_unique<FloatingClipboardPreviewController>(*this)),
       preview_(std::make_unique<FloatingClipboardPreviewCoordinator>(
           dependencies_.viewModel, dependencies_.mainQueue, *previewPresenter_, *this)) {
@@ -363,121 +328,7 @@ bool FloatingClipboardPanel::eventFilter(QObject* watched, QEvent* event) {
         QApplication::focusWidget()->window() == panel_.data()) {
         return QObject::eventFilter(watched, event);
     }
-    return handleKeyDown(static_cast<const QKeyEvent&>(*event));
-}
-
-FloatingPanelKeyPress FloatingClipboardPanel::keyPressOf(const QKeyEvent& event,
-                                                         const ClipboardTextField* field) {
-    FloatingPanelKeyPress press;
-    press.keyCode = keyCodeOf(event).value_or(0xFFFF);
-    const auto modifiers = event.modifiers();
-    press.command = modifiers & Qt::ControlModifier;
-    press.control = modifiers & Qt::MetaModifier;
-    press.shift = modifiers & Qt::ShiftModifier;
-    press.option = modifiers & Qt::AltModifier;
-    press.isAutoRepeat = event.isAutoRepeat();
-    press.isComposing = field && field->isComposing();
-    press.fieldIsEditing = field && field->hasFocus();
-    press.fieldHasSelection = field && field->hasSelectedText();
-    return press;
-}
-
-bool FloatingClipboardPanel::handleKeyDown(const QKeyEvent& event) {
-    using Command = FloatingPanelKeyCommand;
-    const Command command = FloatingPanelKeyMap::command(keyPressOf(event, searchField_));
-    QPointer<FloatingClipboardPanel> self(this);
-    ClipboardPanelDelegate* d = delegate_;
-    switch (command) {
-        case Command::passOn:
-            return false;
-        case Command::ignore:
-            return true;
-        case Command::cancelFilterOrHide:
-            if (d && !d->cancelFilterSuggestion() && self && delegate_) delegate_->hidePanel();
-            return true;
-        case Command::acceptFilterOrCompletion:
-            if (d && d->acceptSelectedFilterSuggestion()) return true;
-            if (self && !searchField_->ghostSuffix().isEmpty()) searchField_->acceptGhost();
-            return true;
-        case Command::pasteIntoSearchField:
-            pasteIntoSearchField();
-            return true;
-        case Command::selectAllInSearchField:
-            QTimer::singleShot(0, this, [self] {
-                if (self && self->searchField_->hasFocus()) self->searchField_->selectAll();
-            });
-            return true;
-        case Command::copySearchFieldSelection:
-            QGuiApplication::clipboard()->setText(searchField_->selectedText());
-            return true;
-        default:
-            break;
-    }
-    if (!d) return true;
-    switch (command) {
-        case Command::copySelection:
-            d->copySelection();
-            break;
-        case Command::moveUp:
-            d->moveSelection(true);
-            break;
-        case Command::moveDown:
-            d->moveSelection(false);
-            break;
-        case Command::confirm:
-            d->confirmSelection();
-            break;
-        case Command::confirmAsPlainText:
-            d->confirmSelectionAsPlainText();
-            break;
-        case Command::save:
-            d->saveSelectedItem();
-            break;
-        case Command::toggleFormatting:
-            d->toggleFormattingForSelectedItem();
-            break;
-        case Command::hide:
-            d->hidePanel();
-            break;
-        case Command::openWithDefaultApp:
-            d->openSelectedItemWithDefaultApp();
-            break;
-        case Command::pin:
-            d->pinSelectedItem();
-            break;
-        case Command::showActionsMenu:
-            d->showActionsMenuForSelectedItem();
-            break;
-        case Command::openSettings:
-            d->openSettings();
-            break;
-        case Command::deleteItem:
-            d->deleteSelectedItem();
-            break;
-        case Command::togglePinnedPreview:
-            d->togglePinnedPreview();
-            break;
-        default:
-            break;
-    }
-    return true;
-}
-
-void FloatingClipboardPanel::pasteIntoSearchField() {
-    const QString pasted = QGuiApplication::clipboard()->text();
-    if (pasted.isEmpty()) return;
-    QString text = searchField_->text();
-    int start = searchField_->cursorPosition();
-    int length = 0;
-    if (searchField_->hasSelectedText()) {
-        start = searchField_->selectionStart();
-        length = int(searchField_->selectedText().size());
-    }
-    text.replace(start, length, pasted);
-    searchField_->replaceText(text);
-    // Positions count UTF-16 units, so an emoji moves the caret by two.
-    searchField_->setCursorPosition(start + int(pasted.size()));
-    if (delegate_) delegate_->searchTextDidChange(text.toStdString());
+    return keys_->handleKeyDown(static_cast<const QKeyEvent&>(*event));
 }
 
 // ---- The preview ----

@@ -17,7 +17,6 @@
 #include "floating/model/ClipboardFloatingAnchorResolving.h"
 #include "floating/model/FloatingClipboardPreviewCoordinator.h"
 #include "floating/model/FloatingClipboardPreviewHost.h"
-#include "floating/model/FloatingPanelKeyMap.h"
 #include "floating/widgets/FloatingClipboardPanelRootView.h"
 #include "panel/model/ClipboardSearchAutoCompleteManager.h"
 #include "panel/widgets/ClipboardFooterTipButton.h"
@@ -34,6 +33,7 @@ class QKeyEvent;
 namespace quorvane {
 
 class FloatingClipboardPreviewController;
+class FloatingPanelKeyHandler;
 
 class FloatingClipboardPanel final : public QObject,
                                      public ClipboardPanelWindow,
@@ -107,10 +107,7 @@ public:
     ClipboardFooterTipButton* primaryTipButton() const { return primaryTip_; }
     ClipboardFooterTipButton* secondaryTipButton() const { return secondaryTip_; }
 
-    // The key as the panel's table sees it; none for keys the table never names.
-    static FloatingPanelKeyPress keyPressOf(const QKeyEvent& event, const ClipboardTextField* field);
-    // Handles a key typed while the panel shows; true when consumed.
-    bool handleKeyDown(const QKeyEvent& event);
+    ClipboardPanelDelegate* delegate() const { return delegate_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,10 +119,10 @@ private:
     void layoutEmptyLabel();
     void installKeyMonitor();
     void removeKeyMonitor();
-    void pasteIntoSearchField();
 
     Dependencies dependencies_;
     ClipboardPanelDelegate* delegate_ = nullptr;
+    std::unique_ptr<FloatingPanelKeyHandler> keys_;
     std::unique_ptr<FloatingClipboardPreviewController> previewPresenter_;
     std::unique_ptr<FloatingClipboardPreviewCoordinator> preview_;
     QPointer<KeyablePanel> panel_;
