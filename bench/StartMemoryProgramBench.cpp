@@ -13,10 +13,14 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "BenchHistory.h"
 #include "ProcessStatus.h"
@@ -61,6 +65,28 @@ public:
         return fragment == nullptr;
     }
     const QByteArray& log() const { return log_; }
+    // The files whose pages are resident now, largest first, "name=MB" each.
+    std::string residentFiles() const {
+        std::ifstream smaps("/proc/" + pid() + "/smaps");
+        std::map<std::string, double> kilobytes;
+        std::string current;
+        for (std::string line; std::getline(smaps, line);) {
+            if (line.empty()) continue;
+            if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+                const auto slash = line.find('/');
+                current = slash == std::string::npos ? "" : line.substr(slash);
+            } else if (line.starts_with("Rss:") && !current.empty()) {
+                kilobytes[std::filesystem::path(current).filename().string()] += std::stod(line.substr(4));
+            }
+        }
+        std::vector<std::pair<double, std::string>> sorted;
+        for (const auto& [name, size] : kilobytes) sorted.emplace_back(size, name);
+        std::sort(sorted.rbegin(), sorted.rend());
+        std::string text;
+        for (std::size_t i = 0; i < std::min<std::size_t>(sorted.size(), 3); ++i)
+            text += (i ? " " : "") + sorted[i].second + "=" + std::to_string(int(sorted[i].first / 1024));
+        return text;
+    }
 
     double peakRss = 0;
     double peakFile = 0;
@@ -115,6 +141,7 @@ bool measure(const char* executable, const std::string& display, int count, cons
         program.sample(500ms, nullptr);
         firstHalfSecond = program.peakRss;
         program.sample(14500ms, nullptr);
+        std::printf("resident files at 15 s (MB): %s\n", program.residentFiles().c_str());
         peakRss = program.peakRss;
         peakFile = program.peakFile;
         std::filesystem::remove_all(directory);

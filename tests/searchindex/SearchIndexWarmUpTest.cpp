@@ -53,7 +53,7 @@ protected:
     }
     static bool scansIdentifiers(const std::set<std::string>& statements) {
         return std::any_of(statements.begin(), statements.end(), [](const std::string& sql) {
-            return sql.find("SELECT DISTINCT bundle_identifier") != std::string::npos;
+            return sql.find("SELECT bundle_identifier FROM documents") != std::string::npos;
         });
     }
 
