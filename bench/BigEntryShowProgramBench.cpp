@@ -6,7 +6,8 @@
 // held, and the program's /proc status is sampled every 10 ms until its memory has not grown for three
 // seconds (QUORVANE_BENCH_LOG=1 prints the program's log after each flow). The program logs every main-loop
 // turn that comes 50 ms or more late (QUORVANE_LOG_MAIN_LOOP_WAITS); the figure is the longest of those from
-// the key on. Prints, in MB: the resident memory before the key, the peak above it (samples and the
+// the key on, with the part of it the main thread waited for a processor (the machine's load, not the
+// program's doing). Prints, in MB: the resident memory before the key, the peak above it (samples and the
 // high-water mark) and the resident memory above it once the program is steady again. QUORVANE_BENCH_FLOWS
 // picks flows ("pin,format" by default); QUORVANE_BENCH_PROGRAM names another build of the program to measure
 // (an earlier one, for comparison). Not a timing of the code: the figures are the result.
@@ -133,7 +134,9 @@ public:
         }
         return high;
     }
-    int longestWaitSince(qsizetype from) const { return bench::longestMainLoopWait(log_, from); }
+    bench::MainLoopWait longestWaitSince(qsizetype from) const {
+        return bench::longestMainLoopWaitIn(log_, from);
+    }
 
 private:
     std::string display_;
@@ -167,6 +170,7 @@ bool measure(const std::string& display, const Flow& flow, const char* executabl
             double peak = session.sampleUntilSteady(300s);
             peak = std::max(peak, session.highWater());
             const double after = session.resident();
+            const bench::MainLoopWait wait = session.longestWaitSince(mark);
             if (std::getenv("QUORVANE_BENCH_LOG") != nullptr)
                 std::fprintf(stderr, "%s\n", session.log().constData());
             if (!session.running()) {
@@ -175,10 +179,10 @@ bool measure(const std::string& display, const Flow& flow, const char* executabl
                 stored = false;
             }
             std::printf(
-                "flow=%s entry_MB=%.1f longest_main_loop_wait_ms=%d before_MB=%.1f peak_above_MB=%.1f "
-                "after_above_MB=%.1f\n",
-                flow.name.c_str(), std::filesystem::file_size(entryFile) / 1048576.0,
-                session.longestWaitSince(mark), before, peak - before, after - before);
+                "flow=%s entry_MB=%.1f longest_main_loop_wait_ms=%d of_it_waiting_for_a_processor_ms=%d "
+                "before_MB=%.1f peak_above_MB=%.1f after_above_MB=%.1f\n",
+                flow.name.c_str(), std::filesystem::file_size(entryFile) / 1048576.0, wait.ms,
+                wait.waitingForProcessorMs, before, peak - before, after - before);
             std::fflush(stdout);
         } else {
             std::fprintf(stderr, "%s: the entry was not stored; the log:\n%s\n", flow.name.c_str(),

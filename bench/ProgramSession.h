@@ -69,14 +69,28 @@ inline std::filesystem::path freshSessionFolder(const std::string& name) {
     return directory;
 }
 
-// The longest main-loop wait the program logged (with QUORVANE_LOG_MAIN_LOOP_WAITS) in `log` from byte `from`
-// on, in ms; 0 when it logged none (every wait under 50 ms).
-inline int longestMainLoopWait(const QByteArray& log, qsizetype from) {
-    static const QRegularExpression line("Main loop waited (\\d+) ms");
-    int longest = 0;
-    for (auto match = line.globalMatch(QString::fromUtf8(log.mid(from))); match.hasNext();)
-        longest = std::max(longest, match.next().captured(1).toInt());
+// A main-loop wait the program logged (with QUORVANE_LOG_MAIN_LOOP_WAITS), in ms, and how much of it the
+// thread was ready but given no processor (the machine's load).
+struct MainLoopWait {
+    int ms = 0;
+    int waitingForProcessorMs = 0;
+};
+
+// The longest main-loop wait logged in `log` from byte `from` on; zero when none was (every wait under 50
+// ms).
+inline MainLoopWait longestMainLoopWaitIn(const QByteArray& log, qsizetype from) {
+    static const QRegularExpression line("Main loop waited (\\d+) ms(?: \\((\\d+) ms of it waiting)?");
+    MainLoopWait longest;
+    for (auto match = line.globalMatch(QString::fromUtf8(log.mid(from))); match.hasNext();) {
+        const auto found = match.next();
+        if (found.captured(1).toInt() <= longest.ms) continue;
+        longest = {found.captured(1).toInt(), found.captured(2).toInt()};
+    }
     return longest;
+}
+
+inline int longestMainLoopWait(const QByteArray& log, qsizetype from) {
+    return longestMainLoopWaitIn(log, from).ms;
 }
 
 // Whether the private X server runs; says why not when it does not.

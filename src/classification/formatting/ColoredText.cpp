@@ -11,7 +11,14 @@ std::optional<SyntaxColor> ColoredText::colorAt(std::size_t offset) const {
     if (after == ranges.begin()) return std::nullopt;
     const ColoredRange& range = *std::prev(after);
     if (offset >= range.start + range.length) return std::nullopt;
-    return range.color;
+    return colorOf(range);
+}
+
+void ColoredText::append(std::size_t start, std::size_t length, const SyntaxColor& color) {
+    const auto index =
+        static_cast<std::size_t>(std::find(palette.begin(), palette.end(), color) - palette.begin());
+    if (index == palette.size()) palette.push_back(color);
+    ranges.push_back({start, length, static_cast<std::uint8_t>(index)});
 }
 
 std::optional<SyntaxColor> ColoredText::colorOf(std::string_view fragment, std::size_t from) const {
@@ -64,10 +71,12 @@ ColoredText ColoredTextBuilder::build() && {
     for (std::size_t i = 0; i < colours_.size();) {
         std::size_t end = i + 1;
         while (end < colours_.size() && colours_[end] == colours_[i]) ++end;
-        if (colours_[i] != 0) result.ranges.push_back({i, end - i, palette_[colours_[i] - 1]});
+        if (colours_[i] != 0)
+            result.ranges.push_back({i, end - i, static_cast<std::uint8_t>(colours_[i] - 1)});
         i = end;
     }
     result.text = std::move(text_);
+    result.palette = std::move(palette_);
     return result;
 }
 

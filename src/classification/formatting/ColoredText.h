@@ -2,7 +2,8 @@
 
 // Text with foreground colours, the highlighters' output that the Qt views draw. Ranges are BYTE ranges of
 // the UTF-8 text, sorted, non-overlapping and never splitting a code point; bytes outside every range carry
-// no colour. Plain value; safe to copy between threads.
+// no colour. A range names its colour by its place in a palette of the few colours used: a megabyte of
+// formatted JSON has a quarter of a million ranges. Plain value; safe to copy between threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,14 +19,20 @@ namespace quorvane {
 struct ColoredRange {
     std::size_t start = 0;   // byte offset
     std::size_t length = 0;  // bytes
-    SyntaxColor color;
+    std::uint8_t colorIndex = 0;
 
     friend bool operator==(const ColoredRange&, const ColoredRange&) = default;
 };
 
 struct ColoredText {
     std::string text;
+    // The colours the ranges use, each once.
+    std::vector<SyntaxColor> palette;
     std::vector<ColoredRange> ranges;
+
+    const SyntaxColor& colorOf(const ColoredRange& range) const { return palette[range.colorIndex]; }
+    // Colours the `length` bytes at `start`, after every range there is.
+    void append(std::size_t start, std::size_t length, const SyntaxColor& color);
 
     // The colour of the byte at `offset`, nothing when it has none.
     std::optional<SyntaxColor> colorAt(std::size_t offset) const;

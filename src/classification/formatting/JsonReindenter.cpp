@@ -8,13 +8,15 @@ namespace {
 // Enough for any small document at the deepest nesting allowed.
 constexpr std::size_t kAllowance = 4 << 20;
 
+// Lays the document out into `out`, or, without `out`, only counts the bytes it would write: the text is
+// first measured, then written into a string of exactly its size, so a 10 MB document never holds a
+// half-grown copy of its layout beside the whole one.
 class Layout final : public JsonReader::Handler {
 public:
-    explicit Layout(std::size_t inputSize) : limit_(inputSize * JsonReindenter::kMaxGrowth + kAllowance) {
-        out_.reserve(inputSize + inputSize / 2);
-    }
+    Layout(std::size_t limit, std::string* out) : limit_(limit), out_(out) {}
 
-    bool exceededLimit() const { return exceeded_; }
+    std::size_t size() const { return size_; }
+    bool exceededLimit() const { return size_ > limit_; }
 
     void beginObject() override { open('{'); }
     void beginArray() override { open('['); }
@@ -23,16 +25,14 @@ public:
 
     void key(std::string_view raw) override {
         startMember();
-        out_ += raw;
-        out_ += " : ";
+        put(raw);
+        put(" : ");
     }
 
     void scalar(std::string_view raw) override {
         startElement();
-        out_ += raw;
+        put(raw);
     }
-
-    std::string take() { return std::move(out_); }
 
 private:
     struct Level {
@@ -40,17 +40,22 @@ private:
         std::size_t count = 0;
     };
 
+    void put(std::string_view text) {
+        size_ += text.size();
+        if (out_) out_->append(text);
+    }
+    void put(char c) { put(std::string_view(&c, 1)); }
+    void indent(std::size_t spaces) {
+        size_ += spaces;
+        if (out_) out_->append(spaces, ' ');
+    }
+
     // A new line at the current depth, after a comma unless it is the first entry.
     void startMember() {
         Level& level = levels_.back();
-        out_ += level.count == 0 ? "\n" : ",\n";
+        put(level.count == 0 ? "\n" : ",\n");
         ++level.count;
-        // Past the limit only the reading goes on (to report syntax faults first); nothing more is written.
-        if (out_.size() > limit_) {
-            exceeded_ = true;
-            out_.clear();
-        }
-        if (!exceeded_) out_.append(2 * levels_.size(), ' ');
+        indent(2 * levels_.size());
     }
 
     // Object members got their line from key(); array elements need one.
@@ -60,7 +65,7 @@ private:
 
     void open(char bracket) {
         startElement();
-        out_ += bracket;
+        put(bracket);
         levels_.push_back({bracket == '{', 0});
     }
 
@@ -68,15 +73,15 @@ private:
         const bool empty = levels_.back().count == 0;
         levels_.pop_back();
         if (!empty) {
-            out_ += '\n';
-            out_.append(2 * levels_.size(), ' ');
+            put('\n');
+            indent(2 * levels_.size());
         }
-        out_ += bracket;
+        put(bracket);
     }
 
     std::size_t limit_;
-    bool exceeded_ = false;
-    std::string out_;
+    std::string* out_;
+    std::size_t size_ = 0;
     std::vector<Level> levels_;
 };
 
@@ -84,10 +89,16 @@ private:
 
 std::variant<std::string, JsonReader::Error, JsonReindenter::TooLarge> JsonReindenter::reindent(
     std::string_view text) {
-    Layout layout(text.size());
-    if (auto error = JsonReader::read(text, JsonReader::TopLevel::containerOnly, layout)) return *error;
-    if (layout.exceededLimit()) return TooLarge{};
-    return layout.take();
+    const std::size_t limit = text.size() * kMaxGrowth + kAllowance;
+    // The first reading finds syntax faults (reported before the size) and the layout's size.
+    Layout measure(limit, nullptr);
+    if (auto error = JsonReader::read(text, JsonReader::TopLevel::containerOnly, measure)) return *error;
+    if (measure.exceededLimit()) return TooLarge{};
+    std::string out;
+    out.reserve(measure.size());
+    Layout layout(limit, &out);
+    JsonReader::read(text, JsonReader::TopLevel::containerOnly, layout);
+    return out;
 }
 
 }  // namespace quorvane

@@ -2,7 +2,8 @@
 
 // Lays out one JSON document for reading: one member or element per line, two spaces per level,
 // `"key" : value`, `{}` and `[]` for empty containers. Strings and numbers are kept exactly as written and
-// keys stay in input order. One pass, bounded nesting; safe from any thread.
+// keys stay in input order. The document is read twice, once to measure its layout and once to write it;
+// bounded nesting; safe from any thread.
 
 #include <string>
 #include <string_view>

@@ -375,7 +375,7 @@ void FloatingClipboardPreviewView::recolorText() {
             for (const auto& range : colored.ranges) {
                 insert(at, range.start, plain);
                 QTextCharFormat format = plain;
-                format.setForeground(UiColors::syntax(range.color, dark));
+                format.setForeground(UiColors::syntax(colored.colorOf(range), dark));
                 insert(range.start, range.start + range.length, format);
                 at = range.start + range.length;
             }

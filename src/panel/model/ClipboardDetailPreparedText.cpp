@@ -38,7 +38,7 @@ std::vector<ClipboardDetailColorRun> utf16Runs(const ColoredText& text) {
     for (const ColoredRange& range : text.ranges) {
         const std::size_t start = advanceTo(range.start);
         const std::size_t end = advanceTo(range.start + range.length);
-        if (end > start) runs.push_back({{start, end - start}, range.color});
+        if (end > start) runs.push_back({{start, end - start}, range.colorIndex});
     }
     return runs;
 }
@@ -82,18 +82,20 @@ std::string utf8FromUtf16(std::u16string_view text) {
 
 ClipboardDetailPreparedText ClipboardDetailPreparedText::plain(std::string_view text,
                                                                std::u16string_view query) {
-    return make(utf16FromUtf8(text), {}, query);
+    return make(utf16FromUtf8(text), {}, {}, query);
 }
 
 ClipboardDetailPreparedText ClipboardDetailPreparedText::colored(const ColoredText& text,
                                                                  std::u16string_view query) {
-    return make(utf16FromUtf8(text.text), utf16Runs(text), query);
+    return make(utf16FromUtf8(text.text), utf16Runs(text), text.palette, query);
 }
 
 ClipboardDetailPreparedText ClipboardDetailPreparedText::make(std::u16string source,
                                                               std::vector<ClipboardDetailColorRun> runs,
+                                                              std::vector<SyntaxColor> palette,
                                                               std::u16string_view query) {
     ClipboardDetailPreparedText prepared;
+    prepared.palette = std::move(palette);
     std::vector<ClipboardTextSpan> highlights = ClipboardQueryHighlighter::ranges(source, query);
 
     // Source offsets before which a break is added.
@@ -123,14 +125,19 @@ ClipboardDetailPreparedText ClipboardDetailPreparedText::make(std::u16string sou
         }
         prepared.displayText.append(source, from, std::u16string::npos);
     }
-    prepared.highlights.reserve(highlights.size());
-    for (const ClipboardTextSpan& span : highlights)
-        prepared.highlights.push_back(shiftedSpan(sourceBreaks, span));
-    prepared.colorRuns.reserve(runs.size());
-    for (const ClipboardDetailColorRun& run : runs) {
-        prepared.colorRuns.push_back({shiftedSpan(sourceBreaks, run.span), run.color});
-    }
+    // Shifted where they are: a formatted megabyte has a quarter of a million runs.
+    for (ClipboardTextSpan& span : highlights) span = shiftedSpan(sourceBreaks, span);
+    for (ClipboardDetailColorRun& run : runs) run.span = shiftedSpan(sourceBreaks, run.span);
+    prepared.highlights = std::move(highlights);
+    prepared.colorRuns = std::move(runs);
     return prepared;
+}
+
+ClipboardDetailPreparedText ClipboardDetailPreparedText::withoutColours() && {
+    ClipboardDetailPreparedText kept;
+    kept.displayText = std::move(displayText);
+    kept.addedBreaks = std::move(addedBreaks);
+    return kept;
 }
 
 std::u16string ClipboardDetailPreparedText::originalText(std::size_t displayStart,

@@ -6,6 +6,7 @@
 // The cuts are line breaks the view adds; `originalText` takes them out again for copying. Plain value.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ namespace quorvane {
 
 struct ClipboardDetailColorRun {
     ClipboardTextSpan span;
-    SyntaxColor color;
+    // The colour's place in the prepared text's palette.
+    std::uint8_t colorIndex = 0;
     friend bool operator==(const ClipboardDetailColorRun&, const ClipboardDetailColorRun&) = default;
 };
 
@@ -30,7 +32,10 @@ struct ClipboardDetailPreparedText {
     // Display offsets of the line breaks added to cut long lines, ascending.
     std::vector<std::size_t> addedBreaks;
     std::vector<ClipboardTextSpan> highlights;
+    std::vector<SyntaxColor> palette;
     std::vector<ClipboardDetailColorRun> colorRuns;
+
+    const SyntaxColor& colorOf(const ClipboardDetailColorRun& run) const { return palette[run.colorIndex]; }
 
     // A plain text with the query's terms highlighted.
     static ClipboardDetailPreparedText plain(std::string_view text, std::u16string_view query);
@@ -39,10 +44,13 @@ struct ClipboardDetailPreparedText {
 
     // The text between two display offsets without the added breaks.
     std::u16string originalText(std::size_t displayStart, std::size_t displayEnd) const;
+    // What originalText() needs, without the highlights and colours (once drawn, they take several times
+    // the text's size and nothing reads them).
+    ClipboardDetailPreparedText withoutColours() &&;
 
 private:
     static ClipboardDetailPreparedText make(std::u16string source, std::vector<ClipboardDetailColorRun> runs,
-                                            std::u16string_view query);
+                                            std::vector<SyntaxColor> palette, std::u16string_view query);
 };
 
 // UTF-16 form of UTF-8 text (invalid bytes become U+FFFD) and back.

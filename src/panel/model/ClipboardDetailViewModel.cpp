@@ -27,7 +27,7 @@ void postWhileAlive(MainQueue& mainQueue, const std::shared_ptr<std::atomic<bool
 struct ClipboardDetailViewModel::RenderedText {
     std::uint64_t token = 0;
     std::u16string query;
-    std::shared_ptr<const ClipboardDetailPreparedText> prepared;
+    std::shared_ptr<ClipboardDetailPreparedText> prepared;
     // The text the prepared head was taken from, and the head's length in bytes.
     std::shared_ptr<const std::string> whole;
     std::size_t headBytes = 0;
@@ -74,7 +74,7 @@ std::u16string ClipboardDetailViewModel::selectedText(std::size_t displayStart,
 void ClipboardDetailViewModel::prepare(RenderedText& rendered, std::shared_ptr<const std::string> whole,
                                        std::string_view head, const ColoredText* colors,
                                        AppLanguage language) {
-    rendered.prepared = std::make_shared<const ClipboardDetailPreparedText>(
+    rendered.prepared = std::make_shared<ClipboardDetailPreparedText>(
         colors ? ClipboardDetailPreparedText::colored(*colors, rendered.query)
                : ClipboardDetailPreparedText::plain(head, rendered.query));
     rendered.headBytes = head.size();
@@ -82,6 +82,24 @@ void ClipboardDetailViewModel::prepare(RenderedText& rendered, std::shared_ptr<c
         rendered.leftOutNotice = ClipboardTextHead::leftOutNotice(head.size(), whole->size(), language);
     }
     rendered.whole = std::move(whole);
+}
+
+void ClipboardDetailViewModel::prepareFormatted(RenderedText& rendered,
+                                                const std::shared_ptr<const FormattedText>& formatted,
+                                                AppLanguage language) {
+    // Only the head that is laid out is coloured: the colours of a whole 10 MB JSON text take hundreds of
+    // megabytes. A head ending a line colours as it would within the whole text.
+    const ColoredText head =
+        formatted->highlighter->highlight(std::string_view(formatted->whole).substr(0, formatted->headBytes));
+    prepare(rendered, std::shared_ptr<const std::string>(formatted, &formatted->whole), head.text, &head,
+            language);
+}
+
+void ClipboardDetailViewModel::buildDocument(RenderedText& rendered,
+                                             const ClipboardDetailDrawing::DocumentBuilder& build) {
+    rendered.document = build(*rendered.prepared);
+    // What is kept maps a selection back to the text; the colours are in the document now.
+    *rendered.prepared = std::move(*rendered.prepared).withoutColours();
 }
 
 void ClipboardDetailViewModel::forgetShownText() {
@@ -233,15 +251,14 @@ void ClipboardDetailViewModel::renderText(bool keepPosition) {
     renderQueue_->async([=, this, main = &mainQueue_]() mutable {
         if (!alive->load()) return;
         if (formatted) {
-            prepare(*rendered, std::shared_ptr<const std::string>(formatted, &formatted->whole),
-                    formatted->head.text, &formatted->head, language);
+            prepareFormatted(*rendered, formatted, language);
         } else {
             const std::string& text = content->content;
             prepare(*rendered, std::shared_ptr<const std::string>(content, &text),
                     std::string_view(text).substr(0, ClipboardTextHead::bytesEndingALine(text)), nullptr,
                     language);
         }
-        rendered->document = build(*rendered->prepared);
+        buildDocument(*rendered, build);
         // Handed over whole: a document the main thread leaves unused must be freed there, not here.
         postWhileAlive(*main, alive, [this, rendered = std::move(rendered), keepPosition] {
             applyRendered(rendered, keepPosition);
@@ -310,23 +327,18 @@ void ClipboardDetailViewModel::startFormatting() {
     const AppLanguage language = AppLanguage::current();
     renderQueue_->async([=, this, main = &mainQueue_]() mutable {
         if (!alive->load()) return;
-        std::shared_ptr<FormattedText> formatted;
         try {
-            formatted = std::make_shared<FormattedText>();
+            auto formatted = std::make_shared<FormattedText>();
             formatted->whole = highlighter->format(content->content);
-            // Only the head that is laid out is coloured: the colours of a whole 10 MB JSON text take
-            // hundreds of megabytes. A head ending a line colours as it would within the whole text.
-            const std::string_view whole = formatted->whole;
-            formatted->head =
-                highlighter->highlight(whole.substr(0, ClipboardTextHead::bytesEndingALine(whole)));
-            rendered->formatted = formatted;
+            formatted->headBytes = ClipboardTextHead::bytesEndingALine(formatted->whole);
+            formatted->highlighter = highlighter;
+            rendered->formatted = std::move(formatted);
         } catch (const std::exception& error) {
             std::cout << "[ClipboardDetailView] Formatting failed: " << error.what() << std::endl;
         }
         if (rendered->formatted) {
-            prepare(*rendered, std::shared_ptr<const std::string>(formatted, &formatted->whole),
-                    formatted->head.text, &formatted->head, language);
-            rendered->document = build(*rendered->prepared);
+            prepareFormatted(*rendered, rendered->formatted, language);
+            buildDocument(*rendered, build);
         }
         postWhileAlive(*main, alive,
                        [this, rendered = std::move(rendered)] { applyRendered(rendered, false); });

@@ -20,6 +20,7 @@
 
 #include "base/JobQueue.h"
 #include "classification/formatting/ColoredText.h"
+#include "classification/formatting/SyntaxHighlighting.h"
 #include "l10n/AppLanguage.h"
 #include "model/ClipboardHistoryContentSnapshot.h"
 #include "model/ClipboardHistoryIndexSnapshot.h"
@@ -77,8 +78,8 @@ public:
     // Whether an entry's content is shown (its text, its picture, or a picture's text while it decodes).
     bool hasShownEntry() const { return shown_.has_value(); }
     Screen screen() const { return screen_; }
-    // The prepared form of the text on screen, which maps a selection back to the stored text; null for a
-    // message.
+    // The prepared form of the text on screen, which maps a selection back to the stored text (its colours
+    // and highlights are dropped once drawn); null for a message.
     const ClipboardDetailPreparedText* shownPreparedText() const { return prepared_.get(); }
     const ClipboardDetailLoadState& loadState() const { return state_; }
 
@@ -88,11 +89,16 @@ private:
         std::shared_ptr<const ClipboardHistoryContentSnapshot> content;
     };
     struct RenderedText;
-    // A formatted text: the whole of it, for copying, and the head that is laid out, coloured.
+    // A formatted text: the whole of it, for copying, and how much of it is laid out. The head's colours are
+    // made again for each drawing rather than kept: they take several times the head's size.
     struct FormattedText {
         std::string whole;
-        ColoredText head;
+        std::size_t headBytes = 0;
+        std::shared_ptr<const SyntaxHighlighting> highlighter;
     };
+    // Prepares the formatted head, coloured, with the query's terms highlighted. Runs on the render queue.
+    static void prepareFormatted(RenderedText& rendered,
+                                 const std::shared_ptr<const FormattedText>& formatted, AppLanguage language);
 
     void resetFormatting();
     void display(const ClipboardHistoryIndexSnapshot& item,
@@ -106,6 +112,9 @@ private:
     // when `colors` are given), and the notice when it is not all of it. Runs on the render queue.
     static void prepare(RenderedText& rendered, std::shared_ptr<const std::string> whole,
                         std::string_view head, const ColoredText* colors, AppLanguage language);
+    // Has the drawing build the document of the prepared text, keeping of it only what a selection needs.
+    // Runs on the render queue.
+    static void buildDocument(RenderedText& rendered, const ClipboardDetailDrawing::DocumentBuilder& build);
     void forgetShownText();
     void applyRendered(const std::shared_ptr<RenderedText>& rendered, bool keepPosition);
     void startFormatting();

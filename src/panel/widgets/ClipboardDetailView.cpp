@@ -167,7 +167,7 @@ QTextDocument* buildDocument(const ClipboardDetailPreparedText& prepared, const 
         }
         QTextCharFormat format = plain;
         if (runIndex < prepared.colorRuns.size() && prepared.colorRuns[runIndex].span.start <= start) {
-            format.setForeground(UiColors::syntax(prepared.colorRuns[runIndex].color, dark));
+            format.setForeground(UiColors::syntax(prepared.colorOf(prepared.colorRuns[runIndex]), dark));
         }
         if (highlightIndex < prepared.highlights.size() &&
             prepared.highlights[highlightIndex].start <= start) {

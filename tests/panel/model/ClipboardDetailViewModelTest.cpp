@@ -241,7 +241,7 @@ TEST_F(ClipboardDetailViewModelTest, ABigFormattedTextLaysOutAColouredHeadAndCop
     ASSERT_FALSE(prepared.colorRuns.empty());
     const ClipboardDetailColorRun& last = prepared.colorRuns.back();
     const std::size_t lastByte = utf8FromUtf16(prepared.originalText(0, last.span.start)).size();
-    EXPECT_EQ(colored.colorAt(lastByte), last.color);
+    EXPECT_EQ(colored.colorAt(lastByte), prepared.colorOf(last));
     EXPECT_EQ(model->selectedText(0, prepared.displayText.size()), utf16FromUtf8(*whole));
 }
 

@@ -69,11 +69,14 @@ TEST(ClipboardDetailPreparedTextTest, ColourRunsAreConvertedFromBytesToUnits) {
     colored.text = "{\"名\" : \"😀\"}";
     const SyntaxColor key{{1, 0, 0}, {1, 0, 0}};
     const SyntaxColor string{{0, 1, 0}, {0, 1, 0}};
-    colored.ranges = {{1, 5, key}, {9, 6, string}};
+    colored.append(1, 5, key);
+    colored.append(9, 6, string);
     const auto prepared = ClipboardDetailPreparedText::colored(colored, u"");
     ASSERT_EQ(prepared.colorRuns.size(), 2u);
     EXPECT_EQ(prepared.colorRuns[0].span, (ClipboardTextSpan{1, 3}));
     EXPECT_EQ(prepared.colorRuns[1].span, (ClipboardTextSpan{7, 4}));
+    EXPECT_EQ(prepared.colorOf(prepared.colorRuns[0]), key);
+    EXPECT_EQ(prepared.colorOf(prepared.colorRuns[1]), string);
     EXPECT_EQ(prepared.displayText.substr(7, 4), u"\"😀\"");
 }
 
