@@ -293,7 +293,7 @@ public:
 
     // Starts the outside probe once the program has joined the accessibility bus; false when it does not
     // within `limit`.
-    bool attachProbe(std::chrono::milliseconds limit = 20s) {
+    bool attachProbe(std::chrono::milliseconds limit = 60s) {
         reader_ = std::make_unique<bench::ProgramAccessibility>(desktop_.sessionBus, pid());
         const bool joined = waitFor(limit, [&] { return !reader_->service().isEmpty(); });
         if (joined)
@@ -548,7 +548,8 @@ std::unique_ptr<FlowSession> startedSession(const Desktop& desktop, const Prepar
     if (previousRelease) dropLookupIndexes(session->history());
     if (!session->start()) return nullptr;
     if (!session->attachProbe()) {
-        std::fprintf(stderr, "quorvane did not join the accessibility bus\n");
+        std::fprintf(stderr, "quorvane did not join the accessibility bus within a minute\n");
+        session->printLogWhenDebugging();
         return nullptr;
     }
     if (!previousRelease) session->idle(5s);
