@@ -7,6 +7,7 @@
 #include "app/widgets/MainMenuShortcuts.h"
 #include "capture/ClipboardImageTextRecognizer.h"
 #include "floating/widgets/FloatingPanelAssembly.h"
+#include "l10n/L10n.h"
 #include "onboarding/model/OnboardingViewModel.h"
 #include "onboarding/widgets/OnboardingWindow.h"
 #include "onboarding/widgets/OnboardingWindowController.h"
@@ -121,8 +122,13 @@ AppCoordinator::Windows AppWindows::coordinatorWindows() {
         recheckStorageFolderLater();
         const auto notice =
             StorageFolderNotice::of(assembler.storageFolderState(), assembler.dataDirectoryManager());
-        if (!notice) return std::nullopt;
-        return MenuBarStorageNotice{notice->menuTitle, notice->statusText};
+        if (notice) return MenuBarStorageNotice{notice->menuTitle, notice->statusText};
+        // Copies are kept, but a setting changed now is back to its old value at the next start.
+        if (const auto failure = assembler.standardDefaults().saveFailure()) {
+            return MenuBarStorageNotice{L10n::text(L10nKey::settingsNotSavedMenuTitle, *failure),
+                                        L10n::text(L10nKey::settingsNotSaved, *failure)};
+        }
+        return std::nullopt;
     };
     NotificationCenter& notifications = platform_.notificationCenter;
     windows.makeAboutWindow = [&assembler, &notifications]() -> std::unique_ptr<WindowPresenting> {

@@ -27,6 +27,10 @@ public:
     virtual std::vector<std::string> keys() const = 0;
 
     bool contains(const std::string& key) const { return object(key).has_value(); }
+    // Why the last change could not be kept beyond this run (its file cannot be written), in the system's
+    // words; nothing while changes are kept, and for stores that keep nothing. Updated before the change's
+    // callbacks run.
+    virtual std::optional<std::string> saveFailure() const { return std::nullopt; }
 
     // Typed readers: the value when the key is present with exactly that kind, else nothing.
     std::optional<bool> boolValue(const std::string& key) const;

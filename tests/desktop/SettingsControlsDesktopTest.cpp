@@ -26,6 +26,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -37,6 +39,7 @@
 #include "desktop/ShownDialogs.h"
 #include "desktop/UserInput.h"
 #include "desktop/WindowStacking.h"
+#include "l10n/L10n.h"
 #include "panel/model/ClipboardHotkeySetting.h"
 #include "platform/linux/qt/ApplicationListDialog.h"
 #include "platform/linux/qt/QtApplicationFilePicker.h"
@@ -56,6 +59,7 @@
 #include "settings/widgets/SettingsWindowController.h"
 #include "settings/widgets/SettingsWindowFixture.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WithoutFileModeOverride.h"
 #include "ui/CentredCheckDelegate.h"
 
 namespace quorvane {
@@ -284,6 +288,45 @@ TEST_F(SettingsControlsDesktopTest, TheWheelOverAnUnfocusedPopUpSpinBoxOrSliderS
     EXPECT_TRUE(DesktopSession::processEventsUntil([&] { return mode->currentIndex() != shown; }, 3s))
         << "the wheel never reached the focused pop-up";
     EXPECT_TRUE(DesktopSession::processEventsUntil([&] { return settingsBytes() != before; }, 3s));
+}
+
+// A settings file the user made read-only: a check box clicked with the mouse shows as changed, the window
+// says within 4 s that the change is not kept, and the file holds what it held. Once it is writable again
+// the next change is kept and the line goes.
+TEST_F(SettingsControlsDesktopTest, AChangeTheSettingsFileCannotKeepIsSaidInTheWindow) {
+    if (!desktopReady()) return;
+    showSettingsWindow();
+    window_->selectModule(SettingsModuleIdentifier::advanced);
+    QCheckBox* toggle = nullptr;
+    for (auto* box : window_->currentPage()->findChildren<QCheckBox*>())
+        if (box->text().toStdString() == L10n::text(L10nKey::advancedEnableOcr)) toggle = box;
+    ASSERT_NE(toggle, nullptr);
+    for (QWidget* up = toggle->parentWidget(); up; up = up->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(toggle, 0, 40);
+    DesktopSession::processEventsFor(100ms);
+    EXPECT_FALSE(window_->saveFailureLabel()->isVisible());
+
+    const std::string before = settingsBytes();
+    ASSERT_EQ(::chmod(settingsFile_.c_str(), 0400), 0);
+    testing::WithoutFileModeOverride asAUser;
+    const bool was = toggle->isChecked();
+    const QPoint box = toggle->mapToGlobal(QPoint(8, toggle->height() / 2));
+    ASSERT_TRUE(input::click(box));
+    EXPECT_TRUE(
+        DesktopSession::processEventsUntil([&] { return window_->saveFailureLabel()->isVisible(); }, 4s))
+        << "the change is not said to be lost";
+    EXPECT_NE(toggle->isChecked(), was);
+    EXPECT_EQ(window_->saveFailureLabel()->text().toStdString(),
+              L10n::text(L10nKey::settingsNotSaved, std::strerror(EACCES)));
+    EXPECT_EQ(settingsBytes(), before);
+
+    // The line above the pages moved the check box down.
+    ASSERT_EQ(::chmod(settingsFile_.c_str(), 0600), 0);
+    DesktopSession::processEventsFor(100ms);
+    ASSERT_TRUE(input::click(toggle->mapToGlobal(QPoint(8, toggle->height() / 2))));
+    EXPECT_TRUE(
+        DesktopSession::processEventsUntil([&] { return !window_->saveFailureLabel()->isVisible(); }, 4s));
+    EXPECT_EQ(toggle->isChecked(), was);
 }
 
 TEST_F(SettingsControlsDesktopTest, TheWheelOverTheClassificationWindowAndItsRuleEditorStoresNothing) {

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WithoutFileModeOverride.h"
 
 namespace quorvane {
 namespace {
@@ -95,6 +98,42 @@ TEST(JsonFileUserDefaultsTest, EveryKindSurvivesAReopenInAPrivateFile) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     // No temporary files are left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
+}
+
+// A settings file the user made read-only, or a folder that takes no new file, keeps what it holds: the
+// change lasts for this run, and the store says why it is not kept until a write works again.
+TEST(JsonFileUserDefaultsTest, AFileOrFolderThatCannotBeWrittenIsSaidAndKeptAsItIs) {
+    testing::TemporaryDirectory directory;
+    const auto path = directory / "Quorvane" / "settings.json";
+    JsonFileUserDefaults store(path);
+    store.set("AppLanguage", DefaultsValue(std::string("en")));
+    EXPECT_EQ(store.saveFailure(), std::nullopt);
+    ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+
+    testing::WithoutFileModeOverride asAUser;
+    testing::LogCapture logs;
+    std::optional<std::string> failureSeenByObserver;
+    auto observation =
+        store.observeChanges([&](const std::string&) { failureSeenByObserver = store.saveFailure(); });
+    store.set("AppLanguage", DefaultsValue(std::string("zh-Hans")));
+    EXPECT_EQ(store.saveFailure(), std::optional<std::string>(std::strerror(EACCES)));
+    EXPECT_EQ(failureSeenByObserver, store.saveFailure()) << "observers ran before the failure was known";
+    EXPECT_TRUE(logs.contains("ERROR", "Failed to write settings file: "));
+    EXPECT_EQ(store.stringValue("AppLanguage"), "zh-Hans") << "the change is lost for this run too";
+    EXPECT_EQ(JsonFileUserDefaults(path).stringValue("AppLanguage"), "en")
+        << "the read-only file was replaced";
+
+    // The folder refuses the new file even once the file itself is writable.
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(path.parent_path().c_str(), 0500), 0);
+    store.set("AppLanguage", DefaultsValue(std::string("zh-Hans")));
+    EXPECT_TRUE(store.saveFailure().has_value());
+    ASSERT_EQ(::chmod(path.parent_path().c_str(), 0700), 0);
+
+    store.set("MenuBarShowIcon", DefaultsValue(true));
+    EXPECT_EQ(store.saveFailure(), std::nullopt);
+    EXPECT_TRUE(logs.contains("INFO", "Saving settings works again"));
+    EXPECT_EQ(JsonFileUserDefaults(path).stringValue("AppLanguage"), "zh-Hans");
 }
 
 TEST(JsonFileUserDefaultsTest, AnInvalidFileIsKeptAsideAndDefaultsApply) {

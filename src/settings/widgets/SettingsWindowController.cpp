@@ -4,14 +4,18 @@
 #include <QAccessible>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "l10n/AppLanguage.h"
 #include "l10n/L10n.h"
+#include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
 #include "settings/model/SettingsModuleNotifications.h"
 #include "settings/widgets/SettingsContentContainerView.h"
 #include "settings/widgets/SettingsToolbar.h"
+#include "ui/UiColors.h"
 #include "ui/WheelPassThrough.h"
 
 namespace quorvane {
@@ -38,7 +42,8 @@ SettingsWindowController::SettingsWindowController(SettingsWindowServices& servi
       factories_(std::move(factories)),
       toolbar_(new SettingsToolbar(tabTitles(), this)),
       contentContainer_(new SettingsContentContainerView(this)),
-      contentLayout_(new QVBoxLayout(contentContainer_)) {
+      contentLayout_(new QVBoxLayout(contentContainer_)),
+      saveFailureLabel_(new QLabel(this)) {
     setWindowTitle(settingsWindowTitle());
     setObjectName(identifier);
     setMinimumSize(minimumContentWidth, minimumContentHeight);
@@ -50,6 +55,12 @@ SettingsWindowController::SettingsWindowController(SettingsWindowServices& servi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolbar_);
+    saveFailureLabel_->setObjectName("settingsNotSaved");
+    saveFailureLabel_->setWordWrap(true);
+    saveFailureLabel_->setContentsMargins(20, 6, 20, 6);
+    saveFailureLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    saveFailureLabel_->hide();
+    layout->addWidget(saveFailureLabel_);
     layout->addWidget(contentContainer_, 1);
     connect(toolbar_, &SettingsToolbar::tabSelected, this, [this](int index) { selectModule(index); });
 
@@ -62,9 +73,31 @@ SettingsWindowController::SettingsWindowController(SettingsWindowServices& servi
         services_.notificationCenter.addObserver(AppLanguage::didChangeNotification, [self] {
             if (self) self->applyLanguageChange();
         });
+    // A change that could not be written shows as made: the window says it is not kept. Queued, since a
+    // change may come from any thread and inside the control that made it.
+    settingsObservation_ = services_.userDefaults.observeChanges(
+        [this, alive = std::weak_ptr<int>(alive_), &queue = services_.mainQueue](const std::string&) {
+            queue.post([this, alive] {
+                if (!alive.expired()) showSaveFailure();
+            });
+        });
+    showSaveFailure();
+}
+
+void SettingsWindowController::showSaveFailure() {
+    const auto failure = services_.userDefaults.saveFailure();
+    if (failure) {
+        saveFailureLabel_->setText(QString::fromStdString(L10n::text(L10nKey::settingsNotSaved, *failure)));
+        QPalette palette = saveFailureLabel_->palette();
+        palette.setColor(QPalette::WindowText, UiColors::systemRed(this->palette()));
+        saveFailureLabel_->setPalette(palette);
+    }
+    saveFailureLabel_->setVisible(failure.has_value());
 }
 
 SettingsWindowController::~SettingsWindowController() {
+    alive_.reset();
+    settingsObservation_.reset();
     languageDidChangeObservation_.reset();
     for (QPointer<QWidget>& page : pages_) delete page.data();
     pages_.clear();
@@ -144,6 +177,7 @@ void SettingsWindowController::refreshCurrentModule() {
 
 void SettingsWindowController::applyLanguageChange() {
     setWindowTitle(settingsWindowTitle());
+    showSaveFailure();
     toolbar_->setTabTitles(tabTitles());
     buildModules();
     // The index is unchanged, so the released page is not told it was hidden.
@@ -169,6 +203,7 @@ void SettingsWindowController::closeEvent(QCloseEvent* event) {
 }
 
 bool SettingsWindowController::event(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) showSaveFailure();
     if (event->type() == QEvent::WindowActivate) {
         refreshCurrentModule();
         if (shouldResetFocusWhenActivated_) {

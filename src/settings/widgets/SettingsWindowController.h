@@ -14,6 +14,7 @@
 #include "settings/model/SettingsModuleIdentifier.h"
 #include "settings/widgets/SettingsPageFactories.h"
 
+class QLabel;
 class QVBoxLayout;
 
 namespace quorvane {
@@ -50,6 +51,8 @@ public:
     QWidget* currentPage() const;
 
     void applyLanguageChange();
+    // Says, above the pages, that changes are not kept beyond this run while the settings cannot be saved.
+    QLabel* saveFailureLabel() const { return saveFailureLabel_; }
     // Leaves no control focused: now when the window is active, else when it next becomes active.
     void requestFocusReset();
 
@@ -65,6 +68,7 @@ private:
     void notifyCurrentModuleHidden();
     void refreshCurrentModule();
     void resetFocus();
+    void showSaveFailure();
 
     SettingsWindowServices& services_;
     SettingsPageFactories factories_;
@@ -74,7 +78,11 @@ private:
     SettingsToolbar* toolbar_;
     QWidget* contentContainer_;
     QVBoxLayout* contentLayout_;
+    QLabel* saveFailureLabel_;
     NotificationObservation languageDidChangeObservation_;
+    Subscription settingsObservation_;
+    // Late callbacks of the settings' observer do nothing once the window is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace quorvane

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <system_error>
 
 #include "base/AtomicFile.h"
 #include "base/Logger.h"
@@ -101,11 +102,28 @@ void JsonFileUserDefaults::setAside(const std::string& reason) {
 void JsonFileUserDefaults::didChange(const std::map<std::string, DefaultsValue>& values) {
     auto json = nlohmann::json::object();
     for (const auto& [key, value] : values) json[key] = value.toJson();
+    std::optional<std::string> failure;
     try {
+        // The rename below would replace a file the user made read-only.
+        if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+            throw std::system_error(errno, std::generic_category(), path_.string());
         writeFileAtomically(path_, json.dump(2), 0600);
+    } catch (const std::system_error& error) {
+        Logger::error(std::string("Failed to write settings file: ") + error.what(), kLogCategory);
+        failure = error.code().message();
     } catch (const std::exception& error) {
         Logger::error(std::string("Failed to write settings file: ") + error.what(), kLogCategory);
+        failure = error.what();
     }
+    std::lock_guard lock(saveFailureMutex_);
+    if (saveFailure_ && !failure)
+        Logger::info("Saving settings works again: " + path_.string(), kLogCategory);
+    saveFailure_ = std::move(failure);
+}
+
+std::optional<std::string> JsonFileUserDefaults::saveFailure() const {
+    std::lock_guard lock(saveFailureMutex_);
+    return saveFailure_;
 }
 
 }  // namespace quorvane

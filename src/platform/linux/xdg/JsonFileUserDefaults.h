@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/MapBackedUserDefaults.h"
@@ -27,12 +29,17 @@ public:
     static std::filesystem::path standardPath();
 
     const std::filesystem::path& path() const { return path_; }
+    // A file made read-only, or a folder that refuses the new file, fails the write: the user's own lock on
+    // the settings is kept, and the change lasts only for this run.
+    std::optional<std::string> saveFailure() const override;
 
 private:
     void didChange(const std::map<std::string, DefaultsValue>& values) override;
     void setAside(const std::string& reason);
 
     std::filesystem::path path_;
+    mutable std::mutex saveFailureMutex_;
+    std::optional<std::string> saveFailure_;
 };
 
 }  // namespace quorvane
