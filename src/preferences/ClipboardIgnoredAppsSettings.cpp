@@ -4,11 +4,14 @@
 #include <set>
 
 #include "base/CaseFolding.h"
+#include "base/Logger.h"
 #include "base/WhitespaceTrimming.h"
 #include "preferences/SettingsAccessors.h"
 
 namespace quorvane {
 namespace {
+
+constexpr const char* kLogCategory = "ClipboardIgnoredAppsSettings";
 
 // The other platform's own password manager; never installed on Linux, but looked up all the same.
 constexpr char systemPasswordsIdentifier[] = "com.apple.Passwords";
@@ -20,12 +23,37 @@ bool containsIgnoringCase(const std::vector<std::string>& list, std::string_view
 
 std::vector<std::string> storedList(const UserDefaults& userDefaults, const char* key) {
     std::vector<std::string> list;
+    // A lone identifier written by hand means a list of one: reading it as nothing would capture the
+    // program the user meant to ignore.
+    if (auto single = userDefaults.stringValue(key)) list.push_back(std::move(*single));
     const auto stored = userDefaults.arrayValue(key);
-    if (!stored) return list;
-    for (const auto& element : *stored) {
-        if (auto string = element.stringValue()) list.push_back(std::move(*string));
+    if (stored) {
+        for (const auto& element : *stored) {
+            if (auto string = element.stringValue()) list.push_back(std::move(*string));
+        }
     }
     return ClipboardIgnoredAppsSettings::normalizedIgnoredAppBundleIdentifiers(list);
+}
+
+// A list stored as something else is rewritten before anything is added to it: a lone string as the list
+// of one it means, anything else kept under the key + ".corrupt" (a rewrite would lose it), each with a
+// WARNING naming the key.
+void repairStoredList(UserDefaults& userDefaults, const char* key) {
+    const auto value = userDefaults.object(key);
+    if (!value || value->arrayValue()) return;
+    if (auto single = value->stringValue()) {
+        Logger::warning(std::string("Settings value ") + key +
+                            " is a single string, not a list; it is kept as a list of one",
+                        kLogCategory);
+        userDefaults.set(key, DefaultsValue::Array{DefaultsValue(std::move(*single))});
+        return;
+    }
+    const std::string aside = std::string(key) + ".corrupt";
+    Logger::warning(
+        std::string("Settings value ") + key + " is not a list and cannot be read; it is kept as " + aside,
+        kLogCategory);
+    userDefaults.set(aside, *value);
+    userDefaults.remove(key);
 }
 
 void storeList(UserDefaults& userDefaults, const char* key, const std::vector<std::string>& list) {
@@ -108,6 +136,7 @@ bool ClipboardIgnoredAppsSettings::addIgnoredAppBundleIdentifier(UserDefaults& u
     const auto trimmed = trimmedWhitespaceAndNewlines(bundleIdentifier);
     if (trimmed.empty()) return false;
     std::lock_guard lock(editMutex_);
+    repairStoredList(userDefaults, SettingsKey::ignoredAppBundleIdentifiers);
     auto list = ignoredAppBundleIdentifiers(userDefaults);
     if (std::binary_search(list.begin(), list.end(), trimmed)) return false;
     list.emplace_back(trimmed);
@@ -122,6 +151,7 @@ bool ClipboardIgnoredAppsSettings::removeIgnoredAppBundleIdentifier(UserDefaults
     if (trimmed.empty()) return false;
     defaultIgnoredAppBundleIdentifiers();  // computed before the lock: it may scan the installed applications
     std::lock_guard lock(editMutex_);
+    repairStoredList(userDefaults, SettingsKey::ignoredAppBundleIdentifiers);
     auto list = ignoredAppBundleIdentifiers(userDefaults);
     if (std::erase(list, trimmed) == 0) return false;
     storeList(userDefaults, SettingsKey::ignoredAppBundleIdentifiers, list);
@@ -182,6 +212,11 @@ void ClipboardIgnoredAppsSettings::applyDefaults(UserDefaults& userDefaults) {
     if (seedingInProgress_.exchange(true)) return;
     InProgressGuard inProgress(seedingInProgress_);
 
+    {
+        std::lock_guard lock(editMutex_);
+        repairStoredList(userDefaults, SettingsKey::ignoredAppBundleIdentifiers);
+        repairStoredList(userDefaults, SettingsKey::ignoredAppDefaultOptOut);
+    }
     const auto version = seedingVersion(userDefaults);
     if (version >= 1) return;
     const bool applied = userDefaults.boolValue(SettingsKey::ignoredAppDefaultsApplied).value_or(false);

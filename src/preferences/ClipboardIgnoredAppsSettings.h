@@ -33,7 +33,8 @@ public:
     // Each entry trimmed, blanks and exact repeats dropped, sorted by byte order.
     static std::vector<std::string> normalizedIgnoredAppBundleIdentifiers(
         const std::vector<std::string>& list);
-    // The stored list, normalised; empty when missing. Non-string elements of a stored list are skipped.
+    // The stored list, normalised; empty when missing. A lone string is a list of one; non-string elements
+    // of a stored list are skipped.
     static std::vector<std::string> ignoredAppBundleIdentifiers(const UserDefaults& userDefaults);
     // True when the trimmed identifier is in the stored list, compared exactly (case matters).
     static bool isIgnoredApp(const std::optional<std::string>& bundleIdentifier,

@@ -245,6 +245,26 @@ TEST_F(AppAssemblerTest, AFolderThatCannotBeOpenedIsTakenBackOnceMendedAndOneOpe
     EXPECT_EQ(historyRows(), 1) << "the rows stored before were lost";
 }
 
+// A settings file naming one ignored program as a string instead of a list: the start keeps it ignored (with
+// a WARNING), so what a password manager copies is still not stored.
+TEST_F(AppAssemblerTest, AnIgnoredProgramWrittenAsAStringStaysIgnored) {
+    defaults_->set(SettingsKey::ignoredAppBundleIdentifiers, std::string("org.example.Vault"));
+    LogCapture log;
+    auto assembler = makeAssembler();
+    assembler->ignoredAppsSettings().waitForQueuedSeeding();
+    EXPECT_TRUE(log.contains("WARNING", SettingsKey::ignoredAppBundleIdentifiers));
+    tick();
+    frontmost_.setFrontmostBundleIdentifier("org.example.Vault");
+    copyText("vault secret — 保险库");
+    tick();
+    frontmost_.setFrontmostBundleIdentifier("org.example.Editor");
+    copyText("an ordinary copy");
+    tick();
+    runQueuedWork(*assembler);
+    EXPECT_EQ(search(*assembler, "vault"), std::vector<std::string>{});
+    EXPECT_EQ(historyRows(), 1);
+}
+
 TEST_F(AppAssemblerTest, SecondInstanceOnTheSameFolderRefusesAndChangesNothing) {
     auto first = makeAssembler();
     tick();

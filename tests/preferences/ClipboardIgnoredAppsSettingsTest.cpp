@@ -8,6 +8,7 @@
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "preferences/ClipboardIgnoredAppsSettings.h"
 #include "preferences/SettingsAccessors.h"
+#include "support/LogCapture.h"
 
 namespace quorvane {
 namespace {
@@ -54,9 +55,11 @@ TEST_F(ClipboardIgnoredAppsSettingsTest, MembershipIsTrimmedButCaseSensitive) {
 }
 
 TEST_F(ClipboardIgnoredAppsSettingsTest, OddlyStoredListsNeitherCrashNorDropTheGoodEntries) {
-    defaults.set(SettingsKey::ignoredAppBundleIdentifiers, "org.keepassxc.KeePassXC");
-    EXPECT_FALSE(ClipboardIgnoredAppsSettings::isIgnoredApp("org.keepassxc.KeePassXC", defaults));
-    EXPECT_TRUE(ClipboardIgnoredAppsSettings::ignoredAppBundleIdentifiers(defaults).empty());
+    // A lone identifier written by hand is the list of one it means.
+    defaults.set(SettingsKey::ignoredAppBundleIdentifiers, " org.keepassxc.KeePassXC ");
+    EXPECT_TRUE(ClipboardIgnoredAppsSettings::isIgnoredApp("org.keepassxc.KeePassXC", defaults));
+    EXPECT_EQ(ClipboardIgnoredAppsSettings::ignoredAppBundleIdentifiers(defaults),
+              Strings{"org.keepassxc.KeePassXC"});
 
     // One bad element must not switch off the ignoring of every other application.
     defaults.set(SettingsKey::ignoredAppBundleIdentifiers,
@@ -144,6 +147,38 @@ TEST_F(ClipboardIgnoredAppsSettingsTest, SeedingAddsMissingDefaultsAndMarksItsel
     EXPECT_EQ(defaults.boolValue(SettingsKey::ignoredAppDefaultsApplied), true);
     // A user list holding the default only in capitals blocks the seeding but not capture's exact test.
     EXPECT_FALSE(ClipboardIgnoredAppsSettings::isIgnoredApp("org.keepassxc.KeePassXC", defaults));
+}
+
+// A value of the wrong type never widens what is captured: the seeding at the start keeps a lone string as a
+// list of one and keeps anything else under ".corrupt", each with a WARNING naming the key, also after the
+// seeding was done long ago.
+TEST_F(ClipboardIgnoredAppsSettingsTest, SeedingKeepsWhatAValueOfTheWrongTypeMeant) {
+    ClipboardIgnoredAppsSettings settings(catalog);
+    defaults.set(SettingsKey::ignoredAppBundleIdentifiers, "org.example.Vault");
+    {
+        testing::LogCapture log;
+        settings.applyDefaults(defaults);
+        EXPECT_TRUE(log.contains("WARNING", "ClipboardIgnoredAppBundleIdentifiers is a single string"));
+    }
+    EXPECT_EQ(stored(), (Strings{"com.apple.Passwords", "com.bitwarden.desktop", "org.example.Vault",
+                                 "org.keepassxc.KeePassXC"}));
+    EXPECT_TRUE(ClipboardIgnoredAppsSettings::isIgnoredApp("org.example.Vault", defaults));
+
+    const DefaultsValue::Dictionary unreadable{{"org.example.Vault", DefaultsValue(true)}};
+    defaults.set(SettingsKey::ignoredAppBundleIdentifiers, unreadable);
+    testing::LogCapture log;
+    settings.applyDefaults(defaults);
+    EXPECT_TRUE(log.contains("WARNING", "ClipboardIgnoredAppBundleIdentifiers is not a list"));
+    EXPECT_EQ(defaults.dictionaryValue(std::string(SettingsKey::ignoredAppBundleIdentifiers) + ".corrupt"),
+              unreadable);
+    EXPECT_FALSE(defaults.contains(SettingsKey::ignoredAppBundleIdentifiers));
+    settings.applyDefaults(defaults);
+    EXPECT_EQ(log.count("is not a list"), 1u) << "warned again for a value already kept aside";
+
+    // A list edited after a wrong value keeps what it had plus the edit.
+    defaults.set(SettingsKey::ignoredAppBundleIdentifiers, "org.example.Vault");
+    EXPECT_TRUE(settings.addIgnoredAppBundleIdentifier(defaults, "org.gnome.TextEditor"));
+    EXPECT_EQ(stored(), (Strings{"org.example.Vault", "org.gnome.TextEditor"}));
 }
 
 TEST_F(ClipboardIgnoredAppsSettingsTest, SeedingRunsOnlyOnce) {

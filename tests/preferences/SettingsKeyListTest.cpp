@@ -74,6 +74,8 @@ struct KeyPassedIn {
 constexpr KeyPassedIn kKeysPassedIn[] = {
     {"preferences/SettingsAccessors.cpp", "key"},
     {"preferences/ClipboardIgnoredAppsSettings.cpp", "key"},
+    // A list of the wrong type kept aside under its key + ".corrupt".
+    {"preferences/ClipboardIgnoredAppsSettings.cpp", "aside"},
     {"classification/ClipboardClassificationSettings.cpp", "key"},
     {"classification/ClipboardClassificationSettings.cpp", "backupKey"},
     {"hotkeys/model/HotkeyManager.cpp", "userDefaultsKey_"},
