@@ -46,20 +46,22 @@ inline void writeHistory(const std::filesystem::path& file, int count, bool shor
     std::filesystem::remove(partial);
     {
         ClipboardHistoryStore store(partial);
-        auto& context = store.mainContext();
-        std::mt19937 random(20261209);
-        for (int i = 0; i < count; ++i) {
-            const auto source = historyEntry(random, i, shortIDs);
-            context.insert(ClipboardHistoryIndex{
-                source.id, source.preview, source.searchableText, source.createdAt, std::nullopt, 0,
-                ClipboardContentType::text, source.bundleIdentifier, source.classification});
-            std::optional<std::string> fingerprint;
-            if (i % 100 != 99) fingerprint = clipboardTextFingerprint(source.searchableText);
-            context.insert(ClipboardHistoryContent{source.id, source.searchableText, std::nullopt,
-                                                   std::nullopt, std::nullopt, std::nullopt, fingerprint});
-            if (i % 10'000 == 9'999) context.save();
-        }
-        context.save();
+        store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
+            std::mt19937 random(20261209);
+            for (int i = 0; i < count; ++i) {
+                const auto source = historyEntry(random, i, shortIDs);
+                context.insert(ClipboardHistoryIndex{
+                    source.id, source.preview, source.searchableText, source.createdAt, std::nullopt, 0,
+                    ClipboardContentType::text, source.bundleIdentifier, source.classification});
+                std::optional<std::string> fingerprint;
+                if (i % 100 != 99) fingerprint = clipboardTextFingerprint(source.searchableText);
+                context.insert(ClipboardHistoryContent{source.id, source.searchableText, std::nullopt,
+                                                       std::nullopt, std::nullopt, std::nullopt,
+                                                       fingerprint});
+                if (i % 10'000 == 9'999) context.save();
+            }
+            context.save();
+        });
     }
     std::filesystem::rename(partial, file);
 }

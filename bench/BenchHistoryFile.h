@@ -25,14 +25,19 @@ inline void writeHistory(const std::filesystem::path& storage, int count, bool c
         const std::string text = corpusTexts
                                      ? entryText(random, i)
                                      : "idle entry number " + std::to_string(i) + " with some words to index";
-        store.mainContext().insert(
-            ClipboardHistoryIndex{id, text.substr(0, 40), text, Date(1'700'000'000 + i), std::nullopt, 0,
-                                  ClipboardContentType::text, std::nullopt, std::nullopt});
-        store.mainContext().insert(ClipboardHistoryContent{id, text, std::nullopt, std::nullopt, std::nullopt,
-                                                           std::nullopt, std::nullopt});
-        if (i % 10'000 == 9'999) store.mainContext().save();
+        store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
+            return c.insert(ClipboardHistoryIndex{id, text.substr(0, 40), text, Date(1'700'000'000 + i),
+                                                  std::nullopt, 0, ClipboardContentType::text, std::nullopt,
+                                                  std::nullopt});
+        });
+        store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
+            return c.insert(ClipboardHistoryContent{id, text, std::nullopt, std::nullopt, std::nullopt,
+                                                    std::nullopt, std::nullopt});
+        });
+        if (i % 10'000 == 9'999)
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.save(); });
     }
-    store.mainContext().save();
+    store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.save(); });
 }
 
 }  // namespace bench

@@ -95,15 +95,14 @@ void measure(int count, const std::filesystem::path& base) {
     const auto copyText = [&](const std::string& text) {
         const std::string id = "copy-" + std::to_string(next++);
         return timed([&] {
-            const auto usage =
-                repository.removeDuplicateTexts(text, std::nullopt, std::nullopt, std::nullopt);
             repository.saveTextItem({.id = id,
                                      .preview = text.substr(0, 100),
                                      .searchText = text,
                                      .content = text,
                                      .bundleIdentifier = "org.example.Editor",
-                                     .lastAccessedAt = usage.lastAccessedAt,
-                                     .accessCount = usage.accessCount});
+                                     .replacesEarlierCopies = true});
+            // The cost is the writer's: timed until it is stored.
+            repository.waitForWrites();
         });
     };
 
@@ -124,13 +123,12 @@ void measure(int count, const std::filesystem::path& base) {
         for (int c = 0; c < copies; ++c) {
             const std::string id = "picture-" + std::to_string(next++);
             pictures.milliseconds.push_back(timed([&] {
-                const auto usage = repository.removeDuplicateImages(picture, std::nullopt);
                 repository.saveImageItem({.id = id,
                                           .preview = "Image 512x512",
                                           .imageData = picture,
                                           .bundleIdentifier = "org.example.Paint",
-                                          .lastAccessedAt = usage.lastAccessedAt,
-                                          .accessCount = usage.accessCount});
+                                          .replacesEarlierCopies = true});
+                repository.waitForWrites();
             }));
         }
     }

@@ -37,15 +37,19 @@ struct Files {
         std::vector<ClipboardSearchIndexDocument> documents;
         for (int i = 0; i < kEntries; ++i) {
             const std::string id = bench::uuidOf(i);
-            store.mainContext().insert(ClipboardHistoryIndex{id, textOf(i), textOf(i), Date(1e9 + i),
-                                                             std::nullopt, 0, ClipboardContentType::text,
-                                                             std::nullopt, std::nullopt});
-            store.mainContext().insert(ClipboardHistoryContent{id, textOf(i), std::nullopt, std::nullopt,
-                                                               std::nullopt, std::nullopt, std::nullopt});
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
+                return c.insert(ClipboardHistoryIndex{id, textOf(i), textOf(i), Date(1e9 + i), std::nullopt,
+                                                      0, ClipboardContentType::text, std::nullopt,
+                                                      std::nullopt});
+            });
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
+                return c.insert(ClipboardHistoryContent{id, textOf(i), std::nullopt, std::nullopt,
+                                                        std::nullopt, std::nullopt, std::nullopt});
+            });
             documents.push_back(
                 ClipboardSearchIndexDocument::make(source(id, i), ClipboardSearchIndexConfiguration{}));
         }
-        store.mainContext().save();
+        store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.save(); });
         SQLiteClipboardSearchIndexStore(indexFile(), defaults).rebuild(documents);
     }
     ~Files() { std::filesystem::remove_all(directory); }

@@ -17,32 +17,32 @@ ClipboardHistoryAutoCleanupRunner::ClipboardHistoryAutoCleanupRunner(
       minimumCleanupInterval_(minimumCleanupInterval),
       dateProvider_(std::move(dateProvider)) {}
 
-std::int64_t ClipboardHistoryAutoCleanupRunner::runIfNeeded(ClipboardContentType contentType, bool force) {
+bool ClipboardHistoryAutoCleanupRunner::runIfNeeded(ClipboardContentType contentType, bool force) {
     QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");
     const Date now = dateProvider_();
     const ClipboardHistoryAutoCleanupPolicy policy = contentType == ClipboardContentType::image
                                                          ? imageAutoCleanupPolicy(userDefaults_)
                                                          : textAutoCleanupPolicy(userDefaults_);
     const std::optional<double> period = retentionPeriod(policy);
-    if (!period) return 0;
+    if (!period) return false;
     const Date cutoff = now.addingTimeInterval(-*period);
 
     if (!force) {
         auto last = lastCleanupDatesByContentType_.find(contentType);
         if (last != lastCleanupDatesByContentType_.end() &&
             now.timeIntervalSince(last->second) < minimumCleanupInterval_) {
-            return 0;
+            return false;
         }
     }
 
-    const std::int64_t deleted = repository_->deleteExpiredItems(cutoff, contentType);
-    lastCleanupDatesByContentType_.insert_or_assign(contentType, now);
-    if (deleted >= 1) {
+    repository_->deleteExpiredItems(cutoff, contentType, [contentType](std::int64_t deleted) {
+        if (deleted < 1) return;
         Logger::info("Auto-cleaned " + std::to_string(deleted) + " " + std::string(rawValue(contentType)) +
                          " history items",
                      "ClipboardAutoCleanup");
-    }
-    return deleted;
+    });
+    lastCleanupDatesByContentType_.insert_or_assign(contentType, now);
+    return true;
 }
 
 std::optional<Date> ClipboardHistoryAutoCleanupRunner::lastCleanupDate(

@@ -29,10 +29,10 @@ public:
     ClipboardHistoryAutoCleanupRunner(const ClipboardHistoryAutoCleanupRunner&) = delete;
     ClipboardHistoryAutoCleanupRunner& operator=(const ClipboardHistoryAutoCleanupRunner&) = delete;
 
-    // Deletes the expired entries of `contentType` and returns how many went. Does nothing (0) under the
-    // never policy, and when not forced within the minimum interval after this runner's last run for the
-    // type.
-    std::int64_t runIfNeeded(ClipboardContentType contentType, bool force);
+    // Asks the history to delete the expired entries of `contentType` (how many went is logged once done)
+    // and says whether it asked. Does nothing under the never policy, and when not forced within the minimum
+    // interval after this runner's last run for the type.
+    bool runIfNeeded(ClipboardContentType contentType, bool force);
 
     // When this runner last ran for `contentType`, if it has.
     std::optional<Date> lastCleanupDate(ClipboardContentType contentType) const;

@@ -236,29 +236,23 @@ void ClipboardMonitor::checkPasteboard() {
 void ClipboardMonitor::captureImage(const ClipboardImagePayload& payload, std::string duplicateFingerprint,
                                     const std::optional<std::string>& bundleIdentifier, bool recognizeText) {
     services_.autoCleanupRunner.runIfNeeded(ClipboardContentType::image, false);
-    const ClipboardHistoryUsageMetadata usage = services_.repository->removeDuplicateImagesByFingerprint(
-        payload.imageData, duplicateFingerprint, std::nullopt);
     const std::string id = makeUuidString();
     services_.repository->saveImageItem({.id = id,
                                          .preview = ClipboardEntryTitle::image(payload.dimensions),
                                          .imageData = payload.imageData,
                                          .bundleIdentifier = bundleIdentifier,
-                                         .lastAccessedAt = usage.lastAccessedAt,
-                                         .accessCount = usage.accessCount,
-                                         .duplicateFingerprint = std::move(duplicateFingerprint)});
+                                         .duplicateFingerprint = std::move(duplicateFingerprint),
+                                         .replacesEarlierCopies = true});
     if (recognizeText) startTextRecognition(payload.imageData, id, false);
 }
 
 void ClipboardMonitor::captureText(ClipboardTextPayload&& payload, std::string duplicateFingerprint,
                                    const std::optional<std::string>& bundleIdentifier) {
     services_.autoCleanupRunner.runIfNeeded(ClipboardContentType::text, false);
-    // The title comes before the duplicate removal: a text without one is not saved, so nothing may be
-    // removed in its favour.
+    // A text without a title is not saved, so nothing may be removed in its favour.
     const std::optional<std::string> title =
         ClipboardEntryTitle::make(payload.plainText, titleCharacterLimit);
     if (!title) return;
-    const ClipboardHistoryUsageMetadata usage = services_.repository->removeDuplicateTextsByFingerprint(
-        payload.plainText, duplicateFingerprint, std::nullopt);
     const std::optional<std::string> classification = classify(payload.plainText);
     // Only the annotated head: the history makes the rest of the search text from the content itself.
     std::optional<SearchTextNormalizer::AnnotatedHead> annotatedHead =
@@ -273,10 +267,9 @@ void ClipboardMonitor::captureText(ClipboardTextPayload&& payload, std::string d
          .richTextHTMLData = std::move(payload.htmlData),
          .bundleIdentifier = bundleIdentifier,
          .classification = classification,
-         .lastAccessedAt = usage.lastAccessedAt,
-         .accessCount = usage.accessCount,
          .searchTextContinuesContentAt = annotatedHead ? annotatedHead->replacedBytes : 0,
-         .duplicateFingerprint = std::move(duplicateFingerprint)});
+         .duplicateFingerprint = std::move(duplicateFingerprint),
+         .replacesEarlierCopies = true});
 }
 
 std::optional<std::string> ClipboardMonitor::classify(const std::string& text) {

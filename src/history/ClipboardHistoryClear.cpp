@@ -46,8 +46,8 @@ std::optional<std::string> ClipboardHistoryClear::run(const std::shared_ptr<Clip
     } catch (const std::exception& error) {
         return std::string("the clear could not be recorded in the storage folder: ") + error.what();
     }
-    auto& context = store->mainContext();
-    {
+    std::optional<std::string> saveFailure;
+    store->writeAndWait([&](ClipboardHistoryStoreContext& context) {
         PendingChangesGuard guard(context);
         context.deleteAllIndexes();
         context.deleteAllContents();
@@ -56,11 +56,14 @@ std::optional<std::string> ClipboardHistoryClear::run(const std::shared_ptr<Clip
         try {
             context.save();
         } catch (const std::exception& error) {
-            // An earlier clear still being finished keeps its record.
-            std::error_code ignored;
-            if (!finishing_) std::filesystem::remove(folder / ClipboardHistoryClearRecord::fileName, ignored);
-            return std::string(error.what());
+            saveFailure = error.what();
         }
+    });
+    if (saveFailure) {
+        // An earlier clear still being finished keeps its record.
+        std::error_code ignored;
+        if (!finishing_) std::filesystem::remove(folder / ClipboardHistoryClearRecord::fileName, ignored);
+        return saveFailure;
     }
     postChange();
     // A new clear supersedes one being finished: it erases all over again.
@@ -77,7 +80,9 @@ std::optional<std::string> ClipboardHistoryClear::run(const std::shared_ptr<Clip
     bool historyErased = true;
     try {
         // The store's own checkpoint would make the log's truncation fail: none runs beside it.
-        store->withoutCheckpoints([&] { historyErased = context.eraseRemovedData(); });
+        store->writeAndWait([&](ClipboardHistoryStoreContext& context) {
+            store->withoutCheckpoints([&] { historyErased = context.eraseRemovedData(); });
+        });
     } catch (const std::exception& error) {
         const std::string cause =
             std::string("the cleared entries were not erased from the history file: ") + error.what();

@@ -40,29 +40,30 @@ void clearHistoryFile(const fs::path& historyFile, std::optional<Date> clearedAt
     std::error_code error;
     if (!fs::exists(historyFile, error)) return;
     ClipboardHistoryStore store(historyFile);
-    auto& context = store.mainContext();
-    std::set<std::string> kept;
-    for (const auto& index : context.fetchIndexes()) {
-        if (clearedAt && index.createdAt > *clearedAt) {
-            kept.insert(index.id);
+    store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
+        std::set<std::string> kept;
+        for (const auto& index : context.fetchIndexes()) {
+            if (clearedAt && index.createdAt > *clearedAt) {
+                kept.insert(index.id);
+            } else {
+                context.deleteIndex(index.id);
+            }
+        }
+        if (kept.empty()) {
+            context.deleteAllIndexes();
+            context.deleteAllContents();
         } else {
-            context.deleteIndex(index.id);
+            for (const auto& content : context.fetchContents({.loadImageData = false})) {
+                if (!kept.contains(content.id)) context.deleteContent(content.id);
+            }
         }
-    }
-    if (kept.empty()) {
-        context.deleteAllIndexes();
-        context.deleteAllContents();
-    } else {
-        for (const auto& content : context.fetchContents({.loadImageData = false})) {
-            if (!kept.contains(content.id)) context.deleteContent(content.id);
+        context.save();
+        if (!context.eraseRemovedData()) {
+            throw std::runtime_error(
+                "another program is reading the history file, which keeps the cleared "
+                "entries in its log until it stops");
         }
-    }
-    context.save();
-    if (!context.eraseRemovedData()) {
-        throw std::runtime_error(
-            "another program is reading the history file, which keeps the cleared "
-            "entries in its log until it stops");
-    }
+    });
 }
 
 }  // namespace

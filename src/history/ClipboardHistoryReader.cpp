@@ -24,15 +24,21 @@ void ClipboardHistoryReader::run(const char* failure, Result fallback, Body body
                                  std::function<void(Result)> completion) {
     std::weak_ptr<ClipboardHistoryStore> weakStore = store_();
     std::function<void(std::string)> onDamage;
-    if (const auto store = weakStore.lock()) onDamage = damage_.reporter(store->file());
+    // A read sees the writes asked for before it: a list reloaded after a delete lacks the entry.
+    std::uint64_t writesBefore = 0;
+    if (const auto store = weakStore.lock()) {
+        onDamage = damage_.reporter(store->file());
+        writesBefore = store->writesQueued();
+    }
     queue_.async([&queue = queue_, &mainQueue = mainQueue_, weakStore = std::move(weakStore), failure,
-                  fallback = std::move(fallback), body = std::move(body), completion = std::move(completion),
-                  onDamage = std::move(onDamage)]() mutable {
+                  writesBefore, fallback = std::move(fallback), body = std::move(body),
+                  completion = std::move(completion), onDamage = std::move(onDamage)]() mutable {
         QUORVANE_EXPECT_ON(queue);
         Result result = fallback;
         std::optional<std::string> damage;
         try {
             if (auto store = weakStore.lock()) {
+                store->waitForWrites(writesBefore);
                 auto context = store->makeReadContext();
                 result = body(*context);
             }

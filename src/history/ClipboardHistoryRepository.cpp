@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "base/Logger.h"
-#include "base/RunAndWait.h"
 #include "base/ThreadRule.h"
 #include "base/WhitespaceTrimming.h"
 #include "history/ClipboardHistoryFingerprint.h"
@@ -86,6 +85,10 @@ ClipboardHistoryRepository::~ClipboardHistoryRepository() {
 }
 
 std::weak_ptr<ClipboardHistoryStore> ClipboardHistoryRepository::storeForReading() const {
+    return currentStore();
+}
+
+std::shared_ptr<ClipboardHistoryStore> ClipboardHistoryRepository::currentStore() const {
     std::lock_guard lock(storeMutex_);
     return store_;
 }
@@ -96,40 +99,93 @@ void ClipboardHistoryRepository::closeStore() {
         std::lock_guard lock(storeMutex_);
         closing = std::move(store_);
     }
+    // The writes asked for so far are stored before the store goes: no copy is lost to a move or the end.
+    if (closing) closing->close();
     clear_.storeClosed();
 }
 
-template <class F>
-auto ClipboardHistoryRepository::onMain(F&& body) -> decltype(body()) {
-    if (mainQueue_.isCurrent()) return body();
-    return runReturning([this](const std::function<void()>& job) { mainQueue_.runSync(job); }, body);
+bool ClipboardHistoryRepository::write(std::function<void(Context&)> job) {
+    const auto store = currentStore();
+    if (!store) return false;
+    store->write(std::move(job));
+    return true;
 }
 
-bool ClipboardHistoryRepository::saveContext() {
+void ClipboardHistoryRepository::waitForWrites() {
+    if (const auto store = currentStore()) store->drainWrites();
+}
+
+void ClipboardHistoryRepository::onMainLater(std::function<void()> job) {
+    mainQueue_.post([alive = std::weak_ptr<int>(alive_), job = std::move(job)] {
+        if (!alive.expired()) job();
+    });
+}
+
+bool ClipboardHistoryRepository::saveContext(Context& context) {
     if (isDamaged()) {
         // Writing into a damaged file can only make it worse, and failing copy after copy says nothing new.
-        store_->mainContext().discardChanges();
+        context.discardChanges();
         return false;
     }
-    try {
-        store_->mainContext().save();
-    } catch (const std::exception& error) {
-        noteDamage(error);
-        // A damaged file says so itself; any other failure is said where the user looks until a save works.
-        if (!isDamaged()) saveState_.saveFailed(error);
-        return false;
+    const auto store = currentStore();
+    bool waited = false;
+    const auto stopWaiting = [&] {
+        if (waited && store) store->setWaitingForLockElsewhere(false);
+    };
+    for (;;) {
+        try {
+            context.save();
+            break;
+        } catch (const std::exception& error) {
+            // Kept pending: another program holds the lock. The write waits here, the writes behind it in
+            // the queue, and none is dropped; the user hears that copies are not stored meanwhile.
+            if (context.hasChanges() && store && !store->isClosing()) {
+                if (!waited) {
+                    waited = true;
+                    store->setWaitingForLockElsewhere(true);
+                    Logger::warning(
+                        "Another program holds the clipboard history file; the write waits until it lets go",
+                        kLogCategory);
+                    onMainLater([this, failure = std::current_exception()] {
+                        try {
+                            std::rethrow_exception(failure);
+                        } catch (const std::exception& held) {
+                            saveState_.saveFailed(held);
+                        }
+                    });
+                }
+                continue;
+            }
+            context.discardChanges();
+            stopWaiting();
+            noteDamage(error);
+            // A damaged file says so itself; any other failure is said where the user looks until a save
+            // works.
+            if (!isDamaged()) {
+                onMainLater([this, failure = std::current_exception()] {
+                    try {
+                        std::rethrow_exception(failure);
+                    } catch (const std::exception& failed) {
+                        saveState_.saveFailed(failed);
+                    }
+                });
+            }
+            return false;
+        }
     }
-    saveState_.saveWorked();
+    stopWaiting();
+    onMainLater([this] { saveState_.saveWorked(); });
     return true;
 }
 
 void ClipboardHistoryRepository::noteDamage(const std::exception& error) {
-    if (store_) damage_.note(error, store_->file());
+    if (const auto store = currentStore()) damage_.note(error, store->file());
 }
 
-std::optional<ClipboardHistoryIndex> ClipboardHistoryRepository::findIndex(const std::string& id) {
+std::optional<ClipboardHistoryIndex> ClipboardHistoryRepository::findIndex(Context& context,
+                                                                           const std::string& id) {
     try {
-        auto records = store_->mainContext().fetchIndexes({.idEquals = id});
+        auto records = context.fetchIndexes({.idEquals = id});
         if (!records.empty()) return std::move(records.front());
     } catch (const std::exception& error) {
         noteDamage(error);
@@ -138,9 +194,10 @@ std::optional<ClipboardHistoryIndex> ClipboardHistoryRepository::findIndex(const
     return std::nullopt;
 }
 
-std::optional<ClipboardHistoryContent> ClipboardHistoryRepository::findContent(const std::string& id) {
+std::optional<ClipboardHistoryContent> ClipboardHistoryRepository::findContent(Context& context,
+                                                                               const std::string& id) {
     try {
-        auto records = store_->mainContext().fetchContents({.idEquals = id});
+        auto records = context.fetchContents({.idEquals = id});
         if (!records.empty()) return std::move(records.front());
     } catch (const std::exception& error) {
         noteDamage(error);
@@ -157,26 +214,31 @@ bool ClipboardHistoryRepository::isWithinSizeLimit(std::size_t byteCount) const 
 }
 
 void ClipboardHistoryRepository::postChange() {
-    notificationCenter_.post(clipboardHistoryDidChange);
+    mainQueue_.post([&center = notificationCenter_] { center.post(clipboardHistoryDidChange); });
 }
 
 void ClipboardHistoryRepository::saveTextItem(NewTextItem item) {
-    onMain([&] {
-        if (!store_) return;
-        if (isBlank(item.content)) {
-            Logger::warning("Ignored empty clipboard text", kLogCategory);
-            return;
+    if (isBlank(item.content)) {
+        Logger::warning("Ignored empty clipboard text", kLogCategory);
+        return;
+    }
+    if (!isWithinSizeLimit(item.content.size())) return;
+    // Created when copied, not when the writer comes to it.
+    write([this, item = std::move(item), createdAt = clock_.now()](Context& context) mutable {
+        std::string fingerprint = item.duplicateFingerprint.empty() ? clipboardTextFingerprint(item.content)
+                                                                    : std::move(item.duplicateFingerprint);
+        if (item.replacesEarlierCopies) {
+            const auto usage = removeEarlierTexts(context, item.content, fingerprint);
+            item.lastAccessedAt = usage.lastAccessedAt;
+            item.accessCount = usage.accessCount;
         }
-        if (!isWithinSizeLimit(item.content.size())) return;
         ClipboardHistoryIndex index =
-            newIndexRecord(item, clock_.now(), ClipboardContentType::text, std::move(item.classification));
+            newIndexRecord(item, createdAt, ClipboardContentType::text, std::move(item.classification));
         // The search index reads the text, not the search text; only as much as it keeps is handed over.
         ClipboardSearchSourceDocument document = ClipboardHistorySearchSource::document(
             index, ClipboardHistorySearchSource::indexedPart(item.content));
-        std::string fingerprint = item.duplicateFingerprint.empty() ? clipboardTextFingerprint(item.content)
-                                                                    : std::move(item.duplicateFingerprint);
         saveNewEntry(
-            std::move(index),
+            context, std::move(index),
             {std::move(item.id), std::move(item.content), std::nullopt, std::nullopt,
              std::move(item.richTextRTFData), std::move(item.richTextHTMLData), std::move(fingerprint)},
             std::move(document), item.searchTextContinuesContentAt);
@@ -184,54 +246,56 @@ void ClipboardHistoryRepository::saveTextItem(NewTextItem item) {
 }
 
 void ClipboardHistoryRepository::saveImageItem(NewImageItem item) {
-    onMain([&] {
-        if (!store_) return;
-        if (item.imageData.empty()) {
-            Logger::warning("Ignored clipboard image without data", kLogCategory);
-            return;
-        }
-        if (!isWithinSizeLimit(item.imageData.size())) return;
-        ClipboardHistoryIndex index =
-            newIndexRecord(item, clock_.now(), ClipboardContentType::image, std::nullopt);
-        // The title stands in for the content; the recognised text is what search finds.
-        ClipboardSearchSourceDocument document =
-            ClipboardHistorySearchSource::document(index, item.ocrText.value_or(""));
+    if (item.imageData.empty()) {
+        Logger::warning("Ignored clipboard image without data", kLogCategory);
+        return;
+    }
+    if (!isWithinSizeLimit(item.imageData.size())) return;
+    write([this, item = std::move(item), createdAt = clock_.now()](Context& context) mutable {
         std::string fingerprint = item.duplicateFingerprint.empty()
                                       ? clipboardImageFingerprint(item.imageData)
                                       : std::move(item.duplicateFingerprint);
-        saveNewEntry(std::move(index),
+        if (item.replacesEarlierCopies) {
+            const auto usage = removeEarlierImages(context, item.imageData, fingerprint);
+            item.lastAccessedAt = usage.lastAccessedAt;
+            item.accessCount = usage.accessCount;
+        }
+        ClipboardHistoryIndex index =
+            newIndexRecord(item, createdAt, ClipboardContentType::image, std::nullopt);
+        // The title stands in for the content; the recognised text is what search finds.
+        ClipboardSearchSourceDocument document =
+            ClipboardHistorySearchSource::document(index, item.ocrText.value_or(""));
+        saveNewEntry(context, std::move(index),
                      {std::move(item.id), std::move(item.preview), std::move(item.imageData),
                       std::move(item.ocrText), std::nullopt, std::nullopt, std::move(fingerprint)},
                      std::move(document));
     });
 }
 
-void ClipboardHistoryRepository::saveNewEntry(ClipboardHistoryIndex index, ClipboardHistoryContent content,
+void ClipboardHistoryRepository::saveNewEntry(Context& context, ClipboardHistoryIndex index,
+                                              ClipboardHistoryContent content,
                                               ClipboardSearchSourceDocument document,
                                               std::optional<std::size_t> searchTextContinuesContentAt) {
-    auto& context = store_->mainContext();
     PendingChangesGuard guard(context);
     context.insertEntry(std::move(index), std::move(content), searchTextContinuesContentAt);
-    if (!saveContext()) return;
+    if (!saveContext(context)) return;
     indexSync_.scheduleUpsert(std::move(document));
     postChange();
 }
 
 void ClipboardHistoryRepository::updateOCRText(const std::string& id, const std::string& searchText,
                                                const std::optional<std::string>& ocrText) {
-    onMain([&] {
-        if (!store_) return;
-        auto index = findIndex(id);
+    write([this, id, searchText, ocrText](Context& context) {
+        auto index = findIndex(context, id);
         if (!index || index->contentType != ClipboardContentType::image) return;
-        auto content = findContent(id);
+        auto content = findContent(context, id);
         if (!content) return;
-        auto& context = store_->mainContext();
         PendingChangesGuard guard(context);
         index->searchText = searchText;
         content->ocrText = ocrText;
         context.insert(*index);
         context.insert(std::move(*content));
-        if (!saveContext()) return;
+        if (!saveContext(context)) return;
         indexSync_.scheduleUpsert(ClipboardHistorySearchSource::document(*index, ocrText.value_or("")));
     });
 }
@@ -261,52 +325,55 @@ void ClipboardHistoryRepository::rebuildSearchIndexInOrder(
 }
 
 void ClipboardHistoryRepository::deleteItem(const std::string& id) {
-    onMain([&] {
-        if (!store_) return;
-        auto& context = store_->mainContext();
+    write([this, id](Context& context) {
         PendingChangesGuard guard(context);
         bool found = false;
-        if (findIndex(id)) {
+        if (findIndex(context, id)) {
             context.deleteIndex(id);
             found = true;
         }
-        if (findContent(id)) {
+        if (findContent(context, id)) {
             context.deleteContent(id);
             found = true;
         }
-        if (!found || !saveContext()) return;
+        if (!found || !saveContext(context)) return;
         indexSync_.scheduleDelete({id});
         postChange();
     });
 }
 
-std::int64_t ClipboardHistoryRepository::deleteExpiredItems(Date cutoff, ClipboardContentType contentType) {
-    return onMain([&]() -> std::int64_t {
-        if (!store_) return 0;
-        auto& context = store_->mainContext();
-        PendingChangesGuard guard(context);
-        std::vector<std::string> ids;
-        try {
-            for (const auto& record : context.fetchIndexes({.createdBefore = cutoff})) {
-                if (record.contentType == contentType) ids.push_back(record.id);
+void ClipboardHistoryRepository::deleteExpiredItems(Date cutoff, ClipboardContentType contentType,
+                                                    std::function<void(std::int64_t removed)> done) {
+    const auto answer = [this, done](std::int64_t removed) {
+        if (done) onMainLater([done, removed] { done(removed); });
+    };
+    if (!write([this, cutoff, contentType, answer](Context& context) {
+            PendingChangesGuard guard(context);
+            std::vector<std::string> ids;
+            try {
+                for (const auto& record : context.fetchIndexes({.createdBefore = cutoff})) {
+                    if (record.contentType == contentType) ids.push_back(record.id);
+                }
+            } catch (const std::exception& error) {
+                noteDamage(error);
+                Logger::error(
+                    std::string("Failed to delete expired clipboard history items: ") + error.what(),
+                    kLogCategory);
+                return answer(0);
             }
-        } catch (const std::exception& error) {
-            noteDamage(error);
-            Logger::error(std::string("Failed to delete expired clipboard history items: ") + error.what(),
-                          kLogCategory);
-            return 0;
-        }
-        if (ids.empty()) return 0;
-        for (const auto& id : ids) {
-            context.deleteIndex(id);
-            // A missing content half is no error: the delete matches nothing.
-            context.deleteContent(id);
-        }
-        if (!saveContext()) return 0;
-        indexSync_.scheduleDelete(ids);
-        postChange();
-        return static_cast<std::int64_t>(ids.size());
-    });
+            if (ids.empty()) return answer(0);
+            for (const auto& id : ids) {
+                context.deleteIndex(id);
+                // A missing content half is no error: the delete matches nothing.
+                context.deleteContent(id);
+            }
+            if (!saveContext(context)) return answer(0);
+            indexSync_.scheduleDelete(ids);
+            postChange();
+            answer(static_cast<std::int64_t>(ids.size()));
+        })) {
+        answer(0);
+    }
 }
 
 void ClipboardHistoryRepository::clearHistory() {
@@ -314,25 +381,24 @@ void ClipboardHistoryRepository::clearHistory() {
 }
 
 std::optional<std::string> ClipboardHistoryRepository::tryClearHistory() {
+    QUORVANE_EXPECT_ON(mainQueue_);
     std::optional<std::string> failure;
-    onMain([&] {
-        if (dataDirectoryManager_.isStorageMoveRunning()) {
-            failure = "the storage directory is being moved";
-        } else if (!store_) {
-            failure = "the history store is not open";
-        } else {
-            failure = clear_.run(store_);
-        }
-        if (failure) Logger::error("Failed to clear clipboard history: " + *failure, kLogCategory);
-    });
+    const auto store = currentStore();
+    if (dataDirectoryManager_.isStorageMoveRunning()) {
+        failure = "the storage directory is being moved";
+    } else if (!store) {
+        failure = "the history store is not open";
+    } else {
+        failure = clear_.run(store);
+    }
+    if (failure) Logger::error("Failed to clear clipboard history: " + *failure, kLogCategory);
     return failure;
 }
 
-void ClipboardHistoryRepository::removeEntry(const ClipboardHistoryContent& content,
+void ClipboardHistoryRepository::removeEntry(Context& context, const ClipboardHistoryContent& content,
                                              ClipboardHistoryUsageMetadata& usage,
                                              std::vector<std::string>& removedIDs) {
-    auto& context = store_->mainContext();
-    if (auto index = findIndex(content.id)) {
+    if (auto index = findIndex(context, content.id)) {
         usage = usage.merged(usageOf(*index));
         context.deleteIndex(content.id);
     }
@@ -341,115 +407,92 @@ void ClipboardHistoryRepository::removeEntry(const ClipboardHistoryContent& cont
 }
 
 ClipboardHistoryUsageMetadata ClipboardHistoryRepository::finishDuplicateRemoval(
-    const ClipboardHistoryUsageMetadata& usage, const std::vector<std::string>& removedIDs) {
+    Context& context, const ClipboardHistoryUsageMetadata& usage,
+    const std::vector<std::string>& removedIDs) {
     if (removedIDs.empty()) return usage;
     // Nothing was removed when the save failed, so there is no usage to carry over either.
-    if (!saveContext()) return ClipboardHistoryUsageMetadata::empty;
+    if (!saveContext(context)) return ClipboardHistoryUsageMetadata::empty;
     indexSync_.scheduleDelete(removedIDs);
     postChange();
     return usage;
 }
 
-ClipboardHistoryUsageMetadata ClipboardHistoryRepository::removeDuplicateTexts(
-    const std::string& text, const std::optional<Bytes>&, const std::optional<Bytes>&,
-    const std::optional<std::string>& idToKeep) {
-    return removeDuplicateTextsByFingerprint(text, clipboardTextFingerprint(text), idToKeep);
-}
-
-ClipboardHistoryUsageMetadata ClipboardHistoryRepository::removeDuplicateTextsByFingerprint(
-    const std::string& text, const std::string& fingerprint, const std::optional<std::string>& idToKeep) {
-    return onMain([&]() -> ClipboardHistoryUsageMetadata {
-        if (!store_) return ClipboardHistoryUsageMetadata::empty;
-        auto& context = store_->mainContext();
-        PendingChangesGuard guard(context);
-        ClipboardHistoryUsageMetadata usage = ClipboardHistoryUsageMetadata::empty;
-        std::vector<std::string> removedIDs;
-        const auto removeTextCopies = [&](const std::vector<ClipboardHistoryContent>& candidates) {
-            for (const auto& content : candidates) {
-                if (idToKeep && *idToKeep == content.id) continue;
-                if (std::find(removedIDs.begin(), removedIDs.end(), content.id) != removedIDs.end()) continue;
-                // An image's stored content is its title: copying the text "Image 1920x1080" is no copy of
-                // it.
-                if (content.imageData || content.content != text) continue;
-                if (auto index = findIndex(content.id);
-                    index && index->contentType == ClipboardContentType::image) {
-                    continue;
-                }
-                removeEntry(content, usage, removedIDs);
-            }
-        };
-        try {
-            removeTextCopies(context.fetchContents({.duplicateFingerprintEquals = fingerprint}));
-            // Copies stored before fingerprints existed. Every other text copy carries this fingerprint, so
-            // the look stays within the few records without one instead of comparing every stored text.
-            removeTextCopies(
-                context.fetchContents({.contentEquals = text, .withoutDuplicateFingerprint = true}));
-        } catch (const std::exception& error) {
-            noteDamage(error);
-            Logger::error(std::string("Failed to remove duplicate clipboard texts: ") + error.what(),
-                          kLogCategory);
-            return ClipboardHistoryUsageMetadata::empty;
-        }
-        return finishDuplicateRemoval(usage, removedIDs);
-    });
-}
-
-ClipboardHistoryUsageMetadata ClipboardHistoryRepository::removeDuplicateImages(
-    const Bytes& imageData, const std::optional<std::string>& idToKeep) {
-    return removeDuplicateImagesByFingerprint(imageData, clipboardImageFingerprint(imageData), idToKeep);
-}
-
-ClipboardHistoryUsageMetadata ClipboardHistoryRepository::removeDuplicateImagesByFingerprint(
-    const Bytes& imageData, const std::string& fingerprint, const std::optional<std::string>& idToKeep) {
-    return onMain([&]() -> ClipboardHistoryUsageMetadata {
-        if (!store_) return ClipboardHistoryUsageMetadata::empty;
-        auto& context = store_->mainContext();
-        PendingChangesGuard guard(context);
-        std::vector<ClipboardHistoryContent> candidates;
-        try {
-            candidates = context.fetchContents({.duplicateFingerprintEquals = fingerprint});
-        } catch (const std::exception& error) {
-            noteDamage(error);
-            Logger::error(std::string("Failed to remove duplicate clipboard images: ") + error.what(),
-                          kLogCategory);
-            return ClipboardHistoryUsageMetadata::empty;
-        }
-        ClipboardHistoryUsageMetadata usage = ClipboardHistoryUsageMetadata::empty;
-        std::vector<std::string> removedIDs;
+ClipboardHistoryUsageMetadata ClipboardHistoryRepository::removeEarlierTexts(Context& context,
+                                                                             const std::string& text,
+                                                                             const std::string& fingerprint) {
+    PendingChangesGuard guard(context);
+    ClipboardHistoryUsageMetadata usage = ClipboardHistoryUsageMetadata::empty;
+    std::vector<std::string> removedIDs;
+    const auto removeTextCopies = [&](const std::vector<ClipboardHistoryContent>& candidates) {
         for (const auto& content : candidates) {
-            if (idToKeep && *idToKeep == content.id) continue;
-            if (!content.imageData || *content.imageData != imageData) continue;
-            removeEntry(content, usage, removedIDs);
+            if (std::find(removedIDs.begin(), removedIDs.end(), content.id) != removedIDs.end()) continue;
+            // An image's stored content is its title: copying the text "Image 1920x1080" is no copy of it.
+            if (content.imageData || content.content != text) continue;
+            if (auto index = findIndex(context, content.id);
+                index && index->contentType == ClipboardContentType::image) {
+                continue;
+            }
+            removeEntry(context, content, usage, removedIDs);
         }
-        return finishDuplicateRemoval(usage, removedIDs);
-    });
+    };
+    try {
+        removeTextCopies(context.fetchContents({.duplicateFingerprintEquals = fingerprint}));
+        // Copies stored before fingerprints existed. Every other text copy carries this fingerprint, so the
+        // look stays within the few records without one instead of comparing every stored text.
+        removeTextCopies(context.fetchContents({.contentEquals = text, .withoutDuplicateFingerprint = true}));
+    } catch (const std::exception& error) {
+        noteDamage(error);
+        Logger::error(std::string("Failed to remove duplicate clipboard texts: ") + error.what(),
+                      kLogCategory);
+        return ClipboardHistoryUsageMetadata::empty;
+    }
+    return finishDuplicateRemoval(context, usage, removedIDs);
+}
+
+ClipboardHistoryUsageMetadata ClipboardHistoryRepository::removeEarlierImages(
+    Context& context, const Bytes& imageData, const std::string& fingerprint) {
+    PendingChangesGuard guard(context);
+    std::vector<ClipboardHistoryContent> candidates;
+    try {
+        candidates = context.fetchContents({.duplicateFingerprintEquals = fingerprint});
+    } catch (const std::exception& error) {
+        noteDamage(error);
+        Logger::error(std::string("Failed to remove duplicate clipboard images: ") + error.what(),
+                      kLogCategory);
+        return ClipboardHistoryUsageMetadata::empty;
+    }
+    ClipboardHistoryUsageMetadata usage = ClipboardHistoryUsageMetadata::empty;
+    std::vector<std::string> removedIDs;
+    for (const auto& content : candidates) {
+        if (!content.imageData || *content.imageData != imageData) continue;
+        removeEntry(context, content, usage, removedIDs);
+    }
+    return finishDuplicateRemoval(context, usage, removedIDs);
 }
 
 void ClipboardHistoryRepository::recordUsage(const std::string& id) {
-    onMain([&] {
-        if (!store_) return;
-        auto index = findIndex(id);
+    write([this, id, usedAt = clock_.now()](Context& context) {
+        auto index = findIndex(context, id);
         if (!index) return;
-        auto& context = store_->mainContext();
         PendingChangesGuard guard(context);
-        index->lastAccessedAt = clock_.now();
+        index->lastAccessedAt = usedAt;
         if (index->accessCount < 0) {
             index->accessCount = 1;
         } else if (index->accessCount < std::numeric_limits<std::int64_t>::max()) {
             index->accessCount += 1;
         }
         context.insert(*index);
-        if (!saveContext()) return;
+        if (!saveContext(context)) return;
         indexSync_.scheduleTouch(index->id, index->sortAt(), index->lastAccessedAt, index->accessCount);
     });
 }
 
 void ClipboardHistoryRepository::quiesce() {
-    onMain([&] {
-        indexSync_.close();
-        reader_.drain();
-        closeStore();
-    });
+    // Stored first: the index jobs of the last writes are queued by them.
+    if (const auto store = currentStore()) store->close();
+    indexSync_.close();
+    reader_.drain();
+    closeStore();
 }
 
 }  // namespace quorvane

@@ -1,11 +1,12 @@
 #pragma once
 
 // The only writer of the persisted history: every entry is an index record and a content record with the same
-// id in "clipboard_history.sqlite", mirrored into the search index. Writes and every use of the main store
-// context happen on the main thread (an entry point called elsewhere runs its body there synchronously);
-// reads run on the read queue, each with a connection of its own, and complete on the main queue exactly
-// once; index jobs, and the read of an index rebuild, run on the search-index sync queue. Every operation is
-// one transaction, rolled back on failure.
+// id in "clipboard_history.sqlite", mirrored into the search index. Writes are queued from any thread on the
+// store's write queue and run there, one at a time, each one transaction rolled back on failure; a write that
+// meets a lock another program holds waits there and is tried again, never dropped. Reads run on the read
+// queue, each with a connection of its own, and complete on the main queue exactly once; index jobs, and the
+// read of an index rebuild, run on the search-index sync queue. What the user hears of a write (a change, a
+// failed save) is posted to the main queue.
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "history/ClipboardHistorySaveState.h"
 #include "history/ClipboardHistorySearchIndexSync.h"
 #include "history/store/ClipboardHistoryStore.h"
+#include "model/ClipboardHistoryUsageMetadata.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
@@ -54,7 +56,8 @@ public:
     void getContentSnapshotById(const std::string& id, ContentCompletion completion) override;
     void getHistoryCounts(CountsCompletion completion) override;
     void deleteItem(const std::string& id) override;
-    std::int64_t deleteExpiredItems(Date cutoff, ClipboardContentType contentType) override;
+    void deleteExpiredItems(Date cutoff, ClipboardContentType contentType,
+                            std::function<void(std::int64_t removed)> done) override;
     // Refused, with an ERROR line, while the storage directory is being moved; otherwise as
     // ClipboardHistoryClear says, reporting whatever failed on the way.
     void clearHistory() override;
@@ -62,30 +65,23 @@ public:
     bool isFinishingClear() const override { return clear_.isFinishing(); }
     // How often a clear being finished tries again to erase what a reader elsewhere holds.
     static constexpr double clearRetryIntervalSeconds = ClipboardHistoryClear::retryIntervalSeconds;
-    ClipboardHistoryUsageMetadata removeDuplicateTexts(const std::string& text,
-                                                       const std::optional<Bytes>& richTextRTFData,
-                                                       const std::optional<Bytes>& richTextHTMLData,
-                                                       const std::optional<std::string>& idToKeep) override;
-    ClipboardHistoryUsageMetadata removeDuplicateTextsByFingerprint(
-        const std::string& text, const std::string& fingerprint,
-        const std::optional<std::string>& idToKeep) override;
-    ClipboardHistoryUsageMetadata removeDuplicateImages(const Bytes& imageData,
-                                                        const std::optional<std::string>& idToKeep) override;
-    ClipboardHistoryUsageMetadata removeDuplicateImagesByFingerprint(
-        const Bytes& imageData, const std::string& fingerprint,
-        const std::optional<std::string>& idToKeep) override;
     void recordUsage(const std::string& id) override;
     void getSearchSourceDocuments(
         std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> completion) override;
     void rebuildSearchIndexInOrder(
         std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> rebuild) override;
 
-    // Waits for the queued index jobs and reads, then closes the history store and lets go of the index
-    // store: for moving the storage directory and for shut-down. Afterwards writes do nothing and reads are
-    // empty.
+    // Runs the writes queued so far, waits for the queued index jobs and reads, then closes the history store
+    // and lets go of the index store: for moving the storage directory and for shut-down. Afterwards writes
+    // do nothing and reads are empty.
     void quiesce();
-    // Waits until the index jobs queued so far have run.
-    void waitForSearchIndexJobs() { indexSync_.drain(); }
+    // Waits until the writes asked for so far, then the index jobs queued so far, have run.
+    void waitForSearchIndexJobs() {
+        waitForWrites();
+        indexSync_.drain();
+    }
+    // Waits until the writes queued so far have run: for tests and tools.
+    void waitForWrites();
 
     // True once a write or read found the history file damaged: from then on this run writes nothing to it
     // (saves and removals do nothing, quietly), and historyDamagedNotification has been posted once.
@@ -99,26 +95,37 @@ public:
         ClipboardHistorySaveState::didChangeNotification;
 
 private:
-    template <class F>
-    auto onMain(F&& body) -> decltype(body());
-    bool saveContext();
+    using Context = ClipboardHistoryStoreContext;
+    // Queues `job` on the store's write queue; false, doing nothing, once the store is closed.
+    bool write(std::function<void(Context&)> job);
+    // On the write queue: saves the pending changes, waiting out a lock held elsewhere.
+    bool saveContext(Context& context);
     // Stops writing after the first damage found: one ERROR naming the recovery, one notification.
     void noteDamage(const std::exception& error);
-    std::optional<ClipboardHistoryIndex> findIndex(const std::string& id);
-    std::optional<ClipboardHistoryContent> findContent(const std::string& id);
+    std::optional<ClipboardHistoryIndex> findIndex(Context& context, const std::string& id);
+    std::optional<ClipboardHistoryContent> findContent(Context& context, const std::string& id);
     // Deletes the pair and merges the index record's usage into `usage`.
-    void removeEntry(const ClipboardHistoryContent& content, ClipboardHistoryUsageMetadata& usage,
-                     std::vector<std::string>& removedIDs);
-    ClipboardHistoryUsageMetadata finishDuplicateRemoval(const ClipboardHistoryUsageMetadata& usage,
+    void removeEntry(Context& context, const ClipboardHistoryContent& content,
+                     ClipboardHistoryUsageMetadata& usage, std::vector<std::string>& removedIDs);
+    // Removes the earlier copies, saved on their own; their usage merged, empty when none was removed.
+    ClipboardHistoryUsageMetadata removeEarlierTexts(Context& context, const std::string& text,
+                                                     const std::string& fingerprint);
+    ClipboardHistoryUsageMetadata removeEarlierImages(Context& context, const Bytes& imageData,
+                                                      const std::string& fingerprint);
+    ClipboardHistoryUsageMetadata finishDuplicateRemoval(Context& context,
+                                                         const ClipboardHistoryUsageMetadata& usage,
                                                          const std::vector<std::string>& removedIDs);
     // Inserts both halves, saves, queues the index row and announces the change.
-    void saveNewEntry(ClipboardHistoryIndex index, ClipboardHistoryContent content,
+    void saveNewEntry(Context& context, ClipboardHistoryIndex index, ClipboardHistoryContent content,
                       ClipboardSearchSourceDocument document,
                       std::optional<std::size_t> searchTextContinuesContentAt = std::nullopt);
     bool isWithinSizeLimit(std::size_t byteCount) const;
+    // Runs `job` on the main queue while this repository lives.
+    void onMainLater(std::function<void()> job);
     void postChange();
     // The store for a read job; safe from any thread.
     std::weak_ptr<ClipboardHistoryStore> storeForReading() const;
+    std::shared_ptr<ClipboardHistoryStore> currentStore() const;
     void closeStore();
 
     // Its storage-move flag keeps clearing the history out while a move runs.
@@ -134,9 +141,11 @@ private:
     ClipboardHistorySearchIndexSync indexSync_;
     ClipboardHistoryClear clear_;
     // Read jobs hold it weakly: once the repository lets go, they answer empty. Changed on the main thread
-    // only, under the mutex, because reads may start on any thread.
+    // only, under the mutex, because reads and writes may start on any thread.
     std::shared_ptr<ClipboardHistoryStore> store_;
     mutable std::mutex storeMutex_;
+    // What the main queue runs for this repository holds it weakly and does nothing once it is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace quorvane

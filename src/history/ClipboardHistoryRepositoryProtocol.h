@@ -2,8 +2,9 @@
 
 // The persisted history as every user sees it: the service container, the pasteboard monitor, the history
 // manager and the search service. No requirement throws; failures are logged and give no effect, an empty
-// result or zero. Writes belong to the main thread (called elsewhere they run there synchronously); the
-// completions of the asynchronous reads run on the main queue, exactly once.
+// result or zero. Writes are safe from any thread and return at once: they are done in the order they were
+// asked for, off the main thread, and a read asked for after a write sees it. The completions of the reads
+// and of the writes that have one run on the main queue, exactly once.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,6 @@
 #include "model/ClipboardContentType.h"
 #include "model/ClipboardHistoryContentSnapshot.h"
 #include "model/ClipboardHistoryIndexSnapshot.h"
-#include "model/ClipboardHistoryUsageMetadata.h"
 #include "searchindex/ClipboardSearchSourceDocument.h"
 
 namespace quorvane {
@@ -36,8 +36,9 @@ public:
 
     virtual ~ClipboardHistoryRepositoryProtocol() = default;
 
-    // Stores one new text entry created now. Both take the entry by value, so that its text and bytes move
-    // into the stored records rather than being copied once more.
+    // Stores one new text entry created now (with replacesEarlierCopies, in place of its earlier copies).
+    // Both take the entry by value, so that its text and bytes move into the stored records rather than being
+    // copied once more.
     virtual void saveTextItem(NewTextItem item) = 0;
     // Stores one new image entry created now. Neither waits for the search index: the entry is written there
     // by a job queued behind the index's earlier work.
@@ -53,8 +54,10 @@ public:
     // The numbers of the entries getHistorySnapshots() gives for an empty query, counted in the store.
     virtual void getHistoryCounts(CountsCompletion completion) = 0;
     virtual void deleteItem(const std::string& id) = 0;
-    // Removes the entries of `contentType` created strictly before `cutoff`; returns how many.
-    virtual std::int64_t deleteExpiredItems(Date cutoff, ClipboardContentType contentType) = 0;
+    // Removes the entries of `contentType` created strictly before `cutoff`; `done`, when given, hears how
+    // many.
+    virtual void deleteExpiredItems(Date cutoff, ClipboardContentType contentType,
+                                    std::function<void(std::int64_t removed)> done) = 0;
     virtual void clearHistory() = 0;
     // clearHistory() that says how it went: nothing when the history was cleared, else why it was not (also
     // logged). Repositories that cannot fail keep this default.
@@ -65,27 +68,6 @@ public:
     // True while a clear that was reported done still erases, in the background, what another program's
     // reader keeps in the files.
     virtual bool isFinishingClear() const { return false; }
-    // Removes the earlier text entries with this plain text (rich-text forms do not matter) except
-    // `idToKeep`, and returns their usage merged; the empty usage when nothing was removed.
-    virtual ClipboardHistoryUsageMetadata removeDuplicateTexts(
-        const std::string& text, const std::optional<Bytes>& richTextRTFData,
-        const std::optional<Bytes>& richTextHTMLData, const std::optional<std::string>& idToKeep) = 0;
-    // The same for a text whose fingerprint (clipboardTextFingerprint()) the caller has already taken, so
-    // that a large text is read once per copy for it.
-    virtual ClipboardHistoryUsageMetadata removeDuplicateTextsByFingerprint(
-        const std::string& text, const std::string& fingerprint, const std::optional<std::string>& idToKeep) {
-        (void)fingerprint;
-        return removeDuplicateTexts(text, std::nullopt, std::nullopt, idToKeep);
-    }
-    // The same for image entries with these exact bytes.
-    virtual ClipboardHistoryUsageMetadata removeDuplicateImages(
-        const Bytes& imageData, const std::optional<std::string>& idToKeep) = 0;
-    // The same for an image whose fingerprint (clipboardImageFingerprint()) the caller has already taken.
-    virtual ClipboardHistoryUsageMetadata removeDuplicateImagesByFingerprint(
-        const Bytes& imageData, const std::string& fingerprint, const std::optional<std::string>& idToKeep) {
-        (void)fingerprint;
-        return removeDuplicateImages(imageData, idToKeep);
-    }
     // Counts one use of the entry, now. Posts no change notification.
     virtual void recordUsage(const std::string& id) = 0;
     // One source document per entry, newest first, for a full rebuild of the search index. The completion

@@ -132,7 +132,7 @@ void ClipboardHistorySearchIndexSync::scheduleUpsert(ClipboardSearchSourceDocume
     expectNotOnIndexQueue();
     if (!store_) return;
     // The setting as it is at the write; the row itself (normalised text, pinyin) is made on the index queue,
-    // so the main thread only hands the entry over.
+    // so the writer only hands the entry over.
     const bool pinyin = clipboardSearchPinyinIndexEnabled(userDefaults_);
     // Moved: the document may hold a big copied text.
     submit("Failed to upsert clipboard search index document: ",

@@ -31,17 +31,10 @@ public:
         mainQueue_->post([completion = std::move(completion)] { completion({}); });
     }
     void deleteItem(const std::string&) override {}
-    std::int64_t deleteExpiredItems(Date, ClipboardContentType) override { return 0; }
+    void deleteExpiredItems(Date, ClipboardContentType, std::function<void(std::int64_t)> done) override {
+        if (done) done(0);
+    }
     void clearHistory() override {}
-    ClipboardHistoryUsageMetadata removeDuplicateTexts(const std::string&, const std::optional<Bytes>&,
-                                                       const std::optional<Bytes>&,
-                                                       const std::optional<std::string>&) override {
-        return ClipboardHistoryUsageMetadata::empty;
-    }
-    ClipboardHistoryUsageMetadata removeDuplicateImages(const Bytes&,
-                                                        const std::optional<std::string>&) override {
-        return ClipboardHistoryUsageMetadata::empty;
-    }
     void recordUsage(const std::string&) override {}
     // An empty history is a successful read.
     void getSearchSourceDocuments(

@@ -54,18 +54,13 @@ void HoldingClipboardHistoryRepository::rebuildSearchIndexInOrder(
 void HoldingClipboardHistoryRepository::replayInto(ClipboardHistoryRepositoryProtocol& repository) {
     std::vector<std::variant<NewTextItem, NewImageItem>> entries = std::exchange(held_, {});
     // The usage comes from the history the entry finally lands in, not from this empty stand-in.
-    const auto takeUsage = [](auto& item, const ClipboardHistoryUsageMetadata& usage) {
-        item.lastAccessedAt = usage.lastAccessedAt;
-        item.accessCount = usage.accessCount;
-    };
     for (auto& entry : entries) {
         if (auto* image = std::get_if<NewImageItem>(&entry)) {
-            takeUsage(*image, repository.removeDuplicateImages(image->imageData, std::nullopt));
+            image->replacesEarlierCopies = true;
             repository.saveImageItem(std::move(*image));
         } else {
             auto& text = std::get<NewTextItem>(entry);
-            takeUsage(text, repository.removeDuplicateTexts(text.content, text.richTextRTFData,
-                                                            text.richTextHTMLData, std::nullopt));
+            text.replacesEarlierCopies = true;
             repository.saveTextItem(std::move(text));
         }
     }

@@ -29,17 +29,10 @@ public:
     void getContentSnapshotById(const std::string&, ContentCompletion completion) override;
     void getHistoryCounts(CountsCompletion completion) override;
     void deleteItem(const std::string&) override {}
-    std::int64_t deleteExpiredItems(Date, ClipboardContentType) override { return 0; }
+    void deleteExpiredItems(Date, ClipboardContentType, std::function<void(std::int64_t)> done) override {
+        if (done) done(0);
+    }
     void clearHistory() override {}
-    ClipboardHistoryUsageMetadata removeDuplicateTexts(const std::string&, const std::optional<Bytes>&,
-                                                       const std::optional<Bytes>&,
-                                                       const std::optional<std::string>&) override {
-        return ClipboardHistoryUsageMetadata::empty;
-    }
-    ClipboardHistoryUsageMetadata removeDuplicateImages(const Bytes&,
-                                                        const std::optional<std::string>&) override {
-        return ClipboardHistoryUsageMetadata::empty;
-    }
     void recordUsage(const std::string&) override {}
     void getSearchSourceDocuments(
         std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> completion) override;

@@ -29,6 +29,9 @@ struct NewImageItem {
     // The content's fingerprint (ClipboardHistoryFingerprint.h) when the caller has taken it; taken when
     // saved otherwise.
     std::string duplicateFingerprint{};
+    // Earlier copies of the same image bytes are removed in a save of their own just before it is stored, and
+    // their usage becomes the item's. A failed removal keeps them, and the copy is stored all the same.
+    bool replacesEarlierCopies = false;
 
     friend bool operator==(const NewImageItem&, const NewImageItem&) = default;
 };

@@ -37,6 +37,10 @@ struct NewTextItem {
     // The content's fingerprint (ClipboardHistoryFingerprint.h) when the caller has taken it; taken when
     // saved otherwise.
     std::string duplicateFingerprint{};
+    // Earlier copies of the same text (its rich forms do not matter) are removed in a save of their own just
+    // before it is stored, and their usage becomes the item's. A failed removal keeps them, and the copy is
+    // stored all the same.
+    bool replacesEarlierCopies = false;
 
     friend bool operator==(const NewTextItem&, const NewTextItem&) = default;
 };

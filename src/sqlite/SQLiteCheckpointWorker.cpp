@@ -8,14 +8,47 @@
 namespace quorvane {
 
 SQLiteCheckpointWorker::SQLiteCheckpointWorker(std::function<std::unique_ptr<SQLiteDatabase>()> open,
-                                               std::string failure, std::string logCategory)
+                                               std::string failure, std::string logCategory,
+                                               std::optional<std::chrono::milliseconds> quietTime)
     : open_(std::move(open)),
       failure_(std::move(failure)),
       logCategory_(std::move(logCategory)),
-      queue_(logCategory_ + ".CheckpointQueue") {}
+      quietTime_(quietTime),
+      queue_(logCategory_ + ".CheckpointQueue") {
+    if (quietTime_) quietTimer_ = std::thread([this] { waitForQuiet(); });
+}
 
 SQLiteCheckpointWorker::~SQLiteCheckpointWorker() {
+    {
+        std::lock_guard lock(quietMutex_);
+        stopping_ = true;
+    }
+    quietWake_.notify_all();
+    if (quietTimer_.joinable()) quietTimer_.join();
     closeConnection();
+}
+
+void SQLiteCheckpointWorker::waitForQuiet() {
+    std::unique_lock lock(quietMutex_);
+    while (!stopping_) {
+        if (!unfoldedCommit_) {
+            quietWake_.wait(lock);
+            continue;
+        }
+        const auto due = *unfoldedCommit_ + *quietTime_;
+        if (std::chrono::steady_clock::now() < due) {
+            quietWake_.wait_until(lock, due);
+            continue;
+        }
+        unfoldedCommit_.reset();
+        lock.unlock();
+        schedule();
+        lock.lock();
+    }
+}
+
+void SQLiteCheckpointWorker::schedule() {
+    if (!scheduled_.exchange(true)) queue_.async([this] { checkpoint(); });
 }
 
 void SQLiteCheckpointWorker::hook(sqlite3* writer) {
@@ -32,8 +65,14 @@ void SQLiteCheckpointWorker::closeConnection() {
 
 int SQLiteCheckpointWorker::committed(void* context, sqlite3*, const char*, int frames) {
     auto* worker = static_cast<SQLiteCheckpointWorker*>(context);
-    if (frames >= kFrames && !worker->scheduled_.exchange(true)) {
-        worker->queue_.async([worker] { worker->checkpoint(); });
+    if (frames >= kFrames) {
+        worker->schedule();
+    } else if (worker->quietTime_) {
+        {
+            std::lock_guard lock(worker->quietMutex_);
+            worker->unfoldedCommit_ = std::chrono::steady_clock::now();
+        }
+        worker->quietWake_.notify_all();
     }
     return SQLITE_OK;
 }

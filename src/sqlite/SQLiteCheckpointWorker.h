@@ -4,13 +4,19 @@
 // automatic checkpoint, which runs inside whichever commit passes the threshold (on the main thread, for a
 // copy). Once hooked, a writer connection's commit asks for a checkpoint when the log has grown past
 // `kFrames` pages; the worker checkpoints passively, on a connection of its own made when first needed, so it
-// never waits for the writer or for readers. Safe from any thread.
+// never waits for the writer or for readers. With a quiet time, a log that stayed small is folded back too
+// once no commit came for that long, so the file alone holds what was written (a backup that copies only the
+// file gets it). Safe from any thread.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "base/SerialQueue.h"
 #include "sqlite/SQLiteDatabase.h"
@@ -27,7 +33,8 @@ public:
     // `open` makes the worker's connection, on the worker; it may throw. A failed checkpoint is logged as
     // `failure` followed by SQLite's message, in `logCategory`.
     SQLiteCheckpointWorker(std::function<std::unique_ptr<SQLiteDatabase>()> open, std::string failure,
-                           std::string logCategory);
+                           std::string logCategory,
+                           std::optional<std::chrono::milliseconds> quietTime = std::nullopt);
     // Runs the checkpoints already asked for, then closes the worker's connection.
     ~SQLiteCheckpointWorker();
     SQLiteCheckpointWorker(const SQLiteCheckpointWorker&) = delete;
@@ -50,7 +57,10 @@ public:
 
 private:
     static int committed(void* worker, sqlite3* db, const char* database, int frames);
+    void schedule();
     void checkpoint();
+    // Queues a checkpoint once `quietTime_` passed after the last commit that it did not fold back yet.
+    void waitForQuiet();
     // The worker's connection, opened when first needed. On the queue only; throws what opening throws.
     SQLiteDatabase& connection();
 
@@ -60,7 +70,15 @@ private:
     // Used on the queue only.
     std::unique_ptr<SQLiteDatabase> connection_;
     std::atomic<bool> scheduled_{false};
+    std::optional<std::chrono::milliseconds> quietTime_;
+    std::mutex quietMutex_;
+    std::condition_variable quietWake_;
+    // The last commit not yet folded back, and whether the timer is to end; under quietMutex_.
+    std::optional<std::chrono::steady_clock::time_point> unfoldedCommit_;
+    bool stopping_ = false;
     SerialQueue queue_;
+    // Last: it uses everything above.
+    std::thread quietTimer_;
 };
 
 }  // namespace quorvane

@@ -132,7 +132,7 @@ TEST_F(AppAssemblerTest, IndexStoreFailureKeepsCaptureRunningWithoutSearch) {
 
     tick();
     copyText("kept without an index");
-    tick();
+    tickAndStore(*assembler);
     EXPECT_EQ(historyRows(), 1);
     EXPECT_EQ(search(*assembler, "kept"), std::nullopt);
 }
@@ -158,7 +158,7 @@ TEST_F(AppAssemblerTest, OwnHistoryOthersCouldWriteIsNarrowedAndKeptInUse) {
     auto assembler = makeAssembler();
     tick();
     copyText("stored after the narrowing");
-    tick();
+    tickAndStore(*assembler);
 
     EXPECT_EQ(log.count(servicesFailure), 0u);
     EXPECT_TRUE(log.contains("WARNING", "could be written by other users (mode 0666); it is 0600 now"));
@@ -347,7 +347,7 @@ TEST_F(AppAssemblerTest, RebuildStopsThePreviousMonitorSoOneCopyIsSavedOnce) {
 
     tick();
     copyText("seen by one monitor");
-    tick();
+    tickAndStore(*assembler);
     EXPECT_EQ(historyRows(), 1);
     EXPECT_EQ(search(*assembler, "seen"), std::vector<std::string>{"seen by one monitor"});
 }

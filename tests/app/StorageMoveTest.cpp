@@ -100,6 +100,7 @@ protected:
 
 TEST_F(StorageMoveTest, ChangeMovesTheHistoryAndBothDatabasesOpenWithEveryEntrySearchable) {
     for (int i = 0; i < 6; ++i) copyTextAndPoll("moved entry number " + std::to_string(i));
+    assembler_->waitForSearchIndexJobs();
     ASSERT_EQ(historyRows(oldStorage()), 6);
 
     ASSERT_EQ(changeTo(chosen()), true);
@@ -146,6 +147,7 @@ TEST_F(StorageMoveTest, FailedMoveLeavesTheApplicationWorkingOnTheOldDirectory) 
 
 TEST_F(StorageMoveTest, ClearingTheHistoryIsRefusedWhileAMoveRuns) {
     copyTextAndPoll("survives the refused clear");
+    assembler_->waitForSearchIndexJobs();
     // The flow waits in its first alert.
     std::optional<bool> outcome;
     migrator_->resetToDefaultDirectory(nullptr, [&outcome](bool switched) { outcome = switched; });

@@ -23,9 +23,9 @@ protected:
 };
 
 TEST_F(ClipboardHistoryAutoCleanupRunnerTest, NeverPolicyDeletesNothingAndRecordsNoRunEvenWhenForced) {
-    EXPECT_EQ(runner_.runIfNeeded(ClipboardContentType::text, true), 0);
+    EXPECT_FALSE(runner_.runIfNeeded(ClipboardContentType::text, true));
     defaults_.set(SettingsKey::imageAutoCleanupPolicy, "fortnight");  // unrecognised: never
-    EXPECT_EQ(runner_.runIfNeeded(ClipboardContentType::image, true), 0);
+    EXPECT_FALSE(runner_.runIfNeeded(ClipboardContentType::image, true));
     EXPECT_TRUE(repository_->expiryRequests.empty());
     EXPECT_EQ(runner_.lastCleanupDate(ClipboardContentType::text), std::nullopt);
     EXPECT_EQ(runner_.lastCleanupDate(ClipboardContentType::image), std::nullopt);
@@ -48,26 +48,26 @@ TEST_F(ClipboardHistoryAutoCleanupRunnerTest, UnforcedRunsWaitTheIntervalPerType
     defaults_.set(SettingsKey::imageAutoCleanupPolicy, "oneDay");
     runner_.runIfNeeded(ClipboardContentType::text, false);
     clock_.advance(600);
-    EXPECT_EQ(runner_.runIfNeeded(ClipboardContentType::text, false), 0);
+    EXPECT_FALSE(runner_.runIfNeeded(ClipboardContentType::text, false));
     EXPECT_EQ(repository_->expiryRequests.size(), 1u);
     // The image type has its own clock.
     runner_.runIfNeeded(ClipboardContentType::image, false);
     EXPECT_EQ(repository_->expiryRequests.size(), 2u);
 
     repository_->expiredCount = 2;
-    EXPECT_EQ(runner_.runIfNeeded(ClipboardContentType::text, true), 2);
+    EXPECT_TRUE(runner_.runIfNeeded(ClipboardContentType::text, true));
     EXPECT_EQ(repository_->expiryRequests.size(), 3u);
     // The forced run restarted the wait.
     clock_.advance(3599);
-    EXPECT_EQ(runner_.runIfNeeded(ClipboardContentType::text, false), 0);
+    EXPECT_FALSE(runner_.runIfNeeded(ClipboardContentType::text, false));
     clock_.advance(1);
-    EXPECT_EQ(runner_.runIfNeeded(ClipboardContentType::text, false), 2);
+    EXPECT_TRUE(runner_.runIfNeeded(ClipboardContentType::text, false));
     EXPECT_EQ(repository_->expiryRequests.size(), 4u);
 }
 
 TEST_F(ClipboardHistoryAutoCleanupRunnerTest, RunThatDeletesNothingStillStartsTheWaitAndLogsNothing) {
     defaults_.set(SettingsKey::textAutoCleanupPolicy, "thirtyDays");
-    EXPECT_EQ(runner_.runIfNeeded(ClipboardContentType::text, true), 0);
+    EXPECT_TRUE(runner_.runIfNeeded(ClipboardContentType::text, true));
     EXPECT_EQ(runner_.lastCleanupDate(ClipboardContentType::text), std::optional<Date>(clock_.now()));
     EXPECT_TRUE(log_.lines().empty());
     clock_.advance(60);
@@ -78,7 +78,7 @@ TEST_F(ClipboardHistoryAutoCleanupRunnerTest, RunThatDeletesNothingStillStartsTh
 TEST_F(ClipboardHistoryAutoCleanupRunnerTest, DeletionsAreLoggedWithCountAndType) {
     defaults_.set(SettingsKey::imageAutoCleanupPolicy, "oneDay");
     repository_->expiredCount = 3;
-    EXPECT_EQ(runner_.runIfNeeded(ClipboardContentType::image, true), 3);
+    EXPECT_TRUE(runner_.runIfNeeded(ClipboardContentType::image, true));
     EXPECT_TRUE(log_.contains("INFO", "[ClipboardAutoCleanup] Auto-cleaned 3 image history items"));
     EXPECT_EQ(log_.lines().size(), 1u);
 }

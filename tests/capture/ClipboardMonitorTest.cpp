@@ -566,7 +566,6 @@ TEST_F(ClipboardMonitorTest, ImageHandOffSavesWithMergedUsageThenStoresTheRecogn
     EXPECT_EQ(repository_->calls,
               (std::vector<std::string>{"deleteExpiredItems", "removeDuplicateImages", "saveImageItem"}));
     EXPECT_EQ(repository_->duplicateImagesRemoved, std::vector<Data>{png});
-    EXPECT_EQ(repository_->keptIds, std::vector<std::optional<std::string>>{std::nullopt});
     ASSERT_EQ(repository_->savedImages.size(), 1u);
     const auto saved = repository_->savedImages[0];
     EXPECT_TRUE(isUuidString(saved.id));

@@ -334,13 +334,17 @@ protected:
                 for (int letter = 0, length = 3 + int(random() % 6); letter < length; ++letter)
                     text += char('a' + random() % 26);
             }
-            store.mainContext().insert(ClipboardHistoryIndex{id, text, text, Date(1.7e9 + i), std::nullopt, 0,
-                                                             ClipboardContentType::text, std::nullopt,
-                                                             std::nullopt});
-            store.mainContext().insert(ClipboardHistoryContent{id, text, std::nullopt, std::nullopt,
-                                                               std::nullopt, std::nullopt, std::nullopt});
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
+                return c.insert(ClipboardHistoryIndex{id, text, text, Date(1.7e9 + i), std::nullopt, 0,
+                                                      ClipboardContentType::text, std::nullopt,
+                                                      std::nullopt});
+            });
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
+                return c.insert(ClipboardHistoryContent{id, text, std::nullopt, std::nullopt, std::nullopt,
+                                                        std::nullopt, std::nullopt});
+            });
         }
-        store.mainContext().save();
+        store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.save(); });
     }
 
     TemporaryDirectory directory_;

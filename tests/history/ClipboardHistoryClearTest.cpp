@@ -63,27 +63,28 @@ protected:
         std::vector<ClipboardSearchIndexDocument> rows;
         {
             ClipboardHistoryStore store(historyFile());
-            auto& context = store.mainContext();
-            for (const auto& index : context.fetchIndexes())
-                rows.push_back(indexRow(index.id, index.searchText, index.createdAt));
-            for (int i = 0; i < count; ++i) {
-                const std::string id = "entry-" + std::to_string(firstAt) + "-" + std::to_string(i);
-                const std::string text = std::string(kSecret) + " number " + std::to_string(i) +
-                                         " of a history that is about to go, with some words around it";
-                const Date at(firstAt + i * 0.001);
-                ClipboardHistoryIndex index;
-                index.id = id;
-                index.preview = text.substr(0, 40);
-                index.searchText = text;
-                index.createdAt = at;
-                context.insert(index);
-                ClipboardHistoryContent content;
-                content.id = id;
-                content.content = text;
-                context.insert(content);
-                rows.push_back(indexRow(id, text, at));
-            }
-            context.save();
+            store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
+                for (const auto& index : context.fetchIndexes())
+                    rows.push_back(indexRow(index.id, index.searchText, index.createdAt));
+                for (int i = 0; i < count; ++i) {
+                    const std::string id = "entry-" + std::to_string(firstAt) + "-" + std::to_string(i);
+                    const std::string text = std::string(kSecret) + " number " + std::to_string(i) +
+                                             " of a history that is about to go, with some words around it";
+                    const Date at(firstAt + i * 0.001);
+                    ClipboardHistoryIndex index;
+                    index.id = id;
+                    index.preview = text.substr(0, 40);
+                    index.searchText = text;
+                    index.createdAt = at;
+                    context.insert(index);
+                    ClipboardHistoryContent content;
+                    content.id = id;
+                    content.content = text;
+                    context.insert(content);
+                    rows.push_back(indexRow(id, text, at));
+                }
+                context.save();
+            });
         }
         SQLiteClipboardSearchIndexStore(indexFile(), defaultsPointer_).rebuild(rows);
     }
@@ -126,7 +127,8 @@ protected:
 
     std::int64_t historyCount() {
         ClipboardHistoryStore store(historyFile());
-        return static_cast<std::int64_t>(store.mainContext().fetchIndexes().size());
+        return static_cast<std::int64_t>(
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.fetchIndexes(); }).size());
     }
 
     testing::TemporaryDirectory directory_;
@@ -381,12 +383,13 @@ TEST_F(ClipboardHistoryClearTest, FinishingKeepsWhatWasSavedAfterTheClearAndAnUn
     EXPECT_FALSE(ClipboardHistoryClearRecord::isPending(folder()));
     {
         ClipboardHistoryStore store(historyFile());
-        auto& context = store.mainContext();
-        const auto kept = context.fetchIndexes();
-        EXPECT_EQ(kept.size(), 10u);
-        for (const auto& index : kept) EXPECT_GT(index.createdAt.timeIntervalSince1970, 1'000.0095);
-        // No content is left without its entry.
-        EXPECT_EQ(context.fetchContents({.loadImageData = false}).size(), 10u);
+        store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
+            const auto kept = context.fetchIndexes();
+            EXPECT_EQ(kept.size(), 10u);
+            for (const auto& index : kept) EXPECT_GT(index.createdAt.timeIntervalSince1970, 1'000.0095);
+            // No content is left without its entry.
+            EXPECT_EQ(context.fetchContents({.loadImageData = false}).size(), 10u);
+        });
     }
 
     std::ofstream(folder() / ClipboardHistoryClearRecord::fileName) << "not a time";

@@ -130,15 +130,15 @@ TEST(EmptyClipboardHistoryManagerTest, ListsNothingOnALaterTurnChangesNothingAnd
     EXPECT_THROW(manager.performWithCaptureSuspended([] { throw std::logic_error("x"); }), std::logic_error);
 }
 
-TEST(EmptyClipboardHistoryRepositoryTest, RemovalsGiveTheEmptyUsageAndReadsAreEmptySuccesses) {
+TEST(EmptyClipboardHistoryRepositoryTest, RemovalsRemoveNothingAndReadsAreEmptySuccesses) {
     FakeClock clock;
     auto loop = std::make_shared<ManualRunLoop>(clock);
     EmptyClipboardHistoryRepository repository(loop);
     repository.saveTextItem({.id = "A", .preview = "a", .searchText = "a", .content = "a", .accessCount = 5});
-    EXPECT_EQ(repository.removeDuplicateTexts("a", std::nullopt, std::nullopt, std::nullopt),
-              ClipboardHistoryUsageMetadata::empty);
-    EXPECT_EQ(repository.removeDuplicateImages({1}, std::nullopt), ClipboardHistoryUsageMetadata::empty);
-    EXPECT_EQ(repository.deleteExpiredItems(Date(1e12), ClipboardContentType::text), 0);
+    std::optional<std::int64_t> expired;
+    repository.deleteExpiredItems(Date(1e12), ClipboardContentType::text,
+                                  [&](auto removed) { expired = removed; });
+    EXPECT_EQ(expired, std::optional<std::int64_t>(0));
     std::optional<std::optional<std::vector<ClipboardSearchSourceDocument>>> documents;
     repository.getSearchSourceDocuments([&](auto result) { documents = result; });
     int reads = 0;

@@ -71,6 +71,47 @@ protected:
                                    .bundleIdentifier = "org.app",
                                    .lastAccessedAt = usage.lastAccessedAt,
                                    .accessCount = usage.accessCount});
+        settle();
+    }
+    // The expiry's count, once it is done.
+    std::int64_t expire(Date cutoff, ClipboardContentType type) {
+        std::optional<std::int64_t> removed;
+        repository().deleteExpiredItems(cutoff, type, [&](std::int64_t count) { removed = count; });
+        settle();
+        EXPECT_TRUE(removed.has_value());
+        return removed.value_or(-1);
+    }
+    // Waits for the writes asked for so far, then turns the loop, so what they posted has been heard.
+    void settle() {
+        repository().waitForWrites();
+        loop_.runUntilIdle();
+    }
+    // Copies `text` again as the monitor does, in place of its earlier copies, and gives the usage the copy
+    // took over from them.
+    ClipboardHistoryUsageMetadata copyAgain(const std::string& id, const std::string& text, double at) {
+        clock_.set(Date(at));
+        repository().saveTextItem({.id = id,
+                                   .preview = "preview " + id,
+                                   .searchText = "search " + text,
+                                   .content = text,
+                                   .bundleIdentifier = "org.app",
+                                   .replacesEarlierCopies = true});
+        settle();
+        return usageOf(id);
+    }
+    ClipboardHistoryUsageMetadata copyImageAgain(const std::string& id, const Bytes& data, double at) {
+        clock_.set(Date(at));
+        repository().saveImageItem(
+            {.id = id, .preview = "Image 2x2", .imageData = data, .replacesEarlierCopies = true});
+        settle();
+        return usageOf(id);
+    }
+    ClipboardHistoryUsageMetadata usageOf(const std::string& id) {
+        for (const auto& snapshot : snapshots()) {
+            if (snapshot.id == id) return {snapshot.lastAccessedAt, snapshot.accessCount};
+        }
+        ADD_FAILURE() << id << " is not stored";
+        return ClipboardHistoryUsageMetadata::empty;
     }
     void saveImage(const std::string& id, const Bytes& data, double at,
                    const std::string& title = "Image 2x2",
@@ -81,6 +122,7 @@ protected:
                                     .imageData = data,
                                     .lastAccessedAt = usage.lastAccessedAt,
                                     .accessCount = usage.accessCount});
+        settle();
     }
 
     // Turns the loop until the read's completion has run; fails when it runs more than once.
@@ -130,7 +172,7 @@ protected:
     }
     // The notifications delivered since the last call.
     int takeNotifications() {
-        loop_.runUntilIdle();
+        settle();
         return std::exchange(notifications_, 0);
     }
     // Fills the history, stops cleanly and damages the middle of the file, as a failing disk would while the
@@ -209,9 +251,7 @@ TEST_F(ClipboardHistoryRepositoryTest, ABigTextIsStoredWholeFoundByTheHistoryQue
     // Stored as its own search text: the monitor hands over no second copy of it.
     repository().saveTextItem(
         {.id = "big", .preview = "big", .searchText = "", .content = big, .searchTextContinuesContentAt = 0});
-    const auto usage =
-        repository().removeDuplicateTexts("the next copy", std::nullopt, std::nullopt, std::nullopt);
-    saveText("next", "the next copy", 1'000'010, usage);
+    copyAgain("next", "the next copy", 1'000'010);
 
     EXPECT_EQ(ids(), (std::vector<std::string>{"next", "big"}));
     // The history's own query (the panel's fallback) reads the whole text; the index does not.
@@ -227,10 +267,18 @@ TEST_F(ClipboardHistoryRepositoryTest, ABigTextIsStoredWholeFoundByTheHistoryQue
     EXPECT_LT(row.normalizedText.size(), 64u * 1024);
     EXPECT_EQ(row.normalizedText.find("zanzibar"), std::string::npos);
 
-    // Copying it again finds the stored copy, and carries its usage over.
-    EXPECT_EQ(repository().removeDuplicateTexts(big, std::nullopt, std::nullopt, std::nullopt),
-              (ClipboardHistoryUsageMetadata{std::nullopt, 0}));
-    EXPECT_EQ(ids(), std::vector<std::string>{"next"});
+    // Copying it again finds the stored copy and takes its place.
+    repository().recordUsage("big");
+    clock_.set(Date(1'000'020));
+    repository().saveTextItem({.id = "big-again",
+                               .preview = "big",
+                               .searchText = "",
+                               .content = big,
+                               .searchTextContinuesContentAt = 0,
+                               .replacesEarlierCopies = true});
+    settle();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"big-again", "next"}));
+    EXPECT_EQ(usageOf("big-again").accessCount, 1);
 }
 
 TEST_F(ClipboardHistoryRepositoryTest, AnAnnotatedHeadFollowedByTheRestOfTheContentIsTheStoredSearchText) {
@@ -377,15 +425,15 @@ TEST_F(ClipboardHistoryRepositoryTest, ExpiryRemovesOnlyOlderEntriesOfTheGivenTy
     saveImage("image-old", Bytes{1}, 50);
     saveText("text-new", "three", 300);
     takeNotifications();
-    EXPECT_EQ(repository().deleteExpiredItems(Date(200), ClipboardContentType::text), 1);
+    EXPECT_EQ(expire(Date(200), ClipboardContentType::text), 1);
     EXPECT_EQ(takeNotifications(), 1);
     EXPECT_EQ(ids(), (std::vector<std::string>{"text-new", "text-at-cutoff", "image-old"}));
     EXPECT_EQ(indexedIDs(), (std::vector<std::string>{"image-old", "text-at-cutoff", "text-new"}));
     EXPECT_EQ(content("text-old"), std::nullopt);
 
-    EXPECT_EQ(repository().deleteExpiredItems(Date(60), ClipboardContentType::text), 0);
+    EXPECT_EQ(expire(Date(60), ClipboardContentType::text), 0);
     EXPECT_EQ(takeNotifications(), 0);
-    EXPECT_EQ(repository().deleteExpiredItems(Date(60), ClipboardContentType::image), 1);
+    EXPECT_EQ(expire(Date(60), ClipboardContentType::image), 1);
     EXPECT_EQ(ids(), (std::vector<std::string>{"text-new", "text-at-cutoff"}));
 }
 
@@ -425,7 +473,6 @@ TEST_F(ClipboardHistoryRepositoryTest, DuplicateTextRemovalMergesUsageOnceAndSpa
     saveText("copy-2", "hello", 200, {Date(39600), 5}, Bytes{'r', 't', 'f'});
     saveText("case", "Hello", 300);
     saveText("blank", "hello ", 400);
-    saveText("kept", "hello", 500, {std::nullopt, 100});
     // An older copy stored before fingerprints existed.
     saveText("legacy", "hello", 600, {std::nullopt, 2});
     runRaw("UPDATE ClipboardHistoryContent SET duplicateFingerprint = NULL WHERE id = 'legacy';");
@@ -434,20 +481,20 @@ TEST_F(ClipboardHistoryRepositoryTest, DuplicateTextRemovalMergesUsageOnceAndSpa
     repository().waitForSearchIndexJobs();
     const std::size_t deleteJobs = index_->deletes.size();
 
-    const auto usage = repository().removeDuplicateTexts("hello", Bytes{'x'}, std::nullopt, "kept");
+    const auto usage = copyAgain("again", "hello", 800);
     EXPECT_EQ(usage, (ClipboardHistoryUsageMetadata{Date(39600), 10}));
-    EXPECT_EQ(takeNotifications(), 1);
-    EXPECT_EQ(ids(), (std::vector<std::string>{"image", "kept", "blank", "case"}));
+    // The removal and the save, each announced.
+    EXPECT_EQ(takeNotifications(), 2);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"again", "image", "blank", "case"}));
     repository().waitForSearchIndexJobs();
     ASSERT_EQ(index_->deletes.size(), deleteJobs + 1);
     auto deleted = index_->deletes.back();
     std::sort(deleted.begin(), deleted.end());
     EXPECT_EQ(deleted, (std::vector<std::string>{"copy-1", "copy-2", "legacy"}));
 
-    // Nothing left to remove: the empty usage, no save, no announcement.
-    EXPECT_EQ(repository().removeDuplicateTexts("hello", std::nullopt, std::nullopt, "kept"),
-              ClipboardHistoryUsageMetadata::empty);
-    EXPECT_EQ(takeNotifications(), 0);
+    // A new text replaces nothing: no removal, the save alone is announced.
+    EXPECT_EQ(copyAgain("fresh", "hello there", 900), ClipboardHistoryUsageMetadata::empty);
+    EXPECT_EQ(takeNotifications(), 1);
 }
 
 TEST_F(ClipboardHistoryRepositoryTest, CountsAreThoseOfTheListedEntriesInOneStatement) {
@@ -491,12 +538,17 @@ TEST_F(ClipboardHistoryRepositoryTest, ACopyLooksRecordsUpByIndexAlsoInAFileMade
 
     recorder.start();
     // A copy as the monitor makes it: expiry when due, the duplicate removal, the save.
-    EXPECT_EQ(repository().deleteExpiredItems(Date(50), ClipboardContentType::text), 0);
-    const auto usage = repository().removeDuplicateTexts("hello", std::nullopt, std::nullopt, std::nullopt);
-    saveText("new", "hello", 500, usage);
-    const auto imageUsage = repository().removeDuplicateImages(Bytes{4, 2}, std::nullopt);
-    saveImage("new-image", Bytes{4, 2}, 600, "Image 2x2", imageUsage);
+    EXPECT_EQ(expire(Date(50), ClipboardContentType::text), 0);
+    repository().saveTextItem({.id = "new",
+                               .preview = "p",
+                               .searchText = "hello",
+                               .content = "hello",
+                               .replacesEarlierCopies = true});
+    repository().saveImageItem(
+        {.id = "new-image", .preview = "Image 2x2", .imageData = Bytes{4, 2}, .replacesEarlierCopies = true});
+    repository().waitForWrites();
     recorder.stop();
+    const auto usage = usageOf("new");
 
     EXPECT_EQ(usage, (ClipboardHistoryUsageMetadata{Date(150), 2}));
     EXPECT_EQ(ids(), (std::vector<std::string>{"new-image", "new", "other"}));
@@ -539,28 +591,28 @@ TEST_F(ClipboardHistoryRepositoryTest, PagesAreTheFirstEntriesOfTheWholeRankingR
 TEST_F(ClipboardHistoryRepositoryTest, DuplicateTextRemovalKeepsImagesTitledLikeTheText) {
     saveImage("image", Bytes{1, 2}, 100, "Image 1920x1080");
     saveText("text", "Image 1920x1080", 200, {std::nullopt, 4});
-    const auto usage =
-        repository().removeDuplicateTexts("Image 1920x1080", std::nullopt, std::nullopt, std::nullopt);
+    const auto usage = copyAgain("again", "Image 1920x1080", 300);
     EXPECT_EQ(usage.accessCount, 4);
-    EXPECT_EQ(ids(), std::vector<std::string>{"image"});
+    EXPECT_EQ(ids(), (std::vector<std::string>{"again", "image"}));
     ASSERT_TRUE(content("image").has_value());
 }
 
-TEST_F(ClipboardHistoryRepositoryTest, FailedDuplicateRemovalRemovesNothingAndCarriesNoUsage) {
+TEST_F(ClipboardHistoryRepositoryTest,
+       FailedDuplicateRemovalRemovesNothingCarriesNoUsageAndStillStoresTheCopy) {
     saveText("copy", "hello", 100, {Date(50), 6});
     takeNotifications();
     runRaw(
         "CREATE TRIGGER refuse BEFORE DELETE ON ClipboardHistoryContent BEGIN SELECT RAISE(ABORT, 'no'); "
         "END;");
-    EXPECT_EQ(repository().removeDuplicateTexts("hello", std::nullopt, std::nullopt, std::nullopt),
-              ClipboardHistoryUsageMetadata::empty);
-    EXPECT_EQ(takeNotifications(), 0);
-    EXPECT_EQ(ids(), std::vector<std::string>{"copy"});
-    EXPECT_EQ(snapshots().at(0).accessCount, 6);
+    // The copy is stored all the same, with no usage carried over; the earlier one stays.
+    EXPECT_EQ(copyAgain("again", "hello", 150), ClipboardHistoryUsageMetadata::empty);
+    EXPECT_EQ(takeNotifications(), 1);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"again", "copy"}));
+    EXPECT_EQ(usageOf("copy").accessCount, 6);
     // The failed deletions are not written by the next, unrelated save.
     runRaw("DROP TRIGGER refuse;");
     saveText("other", "other", 200);
-    EXPECT_EQ(ids(), (std::vector<std::string>{"other", "copy"}));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"other", "again", "copy"}));
     repository().waitForSearchIndexJobs();
     EXPECT_TRUE(index_->deletes.empty());
 }
@@ -569,16 +621,15 @@ TEST_F(ClipboardHistoryRepositoryTest, DuplicateImageRemovalNeedsTheSameBytes) {
     const Bytes png{0x89, 'P', 'N', 'G', 1};
     saveImage("same", png, 100, "Image 2x2", {Date(10), 2});
     saveImage("other", Bytes{0x89, 'P', 'N', 'G', 2}, 200);
-    saveImage("kept", png, 300);
     // Same fingerprint but the bytes are gone: not a copy.
     saveImage("no-data", png, 400);
     runRaw("UPDATE ClipboardHistoryContent SET imageData = NULL WHERE id = 'no-data';");
     saveText("text", "Image 2x2", 500);
     takeNotifications();
-    const auto usage = repository().removeDuplicateImages(png, "kept");
+    const auto usage = copyImageAgain("again", png, 600);
     EXPECT_EQ(usage, (ClipboardHistoryUsageMetadata{Date(10), 2}));
-    EXPECT_EQ(takeNotifications(), 1);
-    EXPECT_EQ(ids(), (std::vector<std::string>{"text", "no-data", "kept", "other"}));
+    EXPECT_EQ(takeNotifications(), 2);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"again", "text", "no-data", "other"}));
 }
 
 TEST_F(ClipboardHistoryRepositoryTest, UsageIsRecordedQuietlyAndSaturates) {
@@ -593,6 +644,7 @@ TEST_F(ClipboardHistoryRepositoryTest, UsageIsRecordedQuietlyAndSaturates) {
     repository().recordUsage("B");
     repository().recordUsage("C");
     repository().recordUsage("missing");
+    settle();
     EXPECT_EQ(takeNotifications(), 0);
     const auto listed = snapshots();
     ASSERT_EQ(listed.size(), 3u);
@@ -610,23 +662,31 @@ TEST_F(ClipboardHistoryRepositoryTest, UsageIsRecordedQuietlyAndSaturates) {
     EXPECT_EQ(index_->touches[1].accessCount, 2);
 }
 
-TEST_F(ClipboardHistoryRepositoryTest, WritesFromAnotherThreadRunOnTheMainThreadBeforeReturning) {
+TEST_F(ClipboardHistoryRepositoryTest, WritesFromAnyThreadReturnAtOnceAndAreStoredInTheOrderAsked) {
     repository();
-    std::atomic<bool> finished{false};
-    std::thread writer([&] {
-        clock_.set(Date(100));
-        repository().saveTextItem({.id = "T", .preview = "p", .searchText = "s", .content = "from a worker"});
-        // Visible to a read made right after the call returned.
-        EXPECT_EQ(repository().removeDuplicateTexts("from a worker", std::nullopt, std::nullopt, "T"),
-                  ClipboardHistoryUsageMetadata::empty);
-        finished = true;
-    });
-    while (!finished) {
-        loop_.runUntilIdle();
-        std::this_thread::yield();
-    }
-    writer.join();
-    EXPECT_EQ(ids(), std::vector<std::string>{"T"});
+    // Asked from two threads at once, each thread's writes in its own order.
+    const auto copies = [&](const std::string& from) {
+        for (int i = 0; i < 20; ++i) {
+            const std::string id = from + "-" + std::to_string(i);
+            repository().saveTextItem({.id = id, .preview = id, .searchText = id, .content = "same text"});
+            if (i % 5 == 4) repository().recordUsage(id);
+        }
+    };
+    std::thread worker([&] { copies("worker"); });
+    copies("main");
+    worker.join();
+    // A read asked for now sees every write asked for before it, without waiting for them here.
+    const auto listed = snapshots();
+    EXPECT_EQ(listed.size(), 40u);
+    std::map<std::string, std::int64_t> uses;
+    for (const auto& snapshot : listed) uses[snapshot.id] = snapshot.accessCount;
+    EXPECT_EQ(uses["worker-4"], 1);
+    EXPECT_EQ(uses["main-19"], 1);
+    EXPECT_EQ(uses["main-18"], 0);
+    // The later copy with the same text replaces every earlier one, whichever thread asked.
+    copyAgain("last", "same text", 5000);
+    EXPECT_EQ(ids(), std::vector<std::string>{"last"});
+    EXPECT_EQ(usageOf("last").accessCount, 8);
 }
 
 TEST_F(ClipboardHistoryRepositoryTest, ReadsCompleteExactlyOnceAlsoWhenTheStoreIsGoneOrBroken) {
@@ -823,9 +883,13 @@ TEST_F(ClipboardHistoryRepositoryTest,
     }
     ASSERT_TRUE(answered);
     for (int i = 0; i < 5; ++i) {
-        const std::string text = "after the damage " + std::to_string(i);
-        repository().removeDuplicateTexts(text, std::nullopt, std::nullopt, std::nullopt);
-        saveText("N" + std::to_string(i), text, 500 + i);
+        const std::string id = "N" + std::to_string(i);
+        repository().saveTextItem({.id = id,
+                                   .preview = id,
+                                   .searchText = id,
+                                   .content = "after the damage " + id,
+                                   .replacesEarlierCopies = true});
+        settle();
     }
     loop_.runUntilIdle();
     EXPECT_TRUE(repository().isDamaged());
@@ -926,7 +990,7 @@ TEST_F(ClipboardHistoryRepositoryTest, QuiesceRunsQueuedIndexJobsAndClosesTheSto
     EXPECT_EQ(index_->rows.size(), 1u);
     saveText("B", "beta", 200);
     EXPECT_TRUE(snapshots().empty());
-    EXPECT_EQ(repository().deleteExpiredItems(Date(1e9), ClipboardContentType::text), 0);
+    EXPECT_EQ(expire(Date(1e9), ClipboardContentType::text), 0);
     EXPECT_EQ(index_.use_count(), 1);
     // The file is closed and complete: a new repository finds A only.
     repository_.reset();
@@ -960,6 +1024,7 @@ TEST_F(ClipboardHistoryRepositoryTest, WithTheRealIndexEveryChangeReachesItsRows
         repository.saveTextItem({.id = id, .preview = id, .searchText = text, .content = text});
     };
     save("A", "北京 alpha");
+    repository.waitForWrites();
     shared->set("ClipboardSearchPinyinIndexEnabled", true);  // applies from the next write on
     save("B", "北京 beta");
     repository.saveImageItem({.id = "C", .preview = "Image", .imageData = Bytes{1, 2}});
@@ -967,9 +1032,13 @@ TEST_F(ClipboardHistoryRepositoryTest, WithTheRealIndexEveryChangeReachesItsRows
     EXPECT_EQ(indexRows(indexFile), (std::vector<std::string>{"A:", "B:beijing", "C:"}));
 
     repository.deleteItem("A");
-    EXPECT_EQ(
-        repository.removeDuplicateTexts("北京 beta", std::nullopt, std::nullopt, std::nullopt).accessCount,
-        0);
+    repository.saveTextItem({.id = "D",
+                             .preview = "D",
+                             .searchText = "x",
+                             .content = "北京 beta",
+                             .replacesEarlierCopies = true});
+    repository.deleteItem("D");
+    repository.waitForWrites();
     repository.waitForSearchIndexJobs();
     EXPECT_EQ(indexRows(indexFile), std::vector<std::string>{"C:"});
     repository.clearHistory();

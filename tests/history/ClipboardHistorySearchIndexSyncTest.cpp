@@ -239,13 +239,17 @@ TEST_F(ClipboardHistorySearchIndexSyncTest, ClearStopsAFillOrReindexingInsteadOf
         for (int i = 0; i < kEntries; ++i) {
             const std::string id = "seeded-" + std::to_string(i);
             const std::string text = "seeded entry " + std::to_string(i) + " with a few words";
-            store.mainContext().insert(ClipboardHistoryIndex{id, text, text, Date(1000 + i), std::nullopt, 0,
-                                                             ClipboardContentType::text, std::nullopt,
-                                                             std::nullopt});
-            store.mainContext().insert(ClipboardHistoryContent{id, text, std::nullopt, std::nullopt,
-                                                               std::nullopt, std::nullopt, std::nullopt});
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
+                return c.insert(ClipboardHistoryIndex{id, text, text, Date(1000 + i), std::nullopt, 0,
+                                                      ClipboardContentType::text, std::nullopt,
+                                                      std::nullopt});
+            });
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
+                return c.insert(ClipboardHistoryContent{id, text, std::nullopt, std::nullopt, std::nullopt,
+                                                        std::nullopt, std::nullopt});
+            });
         }
-        store.mainContext().save();
+        store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.save(); });
     }
     const std::filesystem::path kept = directory_ / "kept-history.sqlite";
     std::filesystem::copy_file(historyFile(), kept);
@@ -345,13 +349,16 @@ TEST_F(ClipboardHistorySearchIndexSyncTest, BothFilesAreWalkedInOneByteOrderAcro
     std::filesystem::create_directories(storage());
     auto history = std::make_shared<ClipboardHistoryStore>(historyFile());
     for (const auto& id : ids) {
-        history->mainContext().insert(ClipboardHistoryIndex{id, "preview", "", Date(1000), std::nullopt, 0,
-                                                            ClipboardContentType::text, std::nullopt,
-                                                            std::nullopt});
-        history->mainContext().insert(ClipboardHistoryContent{
-            id, "words of " + id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+        history->writeAndWait([&](ClipboardHistoryStoreContext& c) {
+            return c.insert(ClipboardHistoryIndex{id, "preview", "", Date(1000), std::nullopt, 0,
+                                                  ClipboardContentType::text, std::nullopt, std::nullopt});
+        });
+        history->writeAndWait([&](ClipboardHistoryStoreContext& c) {
+            return c.insert(ClipboardHistoryContent{id, "words of " + id, std::nullopt, std::nullopt,
+                                                    std::nullopt, std::nullopt, std::nullopt});
+        });
     }
-    history->mainContext().save();
+    history->writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.save(); });
     const auto convert = [](const ClipboardSearchSourceDocument& source) {
         return ClipboardSearchIndexDocument::make(source, ClipboardSearchIndexConfiguration{});
     };

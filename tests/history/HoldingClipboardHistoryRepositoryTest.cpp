@@ -57,9 +57,11 @@ TEST_F(HoldingClipboardHistoryRepositoryTest, ReplayedEntriesKeepTheirOrderAndEv
     NewTextItem expectedText = text;
     expectedText.lastAccessedAt = Date(99);
     expectedText.accessCount = 4;
+    expectedText.replacesEarlierCopies = true;
     NewImageItem expectedImage = image;
     expectedImage.lastAccessedAt = Date(99);
     expectedImage.accessCount = 4;
+    expectedImage.replacesEarlierCopies = true;
     ASSERT_EQ(target_.savedTexts.size(), 2u);
     EXPECT_EQ(target_.savedTexts[0], expectedText);
     EXPECT_EQ(target_.savedTexts[1].id, "U");

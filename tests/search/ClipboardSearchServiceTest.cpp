@@ -153,17 +153,8 @@ public:
     void getContentSnapshotById(const std::string&, ContentCompletion) override {}
     void getHistoryCounts(CountsCompletion) override {}
     void deleteItem(const std::string&) override {}
-    std::int64_t deleteExpiredItems(Date, ClipboardContentType) override { return 0; }
+    void deleteExpiredItems(Date, ClipboardContentType, std::function<void(std::int64_t)>) override {}
     void clearHistory() override {}
-    ClipboardHistoryUsageMetadata removeDuplicateTexts(const std::string&, const std::optional<Bytes>&,
-                                                       const std::optional<Bytes>&,
-                                                       const std::optional<std::string>&) override {
-        return {};
-    }
-    ClipboardHistoryUsageMetadata removeDuplicateImages(const Bytes&,
-                                                        const std::optional<std::string>&) override {
-        return {};
-    }
     void recordUsage(const std::string&) override {}
     void getSearchSourceDocuments(
         std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)>) override {}

@@ -90,6 +90,11 @@ protected:
         copyText(text);
         tick();
     }
+    // Lets the monitor poll once, then waits until what it handed the history is stored.
+    void tickAndStore(AppAssembler& assembler) {
+        tick();
+        assembler.waitForSearchIndexJobs();
+    }
 
     // Lets the work queued so far run: the index jobs, the search requests, then the main queue.
     void runQueuedWork(AppAssembler& assembler) {

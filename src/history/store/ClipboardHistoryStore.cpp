@@ -272,67 +272,141 @@ ClipboardHistoryStore::ClipboardHistoryStore(std::filesystem::path file) : file_
                                 "Cannot set up history store " + file_.string() + ": " + error.what(),
                                 error.resultCode());
     }
+    // A lock another program holds is waited for in steps of this, so the writer hears a close between.
+    connection->setBusyTimeout(writeLockWait);
     writer_ = connection->handle();
     checkpoints_ = std::make_unique<SQLiteCheckpointWorker>(
         [file = file_] { return openConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX); },
-        "Failed to checkpoint the clipboard history: ", "ClipboardHistoryStore");
+        "Failed to checkpoint the clipboard history: ", "ClipboardHistoryStore", quietCheckpointTime);
     checkpoints_->hook(writer_);
-    mainContext_ = std::make_unique<ClipboardHistoryStoreContext>(std::move(connection));
+    writeContext_ = std::make_unique<ClipboardHistoryStoreContext>(std::move(connection));
     // Written once the store is in use, so that only a run that used it and then died leaves it behind.
     const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
     if (laterIndexesMissing) {
         Logger::info("Adding lookup indexes to the clipboard history behind the start",
                      "ClipboardHistoryStore");
-        lookupIndexes_ = std::thread([this] { buildLookupIndexes(); });
+        lookupIndexesPending_ = true;
+        writeLongWorkStep([this](ClipboardHistoryStoreContext&) { buildLookupIndex(0, 0, 0); });
     }
 }
 
-void ClipboardHistoryStore::buildLookupIndexes() {
-    try {
-        const auto connection = openConnection(file_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
-        // Short, so that the close is heard between two tries.
-        sqlite3_busy_timeout(connection->handle(), 100);
-        // Its commits go into the log like the main connection's; the store's checkpoints fold them back.
-        sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_progress_handler(
-            connection->handle(), kProgressSteps,
-            [](void* closing) { return static_cast<std::atomic<bool>*>(closing)->load() ? 1 : 0; },
-            &closing_);
-        // One statement each: a copy's save waits for the write lock at most as long as one of them takes.
-        for (int which = 0; which < kLaterIndexes && !closing_; ++which) {
-            for (;;) {
-                try {
-                    connection->execute(laterIndexStatement(which));
-                    break;
-                } catch (const SQLiteError& error) {
-                    // Another connection's write or checkpoint: tried again once it is over.
-                    const int code = error.resultCode() & 0xff;
-                    if (closing_ || (code != SQLITE_BUSY && code != SQLITE_LOCKED)) throw;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
-            }
+void ClipboardHistoryStore::write(WriteJob job) {
+    QUORVANE_EXPECT_THREAD(!writeQueue_.isCurrent(), "writes are queued from outside the write queue");
+    ++waitingWrites_;
+    ++writesQueued_;
+    writeQueue_.async([this, job = std::move(job)] {
+        --waitingWrites_;
+        job(*writeContext_);
+        {
+            std::lock_guard lock(writesMutex_);
+            ++writesRun_;
         }
-        if (!closing_) Logger::info("Added lookup indexes to the clipboard history", "ClipboardHistoryStore");
-    } catch (const std::exception& error) {
-        // Left for the next start; queries work without them.
-        if (!closing_) {
-            Logger::error(
-                std::string("Failed to add lookup indexes to the clipboard history: ") + error.what(),
-                "ClipboardHistoryStore");
-        }
+        writesDone_.notify_all();
+    });
+}
+
+void ClipboardHistoryStore::waitForWrites(std::uint64_t writes) {
+    std::unique_lock lock(writesMutex_);
+    writesDone_.wait(lock, [&] { return writesRun_ >= writes || waitingForLockElsewhere_ || closing_; });
+}
+
+void ClipboardHistoryStore::setWaitingForLockElsewhere(bool waiting) {
+    {
+        std::lock_guard lock(writesMutex_);
+        waitingForLockElsewhere_ = waiting;
     }
+    writesDone_.notify_all();
+}
+
+void ClipboardHistoryStore::writeLongWorkStep(WriteJob step) {
+    writeQueue_.async([this, step = std::move(step)] {
+        if (!closing_) step(*writeContext_);
+    });
+}
+
+void ClipboardHistoryStore::close() {
+    {
+        std::lock_guard lock(writesMutex_);
+        closing_ = true;
+    }
+    writesDone_.notify_all();
+    writeQueue_.drain();
+}
+
+void ClipboardHistoryStore::waitForLookupIndexes() {
+    while (lookupIndexesPending_ && !closing_) writeQueue_.drain();
+}
+
+void ClipboardHistoryStore::buildLookupIndex(int which, int yielded, int busyTries) {
+    QUORVANE_EXPECT_ON(writeQueue_);
+    struct Interrupt {
+        ClipboardHistoryStore* store;
+        bool mayYield;
+    } interrupt{this, yielded < lookupIndexYields};
+    sqlite3_progress_handler(
+        writer_, kProgressSteps,
+        [](void* context) {
+            const auto* interrupt = static_cast<Interrupt*>(context);
+            return interrupt->store->closing_ || (interrupt->mayYield && interrupt->store->hasWaitingWrites())
+                       ? 1
+                       : 0;
+        },
+        &interrupt);
+    std::optional<int> failedCode;
+    std::string failure;
+    try {
+        writeContext_->execute(laterIndexStatement(which));
+    } catch (const HistoryStoreError& error) {
+        failedCode = error.resultCode() & 0xff;
+        failure = error.what();
+    }
+    sqlite3_progress_handler(writer_, 0, nullptr, nullptr);
+    const auto next = [this](WriteJob step) { writeLongWorkStep(std::move(step)); };
+    if (closing_) {
+        // Rolled back; built at the next start.
+        lookupIndexesPending_ = false;
+        return;
+    }
+    if (!failedCode) {
+        if (which + 1 < kLaterIndexes) {
+            next([this, which](ClipboardHistoryStoreContext&) { buildLookupIndex(which + 1, 0, 0); });
+            return;
+        }
+        Logger::info("Added lookup indexes to the clipboard history", "ClipboardHistoryStore");
+        lookupIndexesPending_ = false;
+        return;
+    }
+    if (*failedCode == SQLITE_INTERRUPT) {
+        // A copy waits: it is saved first, then this index starts again.
+        next([this, which, yielded, busyTries](ClipboardHistoryStoreContext&) {
+            buildLookupIndex(which, yielded + 1, busyTries);
+        });
+        return;
+    }
+    if ((*failedCode == SQLITE_BUSY || *failedCode == SQLITE_LOCKED) &&
+        busyTries + 1 < lookupIndexBusyTries) {
+        // Another program writes: tried again behind the writes queued meanwhile.
+        next([this, which, yielded, busyTries](ClipboardHistoryStoreContext&) {
+            buildLookupIndex(which, yielded, busyTries + 1);
+        });
+        return;
+    }
+    // Left for the next start; queries work without them.
+    Logger::error("Failed to add lookup indexes to the clipboard history: " + failure,
+                  "ClipboardHistoryStore");
+    lookupIndexesPending_ = false;
 }
 
 ClipboardHistoryStore::~ClipboardHistoryStore() {
-    // An index still being built is rolled back and built at the next start.
-    closing_ = true;
-    waitForLookupIndexes();
-    // The main connection closes last of the store's: closing, it folds the log into the file and deletes it.
+    // An index still being built is rolled back and built at the next start; queued writes are run.
+    close();
+    // The write connection closes last of the store's: closing, it folds the log into the file and deletes
+    // it.
     if (writer_) SQLiteCheckpointWorker::unhook(writer_);
     checkpoints_.reset();
     // The connection closes first, so a crash between the two leaves the marker and the next start checks.
-    mainContext_.reset();
+    writeContext_.reset();
     std::error_code ignored;
     std::filesystem::remove(runningMarker(file_), ignored);
 }

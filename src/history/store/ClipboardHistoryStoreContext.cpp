@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "base/Logger.h"
 #include "sqlite/SQLiteError.h"
@@ -347,10 +348,26 @@ void ClipboardHistoryStoreContext::save() {
     std::vector<Change> changes = std::move(pending_);
     pending_.clear();
     translatingErrors([&] {
-        SQLiteTransaction::run(*connection_, [&] {
-            for (Change& change : changes) apply(change);
-        });
+        std::optional<SQLiteTransaction> transaction;
+        try {
+            transaction.emplace(*connection_);
+        } catch (const SQLiteError& error) {
+            // Nothing was written: a lock held elsewhere lets the caller try the same changes again.
+            if (isLockHeldElsewhere(error.resultCode())) pending_ = std::move(changes);
+            throw;
+        }
+        for (Change& change : changes) apply(change);
+        transaction->commit();
     });
+}
+
+bool ClipboardHistoryStoreContext::isLockHeldElsewhere(int resultCode) {
+    const int primary = resultCode & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+void ClipboardHistoryStoreContext::execute(const std::string& sql) {
+    translatingErrors([&] { connection_->execute(sql); });
 }
 
 bool ClipboardHistoryStoreContext::eraseRemovedData() {

@@ -3,7 +3,8 @@
 // One connection to the history store with its pending changes. Inserts and deletions wait in the context
 // until save(), which writes them all in one transaction; a failed save rolls the transaction back and drops
 // them, so they can never reach the file through a later, unrelated save. Fetches read only saved data.
-// A context is used by one thread at a time: the main context on the main thread, a read context by one job.
+// A context is used by one thread at a time: the write context on the store's write queue, a read context by
+// one job.
 
 #include <functional>
 #include <memory>
@@ -108,8 +109,12 @@ public:
 
     bool hasChanges() const { return !pending_.empty(); }
     // Writes every pending change in one transaction, or none of them and throws HistoryStoreError.
-    // Either way nothing is pending afterwards.
+    // Nothing is pending afterwards, except when the lock was held elsewhere past the busy wait
+    // (isLockHeldElsewhere() of the error's code): then the same changes stay pending for another try.
     void save();
+    static bool isLockHeldElsewhere(int resultCode);
+    // Runs one statement outside the pending changes (a lookup index, say). Throws HistoryStoreError.
+    void execute(const std::string& sql);
     // Rewrites the file without what earlier saves removed, log included (see SQLiteDatabase), waiting a
     // moment for readers. False when a reader in another program still holds part of the log (see
     // ClipboardHistoryStore::finishErasingRemovedData()). Needs no pending changes. Throws HistoryStoreError.

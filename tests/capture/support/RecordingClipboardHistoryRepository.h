@@ -1,13 +1,14 @@
 #pragma once
 
 // A history repository for capture tests: stores nothing, records every call in order, and answers the
-// duplicate removals with a usage the test sets. Main thread only.
+// duplicate removals of a save with a usage the test sets. Main thread only.
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "history/ClipboardHistoryRepositoryProtocol.h"
+#include "model/ClipboardHistoryUsageMetadata.h"
 
 namespace quorvane::testing {
 
@@ -22,11 +23,24 @@ public:
         ClipboardContentType contentType;
     };
 
+    // A save that replaces earlier copies is recorded as their removal, answered with `removedUsage`, then
+    // the save, as the history does them.
     void saveTextItem(NewTextItem item) override {
+        if (item.replacesEarlierCopies) {
+            calls.push_back("removeDuplicateTexts");
+            duplicateTextsRemoved.push_back(item.content);
+            fingerprintsGiven.push_back(item.duplicateFingerprint);
+            takeRemovedUsage(item);
+        }
         calls.push_back("saveTextItem");
         savedTexts.push_back(std::move(item));
     }
     void saveImageItem(NewImageItem item) override {
+        if (item.replacesEarlierCopies) {
+            calls.push_back("removeDuplicateImages");
+            duplicateImagesRemoved.push_back(item.imageData);
+            takeRemovedUsage(item);
+        }
         calls.push_back("saveImageItem");
         savedImages.push_back(std::move(item));
     }
@@ -56,33 +70,13 @@ public:
         completion(std::nullopt);
     }
     void deleteItem(const std::string&) override { calls.push_back("deleteItem"); }
-    std::int64_t deleteExpiredItems(Date cutoff, ClipboardContentType contentType) override {
+    void deleteExpiredItems(Date cutoff, ClipboardContentType contentType,
+                            std::function<void(std::int64_t)> done) override {
         calls.push_back("deleteExpiredItems");
         expiryRequests.push_back({cutoff, contentType});
-        return expiredCount;
+        if (done) done(expiredCount);
     }
     void clearHistory() override { calls.push_back("clearHistory"); }
-    ClipboardHistoryUsageMetadata removeDuplicateTexts(const std::string& text, const std::optional<Bytes>&,
-                                                       const std::optional<Bytes>&,
-                                                       const std::optional<std::string>& idToKeep) override {
-        calls.push_back("removeDuplicateTexts");
-        duplicateTextsRemoved.push_back(text);
-        keptIds.push_back(idToKeep);
-        return removedUsage;
-    }
-    ClipboardHistoryUsageMetadata removeDuplicateTextsByFingerprint(
-        const std::string& text, const std::string& fingerprint,
-        const std::optional<std::string>& idToKeep) override {
-        fingerprintsGiven.push_back(fingerprint);
-        return removeDuplicateTexts(text, std::nullopt, std::nullopt, idToKeep);
-    }
-    ClipboardHistoryUsageMetadata removeDuplicateImages(const Bytes& imageData,
-                                                        const std::optional<std::string>& idToKeep) override {
-        calls.push_back("removeDuplicateImages");
-        duplicateImagesRemoved.push_back(imageData);
-        keptIds.push_back(idToKeep);
-        return removedUsage;
-    }
     void recordUsage(const std::string&) override { calls.push_back("recordUsage"); }
     void getSearchSourceDocuments(
         std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> completion) override {
@@ -96,7 +90,7 @@ public:
     // Every call by name, in order ("removeDuplicateTexts", "saveTextItem", ...).
     std::vector<std::string> calls;
     std::vector<NewTextItem> savedTexts;
-    // The fingerprints the caller had already taken for removeDuplicateTextsByFingerprint().
+    // The fingerprints the caller had already taken for the texts whose earlier copies it replaced.
     std::vector<std::string> fingerprintsGiven;
     std::vector<NewImageItem> savedImages;
     std::vector<OCRUpdate> ocrUpdates;
@@ -104,11 +98,16 @@ public:
     std::vector<ExpiryRequest> expiryRequests;
     std::vector<std::string> duplicateTextsRemoved;
     std::vector<Bytes> duplicateImagesRemoved;
-    // The id to keep of each duplicate removal (the monitor never keeps one).
-    std::vector<std::optional<std::string>> keptIds;
     // What the next duplicate removals report.
     ClipboardHistoryUsageMetadata removedUsage = ClipboardHistoryUsageMetadata::empty;
     std::int64_t expiredCount = 0;
+
+private:
+    template <class Item>
+    void takeRemovedUsage(Item& item) const {
+        item.lastAccessedAt = removedUsage.lastAccessedAt;
+        item.accessCount = removedUsage.accessCount;
+    }
 };
 
 }  // namespace quorvane::testing

@@ -55,9 +55,9 @@ TEST_F(ClipboardHistoryStoreTest, EveryFieldSurvivesSaveAndReopen) {
                                     Bytes{}, Bytes{'<', 'b', '>'},   std::string(64, 'f')};
     {
         ClipboardHistoryStore store(file());
-        store.mainContext().insert(index);
-        store.mainContext().insert(content);
-        store.mainContext().save();
+        store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.insert(index); });
+        store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.insert(content); });
+        store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.save(); });
     }
     ClipboardHistoryStore reopened(file());
     auto context = reopened.makeReadContext();
@@ -75,43 +75,45 @@ TEST_F(ClipboardHistoryStoreTest, EveryFieldSurvivesSaveAndReopen) {
 
 TEST_F(ClipboardHistoryStoreTest, InsertingAnExistingIdUpdatesTheRecord) {
     ClipboardHistoryStore store(file());
-    auto& context = store.mainContext();
-    context.insert(makeIndex("A"));
-    context.insert(makeContent("A"));
-    context.save();
-    ClipboardHistoryIndex changed = makeIndex("A", 5000);
-    changed.accessCount = 9;
-    changed.lastAccessedAt = Date(6000);
-    ClipboardHistoryContent changedContent = makeContent("A");
-    changedContent.imageData = Bytes{9};
-    changedContent.duplicateFingerprint = std::nullopt;
-    context.insert(changed);
-    context.insert(changedContent);
-    context.save();
-    EXPECT_EQ(context.fetchIndexes(), std::vector<ClipboardHistoryIndex>{changed});
-    EXPECT_EQ(context.fetchContents(), std::vector<ClipboardHistoryContent>{changedContent});
+    store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
+        context.insert(makeIndex("A"));
+        context.insert(makeContent("A"));
+        context.save();
+        ClipboardHistoryIndex changed = makeIndex("A", 5000);
+        changed.accessCount = 9;
+        changed.lastAccessedAt = Date(6000);
+        ClipboardHistoryContent changedContent = makeContent("A");
+        changedContent.imageData = Bytes{9};
+        changedContent.duplicateFingerprint = std::nullopt;
+        context.insert(changed);
+        context.insert(changedContent);
+        context.save();
+        EXPECT_EQ(context.fetchIndexes(), std::vector<ClipboardHistoryIndex>{changed});
+        EXPECT_EQ(context.fetchContents(), std::vector<ClipboardHistoryContent>{changedContent});
+    });
 }
 
 TEST_F(ClipboardHistoryStoreTest, FetchesFilterAndSortAsAsked) {
     ClipboardHistoryStore store(file());
-    auto& context = store.mainContext();
-    for (auto [id, created] : {std::pair{"old", 100.0}, {"mid", 200.0}, {"new", 300.0}}) {
-        context.insert(makeIndex(id, created));
-        context.insert(makeContent(id));
-    }
-    context.save();
-    const auto newestFirst = context.fetchIndexes({.newestFirst = true});
-    ASSERT_EQ(newestFirst.size(), 3u);
-    EXPECT_EQ(newestFirst[0].id, "new");
-    EXPECT_EQ(newestFirst[2].id, "old");
-    const auto before = context.fetchIndexes({.createdBefore = Date(200)});
-    ASSERT_EQ(before.size(), 1u);  // strictly earlier: the entry at the cutoff stays
-    EXPECT_EQ(before[0].id, "old");
-    EXPECT_EQ(context.fetchIndexes({.idEquals = "mid"}).at(0).id, "mid");
-    EXPECT_EQ(context.fetchContents({.duplicateFingerprintEquals = "fp-new"}).at(0).id, "new");
-    EXPECT_EQ(context.fetchContents({.contentEquals = "content old"}).at(0).id, "old");
-    // Values are bound, so SQL in a value is only text.
-    EXPECT_TRUE(context.fetchContents({.contentEquals = "' OR 1=1 --"}).empty());
+    store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
+        for (auto [id, created] : {std::pair{"old", 100.0}, {"mid", 200.0}, {"new", 300.0}}) {
+            context.insert(makeIndex(id, created));
+            context.insert(makeContent(id));
+        }
+        context.save();
+        const auto newestFirst = context.fetchIndexes({.newestFirst = true});
+        ASSERT_EQ(newestFirst.size(), 3u);
+        EXPECT_EQ(newestFirst[0].id, "new");
+        EXPECT_EQ(newestFirst[2].id, "old");
+        const auto before = context.fetchIndexes({.createdBefore = Date(200)});
+        ASSERT_EQ(before.size(), 1u);  // strictly earlier: the entry at the cutoff stays
+        EXPECT_EQ(before[0].id, "old");
+        EXPECT_EQ(context.fetchIndexes({.idEquals = "mid"}).at(0).id, "mid");
+        EXPECT_EQ(context.fetchContents({.duplicateFingerprintEquals = "fp-new"}).at(0).id, "new");
+        EXPECT_EQ(context.fetchContents({.contentEquals = "content old"}).at(0).id, "old");
+        // Values are bound, so SQL in a value is only text.
+        EXPECT_TRUE(context.fetchContents({.contentEquals = "' OR 1=1 --"}).empty());
+    });
 }
 
 TEST_F(ClipboardHistoryStoreTest, FailedSaveRollsBackAndNeverLeaksIntoTheNextSave) {
@@ -120,50 +122,52 @@ TEST_F(ClipboardHistoryStoreTest, FailedSaveRollsBackAndNeverLeaksIntoTheNextSav
               "CREATE TRIGGER refuse BEFORE INSERT ON ClipboardHistoryContent WHEN NEW.id = 'bad' "
               "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     ClipboardHistoryStore store(file());
-    auto& context = store.mainContext();
-    context.insert(makeIndex("bad"));
-    context.insert(makeContent("bad"));
-    EXPECT_THROW(context.save(), HistoryStoreError);
-    EXPECT_FALSE(context.hasChanges());
-    // The index record written before the failing statement was rolled back with it.
-    EXPECT_TRUE(context.fetchIndexes().empty());
+    store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
+        context.insert(makeIndex("bad"));
+        context.insert(makeContent("bad"));
+        EXPECT_THROW(context.save(), HistoryStoreError);
+        EXPECT_FALSE(context.hasChanges());
+        // The index record written before the failing statement was rolled back with it.
+        EXPECT_TRUE(context.fetchIndexes().empty());
 
-    context.insert(makeIndex("good"));
-    context.insert(makeContent("good"));
-    context.save();
-    const auto indexes = context.fetchIndexes();
-    ASSERT_EQ(indexes.size(), 1u);
-    EXPECT_EQ(indexes[0].id, "good");
+        context.insert(makeIndex("good"));
+        context.insert(makeContent("good"));
+        context.save();
+        const auto indexes = context.fetchIndexes();
+        ASSERT_EQ(indexes.size(), 1u);
+        EXPECT_EQ(indexes[0].id, "good");
+    });
 }
 
 TEST_F(ClipboardHistoryStoreTest, DeletionsWaitForSaveAndReadContextsSeeOnlySavedData) {
     ClipboardHistoryStore store(file());
-    auto& context = store.mainContext();
-    context.insert(makeIndex("A"));
-    context.insert(makeContent("A"));
-    context.insert(makeIndex("B"));
-    context.save();
-    context.deleteIndex("A");
-    context.insert(makeIndex("C"));
-    EXPECT_EQ(store.makeReadContext()->fetchIndexes().size(), 2u);
-    context.save();
-    auto reader = store.makeReadContext();
-    std::vector<std::string> ids;
-    for (const auto& record : reader->fetchIndexes({.newestFirst = true})) ids.push_back(record.id);
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<std::string>{"B", "C"}));
-    EXPECT_EQ(reader->fetchContents().size(), 1u);  // the content half of A was not asked to go
+    store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
+        context.insert(makeIndex("A"));
+        context.insert(makeContent("A"));
+        context.insert(makeIndex("B"));
+        context.save();
+        context.deleteIndex("A");
+        context.insert(makeIndex("C"));
+        EXPECT_EQ(store.makeReadContext()->fetchIndexes().size(), 2u);
+        context.save();
+        auto reader = store.makeReadContext();
+        std::vector<std::string> ids;
+        for (const auto& record : reader->fetchIndexes({.newestFirst = true})) ids.push_back(record.id);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<std::string>{"B", "C"}));
+        EXPECT_EQ(reader->fetchContents().size(), 1u);  // the content half of A was not asked to go
 
-    context.deleteAllIndexes();
-    context.deleteAllContents();
-    context.discardChanges();
-    context.save();
-    EXPECT_EQ(context.fetchIndexes().size(), 2u);
-    context.deleteAllIndexes();
-    context.deleteAllContents();
-    context.save();
-    EXPECT_TRUE(context.fetchIndexes().empty());
-    EXPECT_TRUE(context.fetchContents().empty());
+        context.deleteAllIndexes();
+        context.deleteAllContents();
+        context.discardChanges();
+        context.save();
+        EXPECT_EQ(context.fetchIndexes().size(), 2u);
+        context.deleteAllIndexes();
+        context.deleteAllContents();
+        context.save();
+        EXPECT_TRUE(context.fetchIndexes().empty());
+        EXPECT_TRUE(context.fetchContents().empty());
+    });
 }
 
 // Commits never fold the log into the file themselves; the store's worker does, so the log stays a few
@@ -178,9 +182,10 @@ TEST_F(ClipboardHistoryStoreTest, TheLogIsFoldedBackBesideTheCommitsAndStaysShor
             const std::string id = "picture-" + std::to_string(i);
             ClipboardHistoryContent content = makeContent(id);
             content.imageData = Bytes(1 << 20, static_cast<std::uint8_t>(i));
-            store.mainContext().insert(makeIndex(id, 1000 + i));
-            store.mainContext().insert(content);
-            store.mainContext().save();
+            store.writeAndWait(
+                [&](ClipboardHistoryStoreContext& c) { return c.insert(makeIndex(id, 1000 + i)); });
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.insert(content); });
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.save(); });
             store.drainCheckpoints();
             largestLog = std::max(largestLog, std::filesystem::file_size(log));
         }
@@ -189,11 +194,13 @@ TEST_F(ClipboardHistoryStoreTest, TheLogIsFoldedBackBesideTheCommitsAndStaysShor
     EXPECT_LT(largestLog, std::uintmax_t(8) << 20);
     EXPECT_FALSE(std::filesystem::exists(log)) << "the last close folds the log in and removes it";
     ClipboardHistoryStore reopened(file());
-    const auto last =
-        reopened.mainContext().fetchContents({.idEquals = "picture-" + std::to_string(commits - 1)});
+    const auto last = reopened.writeAndWait([&](ClipboardHistoryStoreContext& c) {
+        return c.fetchContents({.idEquals = "picture-" + std::to_string(commits - 1)});
+    });
     ASSERT_EQ(last.size(), 1u);
     EXPECT_EQ(last[0].imageData, Bytes(1 << 20, static_cast<std::uint8_t>(commits - 1)));
-    EXPECT_EQ(reopened.mainContext().fetchIndexes().size(), std::size_t(commits));
+    EXPECT_EQ(reopened.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.fetchIndexes(); }).size(),
+              std::size_t(commits));
 }
 
 TEST_F(ClipboardHistoryStoreTest, ReadContextCannotWrite) {
@@ -201,7 +208,8 @@ TEST_F(ClipboardHistoryStoreTest, ReadContextCannotWrite) {
     auto reader = store.makeReadContext();
     reader->insert(makeIndex("A"));
     EXPECT_THROW(reader->save(), HistoryStoreError);
-    EXPECT_TRUE(store.mainContext().fetchIndexes().empty());
+    EXPECT_TRUE(
+        store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.fetchIndexes(); }).empty());
 }
 
 TEST_F(ClipboardHistoryStoreTest, HeaderIsOursInWalModeAndFileIsPrivate) {
@@ -233,12 +241,13 @@ TEST_F(ClipboardHistoryStoreTest, LookupIndexesAnEarlierFileLacksAreBuiltBehindT
     {
         ClipboardHistoryStore store(file());
         for (auto [id, created] : {std::pair{"old", 100.0}, {"mid", 200.0}, {"new", 300.0}}) {
-            store.mainContext().insert(makeIndex(id, created));
+            store.writeAndWait(
+                [&](ClipboardHistoryStoreContext& c) { return c.insert(makeIndex(id, created)); });
             ClipboardHistoryContent content = makeContent(id);
             if (std::string(id) == "mid") content.duplicateFingerprint = std::nullopt;
-            store.mainContext().insert(content);
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.insert(content); });
         }
-        store.mainContext().save();
+        store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.save(); });
     }
     const auto dropLaterIndexes = [&] {
         runRawSql(file(),
@@ -307,15 +316,16 @@ TEST_F(ClipboardHistoryStoreTest, ClearedTextDoesNotStayReadableInTheFile) {
     const std::string secret = "correct horse battery staple 4711";
     {
         ClipboardHistoryStore store(file());
-        auto& context = store.mainContext();
-        context.insert(makeIndex("A"));
-        ClipboardHistoryContent content = makeContent("A");
-        content.content = secret;
-        context.insert(content);
-        context.save();
-        context.deleteAllContents();
-        context.deleteAllIndexes();
-        context.save();
+        store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
+            context.insert(makeIndex("A"));
+            ClipboardHistoryContent content = makeContent("A");
+            content.content = secret;
+            context.insert(content);
+            context.save();
+            context.deleteAllContents();
+            context.deleteAllIndexes();
+            context.save();
+        });
     }  // closing checkpoints the log into the file
     for (const char* suffix : {"", "-wal"}) {
         const auto path = file().string() + suffix;
@@ -357,10 +367,14 @@ TEST_F(ClipboardHistoryStoreTest, DamageIsLookedForAfterAnUncleanStopAndRefusesT
     {
         ClipboardHistoryStore store(file());
         for (int i = 0; i < 300; ++i) {
-            store.mainContext().insert(makeIndex("id-" + std::to_string(i), 1000 + i));
-            store.mainContext().insert(makeContent("id-" + std::to_string(i)));
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
+                return c.insert(makeIndex("id-" + std::to_string(i), 1000 + i));
+            });
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
+                return c.insert(makeContent("id-" + std::to_string(i)));
+            });
         }
-        store.mainContext().save();
+        store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.save(); });
         EXPECT_TRUE(std::filesystem::exists(marker));
     }
     EXPECT_FALSE(std::filesystem::exists(marker)) << "a clean stop leaves no marker";
@@ -397,10 +411,14 @@ TEST_F(ClipboardHistoryStoreTest, ADamageCheckRunAheadSparesTheOpenItsOwnUntilTh
     const auto writeEntries = [&](int from) {
         ClipboardHistoryStore store(file());
         for (int i = from; i < from + 200; ++i) {
-            store.mainContext().insert(makeIndex("id-" + std::to_string(i), 1000 + i));
-            store.mainContext().insert(makeContent("id-" + std::to_string(i)));
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
+                return c.insert(makeIndex("id-" + std::to_string(i), 1000 + i));
+            });
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
+                return c.insert(makeContent("id-" + std::to_string(i)));
+            });
         }
-        store.mainContext().save();
+        store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.save(); });
     };
     const auto openChecks = [&] {
         testing::StatementRecorder recorder;
@@ -463,8 +481,9 @@ TEST_F(ClipboardHistoryStoreTest, IdPagesGiveEveryRecordInByteOrderAndTheEntries
     const std::vector<std::string> ids = {"b", "a", "\xc3\xa9", "B", "ab", "z", "a0", "\xe4\xb8\xad"};
     {
         ClipboardHistoryStore store(file());
-        for (const auto& id : ids) store.mainContext().insert(makeIndex(id));
-        store.mainContext().save();
+        for (const auto& id : ids)
+            store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.insert(makeIndex(id)); });
+        store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.save(); });
     }
     // Records a later version wrote, of a type this build does not know.
     runRawSql(file(), "UPDATE ClipboardHistoryIndex SET contentType = 'hologram' WHERE id IN ('ab', 'z');");
@@ -493,18 +512,19 @@ TEST_F(ClipboardHistoryStoreTest, IdPagesGiveEveryRecordInByteOrderAndTheEntries
 TEST_F(ClipboardHistoryStoreTest, BatchedReadGivesEveryRecordWithItsTextsInNewestFirstOrder) {
     {
         ClipboardHistoryStore store(file());
-        auto& context = store.mainContext();
-        // Ties of createdAt, an entry without content, an image with recognised text and bytes not read.
-        for (int i = 0; i < 10; ++i) {
-            context.insert(makeIndex("e" + std::to_string(i), 1000 + (i / 3)));
-            if (i != 4) context.insert(makeContent("e" + std::to_string(i)));
-        }
-        auto image = makeIndex("img", 1001);
-        image.contentType = ClipboardContentType::image;
-        context.insert(image);
-        context.insert(ClipboardHistoryContent{"img", "", Bytes(5000, 7), "seen text", std::nullopt,
-                                               std::nullopt, std::nullopt});
-        context.save();
+        store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
+            // Ties of createdAt, an entry without content, an image with recognised text and bytes not read.
+            for (int i = 0; i < 10; ++i) {
+                context.insert(makeIndex("e" + std::to_string(i), 1000 + (i / 3)));
+                if (i != 4) context.insert(makeContent("e" + std::to_string(i)));
+            }
+            auto image = makeIndex("img", 1001);
+            image.contentType = ClipboardContentType::image;
+            context.insert(image);
+            context.insert(ClipboardHistoryContent{"img", "", Bytes(5000, 7), "seen text", std::nullopt,
+                                                   std::nullopt, std::nullopt});
+            context.save();
+        });
     }
     ClipboardHistoryStore store(file());
     auto context = store.makeReadContext();
