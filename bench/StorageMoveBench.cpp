@@ -37,7 +37,9 @@ constexpr std::uintmax_t kMegabyte = 1024 * 1024;
 
 class NoServices final : public ClipboardServicesLifecycle {
 public:
-    void tearDownClipboardServices() override {}
+    void tearDownClipboardServices(std::function<void()> closed) override {
+        if (closed) closed();
+    }
     void buildClipboardServices() override {}
 };
 

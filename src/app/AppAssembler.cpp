@@ -118,6 +118,8 @@ void AppAssembler::followHistoryReports() {
 
 AppAssembler::~AppAssembler() {
     quiesceBuiltServices();
+    if (closer_) closer_->drain();
+    closing_.clear();
 }
 
 std::string AppAssembler::ownBundleIdentifier() const {
@@ -144,6 +146,7 @@ void AppAssembler::buildClipboardServices() {
     // The earlier build's files must be closed before the new one opens them (after a storage move they may
     // be the same files).
     quiesceBuiltServices();
+    waitForCloses();
     ignoredAppsSettings_.applyDefaultsIfNeeded(*platform_.standardDefaults);
     putNullServices();
 
@@ -416,15 +419,64 @@ void AppAssembler::quiesceBuiltServices() {
     built->storageLock.reset();
 }
 
-void AppAssembler::tearDownClipboardServices() {
+void AppAssembler::closeBuiltServicesBehind() {
+    if (!built_) return;
+    std::shared_ptr<BuiltServices> built = std::move(built_);
+    built->monitor->stopMonitoring();
+    // From here on the history takes nothing new; what it queued is waited for on the closer, so the main
+    // loop goes on while a million-entry history and its index finish their work and close.
+    std::function<void()> finishClosing = built->repository->beginClosing();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    closing_.push_back({built, done});
+    if (!closer_) closer_ = std::make_unique<SerialQueue>("Quorvane.AppAssembler.CloseQueue");
+    closer_->async([search = built->searchService, finishClosing = std::move(finishClosing), done,
+                    &mainQueue = *platform_.mainQueue, alive = std::weak_ptr<int>(alive_), this]() mutable {
+        // The search service first: a rebuild it still runs must not read a history that is closing.
+        if (search) search->drain();
+        finishClosing();
+        // Let go of here, so that the built objects end on the main thread with the rest of them.
+        search.reset();
+        finishClosing = nullptr;
+        done->store(true);
+        mainQueue.post([alive, this] {
+            if (!alive.expired()) finishCloses();
+        });
+    });
+}
+
+void AppAssembler::finishCloses() {
+    // The files of a closed build are let go of with its storage lock, also when something still holds one
+    // of its services; another build may open them now.
+    std::erase_if(closing_, [](const Closing& closing) {
+        if (!closing.done->load()) return false;
+        closing.built->storageLock.reset();
+        return true;
+    });
+    if (!closing_.empty()) return;
+    for (auto& closed : std::exchange(whenClosed_, {})) closed();
+}
+
+void AppAssembler::waitForCloses() {
+    if (closer_) closer_->drain();
+    finishCloses();
+}
+
+void AppAssembler::tearDownClipboardServices(std::function<void()> closed) {
     tearDown(true);
+    if (closed) whenClosed_.push_back(std::move(closed));
+    finishCloses();
 }
 
 void AppAssembler::tearDown(bool holdCaptures) {
     clipboardMonitor_->stopMonitoring();
     // Released only for good: during a move a press that did nothing would look like a hung program.
     if (!holdCaptures) hotkeyManager_->unregisterAll();
-    quiesceBuiltServices();
+    if (holdCaptures) {
+        closeBuiltServicesBehind();
+    } else {
+        quiesceBuiltServices();
+        waitForCloses();
+    }
     putNullServices();
     isTornDown_ = true;
     if (holdCaptures) storageFolderState_.setMoving(true);

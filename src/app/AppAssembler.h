@@ -102,12 +102,15 @@ public:
     // storage directory or history store that fails leaves the null objects, an index store that fails
     // leaves capture running without an index and the null search service.
     void buildClipboardServices() override;
-    // Stops capture, lets the history store finish its queued index jobs and close its files, and puts null
-    // objects in place of the services: for copying the storage directory. The clipboard hot key stays: a
-    // press meanwhile shows the panel saying that the storage is moving.
-    void tearDownClipboardServices() override;
+    // Stops capture and puts null objects in place of the services at once; the history store finishes its
+    // queued writes and index jobs and closes its files behind, and `closed` (when given) runs on the main
+    // queue once they are closed: for copying the storage directory. The clipboard hot key stays: a press
+    // meanwhile shows the panel saying that the storage is moving.
+    void tearDownClipboardServices(std::function<void()> closed) override;
     // At termination: stops capture, drains the search service and the index queue and closes both stores.
     void shutdown();
+    // Waits until the builds torn down are closed: for a build that opens the files next, the end, and tests.
+    void waitForCloses();
 
     // The last build was refused because another process holds the storage directory: at start-up that
     // process is the running instance, and this one ends.
@@ -215,6 +218,12 @@ private:
     // Stops the monitor, drains the search service, then closes the history store; the built objects go once
     // their last user lets go.
     void quiesceBuiltServices();
+    // The same without waiting: the draining and closing run on the closer.
+    void closeBuiltServicesBehind();
+    // On the main queue: lets go of the builds the closer has closed, and tells the waiters once none is
+    // left.
+    void finishCloses();
+
     std::shared_ptr<BuiltServices> build();
 
     Platform platform_;
@@ -232,6 +241,14 @@ private:
     std::shared_ptr<BuiltServices> built_;
     // Capture into memory while a tear-down (a storage move) keeps the history closed.
     std::shared_ptr<BuiltServices> holding_;
+    // Builds being closed behind a tear-down, each until the closer says it is done.
+    struct Closing {
+        std::shared_ptr<BuiltServices> built;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Closing> closing_;
+    std::vector<std::function<void()>> whenClosed_;
+    std::unique_ptr<SerialQueue> closer_;
 
     // ---- Shell services ----
     void registerClipboardHotkeyAgain();

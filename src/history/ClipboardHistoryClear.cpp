@@ -26,94 +26,181 @@ void removeRecord(const std::filesystem::path& folder) {
 
 }  // namespace
 
-ClipboardHistoryClear::ClipboardHistoryClear(ClipboardHistorySearchIndexSync& indexSync,
-                                             SerialQueue& readQueue, MainQueue& mainQueue,
-                                             NotificationCenter& notificationCenter, const Clock& clock)
+ClipboardHistoryClear::ClipboardHistoryClear(ClipboardHistorySearchIndexSync& indexSync, MainQueue& mainQueue,
+                                             NotificationCenter& notificationCenter, const Clock& clock,
+                                             ClipboardHistoryClearHorizon& horizon, Save save)
     : indexSync_(indexSync),
-      readQueue_(readQueue),
       mainQueue_(mainQueue),
       notificationCenter_(notificationCenter),
-      clock_(clock) {}
+      clock_(clock),
+      horizon_(horizon),
+      save_(std::move(save)) {}
 
 ClipboardHistoryClear::~ClipboardHistoryClear() = default;
+
+ClipboardHistoryClearFinishing ClipboardHistoryClear::finishing() const {
+    return finishing_ ? finishing_->state : ClipboardHistoryClearFinishing::none;
+}
 
 std::optional<std::string> ClipboardHistoryClear::run(const std::shared_ptr<ClipboardHistoryStore>& store) {
     QUORVANE_EXPECT_ON(mainQueue_);
     const std::filesystem::path folder = store->file().parent_path();
+    const Date clearedUpTo = clock_.now();
     // Recorded first: a clear cut short by the program's end is finished at the next start.
     try {
-        ClipboardHistoryClearRecord::begin(folder, clock_.now());
+        ClipboardHistoryClearRecord::begin(folder, clearedUpTo);
     } catch (const std::exception& error) {
         return std::string("the clear could not be recorded in the storage folder: ") + error.what();
     }
-    std::optional<std::string> saveFailure;
-    store->writeAndWait([&](ClipboardHistoryStoreContext& context) {
-        PendingChangesGuard guard(context);
-        context.deleteAllIndexes();
-        context.deleteAllContents();
-        // The deletions run when the context is saved, so a failed save is a failed clear, and nothing of
-        // it is left to finish.
-        try {
-            context.save();
-        } catch (const std::exception& error) {
-            saveFailure = error.what();
-        }
-    });
-    if (saveFailure) {
-        // An earlier clear still being finished keeps its record.
-        std::error_code ignored;
-        if (!finishing_) std::filesystem::remove(folder / ClipboardHistoryClearRecord::fileName, ignored);
-        return saveFailure;
-    }
-    postChange();
     // A new clear supersedes one being finished: it erases all over again.
-    ++generation_;
-    finishing_.reset();
+    const std::uint64_t generation = ++generation_;
     retry_.cancel();
-    // Cleared means unreadable: the removed texts must not linger in the index, in freed pages or in a log.
-    std::optional<std::string> failure;
-    bool indexErased = true;
-    if (auto indexFailure = indexSync_.clearNow(indexErased))
-        failure = "the search index was not cleared: " + *indexFailure;
-    // Reads that started before the clear may still hold the log; the erase waits for them.
-    readQueue_.drain();
-    bool historyErased = true;
-    try {
-        // The store's own checkpoint would make the log's truncation fail: none runs beside it.
-        store->writeAndWait([&](ClipboardHistoryStoreContext& context) {
-            store->withoutCheckpoints([&] { historyErased = context.eraseRemovedData(); });
+    finishing_.emplace();
+    finishing_->store = store;
+    finishing_->folder = folder;
+    // Gone for every reader from now on; the writer catches up behind.
+    horizon_.set(clearedUpTo);
+    indexSync_.holdReadsForClear();
+    store->writeLongWorkStep([this, generation, &store = *store, clearedUpTo](ClipboardHistoryStoreContext&) {
+        // From the writer: the index rows of the writes queued before the clear are queued before its job.
+        indexSync_.scheduleClear([this, generation, alive = std::weak_ptr<int>(alive_)](
+                                     std::optional<std::string> failure, bool erased) {
+            mainQueue_.post([this, generation, alive, failure = std::move(failure), erased] {
+                if (!alive.expired()) indexAnswered(generation, failure, erased);
+            });
         });
-    } catch (const std::exception& error) {
-        const std::string cause =
-            std::string("the cleared entries were not erased from the history file: ") + error.what();
-        failure = failure ? *failure + "; " + cause : cause;
-    }
-    if (failure) return failure;
-    if (!historyErased || !indexErased) {
-        // Another program reads the files (a backup, a sqlite3 shell): the entries are gone, and what its
-        // snapshot still shows is erased as soon as it lets go, without the main thread waiting for it.
-        finishing_ = Finishing{store, folder};
-        finishLater(!historyErased, !indexErased);
-        return std::nullopt;
-    }
-    removeRecord(folder);
+        deleteStep(generation, store, clearedUpTo);
+    });
+    postChange();
     return std::nullopt;
 }
 
-void ClipboardHistoryClear::storeClosed() {
+void ClipboardHistoryClear::onMain(std::function<void()> job) {
+    mainQueue_.post([alive = std::weak_ptr<int>(alive_), job = std::move(job)] {
+        if (!alive.expired()) job();
+    });
+}
+
+void ClipboardHistoryClear::deleteStep(std::uint64_t generation, ClipboardHistoryStore& store,
+                                       Date clearedUpTo) {
+    // A later clear took over; it deletes these too.
+    if (generation != generation_) return;
+    auto& context = store.writeContext();
+    std::optional<std::string> failure;
+    bool more = false;
+    try {
+        const std::vector<std::string> ids = context.fetchIDsCreatedUpTo(clearedUpTo, entriesPerStep);
+        if (!ids.empty()) {
+            PendingChangesGuard guard(context);
+            for (const auto& id : ids) {
+                context.deleteIndex(id);
+                context.deleteContent(id);
+            }
+            if (!save_(context)) failure = "the cleared entries could not be deleted from the history file";
+            more = true;
+        } else {
+            // Contents whose entry is gone (none is saved without one): the last of what was cleared.
+            context.execute(
+                "DELETE FROM ClipboardHistoryContent WHERE id NOT IN (SELECT id FROM "
+                "ClipboardHistoryIndex);");
+        }
+    } catch (const std::exception& error) {
+        failure =
+            std::string("the cleared entries could not be deleted from the history file: ") + error.what();
+    }
+    if (failure) {
+        onMain([this, generation, failure] { historyAnswered(generation, failure, false); });
+        return;
+    }
+    if (more) {
+        store.writeLongWorkStep([this, generation, &store, clearedUpTo](ClipboardHistoryStoreContext&) {
+            deleteStep(generation, store, clearedUpTo);
+        });
+        return;
+    }
+    store.writeLongWorkStep(
+        [this, generation, &store](ClipboardHistoryStoreContext&) { eraseStep(generation, store); });
+}
+
+void ClipboardHistoryClear::eraseStep(std::uint64_t generation, ClipboardHistoryStore& store) {
+    if (generation != generation_) return;
+    auto& context = store.writeContext();
+    std::optional<std::string> failure;
+    bool erased = true;
+    try {
+        // The store's own checkpoint would make the log's truncation fail: none runs beside it.
+        store.withoutCheckpoints([&] { erased = context.eraseRemovedData(); });
+    } catch (const std::exception& error) {
+        failure = std::string("the cleared entries were not erased from the history file: ") + error.what();
+    }
+    onMain([this, generation, failure, erased] { historyAnswered(generation, failure, erased); });
+}
+
+void ClipboardHistoryClear::historyAnswered(std::uint64_t generation, std::optional<std::string> failure,
+                                            bool erased) {
+    if (!finishing_ || generation != generation_) return;
+    finishing_->historyDone = true;
+    finishing_->historyHeld = !failure && !erased;
+    if (failure) finishing_->failure = failure;
+    partAnswered();
+}
+
+void ClipboardHistoryClear::indexAnswered(std::uint64_t generation, std::optional<std::string> failure,
+                                          bool erased) {
+    if (!finishing_ || generation != generation_) return;
+    finishing_->indexDone = true;
+    finishing_->indexHeld = !failure && !erased;
+    if (failure) {
+        const std::string cause = "the search index was not cleared: " + *failure;
+        finishing_->failure = finishing_->failure ? *finishing_->failure + "; " + cause : cause;
+    }
+    partAnswered();
+}
+
+void ClipboardHistoryClear::partAnswered() {
+    if (!finishing_->historyDone || !finishing_->indexDone) return;
+    if (finishing_->failure) {
+        // The record stays, so the next start (or the next clear) finishes it. What was not deleted shows
+        // again rather than hiding behind a clear that did not happen.
+        Logger::error("Failed to clear clipboard history: " + *finishing_->failure, kLogCategory);
+        horizon_.reset();
+        finishing_.reset();
+        postChange();
+        return;
+    }
+    if (finishing_->historyHeld || finishing_->indexHeld) return finishLater();
+    finished();
+}
+
+void ClipboardHistoryClear::finished() {
+    removeRecord(finishing_->folder);
     finishing_.reset();
+    horizon_.reset();
+    Logger::info("Finished Clear All History: no cleared entry is left in any file", kLogCategory);
+    // The storage page says the clear is over.
+    postChange();
+}
+
+void ClipboardHistoryClear::storeClosed() {
+    ++generation_;
+    finishing_.reset();
+    horizon_.reset();
     retry_.cancel();
 }
 
-void ClipboardHistoryClear::finishLater(bool historyHeld, bool indexHeld) {
+void ClipboardHistoryClear::finishLater() {
+    const bool historyHeld = finishing_->historyHeld;
+    const bool indexHeld = finishing_->indexHeld;
     Logger::warning(std::string("Another program is reading the clipboard ") +
                         (historyHeld && indexHeld ? "history and its search index"
                          : historyHeld            ? "history"
                                                   : "search index") +
                         "; the cleared entries are erased from the files as soon as it stops",
                     kLogCategory);
-    finishing_->historyHeld = historyHeld;
-    finishing_->indexHeld = indexHeld;
+    finishing_->state = ClipboardHistoryClearFinishing::waitingForReader;
+    // Every cleared entry is deleted; only their traces in the files wait.
+    horizon_.reset();
+    postChange();
     scheduleRetry();
 }
 
@@ -133,7 +220,7 @@ void ClipboardHistoryClear::retryErase() {
     }
     // Answered on the worker that tried; heard on the main thread.
     const auto answer = [this](bool history) {
-        return [this, history, generation = generation_, alive = std::weak_ptr<int>(alive_),
+        return [this, history, generation = generation_.load(), alive = std::weak_ptr<int>(alive_),
                 &mainQueue = mainQueue_](std::optional<bool> erased) {
             mainQueue.post([this, history, generation, alive, erased] {
                 if (!alive.expired()) eraseAnswered(generation, history, erased);
@@ -158,11 +245,7 @@ void ClipboardHistoryClear::eraseAnswered(std::uint64_t generation, bool history
         return;
     }
     if (finishing_->historyHeld || finishing_->indexHeld) return scheduleRetry();
-    removeRecord(finishing_->folder);
-    finishing_.reset();
-    Logger::info("Finished Clear All History: no cleared entry is left in any file", kLogCategory);
-    // The storage page says the clear is over.
-    postChange();
+    finished();
 }
 
 void ClipboardHistoryClear::postChange() {

@@ -33,7 +33,7 @@ public:
     void deleteItem(const std::string& id) override { repository_->deleteItem(id); }
     void clearHistory() override { repository_->clearHistory(); }
     std::optional<std::string> tryClearHistory() override { return repository_->tryClearHistory(); }
-    bool isFinishingClear() const override { return repository_->isFinishingClear(); }
+    ClipboardHistoryClearFinishing clearFinishing() const override { return repository_->clearFinishing(); }
     void recordUsage(const std::string& id) override { repository_->recordUsage(id); }
     void runWithCaptureSuspended(const std::function<void()>& body) override {
         captureSuspension_->runWithCaptureSuspended(body);

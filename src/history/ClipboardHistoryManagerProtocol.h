@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "history/CaptureSuspension.h"
+#include "history/ClipboardHistoryClearFinishing.h"
 #include "history/ClipboardHistoryCounts.h"
 #include "model/ClipboardHistoryContentSnapshot.h"
 #include "model/ClipboardHistoryIndexSnapshot.h"
@@ -38,9 +39,12 @@ public:
         clearHistory();
         return std::nullopt;
     }
-    // True while a clear that was reported done still erases, in the background, what another program's
-    // reader keeps in the files.
-    virtual bool isFinishingClear() const { return false; }
+    // What a clear that was reported done still does in the background: its erasing, or the wait for a
+    // reader in another program that keeps part of the files.
+    virtual ClipboardHistoryClearFinishing clearFinishing() const {
+        return ClipboardHistoryClearFinishing::none;
+    }
+    bool isFinishingClear() const { return clearFinishing() != ClipboardHistoryClearFinishing::none; }
     virtual void recordUsage(const std::string& id) = 0;
 };
 

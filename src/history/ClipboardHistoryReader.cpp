@@ -16,8 +16,8 @@ constexpr const char* kLogCategory = "ClipboardHistoryRepository";
 }  // namespace
 
 ClipboardHistoryReader::ClipboardHistoryReader(MainQueue& mainQueue, const ClipboardHistoryDamage& damage,
-                                               StoreLookup store)
-    : mainQueue_(mainQueue), damage_(damage), store_(std::move(store)) {}
+                                               StoreLookup store, const ClipboardHistoryClearHorizon& horizon)
+    : mainQueue_(mainQueue), damage_(damage), store_(std::move(store)), horizon_(horizon) {}
 
 template <class Result, class Body>
 void ClipboardHistoryReader::run(const char* failure, Result fallback, Body body,
@@ -60,17 +60,18 @@ void ClipboardHistoryReader::getHistorySnapshots(
     ClipboardHistoryRepositoryProtocol::SnapshotsCompletion completion) {
     run<std::vector<ClipboardHistoryIndexSnapshot>>(
         "Failed to fetch clipboard history snapshots: ", {},
-        [searchQuery, limit](ClipboardHistoryStoreContext& context) {
+        [searchQuery, limit, clearedUpTo = horizon_.clearedUpTo()](ClipboardHistoryStoreContext& context) {
             // Only the page is ever held: the panel asks a page of it on every load while the index is
             // filled, and a whole large history would take hundreds of megabytes each time.
             ClipboardHistorySnapshotRanking::Matches matches(searchQuery, limit);
             if (matches.matchesEverything()) {
                 std::vector<ClipboardHistoryIndexSnapshot> page;
-                for (const auto& record : context.fetchIndexes({.mostRecentFirst = true, .limit = limit}))
+                for (const auto& record : context.fetchIndexes(
+                         {.createdAfter = clearedUpTo, .mostRecentFirst = true, .limit = limit}))
                     page.push_back(ClipboardHistoryIndexSnapshot::fromModel(record));
                 return page;
             }
-            context.visitIndexes({}, [&](ClipboardHistoryIndex& record) {
+            context.visitIndexes({.createdAfter = clearedUpTo}, [&](ClipboardHistoryIndex& record) {
                 matches.offer(ClipboardHistoryIndexSnapshot::fromModel(record));
             });
             return std::move(matches).take();
@@ -94,7 +95,10 @@ void ClipboardHistoryReader::getHistoryCounts(
     ClipboardHistoryRepositoryProtocol::CountsCompletion completion) {
     run<ClipboardHistoryCounts>(
         "Failed to count clipboard history entries: ", {},
-        [](ClipboardHistoryStoreContext& context) { return context.countIndexes(); }, std::move(completion));
+        [clearedUpTo = horizon_.clearedUpTo()](ClipboardHistoryStoreContext& context) {
+            return context.countIndexes(clearedUpTo);
+        },
+        std::move(completion));
 }
 
 void ClipboardHistoryReader::getSearchSourceDocuments(std::function<void(Documents)> completion) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/SerialQueue.h"
+#include "history/ClipboardHistoryClearHorizon.h"
 #include "history/ClipboardHistoryDamage.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
 #include "history/ClipboardHistorySearchIndexSync.h"
@@ -27,7 +28,9 @@ public:
     using Documents = std::optional<std::vector<ClipboardSearchSourceDocument>>;
 
     // The queue and the damage must outlive it.
-    ClipboardHistoryReader(MainQueue& mainQueue, const ClipboardHistoryDamage& damage, StoreLookup store);
+    // Entries a clear being erased has cleared (`horizon`) are left out of the lists and counts.
+    ClipboardHistoryReader(MainQueue& mainQueue, const ClipboardHistoryDamage& damage, StoreLookup store,
+                           const ClipboardHistoryClearHorizon& horizon);
     ClipboardHistoryReader(const ClipboardHistoryReader&) = delete;
     ClipboardHistoryReader& operator=(const ClipboardHistoryReader&) = delete;
 
@@ -58,6 +61,7 @@ private:
     MainQueue& mainQueue_;
     const ClipboardHistoryDamage& damage_;
     StoreLookup store_;
+    const ClipboardHistoryClearHorizon& horizon_;
     SerialQueue queue_{"Quorvane.ClipboardHistoryRepository.ReadQueue"};
 };
 

@@ -59,7 +59,8 @@ ClipboardHistoryRepository::ClipboardHistoryRepository(
       userDefaults_(userDefaults),
       clock_(clock),
       indexSync_(std::move(searchIndexStore), userDefaults),
-      clear_(indexSync_, reader_.queue(), mainQueue, notificationCenter, clock) {
+      clear_(indexSync_, mainQueue, notificationCenter, clock, clearHorizon_,
+             [this](Context& context) { return saveContext(context); }) {
     QUORVANE_EXPECT_ON(mainQueue_);
     dataDirectoryManager.ensureStorageDirectoryExists();
     store_ = std::make_shared<ClipboardHistoryStore>(dataDirectoryManager.databaseFileURL());
@@ -70,7 +71,7 @@ ClipboardHistoryRepository::ClipboardHistoryRepository(
     // Entries the index missed (written while it could not be) show in the lists once it has them.
     indexSync_.setDocumentsMendedHandler(
         [&center = notificationCenter_] { center.post(clipboardHistoryDidChange); });
-    indexSync_.attachHistory(ClipboardHistorySearchSource::historySource(store_),
+    indexSync_.attachHistory(ClipboardHistorySearchSource::historySource(store_, &clearHorizon_),
                              [weakStore = std::weak_ptr<ClipboardHistoryStore>(store_)] {
                                  const auto store = weakStore.lock();
                                  return store && store->makeReadContext()->hasIndexes();
@@ -214,7 +215,7 @@ bool ClipboardHistoryRepository::isWithinSizeLimit(std::size_t byteCount) const 
 }
 
 void ClipboardHistoryRepository::postChange() {
-    mainQueue_.post([&center = notificationCenter_] { center.post(clipboardHistoryDidChange); });
+    onMainLater([this] { notificationCenter_.post(clipboardHistoryDidChange); });
 }
 
 void ClipboardHistoryRepository::saveTextItem(NewTextItem item) {
@@ -487,12 +488,22 @@ void ClipboardHistoryRepository::recordUsage(const std::string& id) {
     });
 }
 
-void ClipboardHistoryRepository::quiesce() {
-    // Stored first: the index jobs of the last writes are queued by them.
-    if (const auto store = currentStore()) store->close();
-    indexSync_.close();
-    reader_.drain();
-    closeStore();
+std::function<void()> ClipboardHistoryRepository::beginClosing() {
+    QUORVANE_EXPECT_ON(mainQueue_);
+    std::shared_ptr<ClipboardHistoryStore> closing;
+    {
+        std::lock_guard lock(storeMutex_);
+        closing = std::move(store_);
+    }
+    clear_.storeClosed();
+    return [this, closing = std::move(closing)]() mutable {
+        // Stored first: the index jobs of the last writes are queued by them.
+        if (closing) closing->close();
+        indexSync_.close();
+        reader_.drain();
+        // The file closes here, or once the last read that holds it is over.
+        closing.reset();
+    };
 }
 
 }  // namespace quorvane

@@ -62,7 +62,7 @@ public:
     // ClipboardHistoryClear says, reporting whatever failed on the way.
     void clearHistory() override;
     std::optional<std::string> tryClearHistory() override;
-    bool isFinishingClear() const override { return clear_.isFinishing(); }
+    ClipboardHistoryClearFinishing clearFinishing() const override { return clear_.finishing(); }
     // How often a clear being finished tries again to erase what a reader elsewhere holds.
     static constexpr double clearRetryIntervalSeconds = ClipboardHistoryClear::retryIntervalSeconds;
     void recordUsage(const std::string& id) override;
@@ -74,7 +74,11 @@ public:
     // Runs the writes queued so far, waits for the queued index jobs and reads, then closes the history store
     // and lets go of the index store: for moving the storage directory and for shut-down. Afterwards writes
     // do nothing and reads are empty.
-    void quiesce();
+    void quiesce() { beginClosing()(); }
+    // quiesce() in two halves: on the main thread, takes no write, read or clear from now on, and returns the
+    // rest, which waits for what was queued and closes the files, to be run once on any thread (not the
+    // main thread, for a move: it waits for the writer and the index queue).
+    std::function<void()> beginClosing();
     // Waits until the writes asked for so far, then the index jobs queued so far, have run.
     void waitForSearchIndexJobs() {
         waitForWrites();
@@ -137,7 +141,9 @@ private:
     // Shared with the read jobs, which find damage on their own connections.
     ClipboardHistoryDamage damage_{notificationCenter_};
     ClipboardHistorySaveState saveState_{notificationCenter_};
-    ClipboardHistoryReader reader_{mainQueue_, damage_, [this] { return storeForReading(); }};
+    // Shared with the reads: what a clear being erased has already cleared for them.
+    ClipboardHistoryClearHorizon clearHorizon_;
+    ClipboardHistoryReader reader_{mainQueue_, damage_, [this] { return storeForReading(); }, clearHorizon_};
     ClipboardHistorySearchIndexSync indexSync_;
     ClipboardHistoryClear clear_;
     // Read jobs hold it weakly: once the repository lets go, they answer empty. Changed on the main thread

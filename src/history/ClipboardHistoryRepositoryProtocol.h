@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/Date.h"
+#include "history/ClipboardHistoryClearFinishing.h"
 #include "history/ClipboardHistoryCounts.h"
 #include "history/NewImageItem.h"
 #include "history/NewTextItem.h"
@@ -65,9 +66,12 @@ public:
         clearHistory();
         return std::nullopt;
     }
-    // True while a clear that was reported done still erases, in the background, what another program's
-    // reader keeps in the files.
-    virtual bool isFinishingClear() const { return false; }
+    // What a clear that was reported done still does in the background: its erasing, or the wait for a
+    // reader in another program that keeps part of the files.
+    virtual ClipboardHistoryClearFinishing clearFinishing() const {
+        return ClipboardHistoryClearFinishing::none;
+    }
+    bool isFinishingClear() const { return clearFinishing() != ClipboardHistoryClearFinishing::none; }
     // Counts one use of the entry, now. Posts no change notification.
     virtual void recordUsage(const std::string& id) = 0;
     // One source document per entry, newest first, for a full rebuild of the search index. The completion

@@ -70,11 +70,12 @@ std::vector<ClipboardSearchSourceDocument> ClipboardHistorySearchSource::allDocu
 }
 
 void ClipboardHistorySearchSource::documentBatches(ClipboardHistoryStoreContext& context, std::size_t most,
-                                                   const Batch& visit) {
+                                                   const Batch& visit, std::optional<Date> createdAfter) {
     std::vector<ClipboardSearchSourceDocument> documents;
     context.fetchIndexesWithContentInBatches(
         most, kMostBatchBytes,
-        [&](std::vector<HistoryIndexWithContent>& batch) { visit(documentsOf(batch, documents)); });
+        [&](std::vector<HistoryIndexWithContent>& batch) { visit(documentsOf(batch, documents)); },
+        createdAfter);
 }
 
 void ClipboardHistorySearchSource::documentBatches(ClipboardHistoryStoreContext& context,
@@ -87,7 +88,7 @@ void ClipboardHistorySearchSource::documentBatches(ClipboardHistoryStoreContext&
 }
 
 ClipboardHistorySearchIndexSync::HistorySource ClipboardHistorySearchSource::historySource(
-    std::weak_ptr<ClipboardHistoryStore> weakStore) {
+    std::weak_ptr<ClipboardHistoryStore> weakStore, const ClipboardHistoryClearHorizon* horizon) {
     using HistorySourceBatch = ClipboardHistorySearchIndexSync::HistorySource::Batch;
     const auto openContext = [weakStore]() -> std::unique_ptr<ClipboardHistoryStoreContext> {
         auto store = weakStore.lock();
@@ -98,11 +99,14 @@ ClipboardHistorySearchIndexSync::HistorySource ClipboardHistorySearchSource::his
         [openContext](const std::optional<std::string>& after, std::size_t most) {
             return openContext()->fetchRecordIDsAfter(after, most);
         },
-        [openContext](const std::vector<std::string>& ids) { return openContext()->fetchIndexIDsAmong(ids); },
+        // What a clear being erased has cleared is no entry for the index: it is neither added nor kept.
+        [openContext, horizon](const std::vector<std::string>& ids) {
+            return openContext()->fetchIndexIDsAmong(ids, horizon ? horizon->clearedUpTo() : std::nullopt);
+        },
         [openContext](const std::vector<std::string>& ids, std::size_t most,
                       const HistorySourceBatch& visit) { documentBatches(*openContext(), ids, most, visit); },
-        [openContext](std::size_t most, const HistorySourceBatch& visit) {
-            documentBatches(*openContext(), most, visit);
+        [openContext, horizon](std::size_t most, const HistorySourceBatch& visit) {
+            documentBatches(*openContext(), most, visit, horizon ? horizon->clearedUpTo() : std::nullopt);
         }};
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "history/ClipboardHistoryClearHorizon.h"
 #include "history/ClipboardHistorySearchIndexSync.h"
 #include "history/store/ClipboardHistoryStore.h"
 #include "history/store/ClipboardHistoryStoreContext.h"
@@ -34,16 +35,17 @@ public:
     static std::vector<ClipboardSearchSourceDocument> allDocuments(ClipboardHistoryStoreContext& context);
     using Batch = std::function<void(std::vector<ClipboardSearchSourceDocument>&)>;
     // Every entry's document, newest first as allDocuments() gives them, handed to `visit` at most `most` at
-    // a time (fewer when their texts are large).
-    static void documentBatches(ClipboardHistoryStoreContext& context, std::size_t most, const Batch& visit);
+    // a time (fewer when their texts are large); only those created after `createdAfter` when given.
+    static void documentBatches(ClipboardHistoryStoreContext& context, std::size_t most, const Batch& visit,
+                                std::optional<Date> createdAfter = std::nullopt);
     // The same for the entries of `ids` (ascending, each once) that are stored, in id order.
     static void documentBatches(ClipboardHistoryStoreContext& context, const std::vector<std::string>& ids,
                                 std::size_t most, const Batch& visit);
     // The index sync's view of the history: each job reads through a connection of its own, and once the
     // store is closed a job throws rather than reading it as empty, so a late job never takes it for a reset
-    // history.
+    // history. Entries a clear being erased has cleared (`horizon`, when given) are left out.
     static ClipboardHistorySearchIndexSync::HistorySource historySource(
-        std::weak_ptr<ClipboardHistoryStore> store);
+        std::weak_ptr<ClipboardHistoryStore> store, const ClipboardHistoryClearHorizon* horizon = nullptr);
 };
 
 }  // namespace quorvane

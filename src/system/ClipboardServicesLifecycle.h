@@ -4,15 +4,18 @@
 // before the storage directory is copied, and build them again on whatever directory is in force afterwards.
 // Call on the main queue only.
 
+#include <functional>
+
 namespace quorvane {
 
 class ClipboardServicesLifecycle {
 public:
     virtual ~ClipboardServicesLifecycle() = default;
 
-    // Stops capture, lets queued index jobs finish and closes both databases; null objects stand in until
-    // the next build. Nothing writes into the storage directory afterwards.
-    virtual void tearDownClipboardServices() = 0;
+    // Stops capture and puts null objects in place until the next build; the queued writes and index jobs
+    // finish and both databases close behind it, without the main thread waiting. `closed`, when given, runs
+    // on the main queue once nothing writes into the storage directory any more.
+    virtual void tearDownClipboardServices(std::function<void()> closed) = 0;
     // Builds the services on the storage directory as it resolves now. Never throws.
     virtual void buildClipboardServices() = 0;
 };

@@ -241,7 +241,7 @@ void DataDirectoryMigrator::continueReset(const FlowPtr& flow) {
         manager_.applyCustomDirectory(std::nullopt);
         // The running services still write where the forgotten folder was.
         if (!sameDirectory(source, manager_.storageDirectoryURL())) {
-            services_.tearDownClipboardServices();
+            services_.tearDownClipboardServices(nullptr);
             services_.buildClipboardServices();
         }
         return finish(flow, StorageMoveOutcome::switched);
@@ -269,7 +269,7 @@ bool DataDirectoryMigrator::switchWithoutCopyFromRefusedSource(const FlowPtr& fl
     manager_.setLastStorageMoveSourceRefusal(std::move(refusal));
     manager_.applyCustomDirectory(folder);
     // The services open the new folder; the refused one never had its history opened.
-    services_.tearDownClipboardServices();
+    services_.tearDownClipboardServices(nullptr);
     services_.buildClipboardServices();
     finish(flow, StorageMoveOutcome::switched);
     return true;
@@ -280,14 +280,17 @@ void DataDirectoryMigrator::runMigration(const FlowPtr& flow, const fs::path& ta
     manager_.storageMoveBytesCopied().store(0);
     manager_.setStorageMoveCopying(true);
     if (flow->onMigrationWillStart) flow->onMigrationWillStart();
-    services_.tearDownClipboardServices();
-    migrateStorage(target, [this, alive = std::weak_ptr<int>(alive_), flow, folder](bool copied) {
-        flow->manager.setStorageMoveCopying(false);
+    // The files are copied once the history has closed them; the program goes on meanwhile.
+    services_.tearDownClipboardServices([this, alive = std::weak_ptr<int>(alive_), flow, target, folder] {
         if (alive.expired()) return finish(flow, StorageMoveOutcome::failed);
-        if (copied) manager_.applyCustomDirectory(folder);
-        // On failure this reopens the old directory, which the copy never changed.
-        services_.buildClipboardServices();
-        finish(flow, copied ? StorageMoveOutcome::switched : StorageMoveOutcome::failed);
+        migrateStorage(target, [this, alive, flow, folder](bool copied) {
+            flow->manager.setStorageMoveCopying(false);
+            if (alive.expired()) return finish(flow, StorageMoveOutcome::failed);
+            if (copied) manager_.applyCustomDirectory(folder);
+            // On failure this reopens the old directory, which the copy never changed.
+            services_.buildClipboardServices();
+            finish(flow, copied ? StorageMoveOutcome::switched : StorageMoveOutcome::failed);
+        });
     });
 }
 

@@ -302,7 +302,8 @@ TEST_F(AppAssemblerTest, SecondInstanceOnTheSameFolderRefusesAndChangesNothing) 
     EXPECT_EQ(after.size(), before.size()) << "files were added or removed";
 
     // Once the first lets go of the folder (a storage move), the other may take it.
-    first->tearDownClipboardServices();
+    first->tearDownClipboardServices(nullptr);
+    first->waitForCloses();
     second->buildClipboardServices();
     EXPECT_FALSE(second->storageDirectoryInUse());
     EXPECT_NE(dynamic_cast<ClipboardMonitor*>(second->clipboardMonitor().get()), nullptr);
@@ -317,7 +318,8 @@ TEST_F(AppAssemblerTest, TearDownFinishesQueuedIndexJobsClosesStoresAndABuildRes
     tick();
 
     // No wait for the index queue: the tear-down itself must let it finish.
-    assembler->tearDownClipboardServices();
+    assembler->tearDownClipboardServices(nullptr);
+    assembler->waitForCloses();
     EXPECT_EQ(indexRows(), 1);
     EXPECT_EQ(historyRows(), 1);
     EXPECT_NE(dynamic_cast<EmptyClipboardMonitor*>(assembler->clipboardMonitor().get()), nullptr);
@@ -447,7 +449,8 @@ TEST_F(AppAssemblerShellTest, RebuildGoesThroughAWorkingSearchServiceAndNeverDur
     EXPECT_NE(dynamic_cast<ClipboardMonitor*>(assembler->clipboardMonitor().get()), nullptr);
 
     // While a storage move runs the services are torn down: nothing is rebuilt and no file goes.
-    assembler->tearDownClipboardServices();
+    assembler->tearDownClipboardServices(nullptr);
+    assembler->waitForCloses();
     const auto duringMove = rebuild(*assembler);
     ASSERT_TRUE(duringMove);
     EXPECT_TRUE(failedAsUnavailable(*duringMove));
@@ -515,7 +518,8 @@ TEST_F(AppAssemblerShellTest, TheClipboardHotkeyWorksThroughAMoveAndIsReleasedOn
 
     // While the move has the history closed a press still reaches the panel, which then says so.
     EXPECT_FALSE(assembler->isClosedForStorageMove());
-    assembler->tearDownClipboardServices();
+    assembler->tearDownClipboardServices(nullptr);
+    assembler->waitForCloses();
     EXPECT_TRUE(assembler->isClosedForStorageMove());
     EXPECT_TRUE(assembler->hotkeyManager().isRegistered(combo));
     ASSERT_TRUE(registrar.press(combo.keyCode, combo.modifierFlags));

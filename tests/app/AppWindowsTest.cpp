@@ -113,7 +113,8 @@ TEST_F(AppWindowsTest, PanelListsFromTheServicesOfTheMomentAfterTheyWereRebuilt)
     ClipboardPanelViewModel& viewModel = panel->viewModel();
     EXPECT_EQ(viewModel.clipboardHistoryManager(), assembler_->clipboardHistoryManager());
 
-    assembler_->tearDownClipboardServices();
+    assembler_->tearDownClipboardServices(nullptr);
+    assembler_->waitForCloses();
     EXPECT_EQ(viewModel.clipboardHistoryManager(), assembler_->clipboardHistoryManager())
         << "the torn-down services are let go at once";
     assembler_->buildClipboardServices();

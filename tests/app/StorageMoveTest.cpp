@@ -46,9 +46,11 @@ class ObservedServices final : public ClipboardServicesLifecycle {
 public:
     ObservedServices(AppAssembler& assembler, fs::path target)
         : assembler_(assembler), target_(std::move(target)) {}
-    void tearDownClipboardServices() override {
-        assembler_.tearDownClipboardServices();
-        if (afterTearDown) afterTearDown();
+    void tearDownClipboardServices(std::function<void()> closed) override {
+        assembler_.tearDownClipboardServices([this, closed = std::move(closed)] {
+            if (afterTearDown) afterTearDown();
+            if (closed) closed();
+        });
     }
     // Runs while the copy is about to start, the history closed.
     std::function<void()> afterTearDown;
@@ -83,6 +85,8 @@ protected:
         picker_.script({folder});
         std::optional<bool> outcome;
         migrator_->changeStorageDirectory(nullptr, [&outcome](bool switched) { outcome = switched; });
+        // The copy starts once the closer has closed the history.
+        assembler_->waitForCloses();
         migrator_->waitForCopies();
         loop_->runUntilIdle();
         return outcome;

@@ -96,14 +96,13 @@ TEST_P(ClearBehindReaderDesktopTest, AClearMeetingA45SecondReaderIsFinishedOnceI
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return alerts.presented.size() == 2; }, 10s))
         << "the clear never ended";
     EXPECT_EQ(alerts.presented.back().messageText, L10n::text(L10nKey::storageHistoryClearedTitle));
-    EXPECT_NE(
-        alerts.presented.back().informativeText.find(L10n::text(L10nKey::storageHistoryClearedReaderNote)),
-        std::string::npos)
-        << alerts.presented.back().informativeText;
-    ASSERT_TRUE(DesktopSession::processEventsUntil([&] {
-        return page.clearHistoryDescriptionLabel()->text().toStdString() ==
-               L10n::text(L10nKey::storageClearBeingFinished);
-    }));
+    // Erased behind the page, then left to wait for the reader.
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            return page.clearHistoryDescriptionLabel()->text().toStdString() ==
+                   L10n::text(L10nKey::storageClearBeingFinished);
+        },
+        60s));
     EXPECT_TRUE(page.clearHistoryButton()->isEnabled()) << "the user cannot clear again meanwhile";
     EXPECT_EQ(page.itemCountValueLabel()->text(), "0");
     DesktopSession::processEventsFor(200ms);

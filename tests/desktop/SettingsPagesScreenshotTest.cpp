@@ -60,7 +60,9 @@ using testing::DesktopSession;
 
 class NoServices final : public ClipboardServicesLifecycle {
 public:
-    void tearDownClipboardServices() override {}
+    void tearDownClipboardServices(std::function<void()> closed) override {
+        if (closed) closed();
+    }
     void buildClipboardServices() override {}
 };
 

@@ -48,7 +48,10 @@ namespace input = testing::userinput;
 
 class CountingServices final : public ClipboardServicesLifecycle {
 public:
-    void tearDownClipboardServices() override { ++tearDowns; }
+    void tearDownClipboardServices(std::function<void()> closed) override {
+        ++tearDowns;
+        if (closed) closed();
+    }
     void buildClipboardServices() override { ++builds; }
     int tearDowns = 0;
     int builds = 0;

@@ -39,7 +39,9 @@ using testing::shownLabelHolding;
 class MoveHeldOpen final : public ClipboardServicesLifecycle {
 public:
     explicit MoveHeldOpen(AppAssembler& assembler) : assembler_(assembler) {}
-    void tearDownClipboardServices() override { assembler_.tearDownClipboardServices(); }
+    void tearDownClipboardServices(std::function<void()> closed) override {
+        assembler_.tearDownClipboardServices(std::move(closed));
+    }
     void buildClipboardServices() override { buildAsked = true; }
     void endMove() { assembler_.buildClipboardServices(); }
     bool buildAsked = false;

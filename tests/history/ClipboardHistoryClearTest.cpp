@@ -114,6 +114,21 @@ protected:
         return repository;
     }
 
+    // Clears as the Storage page does, then turns the loop as the program's does until the entries are
+    // erased (or wait for a reader elsewhere). Why the clear could not begin; nothing once it did.
+    std::optional<std::string> clearAndErase(ClipboardHistoryRepository& repository) {
+        auto failure = repository.tryClearHistory();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (repository.clearFinishing() == ClipboardHistoryClearFinishing::erasing &&
+               std::chrono::steady_clock::now() < giveUp) {
+            loop_.runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        loop_.runUntilIdle();
+        EXPECT_NE(repository.clearFinishing(), ClipboardHistoryClearFinishing::erasing);
+        return failure;
+    }
+
     // The next start finishes what a clear left: nothing cleared in any file, no record, no entry.
     void expectTheNextStartFinishesTheClear() {
         startAndStop();
@@ -171,7 +186,7 @@ TEST_P(ClipboardHistoryTenClearsTest, AClearBesideIndexMergesAndSearchesLeavesNo
                                   .searchText = text,
                                   .content = text});
     }
-    const std::optional<std::string> failure = repository->tryClearHistory();
+    const std::optional<std::string> failure = clearAndErase(*repository);
     stop = true;
     reader.join();
 
@@ -196,14 +211,14 @@ TEST_F(ClipboardHistoryClearTest, AClearTheIndexCannotTakeSaysSoAndTheNextStartF
     ASSERT_EQ(sqlite3_open(indexFile().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
     testing::LogCapture log;
-    const std::optional<std::string> failure = repository->tryClearHistory();
+    // Shown at once; the index's part fails behind it.
+    EXPECT_EQ(clearAndErase(*repository), std::nullopt);
     sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_NE(failure->find("the search index was not cleared"), std::string::npos) << *failure;
-    EXPECT_NE(failure->find("database is locked"), std::string::npos) << *failure;
+    EXPECT_FALSE(repository->isFinishingClear());
     EXPECT_TRUE(log.contains("ERROR", "Failed to clear clipboard history: the search index was not cleared"));
+    EXPECT_TRUE(log.contains("ERROR", "database is locked"));
     EXPECT_TRUE(ClipboardHistoryClearRecord::isPending(folder()));
     repository.reset();
     index.reset();
@@ -222,8 +237,9 @@ TEST_F(ClipboardHistoryClearTest, AClearBeingFinishedWhenTheHistoryClosesIsLeftT
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM ClipboardHistoryContent;", nullptr, nullptr,
                            nullptr),
               SQLITE_OK);
-    EXPECT_EQ(repository->tryClearHistory(), std::nullopt);
-    ASSERT_TRUE(repository->isFinishingClear()) << "the reader did not hold the log";
+    EXPECT_EQ(clearAndErase(*repository), std::nullopt);
+    ASSERT_EQ(repository->clearFinishing(), ClipboardHistoryClearFinishing::waitingForReader)
+        << "the reader did not hold the log";
 
     repository->quiesce();
     EXPECT_FALSE(repository->isFinishingClear());
@@ -258,7 +274,7 @@ TEST_F(ClipboardHistoryClearTest, AClearKilledAtAnyPointIsFinishedAtTheNextStart
         ASSERT_GE(child, 0);
         if (child == 0) {
             auto repository = openRepository(openIndex());
-            repository->tryClearHistory();
+            clearAndErase(*repository);
             ::_exit(0);
         }
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -333,10 +349,9 @@ TEST_F(ClipboardHistoryClearTest, AClearThatMeetsAReaderElsewhereIsFinishedOnceI
     EXPECT_LT(clearTook, std::chrono::seconds(5));
     EXPECT_TRUE(repository->isFinishingClear());
     EXPECT_TRUE(ClipboardHistoryClearRecord::isPending(folder()));
-    // A copy made meanwhile is stored at once, and kept when the clear is finished.
-    const auto saveStarted = std::chrono::steady_clock::now();
+    // A copy made a second later is stored while the clear erases, and kept when it is finished.
+    clock_.advance(1);
     repository->saveTextItem({.id = "after", .preview = "kept", .searchText = "kept", .content = "kept"});
-    EXPECT_LT(std::chrono::steady_clock::now() - saveStarted, std::chrono::seconds(2));
 
     // The loop turns as the program's does, once a second, until the reader lets go and the erase is done.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kReaderSeconds + 60);

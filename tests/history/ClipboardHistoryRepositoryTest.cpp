@@ -73,6 +73,22 @@ protected:
                                    .accessCount = usage.accessCount});
         settle();
     }
+    // Clears as the Storage page does and turns the loop until the clear has erased what it cleared. Why the
+    // clear could not begin; nothing once it did.
+    std::optional<std::string> clearAndErase() {
+        auto failure = repository().tryClearHistory();
+        waitForErase();
+        return failure;
+    }
+    void waitForErase() {
+        for (int turn = 0;
+             turn < 10'000 && repository().clearFinishing() == ClipboardHistoryClearFinishing::erasing;
+             ++turn) {
+            loop_.runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_NE(repository().clearFinishing(), ClipboardHistoryClearFinishing::erasing);
+    }
     // The expiry's count, once it is done.
     std::int64_t expire(Date cutoff, ClipboardContentType type) {
         std::optional<std::int64_t> removed;
@@ -442,30 +458,35 @@ TEST_F(ClipboardHistoryRepositoryTest, ClearEmptiesHistoryAndIndexAndIsAnnounced
     saveImage("B", Bytes{7}, 200);
     takeNotifications();
     repository().clearHistory();
-    EXPECT_EQ(takeNotifications(), 1);
+    // Shown cleared at once, whether or not the writer has deleted anything yet.
+    EXPECT_TRUE(ids().empty());
+    waitForErase();
+    // When shown, and again when erased.
+    EXPECT_GE(takeNotifications(), 2);
     EXPECT_TRUE(ids().empty());
     EXPECT_EQ(content("B"), std::nullopt);
     EXPECT_TRUE(indexedIDs().empty());
-    repository().clearHistory();
-    EXPECT_EQ(takeNotifications(), 1);
+    // An empty history's clear is announced too.
+    clearAndErase();
+    EXPECT_GE(takeNotifications(), 1);
     repository().waitForSearchIndexJobs();
     EXPECT_EQ(index_->rebuilds.size(), 2u);
 }
 
-TEST_F(ClipboardHistoryRepositoryTest, FailedClearSaysSoAndKeepsEverything) {
+TEST_F(ClipboardHistoryRepositoryTest, FailedClearSaysSoShowsWhatItKeptAndStaysRecorded) {
     saveText("A", "alpha", 100);
     takeNotifications();
     runRaw(
         "CREATE TRIGGER refuse BEFORE DELETE ON ClipboardHistoryContent "
         "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
     testing::LogCapture log;
-    repository().clearHistory();
+    EXPECT_EQ(clearAndErase(), std::nullopt);
     EXPECT_TRUE(log.contains("ERROR", "[ClipboardHistoryRepository] Failed to clear clipboard history: "));
     EXPECT_TRUE(log.contains("ERROR", "disk says no"));
-    EXPECT_EQ(takeNotifications(), 0);
+    // What could not be deleted shows again, and the record stays for the next start.
     EXPECT_EQ(ids(), std::vector<std::string>{"A"});
-    repository().waitForSearchIndexJobs();
-    EXPECT_TRUE(index_->rebuilds.empty());
+    EXPECT_FALSE(repository().isFinishingClear());
+    EXPECT_TRUE(std::filesystem::exists(directory_ / "data" / "clipboard_history.clearing"));
 }
 
 TEST_F(ClipboardHistoryRepositoryTest, DuplicateTextRemovalMergesUsageOnceAndSparesEverythingElse) {
@@ -960,17 +981,16 @@ TEST_F(ClipboardHistoryRepositoryTest, AClearWhoseIndexStepFailsSaysWhatFailedAn
     takeNotifications();
     index_->failing = true;
     testing::LogCapture log;
-    const auto failure = repository().tryClearHistory();
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(*failure, "the search index was not cleared: index unavailable");
-    EXPECT_TRUE(log.contains("ERROR", "Failed to clear clipboard history: the search index was not cleared"));
+    EXPECT_EQ(clearAndErase(), std::nullopt);
+    EXPECT_TRUE(log.contains(
+        "ERROR", "Failed to clear clipboard history: the search index was not cleared: index unavailable"));
     // The history itself is cleared and announced; the next start finishes the rest.
     EXPECT_TRUE(ids().empty());
-    EXPECT_EQ(takeNotifications(), 1);
+    EXPECT_EQ(takeNotifications(), 2);
     EXPECT_TRUE(std::filesystem::exists(directory_ / "data" / "clipboard_history.clearing"));
 
     index_->failing = false;
-    EXPECT_EQ(repository().tryClearHistory(), std::nullopt);
+    EXPECT_EQ(clearAndErase(), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(directory_ / "data" / "clipboard_history.clearing"));
 }
 
@@ -1042,6 +1062,10 @@ TEST_F(ClipboardHistoryRepositoryTest, WithTheRealIndexEveryChangeReachesItsRows
     repository.waitForSearchIndexJobs();
     EXPECT_EQ(indexRows(indexFile), std::vector<std::string>{"C:"});
     repository.clearHistory();
+    while (repository.isFinishingClear()) {
+        loop_.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     repository.waitForSearchIndexJobs();
     EXPECT_TRUE(indexRows(indexFile).empty());
     EXPECT_TRUE(store->stats().lastRebuildAt.has_value());

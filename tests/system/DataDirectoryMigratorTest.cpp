@@ -25,11 +25,12 @@ public:
     RecordingServices(const DataDirectoryManager& manager, fs::path watchedTarget)
         : manager_(manager), watchedTarget_(std::move(watchedTarget)) {}
 
-    void tearDownClipboardServices() override {
+    void tearDownClipboardServices(std::function<void()> closed) override {
         std::error_code error;
         events.push_back(fs::exists(watchedTarget_ / "clipboard_history.sqlite", error)
                              ? "tear down after copy"
                              : "tear down");
+        if (closed) closed();
     }
     void buildClipboardServices() override {
         events.push_back("build on " + manager_.storageDirectoryURL().string());

@@ -82,19 +82,35 @@ std::vector<std::string> ClipboardHistoryStoreContext::fetchRecordIDsAfter(
         [&] { return textKeysAfter(*connection_, "ClipboardHistoryIndex", "id", after, most); });
 }
 
-std::vector<std::string> ClipboardHistoryStoreContext::fetchIndexIDsAmong(
-    const std::vector<std::string>& ids) {
+std::vector<std::string> ClipboardHistoryStoreContext::fetchIndexIDsAmong(const std::vector<std::string>& ids,
+                                                                          std::optional<Date> createdAfter) {
     return translatingErrors([&] {
         std::vector<std::string> entries;
-        forIDsAmong(*connection_, "SELECT id, contentType FROM ClipboardHistoryIndex", "id", ids,
-                    [&](SQLiteStatement& statement) {
-                        while (statement.step()) {
-                            // Rows fetchIndexes() skips are no entries here either.
-                            if (clipboardContentTypeFromRawValue(text(statement, 1)))
-                                entries.push_back(text(statement, 0));
-                        }
-                    });
+        forIDsAmong(
+            *connection_, "SELECT id, contentType, createdAt FROM ClipboardHistoryIndex", "id", ids,
+            [&](SQLiteStatement& statement) {
+                while (statement.step()) {
+                    // Rows fetchIndexes() skips are no entries here either.
+                    if (!clipboardContentTypeFromRawValue(text(statement, 1))) continue;
+                    if (createdAfter && statement.columnDouble(2) <= createdAfter->timeIntervalSince1970)
+                        continue;
+                    entries.push_back(text(statement, 0));
+                }
+            });
         return entries;
+    });
+}
+
+std::vector<std::string> ClipboardHistoryStoreContext::fetchIDsCreatedUpTo(Date at, std::size_t most) {
+    return translatingErrors([&] {
+        SQLiteStatement statement =
+            connection_->prepare("SELECT id FROM ClipboardHistoryIndex WHERE createdAt <= ? LIMIT ?");
+        statement.bindDouble(1, at.timeIntervalSince1970);
+        statement.bindInt64(2, static_cast<std::int64_t>(
+                                   std::min<std::size_t>(most, std::numeric_limits<std::int64_t>::max())));
+        std::vector<std::string> ids;
+        while (statement.step()) ids.push_back(statement.columnText(0).value_or(""));
+        return ids;
     });
 }
 
@@ -105,10 +121,12 @@ bool ClipboardHistoryStoreContext::hasIndexes() {
     });
 }
 
-ClipboardHistoryCounts ClipboardHistoryStoreContext::countIndexes() {
+ClipboardHistoryCounts ClipboardHistoryStoreContext::countIndexes(std::optional<Date> createdAfter) {
     return translatingErrors([&] {
         SQLiteStatement statement = connection_->prepare(
-            "SELECT contentType, COUNT(*), MAX(createdAt) FROM ClipboardHistoryIndex GROUP BY contentType");
+            std::string("SELECT contentType, COUNT(*), MAX(createdAt) FROM ClipboardHistoryIndex") +
+            (createdAfter ? " WHERE createdAt > ?" : "") + " GROUP BY contentType");
+        if (createdAfter) statement.bindDouble(1, createdAfter->timeIntervalSince1970);
         ClipboardHistoryCounts counts;
         while (statement.step()) {
             // Rows fetchIndexes() skips (a type this build does not know) are no entries here either.
@@ -211,10 +229,14 @@ private:
 }  // namespace
 
 void ClipboardHistoryStoreContext::fetchIndexesWithContentInBatches(std::size_t most, std::size_t mostBytes,
-                                                                    const IndexWithContentBatch& visit) {
+                                                                    const IndexWithContentBatch& visit,
+                                                                    std::optional<Date> createdAfter) {
     SQLiteStatement statement = translatingErrors([&] {
-        return connection_->prepare(std::string(kIndexWithContent) +
-                                    " ORDER BY i.createdAt DESC, i.rowid DESC");
+        SQLiteStatement prepared = connection_->prepare(std::string(kIndexWithContent) +
+                                                        (createdAfter ? " WHERE i.createdAt > ?" : "") +
+                                                        " ORDER BY i.createdAt DESC, i.rowid DESC");
+        if (createdAfter) prepared.bindDouble(1, createdAfter->timeIntervalSince1970);
+        return prepared;
     });
     IndexWithContentBatches batches(most, mostBytes, visit);
     batches.take(statement);
@@ -243,6 +265,7 @@ void ClipboardHistoryStoreContext::visitIndexes(const HistoryIndexFetch& fetch,
         std::vector<std::string> conditions;
         if (fetch.idEquals) conditions.push_back("id = ?");
         if (fetch.createdBefore) conditions.push_back("createdAt < ?");
+        if (fetch.createdAfter) conditions.push_back("createdAt > ?");
         // A limit counts only the records that are returned.
         if (fetch.limit) conditions.push_back("contentType IN (?, ?)");
         std::string sql =
@@ -257,6 +280,7 @@ void ClipboardHistoryStoreContext::visitIndexes(const HistoryIndexFetch& fetch,
         int parameter = 1;
         if (fetch.idEquals) prepared.bindText(parameter++, *fetch.idEquals);
         if (fetch.createdBefore) prepared.bindDouble(parameter++, fetch.createdBefore->timeIntervalSince1970);
+        if (fetch.createdAfter) prepared.bindDouble(parameter++, fetch.createdAfter->timeIntervalSince1970);
         if (fetch.limit) {
             prepared.bindText(parameter++, rawValue(ClipboardContentType::text));
             prepared.bindText(parameter++, rawValue(ClipboardContentType::image));

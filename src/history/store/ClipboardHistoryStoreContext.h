@@ -26,6 +26,7 @@ namespace quorvane {
 struct HistoryIndexFetch {
     std::optional<std::string> idEquals = std::nullopt;
     std::optional<Date> createdBefore = std::nullopt;  // strictly earlier
+    std::optional<Date> createdAfter = std::nullopt;   // strictly later
     bool newestFirst = false;                          // createdAt descending; otherwise no particular order
     // The history's own recency order instead (later sort date, then later creation, then greater id), read
     // through the store's index on it.
@@ -78,21 +79,27 @@ public:
     // this build does not know), which fetchIndexIDsAmong() tells apart.
     std::vector<std::string> fetchRecordIDsAfter(const std::optional<std::string>& after, std::size_t most);
     // Those of `ids` (ascending, each once) whose records fetchIndexes() would return, in that order.
-    std::vector<std::string> fetchIndexIDsAmong(const std::vector<std::string>& ids);
+    // Created after `createdAfter` too, when given.
+    std::vector<std::string> fetchIndexIDsAmong(const std::vector<std::string>& ids,
+                                                std::optional<Date> createdAfter = std::nullopt);
     using IndexWithContentBatch = std::function<void(std::vector<HistoryIndexWithContent>&)>;
     // Every index record in the order of fetchIndexes({.newestFirst = true}), each with its content's texts,
     // handed to `visit` a batch at a time: at most `most` records, and a batch ends once its texts pass
     // `mostBytes`. One statement reads them all, so the whole history is never held at once.
     void fetchIndexesWithContentInBatches(std::size_t most, std::size_t mostBytes,
-                                          const IndexWithContentBatch& visit);
+                                          const IndexWithContentBatch& visit,
+                                          std::optional<Date> createdAfter = std::nullopt);
     // The same for the records of `ids` (ascending, each once), in that order; ids not stored are passed
     // over.
     void fetchIndexesWithContentInBatches(const std::vector<std::string>& ids, std::size_t most,
                                           std::size_t mostBytes, const IndexWithContentBatch& visit);
     // Whether any index record is stored: one row read.
     bool hasIndexes();
-    // The records fetchIndexes() would return, counted in one statement without reading them.
-    ClipboardHistoryCounts countIndexes();
+    // The records fetchIndexes() would return (those created after `createdAfter` when given), counted in one
+    // statement without reading them.
+    ClipboardHistoryCounts countIndexes(std::optional<Date> createdAfter = std::nullopt);
+    // At most `most` ids of index records created at or before `at`, of any type: a clear's next step.
+    std::vector<std::string> fetchIDsCreatedUpTo(Date at, std::size_t most);
 
     // Pending until save(). Inserting a record whose id is stored already replaces that record's values.
     void insert(ClipboardHistoryIndex record);

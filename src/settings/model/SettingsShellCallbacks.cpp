@@ -25,7 +25,7 @@ SettingsShellCallbacks SettingsShellCallbacks::make(
             [] { return SystemClock().now(); });
         runner.runIfNeeded(contentType, true);
     };
-    callbacks.storageMigrationWillStart = [&services] { services.tearDownClipboardServices(); };
+    callbacks.storageMigrationWillStart = [&services] { services.tearDownClipboardServices(nullptr); };
     callbacks.storageMigrationDidFinish = [&services] { services.buildClipboardServices(); };
     callbacks.clipboardHotkeyStatus = &panelCoordinator;
     return callbacks;

@@ -159,7 +159,10 @@ std::string StorageSettingsViewModel::clearHistoryDescriptionText() const {
                                                            : L10nKey::storageCannotOpenOverviewDescription);
     }
     if (isLoading_) return L10n::text(L10nKey::storageUpdatingUsage);
-    if (clearBeingFinished_) return L10n::text(L10nKey::storageClearBeingFinished);
+    if (clearBeingFinished_ == ClipboardHistoryClearFinishing::erasing)
+        return L10n::text(L10nKey::storageClearErasing);
+    if (clearBeingFinished_ == ClipboardHistoryClearFinishing::waitingForReader)
+        return L10n::text(L10nKey::storageClearBeingFinished);
     if (clearUnfinished_) return L10n::text(L10nKey::storageClearNotFinished);
     return L10n::text(summary_.itemCount > 0 ? L10nKey::storageClearAllDescription
                                              : L10nKey::storageNoSavedItems);
@@ -198,7 +201,8 @@ void StorageSettingsViewModel::loadStorageUsageSummary() {
                 if (alive.expired() || generation != loadGeneration_) return;
                 const auto manager = history.lock();
                 finishLoad(StorageUsageSummary::of(counts, size), clearUnfinished,
-                           clearUnfinished && manager && manager->isFinishingClear());
+                           clearUnfinished && manager ? manager->clearFinishing()
+                                                      : ClipboardHistoryClearFinishing::none);
             });
         });
     };
@@ -211,7 +215,7 @@ void StorageSettingsViewModel::loadStorageUsageSummary() {
 }
 
 void StorageSettingsViewModel::finishLoad(StorageUsageSummary summary, bool clearUnfinished,
-                                          bool clearBeingFinished) {
+                                          ClipboardHistoryClearFinishing clearBeingFinished) {
     summary_ = std::move(summary);
     clearUnfinished_ = clearUnfinished;
     clearBeingFinished_ = clearBeingFinished;
@@ -383,7 +387,7 @@ void StorageSettingsViewModel::clearHistory() {
             } else {
                 std::string message = L10n::text(L10nKey::storageHistoryClearedMessage, displayPath());
                 // Done for the user; what another program still reads is erased once it stops.
-                if (manager && manager->isFinishingClear())
+                if (manager && manager->clearFinishing() == ClipboardHistoryClearFinishing::waitingForReader)
                     message += "\n\n" + L10n::text(L10nKey::storageHistoryClearedReaderNote);
                 services_.alerts.present(Alert{AlertStyle::informational,
                                                L10n::text(L10nKey::storageHistoryClearedTitle),

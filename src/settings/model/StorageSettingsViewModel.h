@@ -100,8 +100,9 @@ public:
     bool canClearHistory() const;
     // A clear's record lies in the folder: it has not erased everything yet (being finished, or cut short).
     bool isClearUnfinished() const { return clearUnfinished_; }
-    // The history finishes a clear in the background, waiting for another program's reader.
-    bool isClearBeingFinished() const { return clearBeingFinished_; }
+    // The history finishes a clear in the background: erasing it, or waiting for another program's reader.
+    bool isClearBeingFinished() const { return clearBeingFinished_ != ClipboardHistoryClearFinishing::none; }
+    ClipboardHistoryClearFinishing clearBeingFinished() const { return clearBeingFinished_; }
 
     // True while a move copies the files: the figures then show the move ("Moving…", bytes copied), not
     // the closed services' empty history.
@@ -151,7 +152,8 @@ private:
     void storageDirectoryDidChange();
     // Tells the observers now and again while a move copies, until it ends.
     void followMoveProgress();
-    void finishLoad(StorageUsageSummary summary, bool clearUnfinished, bool clearBeingFinished);
+    void finishLoad(StorageUsageSummary summary, bool clearUnfinished,
+                    ClipboardHistoryClearFinishing clearBeingFinished);
     void setClearRunning(bool running);
     void changed();
 
@@ -166,7 +168,7 @@ private:
     bool ownMoveRunning_ = false;
     bool clearRunning_ = false;
     bool clearUnfinished_ = false;
-    bool clearBeingFinished_ = false;
+    ClipboardHistoryClearFinishing clearBeingFinished_ = ClipboardHistoryClearFinishing::none;
     // Each load takes the next number; a result that is not the latest load's is dropped.
     std::uint64_t loadGeneration_ = 0;
     std::shared_ptr<std::atomic<bool>> scanCancelled_;

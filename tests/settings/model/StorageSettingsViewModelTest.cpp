@@ -53,10 +53,11 @@ public:
         events.clear();
     }
 
-    void tearDownClipboardServices() override {
+    void tearDownClipboardServices(std::function<void()> closed) override {
         events.push_back("tear down");
         repository.reset();
         manager = std::make_shared<EmptyClipboardHistoryManager>(sharedLoop_);
+        if (closed) closed();
     }
     void buildClipboardServices() override {
         events.push_back("build");
@@ -97,12 +98,12 @@ public:
     void deleteItem(const std::string& id) override { real_->deleteItem(id); }
     void clearHistory() override { real_->clearHistory(); }
     std::optional<std::string> tryClearHistory() override { return real_->tryClearHistory(); }
-    bool isFinishingClear() const override { return finishing; }
+    ClipboardHistoryClearFinishing clearFinishing() const override { return finishing; }
     void recordUsage(const std::string& id) override { real_->recordUsage(id); }
     void runWithCaptureSuspended(const std::function<void()>& body) override {
         real_->runWithCaptureSuspended(body);
     }
-    bool finishing = false;
+    ClipboardHistoryClearFinishing finishing = ClipboardHistoryClearFinishing::none;
 
 private:
     std::shared_ptr<ClipboardHistoryManagerProtocol> real_;
@@ -251,7 +252,7 @@ TEST_F(StorageSettingsViewModelTest, SummaryOfARealStoreCountsEachKindTheNewestE
 }
 
 TEST_F(StorageSettingsViewModelTest, EmptyHistoryAndAnEmptyFolderReadAsNothing) {
-    services_.tearDownClipboardServices();
+    services_.tearDownClipboardServices(nullptr);
     // A home whose storage folder was never made.
     environment_["HOME"] = (directory_ / "elsewhere").string();
     auto model = makeViewModel();
@@ -433,7 +434,7 @@ TEST_F(StorageSettingsViewModelTest, ClearTellsClearedOnlyWhenItHappenedAndOther
     saveText("c", "gamma");
     model->loadStorageUsageSummary();
     ASSERT_TRUE(turnUntil([&] { return model->storageUsageSummary().itemCount == 1; }));
-    services_.tearDownClipboardServices();
+    services_.tearDownClipboardServices(nullptr);
     alerts_.script({"Clear History"});
     testing::LogCapture log;
     model->clearHistory();
@@ -521,9 +522,19 @@ TEST_F(StorageSettingsViewModelTest, AnUnfinishedClearKeepsClearAvailableAndSays
               "The last clear did not finish, so cleared items may still be in the files. Clear all history "
               "again to finish it.");
 
-    finishing->finishing = true;
+    // Erasing behind a clear that shows done.
+    finishing->finishing = ClipboardHistoryClearFinishing::erasing;
     model->refresh();
     ASSERT_TRUE(turnUntil([&] { return model->isClearBeingFinished(); }));
+    EXPECT_EQ(
+        model->clearHistoryDescriptionText(),
+        "Finishing the clear: the cleared items are being erased from the history files. New copies are "
+        "kept.");
+
+    finishing->finishing = ClipboardHistoryClearFinishing::waitingForReader;
+    model->refresh();
+    ASSERT_TRUE(turnUntil(
+        [&] { return model->clearBeingFinished() == ClipboardHistoryClearFinishing::waitingForReader; }));
     EXPECT_TRUE(model->canClearHistory());
     EXPECT_EQ(model->clearHistoryDescriptionText(),
               "Finishing the clear: another program is reading the history files, and the cleared items are "
@@ -540,7 +551,8 @@ TEST_F(StorageSettingsViewModelTest, AnUnfinishedClearKeepsClearAvailableAndSays
         << alerts_.presented.back().informativeText;
 
     // Once finished, the record is gone and the page is as after any clear.
-    finishing->finishing = false;
+    ASSERT_TRUE(turnUntil([&] { return !services_.repository->isFinishingClear(); }));
+    finishing->finishing = ClipboardHistoryClearFinishing::none;
     model->refresh();
     ASSERT_TRUE(turnUntil([&] { return !model->isClearUnfinished(); }));
     EXPECT_FALSE(model->isClearBeingFinished());
@@ -594,7 +606,7 @@ TEST_F(StorageSettingsViewModelTest, ARunningCopyShowsTheMoveInsteadOfTheClosedS
     // What the copy's worker reports while the services are closed and answer with an empty history.
     manager_.setStorageMoveCopying(true);
     manager_.storageMoveBytesCopied().store(3'400'000);
-    services_.tearDownClipboardServices();
+    services_.tearDownClipboardServices(nullptr);
     model->loadStorageUsageSummary();
     ASSERT_TRUE(turnUntil([&] { return model->storageUsageSummary().itemCount == 0; }));
     EXPECT_TRUE(model->isMoving());
@@ -738,7 +750,7 @@ TEST_F(StorageSettingsViewModelTest, ResetFromARefusedFolderCopiesNothingAndSays
     ASSERT_TRUE(turnUntil([&] { return !model->isFlowRunning(); }));
     ASSERT_EQ(manager_.storageDirectoryURL(), chosenStorage());
     saveText("planted", "planted by another user");
-    services_.tearDownClipboardServices();
+    services_.tearDownClipboardServices(nullptr);
     ASSERT_EQ(plantedRows(chosenStorage()), 1);
     ASSERT_EQ(::chmod(chosenStorage().c_str(), 0777), 0);
 
