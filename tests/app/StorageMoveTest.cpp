@@ -164,6 +164,8 @@ TEST_F(StorageMoveTest, ClearingTheHistoryIsRefusedWhileAMoveRuns) {
     loop_->runUntilIdle();
     EXPECT_EQ(outcome, false);
     assembler_->clipboardHistoryManager()->clearHistory();
+    EXPECT_TRUE(runQueuedWorkUntil(
+        *assembler_, [&] { return !assembler_->clipboardHistoryManager()->isFinishingClear(); }));
     EXPECT_EQ(historyRows(oldStorage()), 0);
 }
 
@@ -177,6 +179,8 @@ TEST_F(StorageMoveTest, ClearedTextsAreNoLongerReadableAnywhereInTheStorageFolde
     ASSERT_TRUE(anyFileHolds(oldStorage(), "quokkamarker"));
 
     ASSERT_EQ(assembler_->clipboardHistoryManager()->tryClearHistory(), std::nullopt);
+    ASSERT_TRUE(runQueuedWorkUntil(
+        *assembler_, [&] { return !assembler_->clipboardHistoryManager()->isFinishingClear(); }));
     assembler_->waitForSearchIndexJobs();
 
     EXPECT_EQ(historyRows(oldStorage()), 0);
