@@ -496,6 +496,8 @@ std::function<void()> ClipboardHistoryRepository::beginClosing() {
         closing = std::move(store_);
     }
     clear_.storeClosed();
+    // A fill or reconciliation stops at its next step now, not once the search service is drained.
+    indexSync_.stopLongWork();
     return [this, closing = std::move(closing)]() mutable {
         // Stored first: the index jobs of the last writes are queued by them.
         if (closing) closing->close();
