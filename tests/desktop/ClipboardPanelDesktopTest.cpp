@@ -984,5 +984,43 @@ TEST_F(ClipboardPanelDesktopTest, CopiesWhileAnOlderIndexIsReindexedNeverStopThe
     copiesDuringIndexWork(kWorkEntries, "Clipboard search index reindexed");
 }
 
+// The first start of an earlier release's history builds the lookup indexes it lacks on the history's
+// writer, one statement at a time: a text and a picture copied meanwhile are stored at once (the building
+// gives way to them), not after a wait for SQLite's lock, and the main loop never stops for long.
+TEST_F(ClipboardPanelDesktopTest, CopiesWhileAnEarlierReleasesLookupIndexesAreBuiltAreStoredAtOnce) {
+    seedHistory(kWorkEntries, 4321, kWorkWords);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((directory_ / "storage/clipboard_history.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "DROP INDEX ClipboardHistoryContent_contentWithoutFingerprint;"
+                           "DROP INDEX ClipboardHistoryIndex_recency;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    {
+        QImage picture(1200, 900, QImage::Format_RGB32);
+        std::mt19937 random(9);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x) row[x] = qRgb(random() % 256, y % 256, x % 256);
+        }
+        ASSERT_TRUE(picture.save(QString::fromStdString((directory_ / "picture.png").string()), "PNG"));
+    }
+    logMainLoopWaits_ = true;
+    startService(60s);
+    ASSERT_TRUE(waitForLog("Adding lookup indexes to the clipboard history behind the start", 60s))
+        << log_.toStdString();
+    const qsizetype mark = logSince(0).size();
+    copy("copied while the lookup indexes are built, 建索引时", kWorkEntries + 1);
+    copyPicture(directory_ / "picture.png", kWorkEntries + 2);
+    const bool stillBuilding = !logSince(0).contains("Added lookup indexes to the clipboard history");
+    ASSERT_TRUE(waitForLog("Added lookup indexes to the clipboard history", 300s))
+        << logSince(mark).toStdString();
+    EXPECT_TRUE(stillBuilding) << "the lookup indexes were built before the copies; more entries needed";
+    EXPECT_FALSE(logSince(0).contains("database is locked")) << logSince(mark).toStdString();
+    RecordProperty("longest main loop wait ms", longestMainLoopWaitSince(mark));
+    EXPECT_LE(longestMainLoopWaitSince(mark), 300) << logSince(mark).toStdString();
+}
+
 }  // namespace
 }  // namespace quorvane
