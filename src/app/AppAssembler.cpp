@@ -137,9 +137,13 @@ void AppAssembler::putNullServices() {
 
 void AppAssembler::buildClipboardServices() {
     clipboardMonitor_->stopMonitoring();
-    // Copies made while the services were closed go into the history that opens now.
+    // Copies made while the services were closed go into the history that opens now, the last of them too:
+    // the new monitor takes what it finds on the clipboard as seen.
     const std::shared_ptr<BuiltServices> holding = std::move(holding_);
-    if (holding) holding->monitor->stopMonitoring();
+    if (holding) {
+        holding->monitor->checkNow();
+        holding->monitor->stopMonitoring();
+    }
     hotkeyManager_->unregisterAll();
     isTornDown_ = false;
     storageFolderState_.setMoving(false);
@@ -468,6 +472,8 @@ void AppAssembler::tearDownClipboardServices(std::function<void()> closed) {
 }
 
 void AppAssembler::tearDown(bool holdCaptures) {
+    // A copy made just before is stored, not taken as seen by the monitor that holds captures next.
+    if (holdCaptures && built_) built_->monitor->checkNow();
     clipboardMonitor_->stopMonitoring();
     // Released only for good: during a move a press that did nothing would look like a hung program.
     if (!holdCaptures) hotkeyManager_->unregisterAll();

@@ -186,6 +186,10 @@ void ClipboardMonitor::noteChangeCountAdvance(std::int64_t from, std::int64_t to
     cadence_.startBurst(now);
 }
 
+void ClipboardMonitor::checkNow() {
+    if (isMonitoring_) checkPasteboard();
+}
+
 void ClipboardMonitor::checkPasteboard() {
     QUORVANE_EXPECT_ON(platform_.mainQueue);
     if (isTemporarilyPaused_) return;

@@ -77,6 +77,9 @@ public:
 
     bool isTemporarilyPaused() const override { return isTemporarilyPaused_; }
     void stopMonitoring() override;
+    // Takes now a change its timer has not seen yet: before it stops for good and another monitor starts,
+    // which would take the item as seen, a copy made just before is captured here. Main thread only.
+    void checkNow();
     // Stops polling and remembers whether it was active; a second call while paused does nothing.
     void pauseTemporarily() override;
     // Ends a pause; whatever was copied during it is taken as seen, never captured.

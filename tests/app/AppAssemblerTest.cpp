@@ -340,6 +340,23 @@ TEST_F(AppAssemblerTest, TearDownFinishesQueuedIndexJobsClosesStoresAndABuildRes
               (std::vector<std::string>{"after the move", "during the move", "before the move"}));
 }
 
+// The monitor polls on a cadence, and each new monitor takes the clipboard's item as seen: a copy made just
+// before a move closes the history, or just before it opens again, must not fall between two monitors.
+TEST_F(AppAssemblerTest, CopiesMadeJustBeforeAMoveClosesOrReopensTheHistoryAreKept) {
+    auto assembler = makeAssembler();
+    tick();
+    copyText("just before the move, 移动之前");
+    assembler->tearDownClipboardServices(nullptr);
+    assembler->waitForCloses();
+    tick();
+    copyText("just before the history reopens, 重新打开之前");
+    assembler->buildClipboardServices();
+    tick();
+    EXPECT_EQ(search(*assembler, "just before"),
+              (std::vector<std::string>{"just before the history reopens, 重新打开之前",
+                                        "just before the move, 移动之前"}));
+}
+
 TEST_F(AppAssemblerTest, RebuildStopsThePreviousMonitorSoOneCopyIsSavedOnce) {
     auto assembler = makeAssembler();
     const auto firstMonitor = assembler->clipboardMonitor();
