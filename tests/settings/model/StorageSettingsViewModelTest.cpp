@@ -430,7 +430,9 @@ TEST_F(StorageSettingsViewModelTest, ClearTellsClearedOnlyWhenItHappenedAndOther
     ASSERT_TRUE(turnUntil([&] { return model->storageUsageSummary().itemCount == 0; }));
     EXPECT_FALSE(model->canClearHistory());
 
-    // The services went away after the page counted: the clear cannot happen and the page says so.
+    // The services went away after the page counted: the clear cannot happen and the page says so. The
+    // copy comes once the clear has erased (on this clock it would be of the clear's own moment).
+    ASSERT_TRUE(turnUntil([&] { return !services_.repository->isFinishingClear(); }));
     saveText("c", "gamma");
     model->loadStorageUsageSummary();
     ASSERT_TRUE(turnUntil([&] { return model->storageUsageSummary().itemCount == 1; }));
