@@ -7,6 +7,7 @@
 #include "app/AppAssembler.h"
 #include "app/AppWindows.h"
 #include "app/model/AppCoordinator.h"
+#include "app/model/SettingsStartCheck.h"
 #include "app/widgets/MainLoopWaitLog.h"
 #include "app/widgets/TrayIcon.h"
 #include "base/Logger.h"
@@ -60,6 +61,8 @@ int main(int argc, char* argv[]) {
         std::make_shared<JsonFileUserDefaults>(JsonFileUserDefaults::standardPath());
     StandardAppLanguage appLanguage(*standardDefaults);
     Logger::info("Application did finish launching", "AppDelegate");
+    // Before the storage folder and the capture settings are read.
+    const auto settingsFinding = SettingsStartCheck::run(*standardDefaults);
 
     // Launching again is how a user asks the running instance for its window: hand it over and end.
     // Set once the coordinator runs; a reopen request that comes earlier is answered by the start-up itself.
@@ -144,6 +147,9 @@ int main(int argc, char* argv[]) {
     appCoordinator->startSettingsAndClassificationCoordinators();
     appWindows.installMainMenu(*appCoordinator);
     appCoordinator->requestInitialOnboarding();
+    if (const auto alert = SettingsStartCheck::alert(settingsFinding)) {
+        alertPresenter.present(*alert, [](std::optional<std::size_t>) {});
+    }
     // On later turns, once the start-up is through: the tray is up before the history is read and before
     // the caret lookup connects to the accessibility bus; both are ready well before a person's first press.
     QTimer::singleShot(0, &application, [&appWindows] {

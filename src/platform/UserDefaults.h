@@ -31,6 +31,13 @@ public:
     // words; nothing while changes are kept, and for stores that keep nothing. Updated before the change's
     // callbacks run.
     virtual std::optional<std::string> saveFailure() const { return std::nullopt; }
+    // Keeps a copy of the stored settings as they now stand beside their file, so a value the program cannot
+    // read outlives the rewrite of a later change; returns the copy's path. Nothing for stores without a
+    // file, and when no copy could be made (logged).
+    virtual std::optional<std::string> keepCopyOfUnreadableValues() { return std::nullopt; }
+    // Where a settings file that could not be read at all was kept when it was loaded; nothing when it was
+    // read, or was missing.
+    virtual std::optional<std::string> unreadableFileKeptAs() const { return std::nullopt; }
 
     // Typed readers: the value when the key is present with exactly that kind, else nothing.
     std::optional<bool> boolValue(const std::string& key) const;

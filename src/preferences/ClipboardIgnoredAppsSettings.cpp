@@ -21,26 +21,41 @@ bool containsIgnoringCase(const std::vector<std::string>& list, std::string_view
                        [&](const std::string& entry) { return equalIgnoringCase(entry, identifier); });
 }
 
-std::vector<std::string> storedList(const UserDefaults& userDefaults, const char* key) {
-    std::vector<std::string> list;
-    // A lone identifier written by hand means a list of one: reading it as nothing would capture the
-    // program the user meant to ignore.
-    if (auto single = userDefaults.stringValue(key)) list.push_back(std::move(*single));
-    const auto stored = userDefaults.arrayValue(key);
-    if (stored) {
-        for (const auto& element : *stored) {
-            if (auto string = element.stringValue()) list.push_back(std::move(*string));
+// Every identifier a stored value can be read as: its strings, at any depth, and the names of a dictionary's
+// entries (an identifier mapped to true, say). A lone identifier written by hand means a list of one: reading
+// it, or any other shape, as nothing would capture the program the user meant to ignore.
+void collectIdentifiers(const DefaultsValue& value, std::vector<std::string>& list, int depth = 0) {
+    if (depth > 8) return;
+    if (auto string = value.stringValue()) {
+        list.push_back(std::move(*string));
+    } else if (const auto* array = value.arrayValue()) {
+        for (const auto& element : *array) collectIdentifiers(element, list, depth + 1);
+    } else if (const auto* dictionary = value.dictionaryValue()) {
+        for (const auto& [name, element] : *dictionary) {
+            list.push_back(name);
+            collectIdentifiers(element, list, depth + 1);
         }
     }
+}
+
+std::vector<std::string> storedList(const UserDefaults& userDefaults, const char* key) {
+    std::vector<std::string> list;
+    if (const auto stored = userDefaults.object(key)) collectIdentifiers(*stored, list);
     return ClipboardIgnoredAppsSettings::normalizedIgnoredAppBundleIdentifiers(list);
 }
 
 // A list stored as something else is rewritten before anything is added to it: a lone string as the list
-// of one it means, anything else kept under the key + ".corrupt" (a rewrite would lose it), each with a
-// WARNING naming the key.
+// of one it means, anything else as the identifiers it holds, with the value itself kept under the key +
+// ".corrupt" (a rewrite would lose it), each with a WARNING naming the key.
 void repairStoredList(UserDefaults& userDefaults, const char* key) {
     const auto value = userDefaults.object(key);
-    if (!value || value->arrayValue()) return;
+    if (!value) return;
+    if (const auto* array = value->arrayValue()) {
+        const bool allStrings = std::all_of(array->begin(), array->end(), [](const DefaultsValue& element) {
+            return element.kind() == DefaultsValue::Kind::string;
+        });
+        if (allStrings) return;
+    }
     if (auto single = value->stringValue()) {
         Logger::warning(std::string("Settings value ") + key +
                             " is a single string, not a list; it is kept as a list of one",
@@ -50,10 +65,16 @@ void repairStoredList(UserDefaults& userDefaults, const char* key) {
     }
     const std::string aside = std::string(key) + ".corrupt";
     Logger::warning(
-        std::string("Settings value ") + key + " is not a list and cannot be read; it is kept as " + aside,
+        std::string("Settings value ") + key +
+            " is not a list of strings; the identifiers found in it are kept as the list, and the "
+            "value itself as " +
+            aside,
         kLogCategory);
     userDefaults.set(aside, *value);
-    userDefaults.remove(key);
+    std::vector<std::string> found;
+    collectIdentifiers(*value, found);
+    found = ClipboardIgnoredAppsSettings::normalizedIgnoredAppBundleIdentifiers(found);
+    userDefaults.set(key, DefaultsValue::Array(found.begin(), found.end()));
 }
 
 void storeList(UserDefaults& userDefaults, const char* key, const std::vector<std::string>& list) {

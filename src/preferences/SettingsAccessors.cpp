@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
+#include "base/CaseFolding.h"
 #include "base/RawValueEnum.h"
+#include "base/WhitespaceTrimming.h"
 
 namespace quorvane {
 namespace {
@@ -12,6 +16,23 @@ bool boolSetting(const UserDefaults& userDefaults, const char* key, bool fallbac
     const auto value = userDefaults.object(key);
     if (!value) return fallback;
     return value->boolValue().value_or(fallback);
+}
+
+// A switch that lets copies of one kind in: a value of another type is read for what it plainly says
+// ("false", 0) and otherwise as off, so a setting that cannot be read never captures more than the user
+// allowed.
+bool captureSwitch(const UserDefaults& userDefaults, const char* key) {
+    const auto value = userDefaults.object(key);
+    if (!value) return true;
+    if (const auto flag = value->boolValue()) return *flag;
+    if (const auto number = value->numberValue()) return *number == 1;
+    if (const auto text = value->stringValue()) {
+        const auto word = trimmedWhitespaceAndNewlines(*text);
+        for (const char* yes : {"true", "yes", "on", "1"}) {
+            if (equalIgnoringCase(word, yes)) return true;
+        }
+    }
+    return false;
 }
 
 // A setting stored by raw value; a missing, ill-typed or unknown value gives `fallback`.
@@ -61,11 +82,11 @@ void setOnboardingCompleted(UserDefaults& userDefaults) {
 }
 
 bool clipboardMonitorTextCaptureEnabled(const UserDefaults& userDefaults) {
-    return boolSetting(userDefaults, SettingsKey::textCaptureEnabled, true);
+    return captureSwitch(userDefaults, SettingsKey::textCaptureEnabled);
 }
 
 bool clipboardMonitorImageCaptureEnabled(const UserDefaults& userDefaults) {
-    return boolSetting(userDefaults, SettingsKey::imageCaptureEnabled, true);
+    return captureSwitch(userDefaults, SettingsKey::imageCaptureEnabled);
 }
 
 void setClipboardMonitorTextCaptureEnabled(UserDefaults& userDefaults, bool enabled) {
@@ -82,12 +103,19 @@ std::int64_t clipboardMonitorMaxItemSizeInMB(const UserDefaults& userDefaults) {
     if (const auto integer = value->integerValue()) {
         return std::clamp(*integer, minimumMaxItemSizeInMB, maximumMaxItemSizeInMB);
     }
-    // A settings file edited by hand may hold "20.0"; a fraction is no size.
-    if (const auto real = value->doubleValue(); real && std::isfinite(*real) && std::trunc(*real) == *real) {
-        return static_cast<std::int64_t>(std::clamp(*real, static_cast<double>(minimumMaxItemSizeInMB),
-                                                    static_cast<double>(maximumMaxItemSizeInMB)));
+    // A settings file edited by hand may hold 20.5 or "20". A size that cannot be read is the smallest, not
+    // the default: reading it larger than the user wrote would capture what they kept out.
+    std::optional<double> real = value->doubleValue();
+    if (const auto text = value->stringValue()) {
+        const std::string trimmed(trimmedWhitespaceAndNewlines(*text));
+        char* end = nullptr;
+        const double parsed = std::strtod(trimmed.c_str(), &end);
+        if (!trimmed.empty() && end == trimmed.c_str() + trimmed.size()) real = parsed;
     }
-    return defaultMaxItemSizeInMB;
+    if (!real || !std::isfinite(*real)) return minimumMaxItemSizeInMB;
+    return static_cast<std::int64_t>(std::clamp(std::floor(*real),
+                                                static_cast<double>(minimumMaxItemSizeInMB),
+                                                static_cast<double>(maximumMaxItemSizeInMB)));
 }
 
 std::int64_t setClipboardMonitorMaxItemSizeInMB(UserDefaults& userDefaults, std::int64_t megabytes) {
@@ -123,7 +151,7 @@ ClipboardHistoryAutoCleanupPolicy setClipboardMonitorImageAutoCleanupPolicy(
 }
 
 bool clipboardMonitorImageOCREnabled(const UserDefaults& userDefaults) {
-    return boolSetting(userDefaults, SettingsKey::imageOCREnabled, true);
+    return captureSwitch(userDefaults, SettingsKey::imageOCREnabled);
 }
 
 void setClipboardMonitorImageOCREnabled(UserDefaults& userDefaults, bool enabled) {

@@ -2,8 +2,10 @@
 
 // Typed readers and writers of the settings shared by capture, retention, recognition, search indexing,
 // paste-back, the panels and the menu bar: one reader per key, with its default and clamp. A missing key and
-// a value of another type both read as the default. Callers pass the settings object they hold; every call
-// reads afresh, so a changed setting takes effect at the next use. Safe from any thread.
+// a value of another type both read as the default, except where the default would capture more than the
+// user wrote: the capture switches and the size limit read such a value narrowly (see each). Callers pass the
+// settings object they hold; every call reads afresh, so a changed setting takes effect at the next use. Safe
+// from any thread.
 
 #include <cstdint>
 
@@ -59,12 +61,15 @@ bool hasCompletedOnboarding(const UserDefaults& userDefaults);
 // Finishing the wizard sets both.
 void setOnboardingCompleted(UserDefaults& userDefaults);
 
-bool clipboardMonitorTextCaptureEnabled(const UserDefaults& userDefaults);   // true by default
-bool clipboardMonitorImageCaptureEnabled(const UserDefaults& userDefaults);  // true by default
+// True by default. A value of another type reads as what it plainly says (true for "yes", "on", "1", 1 and
+// "true" in any case) and as false for anything else.
+bool clipboardMonitorTextCaptureEnabled(const UserDefaults& userDefaults);
+bool clipboardMonitorImageCaptureEnabled(const UserDefaults& userDefaults);
 void setClipboardMonitorTextCaptureEnabled(UserDefaults& userDefaults, bool enabled);
 void setClipboardMonitorImageCaptureEnabled(UserDefaults& userDefaults, bool enabled);
-// Largest item captured, in MB: 10 by default, a stored number clamped to 1 ... 500. A whole number stored as
-// a floating-point value counts as that integer.
+// Largest item captured, in MB: 10 by default, a stored number clamped to 1 ... 500. A floating-point value
+// or a number written as a string counts as its whole part; anything else that cannot be read as a number
+// is 1.
 std::int64_t clipboardMonitorMaxItemSizeInMB(const UserDefaults& userDefaults);
 // Stores `megabytes` clamped to 1 ... 500; returns the value stored.
 std::int64_t setClipboardMonitorMaxItemSizeInMB(UserDefaults& userDefaults, std::int64_t megabytes);
@@ -81,7 +86,8 @@ ClipboardHistoryAutoCleanupPolicy setClipboardMonitorTextAutoCleanupPolicy(
 ClipboardHistoryAutoCleanupPolicy setClipboardMonitorImageAutoCleanupPolicy(
     UserDefaults& userDefaults, ClipboardHistoryAutoCleanupPolicy policy);
 
-bool clipboardMonitorImageOCREnabled(const UserDefaults& userDefaults);  // true by default
+// Reads as the capture switches do: true by default, false for a value that says nothing plainly.
+bool clipboardMonitorImageOCREnabled(const UserDefaults& userDefaults);
 void setClipboardMonitorImageOCREnabled(UserDefaults& userDefaults, bool enabled);
 // Language mode (automatic only for exactly "automatic") and specified language (English (US) unless a known
 // tag is stored).

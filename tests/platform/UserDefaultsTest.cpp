@@ -146,6 +146,37 @@ TEST(JsonFileUserDefaultsTest, AnInvalidFileIsKeptAsideAndDefaultsApply) {
     EXPECT_TRUE(defaults.keys().empty());
     defaults.set("AppLanguage", "en");
     EXPECT_EQ(readFile(directory / "settings.json.corrupt"), R"({"AppLanguage": "zh-Hans", "trunc)");
+    EXPECT_EQ(defaults.unreadableFileKeptAs(), (directory / "settings.json.corrupt").string());
+}
+
+// A kept copy is the only record of what the user had: a later copy of other contents takes the next name,
+// the same contents reuse theirs, and the names stop at nine.
+TEST(JsonFileUserDefaultsTest, KeptCopiesNeverReplaceAnEarlierOne) {
+    testing::TemporaryDirectory directory;
+    const auto path = directory / "settings.json";
+    const auto kept = [&](const char* suffix) {
+        return (directory / ("settings.json" + std::string(suffix))).string();
+    };
+    std::ofstream(path) << "not json";
+    EXPECT_EQ(JsonFileUserDefaults(path).unreadableFileKeptAs(), kept(".corrupt"));
+    EXPECT_EQ(JsonFileUserDefaults(path).unreadableFileKeptAs(), kept(".corrupt")) << "kept twice";
+
+    std::ofstream(path) << R"({"ClipboardMonitorTextCaptureEnabled": "no"})";
+    JsonFileUserDefaults readable(path);
+    EXPECT_FALSE(readable.unreadableFileKeptAs());
+    EXPECT_EQ(readable.keepCopyOfUnreadableValues(), kept(".corrupt.2"));
+    EXPECT_EQ(readable.keepCopyOfUnreadableValues(), kept(".corrupt.2"));
+    EXPECT_EQ(readFile(kept(".corrupt")), "not json");
+    EXPECT_EQ(readFile(kept(".corrupt.2")), R"({"ClipboardMonitorTextCaptureEnabled": "no"})");
+
+    for (int number = 3; number <= 12; ++number) {
+        std::ofstream(path) << "garbage " << number;
+        JsonFileUserDefaults garbage(path);
+    }
+    EXPECT_EQ(readFile(kept(".corrupt")), "not json");
+    EXPECT_EQ(readFile(kept(".corrupt.8")), "garbage 8");
+    EXPECT_EQ(readFile(kept(".corrupt.9")), "garbage 12");
+    EXPECT_FALSE(std::filesystem::exists(kept(".corrupt.10")));
 }
 
 TEST(JsonFileUserDefaultsTest, AFifoADeviceLinkOrAHugeFileIsSetAsideUnreadAndDefaultsApply) {

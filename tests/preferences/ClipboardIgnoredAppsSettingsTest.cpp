@@ -61,13 +61,14 @@ TEST_F(ClipboardIgnoredAppsSettingsTest, OddlyStoredListsNeitherCrashNorDropTheG
     EXPECT_EQ(ClipboardIgnoredAppsSettings::ignoredAppBundleIdentifiers(defaults),
               Strings{"org.keepassxc.KeePassXC"});
 
-    // One bad element must not switch off the ignoring of every other application.
+    // One bad element must not switch off the ignoring of every other application; an identifier nested
+    // in it is ignored too, since ignoring more is the safe reading.
     defaults.set(SettingsKey::ignoredAppBundleIdentifiers,
                  DefaultsValue::Array{7, "org.keepassxc.KeePassXC", DefaultsValue::Array{"x"}});
     EXPECT_TRUE(ClipboardIgnoredAppsSettings::isIgnoredApp("org.keepassxc.KeePassXC", defaults));
     ClipboardIgnoredAppsSettings settings(catalog);
     EXPECT_TRUE(settings.addIgnoredAppBundleIdentifier(defaults, "org.gnome.TextEditor"));
-    EXPECT_EQ(stored(), (Strings{"org.gnome.TextEditor", "org.keepassxc.KeePassXC"}));
+    EXPECT_EQ(stored(), (Strings{"org.gnome.TextEditor", "org.keepassxc.KeePassXC", "x"}));
 }
 
 TEST_F(ClipboardIgnoredAppsSettingsTest, AddingStoresTheTrimmedIdentifierOnce) {
@@ -150,8 +151,8 @@ TEST_F(ClipboardIgnoredAppsSettingsTest, SeedingAddsMissingDefaultsAndMarksItsel
 }
 
 // A value of the wrong type never widens what is captured: the seeding at the start keeps a lone string as a
-// list of one and keeps anything else under ".corrupt", each with a WARNING naming the key, also after the
-// seeding was done long ago.
+// list of one and reads anything else for the identifiers it holds, keeping the value under ".corrupt", each
+// with a WARNING naming the key, also after the seeding was done long ago.
 TEST_F(ClipboardIgnoredAppsSettingsTest, SeedingKeepsWhatAValueOfTheWrongTypeMeant) {
     ClipboardIgnoredAppsSettings settings(catalog);
     defaults.set(SettingsKey::ignoredAppBundleIdentifiers, "org.example.Vault");
@@ -164,16 +165,29 @@ TEST_F(ClipboardIgnoredAppsSettingsTest, SeedingKeepsWhatAValueOfTheWrongTypeMea
                                  "org.keepassxc.KeePassXC"}));
     EXPECT_TRUE(ClipboardIgnoredAppsSettings::isIgnoredApp("org.example.Vault", defaults));
 
-    const DefaultsValue::Dictionary unreadable{{"org.example.Vault", DefaultsValue(true)}};
+    const DefaultsValue::Dictionary unreadable{
+        {"org.example.Vault", DefaultsValue(true)},
+        {"more",
+         DefaultsValue(DefaultsValue::Array{" org.example.Keys ", 7, DefaultsValue::Array{"org.x.Y"}})}};
     defaults.set(SettingsKey::ignoredAppBundleIdentifiers, unreadable);
+    // Before the seeding repairs it, capture already reads what the value holds.
+    EXPECT_TRUE(ClipboardIgnoredAppsSettings::isIgnoredApp("org.example.Keys", defaults));
+    EXPECT_TRUE(ClipboardIgnoredAppsSettings::isIgnoredApp("org.x.Y", defaults));
     testing::LogCapture log;
     settings.applyDefaults(defaults);
     EXPECT_TRUE(log.contains("WARNING", "ClipboardIgnoredAppBundleIdentifiers is not a list"));
     EXPECT_EQ(defaults.dictionaryValue(std::string(SettingsKey::ignoredAppBundleIdentifiers) + ".corrupt"),
               unreadable);
-    EXPECT_FALSE(defaults.contains(SettingsKey::ignoredAppBundleIdentifiers));
+    EXPECT_EQ(stored(), (Strings{"more", "org.example.Keys", "org.example.Vault", "org.x.Y"}));
     settings.applyDefaults(defaults);
     EXPECT_EQ(log.count("is not a list"), 1u) << "warned again for a value already kept aside";
+
+    // A list with a stray number keeps its identifiers and loses nothing.
+    const DefaultsValue::Array mixed{"org.example.Vault", 42};
+    defaults.set(SettingsKey::ignoredAppBundleIdentifiers, mixed);
+    EXPECT_TRUE(settings.addIgnoredAppBundleIdentifier(defaults, "org.gnome.Calculator"));
+    EXPECT_EQ(stored(), (Strings{"org.example.Vault", "org.gnome.Calculator"}));
+    EXPECT_EQ(defaults.arrayValue(std::string(SettingsKey::ignoredAppBundleIdentifiers) + ".corrupt"), mixed);
 
     // A list edited after a wrong value keeps what it had plus the edit.
     defaults.set(SettingsKey::ignoredAppBundleIdentifiers, "org.example.Vault");

@@ -29,9 +29,6 @@ struct BoolSetting {
 const BoolSetting boolSettings[] = {
     {SettingsKey::menuBarShowIcon, menuBarShowIcon, true},
     {SettingsKey::menuBarStatusItemHiddenBySystem, menuBarStatusItemHiddenBySystem, false},
-    {SettingsKey::textCaptureEnabled, clipboardMonitorTextCaptureEnabled, true},
-    {SettingsKey::imageCaptureEnabled, clipboardMonitorImageCaptureEnabled, true},
-    {SettingsKey::imageOCREnabled, clipboardMonitorImageOCREnabled, true},
     {SettingsKey::searchPinyinIndexEnabled, clipboardSearchPinyinIndexEnabled, false},
     {SettingsKey::directPasteReturnKeyAutoPasteEnabled, directPasteReturnKeyAutoPasteEnabled, false},
 };
@@ -57,6 +54,50 @@ TEST(SettingsAccessorsTest, BooleansReadTheirDefaultWhenMissingOrOfAnotherType) 
     }
 }
 
+// A capture switch holding a value of another type never lets in more than it plainly says: a setting that
+// cannot be read captures nothing of its kind instead of everything.
+TEST(SettingsAccessorsTest, CaptureSwitchesReadAnUnreadableValueAsOff) {
+    const std::pair<DefaultsValue, bool> cases[] = {
+        {true, true},
+        {false, false},
+        {"true", true},
+        {" Yes\n", true},
+        {"ON", true},
+        {"1", true},
+        {1, true},
+        {1.0, true},
+        {"false", false},
+        {"no", false},
+        {0, false},
+        {2, false},
+        {"", false},
+        {"maybe", false},
+        {DefaultsValue::Array{true}, false},
+        {Data{1}, false},
+        {DefaultsValue::Dictionary{{"enabled", DefaultsValue(true)}}, false},
+    };
+    const std::pair<const char*, bool (*)(const UserDefaults&)> switches[] = {
+        {SettingsKey::textCaptureEnabled, clipboardMonitorTextCaptureEnabled},
+        {SettingsKey::imageCaptureEnabled, clipboardMonitorImageCaptureEnabled},
+        {SettingsKey::imageOCREnabled, clipboardMonitorImageOCREnabled},
+    };
+    for (const auto& [key, read] : switches) {
+        SCOPED_TRACE(key);
+        InMemoryUserDefaults defaults;
+        EXPECT_TRUE(read(defaults)) << "on by default";
+        for (const auto& [stored, expected] : cases) {
+            defaults.set(key, stored);
+            EXPECT_EQ(read(defaults), expected) << stored.toJson().dump();
+        }
+        // Each switch reads its own key only.
+        defaults.remove(key);
+        for (const auto& [other, unused] : switches) {
+            if (other != key) defaults.set(other, false);
+        }
+        EXPECT_TRUE(read(defaults));
+    }
+}
+
 TEST(SettingsAccessorsTest, MaxItemSizeIsClampedToOneThroughFiveHundred) {
     InMemoryUserDefaults defaults;
     EXPECT_EQ(clipboardMonitorMaxItemSizeInMB(defaults), 10);
@@ -74,12 +115,16 @@ TEST(SettingsAccessorsTest, MaxItemSizeIsClampedToOneThroughFiveHundred) {
         {20.0, 20},
         {0.0, 1},
         {1e300, 500},
-        {20.5, 10},
+        // What cannot be read as a size limits capture to the smallest one, never to the default.
+        {20.5, 20},
         {-0.0, 1},
-        {std::nan(""), 10},
-        {"20", 10},
-        {true, 10},
-        {DefaultsValue::Array{20}, 10},
+        {std::nan(""), 1},
+        {"20", 20},
+        {" 700 ", 500},
+        {"20 MB", 1},
+        {"", 1},
+        {true, 1},
+        {DefaultsValue::Array{20}, 1},
     };
     for (const auto& [stored, expected] : cases) {
         defaults.set(SettingsKey::maxItemSizeInMB, stored);

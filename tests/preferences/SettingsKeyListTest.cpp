@@ -76,6 +76,8 @@ constexpr KeyPassedIn kKeysPassedIn[] = {
     {"preferences/ClipboardIgnoredAppsSettings.cpp", "key"},
     // A list of the wrong type kept aside under its key + ".corrupt".
     {"preferences/ClipboardIgnoredAppsSettings.cpp", "aside"},
+    // Each key of the table of shapes at the start.
+    {"preferences/MistypedSettings.cpp", "setting.key"},
     {"classification/ClipboardClassificationSettings.cpp", "key"},
     {"classification/ClipboardClassificationSettings.cpp", "backupKey"},
     {"hotkeys/model/HotkeyManager.cpp", "userDefaultsKey_"},

@@ -19,6 +19,15 @@ namespace quorvane {
 namespace {
 
 constexpr const char* kLogCategory = "UserDefaults";
+constexpr int kCorruptCopyNames = 9;
+
+std::optional<std::string> contentsOf(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
 
 }  // namespace
 
@@ -76,12 +85,11 @@ JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path path) : path_(s
     }
     auto json = nlohmann::json::parse(contents, nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded() || !json.is_object()) {
-        const auto aside = path_.string() + ".corrupt";
-        std::error_code error;
-        std::filesystem::copy_file(path_, aside, std::filesystem::copy_options::overwrite_existing, error);
-        Logger::error("Failed to read settings file " + path_.string() +
-                          ", starting with defaults (kept as " + aside + ")",
+        const auto aside = keepCopy(contents);
+        Logger::error("Failed to read settings file " + path_.string() + ", starting with defaults" +
+                          (aside ? " (kept as " + aside->string() + ")" : std::string()),
                       kLogCategory);
+        if (aside) unreadableFileKeptAs_ = aside->string();
         return;
     }
     for (const auto& [key, value] : json.items())
@@ -90,13 +98,48 @@ JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path path) : path_(s
 
 void JsonFileUserDefaults::setAside(const std::string& reason) {
     // Moved, not copied: a device or a FIFO has no contents worth copying, and copying one may never end.
-    const auto aside = path_.string() + ".corrupt";
+    // Never read, so never equal to a kept copy: the next free name.
+    const auto aside = corruptCopyPath({});
     std::error_code error;
     std::filesystem::rename(path_, aside, error);
-    Logger::warning(
-        "Settings file " + path_.string() + " set aside: " + reason + "; starting with defaults" +
-            (error ? " (it could not be moved: " + error.message() + ")" : " (kept as " + aside + ")"),
-        kLogCategory);
+    Logger::warning("Settings file " + path_.string() + " set aside: " + reason + "; starting with defaults" +
+                        (error ? " (it could not be moved: " + error.message() + ")"
+                               : " (kept as " + aside.string() + ")"),
+                    kLogCategory);
+    if (!error) unreadableFileKeptAs_ = aside.string();
+}
+
+std::filesystem::path JsonFileUserDefaults::corruptCopyPath(const std::string& contents) const {
+    std::filesystem::path last;
+    for (int number = 1; number <= kCorruptCopyNames; ++number) {
+        last = path_.string() + ".corrupt" + (number == 1 ? std::string() : "." + std::to_string(number));
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(last, error))) return last;
+        if (!contents.empty() && contentsOf(last) == contents) return last;
+    }
+    // All names taken by other copies: the last one is given up, the older ones are kept.
+    return last;
+}
+
+std::optional<std::filesystem::path> JsonFileUserDefaults::keepCopy(const std::string& contents) {
+    const auto aside = corruptCopyPath(contents);
+    if (contentsOf(aside) == contents) return aside;
+    try {
+        writeFileAtomically(aside, contents, 0600);
+        return aside;
+    } catch (const std::exception& error) {
+        Logger::error(std::string("Failed to keep a copy of the settings file: ") + error.what(),
+                      kLogCategory);
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> JsonFileUserDefaults::keepCopyOfUnreadableValues() {
+    const auto contents = contentsOf(path_);
+    if (!contents) return std::nullopt;
+    const auto aside = keepCopy(*contents);
+    if (!aside) return std::nullopt;
+    return aside->string();
 }
 
 void JsonFileUserDefaults::didChange(const std::map<std::string, DefaultsValue>& values) {

@@ -19,7 +19,8 @@ public:
     // Loads `path`. A missing file starts empty; an unreadable or invalid one is logged, copied aside with a
     // ".corrupt" suffix (so nothing is lost when the next change rewrites it) and starts empty. Something
     // that is no regular file (a FIFO, a link to a device) or is larger than maximumFileBytes is moved aside
-    // under that name with a WARNING, unread.
+    // under that name with a WARNING, unread. A copy kept earlier is never replaced by a different one: the
+    // next free name of ".corrupt", ".corrupt.2" ... ".corrupt.9" is taken, or the one that holds the same.
     explicit JsonFileUserDefaults(std::filesystem::path path);
 
     // Far above any real settings file.
@@ -32,14 +33,20 @@ public:
     // A file made read-only, or a folder that refuses the new file, fails the write: the user's own lock on
     // the settings is kept, and the change lasts only for this run.
     std::optional<std::string> saveFailure() const override;
+    std::optional<std::string> keepCopyOfUnreadableValues() override;
+    std::optional<std::string> unreadableFileKeptAs() const override { return unreadableFileKeptAs_; }
 
 private:
     void didChange(const std::map<std::string, DefaultsValue>& values) override;
     void setAside(const std::string& reason);
+    // Copies the file beside itself (see the constructor for the name); nothing when it could not.
+    std::optional<std::filesystem::path> keepCopy(const std::string& contents);
+    std::filesystem::path corruptCopyPath(const std::string& contents) const;
 
     std::filesystem::path path_;
     mutable std::mutex saveFailureMutex_;
     std::optional<std::string> saveFailure_;
+    std::optional<std::string> unreadableFileKeptAs_;  // set while loading only
 };
 
 }  // namespace quorvane

@@ -1,0 +1,35 @@
+#pragma once
+
+// Looks at the settings once at the start, before anything reads them: a value of the wrong shape is named
+// in a WARNING and kept in a copy of the settings file before a later change can rewrite it, and a lost
+// storage folder (a settings file that could not be read at all, or a folder setting that is not a path)
+// is said in an alert, since the history would otherwise seem to have vanished. Main thread only.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/AlertPresenter.h"
+#include "platform/UserDefaults.h"
+
+namespace quorvane {
+
+class SettingsStartCheck {
+public:
+    struct Finding {
+        std::vector<std::string> mistypedKeys;
+        // Where the settings as they were read are kept; nothing when nothing needed keeping.
+        std::optional<std::string> keptAs;
+        // The chosen storage folder could not be read, so the default one is in use.
+        bool storageFolderLost = false;
+        // The whole file could not be read.
+        bool fileUnreadable = false;
+    };
+
+    // Checks and keeps; a folder setting that is not a path is removed once kept, so it is said once.
+    static Finding run(UserDefaults& userDefaults);
+    // What to tell the user at the start; nothing when the history is where it was.
+    static std::optional<Alert> alert(const Finding& finding);
+};
+
+}  // namespace quorvane
