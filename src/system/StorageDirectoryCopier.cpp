@@ -96,6 +96,7 @@ void StorageDirectoryCopier::throwIfStopped() const {
 bool StorageDirectoryCopier::copy(const fs::path& source, const fs::path& target) {
     failureCause_.clear();
     copied_.clear();
+    createdFolders_.clear();
     try {
         if (overlaps(source, target)) {
             // Moving the target's entries aside would move the live files themselves.
@@ -107,13 +108,14 @@ bool StorageDirectoryCopier::copy(const fs::path& source, const fs::path& target
         std::error_code error;
         if (!fs::is_directory(source, error)) {
             try {
-                DataDirectoryManager::createPrivateDirectories(target);
+                createTarget(target);
                 return true;
             } catch (const std::exception& failure) {
                 const auto* systemFailure = dynamic_cast<const std::system_error*>(&failure);
                 failureCause_ = systemFailure ? systemFailure->code().message() : failure.what();
                 Logger::error(std::string("Failed to create destination directory: ") + failure.what(),
                               kLogCategory);
+                removeCopies();
                 return false;
             }
         }
@@ -168,6 +170,31 @@ void StorageDirectoryCopier::removeCopies() {
         }
     }
     copied_.clear();
+    // An empty QuorvaneData left at a target that was never used would read as a history that vanished.
+    // Only an empty folder is removed: whatever else is in it is not this copy's.
+    for (const fs::path& folder : createdFolders_) {
+        std::error_code error;
+        fs::remove(folder, error);
+        if (error && error != std::errc::directory_not_empty && error != std::errc::file_exists) {
+            Logger::error(
+                "Failed to remove the folder " + folder.string() + " made for the copy: " + error.message(),
+                kLogCategory);
+        }
+    }
+    createdFolders_.clear();
+}
+
+void StorageDirectoryCopier::createTarget(const fs::path& target) {
+    // Only what is surely missing: a folder that cannot be looked at may well be there.
+    const auto missing = [](const fs::path& folder) {
+        std::error_code error;
+        return fs::symlink_status(folder, error).type() == fs::file_type::not_found;
+    };
+    for (fs::path folder = target; !folder.empty() && missing(folder); folder = folder.parent_path()) {
+        createdFolders_.push_back(folder);
+        if (folder == folder.parent_path()) break;
+    }
+    DataDirectoryManager::createPrivateDirectories(target);
 }
 
 void StorageDirectoryCopier::copyFile(const fs::path& from, const fs::path& to) {
@@ -213,7 +240,7 @@ void StorageDirectoryCopier::copyFile(const fs::path& from, const fs::path& to) 
 }
 
 void StorageDirectoryCopier::prepareTarget(const fs::path& target) {
-    DataDirectoryManager::createPrivateDirectories(target);
+    createTarget(target);
     // A folder others own or may write to would hand them the history.
     StoragePrivacy::ensurePrivateFolder(target);
     const fs::path probe = target / (".write_test_" + makeUuidString());

@@ -29,7 +29,8 @@ public:
     // Copies `source` into `target`, creating the target as needed. A source that does not exist leaves an
     // empty target. Returns false after logging "Failed to migrate storage directory: ..." (or "Failed to
     // create destination directory: ...") when anything fails; what was moved aside stays, what was copied
-    // is removed. A target folder that is not this user's alone is refused.
+    // is removed, and so are the folders this copy created (a folder that was there before stays). A target
+    // folder that is not this user's alone is refused.
     bool copy(const std::filesystem::path& source, const std::filesystem::path& target);
 
     // Why the last copy() failed, in the system's words ("Read-only file system", "No space left on
@@ -49,7 +50,9 @@ private:
     void moveAside(const std::filesystem::path& target, const std::string& name);
     void copyEntry(const std::filesystem::path& from, const std::filesystem::path& to);
     void copyFile(const std::filesystem::path& from, const std::filesystem::path& to);
-    // Removes the entries this copy wrote into the target.
+    // Creates the target and its missing parents, noting which were missing.
+    void createTarget(const std::filesystem::path& target);
+    // Removes the entries this copy wrote into the target, then the folders it created.
     void removeCopies();
     void throwIfStopped() const;
 
@@ -59,6 +62,7 @@ private:
     std::atomic<std::uint64_t>* progress_ = nullptr;
     std::string failureCause_;
     std::vector<std::filesystem::path> copied_;
+    std::vector<std::filesystem::path> createdFolders_;  // deepest first
 };
 
 }  // namespace quorvane

@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/ReadOnlyDirectory.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WithoutFileModeOverride.h"
 #include "system/StorageDirectoryCopier.h"
 
 namespace quorvane {
@@ -185,6 +186,38 @@ TEST_F(StorageDirectoryCopierTest, TargetThatCannotBeWrittenFailsBeforeAnythingC
     EXPECT_EQ(names(target()), (std::set<std::string>{"clipboard_history.sqlite",
                                                       "clipboard_history.sqlite.backup_1700000000"}));
     EXPECT_EQ(read(source() / "clipboard_history.sqlite"), "history");
+}
+
+// A failed copy takes back the folders it made, and only those: a QuorvaneData left empty at the target
+// would look like a history that vanished, while a folder that was there before is the user's.
+TEST_F(StorageDirectoryCopierTest, AFailedCopyRemovesOnlyTheFoldersItCreated) {
+    testing::WithoutFileModeOverride asAUser;
+    write(source() / "a-first-file", "copied before the failure");
+    write(source() / "z-unreadable", "history");
+    ASSERT_EQ(::chmod((source() / "z-unreadable").c_str(), 0), 0);
+    if (std::ifstream(source() / "z-unreadable").good()) GTEST_SKIP() << "file modes do not hold here";
+    {
+        LogCapture log;
+        EXPECT_FALSE(copy());
+        EXPECT_TRUE(log.contains("ERROR", migrationFailure));
+        EXPECT_FALSE(fs::exists(directory_ / "new")) << "the folders made for the copy stayed";
+    }
+    // The chosen folder was there before and holds the user's own file: only QuorvaneData goes.
+    write(directory_ / "new" / "notes.txt", "mine");
+    EXPECT_FALSE(copy());
+    EXPECT_EQ(names(directory_ / "new"), std::set<std::string>{"notes.txt"});
+    // A QuorvaneData that was there before stays, even empty.
+    fs::create_directories(target());
+    ::chmod(target().c_str(), 0700);
+    EXPECT_FALSE(copy());
+    EXPECT_TRUE(fs::is_directory(target()));
+    EXPECT_TRUE(names(target()).empty());
+    // A stop takes back what it made as a failure does.
+    fs::remove(target());
+    ::chmod((source() / "z-unreadable").c_str(), 0600);
+    stop_.store(true);
+    EXPECT_FALSE(copy());
+    EXPECT_EQ(names(directory_ / "new"), std::set<std::string>{"notes.txt"});
 }
 
 TEST_F(StorageDirectoryCopierTest, MissingSourceLeavesAnEmptyTargetOrReportsWhyItCouldNot) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/WhitespaceTrimming.h"
 #include "classification/ClipboardClassificationSettings.h"
+#include "classification/UserRegularExpression.h"
 #include "l10n/L10n.h"
 #include "platform/UserDefaults.h"
 
@@ -184,6 +186,20 @@ std::string ClassificationSettingsViewModel::detectionReport(const std::string& 
     if (!result.rulesCutShort.empty())
         report +=
             "\n" + L10n::text(L10nKey::classificationTestRulesCutShort, joined(result.rulesCutShort, ", "));
+    // A pattern that does not compile never matches any text; without a word here the rule would only seem
+    // not to fit this sample.
+    for (const auto& rule : userRules_) {
+        if (!rule.isEnabled ||
+            rule.conditionKind != ClipboardUserClassificationConditionKind::regularExpression)
+            continue;
+        const auto pattern = trimmedWhitespaceAndNewlines(rule.conditionValue);
+        if (pattern.empty() || UserRegularExpression::exceedsLengthLimit(pattern) ||
+            UserRegularExpression::compile(pattern))
+            continue;
+        report +=
+            "\n" + L10n::text(L10nKey::classificationTestInvalidPattern,
+                              std::string(trimmedWhitespaceAndNewlines(rule.name)), std::string(pattern));
+    }
     return report;
 }
 

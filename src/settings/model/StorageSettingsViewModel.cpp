@@ -273,14 +273,17 @@ void StorageSettingsViewModel::runDirectoryFlow(MoveKind kind) {
         const bool changing = kind == MoveKind::change;
         Alert alert;
         if (outcome == StorageMoveOutcome::switched) {
+            const auto& refused = manager.lastStorageMoveSourceRefusal();
+            // A reset that copied nothing back says where the data is now, not that it was copied.
+            const L10nKey message = changing  ? L10nKey::storageLocationChangedMessage
+                                    : refused ? L10nKey::storageLocationResetUncopiedMessage
+                                              : L10nKey::storageLocationResetMessage;
             alert = Alert{AlertStyle::informational,
                           L10n::text(changing ? L10nKey::storageLocationChangedTitle
                                               : L10nKey::storageLocationResetTitle),
-                          L10n::text(changing ? L10nKey::storageLocationChangedMessage
-                                              : L10nKey::storageLocationResetMessage,
-                                     path),
+                          L10n::text(message, path),
                           {L10n::text(L10nKey::ok)}};
-            if (const auto& refused = manager.lastStorageMoveSourceRefusal()) {
+            if (refused) {
                 alert.informativeText += "\n\n" + L10n::text(L10nKey::storageMoveSourceRefusedNote,
                                                              manager.displayPath(refused->path()));
             }

@@ -37,6 +37,8 @@ QComboBox* addPopupRow(QVBoxLayout* rows, QLabel* label, QWidget* parent) {
     label->setMinimumWidth(std::max(label->sizeHint().width(), 130));
     row->addWidget(label);
     auto* popup = new QComboBox(parent);
+    // Named by its label: a screen reader would otherwise say only the value it shows.
+    nameAfterLabel(label, popup);
     popup->setFixedWidth(180);
     row->addWidget(popup);
     row->addStretch(1);

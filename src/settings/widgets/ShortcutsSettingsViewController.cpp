@@ -103,8 +103,10 @@ void ShortcutsSettingsViewController::buildLayout(const std::string& appDisplayN
     const auto language = makeSettingsCard(text(L10nKey::generalLanguageSection), content);
     auto* languageRow = new QHBoxLayout;
     languageRow->setSpacing(8);
-    languageRow->addWidget(fixedWidthLabel(text(L10nKey::generalAppLanguageLabel), 120, language.card));
+    auto* languageLabel = fixedWidthLabel(text(L10nKey::generalAppLanguageLabel), 120, language.card);
+    languageRow->addWidget(languageLabel);
     appLanguagePopup_ = new QComboBox(language.card);
+    nameAfterLabel(languageLabel, appLanguagePopup_);
     appLanguagePopup_->setFixedWidth(160);
     // Each language is named in itself, whatever the interface language.
     appLanguagePopup_->addItem(QStringLiteral("English"), QStringLiteral("en"));
@@ -186,8 +188,11 @@ void ShortcutsSettingsViewController::buildLayout(const std::string& appDisplayN
         row->addWidget(toggle);
         row->addStretch(1);
         row->addSpacing(10);
-        row->addWidget(new QLabel(text(labelKey), monitor.card));
+        auto* label = new QLabel(text(labelKey), monitor.card);
+        row->addWidget(label);
         popup = new QComboBox(monitor.card);
+        // Named by its label, not by the value it shows: both pop-ups would otherwise read "Forever".
+        nameAfterLabel(label, popup);
         popup->setFixedWidth(140);
         fillRetentionPopup(popup);
         row->addWidget(popup);

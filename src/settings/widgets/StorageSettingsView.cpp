@@ -115,6 +115,8 @@ QPixmap tintedSymbol(const QString& resource, int size, const QColor& color, qre
 
 StorageSettingsView::StorageSettingsView(StorageSettingsViewModel::Services services, QWidget* parent)
     : QWidget(parent), viewModel_(std::make_unique<StorageSettingsViewModel>(std::move(services))) {
+    // Only so it can hold the focus while a button is off (see enableButtons); never reached by Tab.
+    setFocusPolicy(Qt::ClickFocus);
     buildLayout();
     // The view model reports its changes on a later turn of the loop; the subscription dies with the page.
     observation_ = viewModel_->observe([this] { updateFromViewModel(); });
@@ -301,14 +303,29 @@ void StorageSettingsView::updateFromViewModel() {
     const std::string refusal = model.storageNoticeText();
     storageRefusalLabel_->setText(qs(refusal));
     storageRefusalLabel_->setVisible(!refusal.empty());
-    selectDirectoryButton_->setEnabled(model.canChangeDirectory());
-    resetDirectoryButton_->setEnabled(model.canResetDirectory());
+    enableButtons(model.canChangeDirectory(), model.canResetDirectory(), model.canClearHistory());
     itemCountValueLabel_->setText(qs(model.itemCountText()));
     diskUsageValueLabel_->setText(qs(model.diskUsageText()));
     contentBreakdownValueLabel_->setText(qs(model.contentBreakdownText()));
     lastSavedValueLabel_->setText(qs(model.lastSavedText()));
     clearHistoryDescriptionLabel_->setText(qs(model.clearHistoryDescriptionText()));
-    clearHistoryButton_->setEnabled(model.canClearHistory());
+}
+
+void StorageSettingsView::enableButtons(bool select, bool reset, bool clear) {
+    const std::pair<QPushButton*, bool> buttons[] = {
+        {selectDirectoryButton_, select}, {resetDirectoryButton_, reset}, {clearHistoryButton_, clear}};
+    QWidget* focused = window()->focusWidget();
+    for (const auto& [button, enabled] : buttons) {
+        if (button == focused && !enabled) {
+            focusReturn_ = button;
+            setFocus(Qt::OtherFocusReason);
+        }
+        button->setEnabled(enabled);
+    }
+    if (focusReturn_ && focusReturn_->isEnabled() && window()->focusWidget() == this) {
+        focusReturn_->setFocus(Qt::OtherFocusReason);
+        focusReturn_ = nullptr;
+    }
 }
 
 void StorageSettingsView::refresh() {

@@ -6,6 +6,7 @@
 // (refresh()) and hidden (settingsModuleDidHide()). Main thread only.
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <memory>
@@ -52,6 +53,10 @@ private:
     // Draws the view model's state.
     void updateFromViewModel();
     void applyColors();
+    // Enables the action buttons. Disabling the focused one would hand the focus to the next control of the
+    // window, the toolbar's first tab, where the next Space switches page and where the window puts it
+    // back when an alert closes: the page holds it meanwhile and gives it back once the button is enabled.
+    void enableButtons(bool select, bool reset, bool clear);
 
     std::unique_ptr<StorageSettingsViewModel> viewModel_;
     Subscription observation_;
@@ -69,6 +74,7 @@ private:
     QLabel* clearHistoryDescriptionLabel_ = nullptr;
     QPushButton* clearHistoryButton_ = nullptr;
     QWidget* separator_ = nullptr;
+    QPointer<QWidget> focusReturn_;
 };
 
 }  // namespace quorvane

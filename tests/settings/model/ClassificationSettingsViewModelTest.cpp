@@ -182,6 +182,26 @@ TEST_F(ClassificationSettingsViewModelTest, ReportListsMatchesRulesAndNoneOtherw
     EXPECT_EQ(model->detectionReport("{\"a\": 1}").find("JSON"), std::string::npos);
 }
 
+// A rule whose pattern does not compile (written in the settings file, or by an older release) never matches;
+// the report says so by name, and says nothing of a rule that is off or of a pattern that works.
+TEST_F(ClassificationSettingsViewModelTest, ReportSaysWhichRulesCanNeverMatch) {
+    ClipboardUserClassificationRule broken{"A", " Tickets ", Kind::regularExpression, " TICKET-([0-9]+ ",
+                                           "T", true};
+    ClipboardUserClassificationRule off{"B", "Off", Kind::regularExpression, "[", "O", false};
+    ClipboardUserClassificationRule fine{"C", "Fine", Kind::regularExpression, "TICKET-[0-9]+", "F", true};
+    ClipboardUserClassificationRule plain{"D", "Plain", Kind::containsText, "(", "P", true};
+    ClipboardClassificationSettings::setUserRules({broken, off, fine, plain}, defaults_);
+    auto model = makeViewModel();
+    const auto report = model->detectionReport("TICKET-12 (");
+    EXPECT_NE(report.find("Matched Rules:\n- Rule: Fine"), std::string::npos) << report;
+    EXPECT_TRUE(
+        report.ends_with("\nRule \"Tickets\" never matches: its pattern TICKET-([0-9]+ is not a valid "
+                         "regular expression."))
+        << report;
+    EXPECT_EQ(report.find("Off"), std::string::npos) << report;
+    EXPECT_EQ(report.find("never matches"), report.rfind("never matches")) << report;
+}
+
 TEST(ClassificationRuleEditorModelTest, DraftsRoundTripThroughTheControls) {
     ClipboardUserClassificationRuleDraft lines{"L", Kind::matchedSystemClassification, "jsonLines", "R",
                                                false};

@@ -769,6 +769,13 @@ TEST_F(StorageSettingsViewModelTest, ResetFromARefusedFolderCopiesNothingAndSays
                                           ": other users could change it"),
               std::string::npos)
         << result.informativeText;
+    // One account of what happened: nothing claims a copy was made.
+    EXPECT_EQ(result.informativeText.find("copied back"), std::string::npos) << result.informativeText;
+    EXPECT_EQ(result.informativeText.rfind("Clipboard data is now stored in the default folder:\n" +
+                                               manager_.displayPath(defaultStorage()),
+                                           0),
+              0u)
+        << result.informativeText;
     EXPECT_EQ(shellEvents_, (std::vector<std::string>{"will start", "did finish"}))
         << "only the first move copied";
 }

@@ -409,5 +409,30 @@ TEST_F(SettingsWindowTest, AssistiveTechnologiesChooseTabsAndSeeOnlyTheShownPage
     EXPECT_TRUE(accessibleNames(window.get()).contains(launchAtLogin));
 }
 
+// A screen reader tells the choices of a page apart by the labels they are labelled by (Qt names a pop-up by
+// its value on this desktop): a pop-up without one says nothing of what it chooses, and two of them showing
+// the same value ("Forever") sound the same.
+TEST_F(SettingsWindowTest, EveryPopUpOfAPageIsLabelledForWhatItChooses) {
+    for (const char* language : {"en", "zh-Hans"}) {
+        f_->defaults.set(AppLanguage::defaultsKey, DefaultsValue(std::string(language)));
+        auto window = makeWindow(Module::general);
+        for (const auto module : allSettingsModuleIdentifiers) {
+            window->selectModule(module);
+            QStringList labels;
+            for (QComboBox* popup : window->page(module)->findChildren<QComboBox*>()) {
+                const auto relations =
+                    QAccessible::queryAccessibleInterface(popup)->relations(QAccessible::Label);
+                SCOPED_TRACE(language + (" " + popup->currentText().toStdString()));
+                const QString label = relations.isEmpty() ? popup->accessibleName()
+                                                          : relations.front().first->text(QAccessible::Name);
+                EXPECT_FALSE(label.isEmpty());
+                for (int index = 0; index < popup->count(); ++index) EXPECT_NE(label, popup->itemText(index));
+                EXPECT_FALSE(labels.contains(label)) << "two pop-ups share the label " << label.toStdString();
+                labels << label;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvane

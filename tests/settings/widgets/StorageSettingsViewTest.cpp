@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <map>
 
@@ -89,6 +90,36 @@ TEST_F(StorageSettingsViewTest, CancelledMoveShowsNoAlertAndTurnsTheButtonsBackO
     heldCompletion_(StorageMoveOutcome::cancelled);
     ASSERT_TRUE(waitFor([&] { return page->selectDirectoryButton()->isEnabled(); }));
     EXPECT_TRUE(alerts_.presented.empty());
+}
+
+// A keyboard user who chose Choose... with Space finds the focus on it again once the move's alert is
+// answered, not on the window's first tab, where the next Space would switch page.
+TEST_F(StorageSettingsViewTest, TheFocusComesBackToTheButtonThatOpenedTheAlert) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* firstTab = new QPushButton("General", &window);
+    layout->addWidget(firstTab);
+    auto page = makePage();
+    layout->addWidget(page.get());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(waitFor([&] { return page->selectDirectoryButton()->isEnabled(); }));
+
+    page->selectDirectoryButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->selectDirectoryButton(), Qt::Key_Space);
+    ASSERT_TRUE(heldCompletion_);
+    ASSERT_TRUE(waitFor([&] { return !page->selectDirectoryButton()->isEnabled(); }));
+    EXPECT_NE(window.focusWidget(), firstTab) << "the focus left the page while the move ran";
+
+    heldCompletion_(StorageMoveOutcome::failed);
+    ASSERT_TRUE(waitFor([&] { return alerts_.heldCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return page->selectDirectoryButton()->isEnabled(); }));
+    ASSERT_TRUE(alerts_.answer(std::string("OK")));
+    EXPECT_EQ(window.focusWidget(), page->selectDirectoryButton());
+    heldCompletion_ = nullptr;
+    QTest::keyClick(window.focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(heldCompletion_) << "the next Space did not choose again";
 }
 
 TEST_F(StorageSettingsViewTest, ARefusedFolderIsNamedOnThePageInEachLanguageAndPalette) {
