@@ -8,6 +8,12 @@
 // when it is set (a 1,000,000-entry history takes minutes to write), so later runs reuse them. Entries have
 // 36-character ids in random order, as the program's own are; QUORVANE_BENCH_SHORT_IDS=1 gives them the
 // corpus's short ids ("entry-N") instead, as the benchmark's earlier figures had.
+//
+// Then how long a copy's index row waits during such a fill: 3 s after the start a text is saved through
+// the repository, and a read connection of the bench's own polls the index file until the row is committed
+// there; the figure is the time from the save to the row, with whether the fill still ran then.
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,12 +21,15 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "BenchHistory.h"
 #include "BenchRepository.h"
 #include "ProcessStatus.h"
 #include "SearchCorpus.h"
 #include "base/ReleaseFreedMemory.h"
+#include "history/ClipboardHistoryFingerprint.h"
+#include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 
 namespace {
 
@@ -36,13 +45,20 @@ void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-void measure(int count, const std::filesystem::path& base) {
+// The run's own storage folder in `scratch`: the kept history of `count` entries (a copy, so the kept one
+// stays as made) and no index.
+std::filesystem::path storageWithHistory(const bench::ScratchDirectory& scratch, int count,
+                                         const std::filesystem::path& base) {
     const auto history = bench::keptHistory(base, count, shortIDs());
-    // The run's own storage folder: the history (a copy, so the kept one stays as made) and no index.
-    bench::ScratchDirectory scratch;
     const auto storage = scratch.path() / "data";
     std::filesystem::create_directories(storage);
     std::filesystem::copy_file(history, storage / "clipboard_history.sqlite");
+    return storage;
+}
+
+void measure(int count, const std::filesystem::path& base) {
+    bench::ScratchDirectory scratch;
+    const auto storage = storageWithHistory(scratch, count, base);
 
     bench::BenchRepository app(storage);
     // The steady state before the start: the index open and empty.
@@ -81,6 +97,64 @@ void measure(int count, const std::filesystem::path& base) {
     app.repository->quiesce();
 }
 
+// Whether the index file holds a committed row of `itemID`, read on a connection of the bench's own.
+bool indexHolds(const std::filesystem::path& file, const std::string& itemID) {
+    sqlite3* db = nullptr;
+    bool found = false;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT 1 FROM documents WHERE item_id = ?;", -1, &statement, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, itemID.c_str(), -1, SQLITE_TRANSIENT);
+            found = sqlite3_step(statement) == SQLITE_ROW;
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+// Whether searches still step aside to the history: the fill has not ended.
+bool filling(quorvane::SQLiteClipboardSearchIndexStore& index) {
+    try {
+        index.fetchRecent(1, 0);
+        return false;
+    } catch (const quorvane::ClipboardSearchIndexBuildingError&) {
+        return true;
+    }
+}
+
+void measureCopyDuringFill(int count, const std::filesystem::path& base) {
+    using Clock = std::chrono::steady_clock;
+    bench::ScratchDirectory scratch;
+    const auto storage = storageWithHistory(scratch, count, base);
+    bench::BenchRepository app(storage);
+    auto& repository = app.start();
+    const auto started = Clock::now();
+    std::this_thread::sleep_until(started + std::chrono::seconds(3));
+    const bool runningAtCopy = filling(*app.index);
+    const std::string text = "copied during the fill";
+    quorvane::NewTextItem item{
+        .id = "00000000-copy-during-fill", .preview = text, .searchText = text, .content = text};
+    item.duplicateFingerprint = quorvane::clipboardTextFingerprint(text);
+    const auto copied = Clock::now();
+    repository.saveTextItem(item);
+    const auto file = storage / "clipboard_search.sqlite";
+    while (!indexHolds(file, item.id) && Clock::now() - copied < std::chrono::minutes(15)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const double waited = std::chrono::duration<double, std::milli>(Clock::now() - copied).count();
+    const bool runningAtRow = filling(*app.index);
+    repository.waitForSearchIndexJobs();
+    const double fillSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+    std::printf(
+        "entries=%d copy_row_wait_ms=%.0f fill_running_at_copy=%s fill_running_at_row=%s fill_s=%.1f\n",
+        count, waited, runningAtCopy ? "yes" : "no", runningAtRow ? "yes" : "no", fillSeconds);
+    std::fflush(stdout);
+    app.repository->quiesce();
+}
+
 }  // namespace
 
 int main() {
@@ -94,6 +168,9 @@ int main() {
         scratch = std::make_unique<bench::ScratchDirectory>();
         base = scratch->path();
     }
-    for (const int count : bench::sizes("100000,1000000")) measure(count, base);
+    for (const int count : bench::sizes("100000,1000000")) {
+        measure(count, base);
+        measureCopyDuringFill(count, base);
+    }
     return 0;
 }

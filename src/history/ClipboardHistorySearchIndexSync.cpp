@@ -96,7 +96,15 @@ struct ClipboardHistorySearchIndexSync::Holds {
 
 ClipboardHistorySearchIndexSync::ClipboardHistorySearchIndexSync(
     std::shared_ptr<ClipboardSearchIndexStoreProtocol> store, UserDefaults& userDefaults)
-    : store_(std::move(store)), userDefaults_(userDefaults), holds_(std::make_shared<Holds>()) {}
+    : store_(std::move(store)),
+      userDefaults_(userDefaults),
+      holds_(std::make_shared<Holds>()),
+      ownQueue_(
+          store_ && store_->writeQueue()
+              ? nullptr
+              : std::make_unique<SerialQueue>("Quorvane.ClipboardHistoryRepository.SearchIndexSyncQueue",
+                                              SerialQueue::MainThreadWaits::refused)),
+      queue_(ownQueue_ ? *ownQueue_ : *store_->writeQueue()) {}
 
 ClipboardHistorySearchIndexSync::~ClipboardHistorySearchIndexSync() {
     close();
@@ -257,85 +265,160 @@ void ClipboardHistorySearchIndexSync::attachHistory(HistorySource source,
                   [&] { fill = !job.stop->load() && job.store->isEmpty() && historyHasEntries(); });
         // Filled here, before the work queued after this job; a fill that a replaced file queued meanwhile
         // then finds it has nothing left to do.
-        if (fill) {
-            runFill(job, false,
-                    "Failed to bootstrap clipboard search index: ", "Bootstrapped clipboard search index");
+        const auto release = [store = job.store, holds](bool) { holds->releaseReads(*store, 1); };
+        if (!fill) {
+            release(false);
+            return;
         }
-        holds->releaseReads(*job.store, 1);
+        // Begun here, before the work queued after this job; a fill that a replaced file queued meanwhile
+        // then finds it has nothing left to do. Its later steps queue behind the copies made meanwhile.
+        runFill(job, false,
+                "Failed to bootstrap clipboard search index: ", "Bootstrapped clipboard search index",
+                release);
     });
 }
 
+// A fill under way: what its next step needs.
+struct ClipboardHistorySearchIndexSync::SteppedFill {
+    FillJob job;
+    const char* failure = nullptr;
+    const char* done = nullptr;
+    Convert convert;
+    FillCursor cursor;
+    std::function<void(bool filled)> then;
+};
+
 void ClipboardHistorySearchIndexSync::runFill(const FillJob& job, bool onlyIfPending, const char* failure,
-                                              const char* done) {
+                                              const char* done, std::function<void(bool filled)> then) {
     // Another fill read the history after this one was queued: it holds all this one would write.
-    if (!job.pending->exchange(false) && onlyIfPending) return;
+    const bool pending = job.pending->exchange(false);
     // A clear came after it was queued: there is nothing left to fill.
-    if (job.stop->load() && !job.closing->load()) return;
-    runLogged(
+    if ((!pending && onlyIfPending) || (job.stop->load() && !job.closing->load())) {
+        then(false);
+        return;
+    }
+    // The setting as it is when the fill begins, read once, not for each of possibly every entry.
+    const bool pinyin = clipboardSearchPinyinIndexEnabled(*job.userDefaults);
+    auto fill = std::make_shared<SteppedFill>(SteppedFill{
+        job,
         failure,
-        [&] {
-            const bool pinyin = clipboardSearchPinyinIndexEnabled(*job.userDefaults);
-            const ClipboardSearchIndexStats stats = refill(
-                *job.store, *job.history,
-                [pinyin](const ClipboardSearchSourceDocument& source) {
-                    return indexDocument(source, pinyin);
-                },
-                job.stop.get());
-            releaseFreedMemory();
-            Logger::info(std::string(done) + ", documents=" + std::to_string(stats.documentCount) +
-                             ", grams=" + std::to_string(stats.gramCount),
-                         kLogCategory);
-        },
+        done,
+        [pinyin](const ClipboardSearchSourceDocument& source) { return indexDocument(source, pinyin); },
+        {},
+        std::move(then)});
+    ++*job.running;
+    runFillStep(std::move(fill));
+}
+
+void ClipboardHistorySearchIndexSync::runFillStep(std::shared_ptr<SteppedFill> fill) {
+    const FillJob& job = fill->job;
+    QUORVANE_EXPECT_ON(*job.queue);
+    std::optional<ClipboardSearchIndexStats> stats;
+    const bool stepped = runLogged(
+        fill->failure,
+        [&] { stats = fillStep(*job.store, *job.history, fill->convert, fill->cursor, job.stop.get()); },
         nullptr, job.closing.get());
+    if (stepped && !stats) {
+        // Behind the jobs queued meanwhile: a copy's row goes in between two steps.
+        job.queue->async([fill = std::move(fill)]() mutable { runFillStep(std::move(fill)); });
+        return;
+    }
+    if (stats) {
+        releaseFreedMemory();
+        Logger::info(std::string(fill->done) + ", documents=" + std::to_string(stats->documentCount) +
+                         ", grams=" + std::to_string(stats->gramCount),
+                     kLogCategory);
+    }
+    fill->then(stats.has_value());
+    --*job.running;
 }
 
 void ClipboardHistorySearchIndexSync::scheduleFill(const char* failure, const char* done) {
     holds_->holdReads(*store_);
     fillPending_->store(true);
     queue_.async([job = fillJob(), holds = holds_, failure, done] {
-        runFill(job, true, failure, done);
-        holds->releaseReads(*job.store, 1);
+        runFill(job, true, failure, done,
+                [store = job.store, holds](bool) { holds->releaseReads(*store, 1); });
     });
 }
 
 void ClipboardHistorySearchIndexSync::scheduleReconciliation() {
     expectNotOnIndexQueue();
     if (!store_ || !history_) return;
-    submit("Failed to reconcile clipboard search index: ", [this, history = history_, stop = stopLongWork_,
-                                                            mended = documentsMended_](
-                                                               ClipboardSearchIndexStoreProtocol& store) {
+    retryLostWritesIfNeeded();
+    queueReconciliation();
+}
+
+void ClipboardHistorySearchIndexSync::queueReconciliation() {
+    queue_.async([this, store = store_, history = history_, stop = stopLongWork_, mended = documentsMended_,
+                  lost = writesLost_, failing = writesFailing_, closing = closing_] {
         // A fill cut short before it already said the next start takes the work up; after a clear there is
         // nothing to compare.
         if (stop->load()) return;
-        // Read once, as a fill does, not for each of possibly every entry.
-        const bool pinyin = clipboardSearchPinyinIndexEnabled(userDefaults_);
-        const Reconciliation counts = reconcile(
-            store, *history,
-            [pinyin](const ClipboardSearchSourceDocument& source) { return indexDocument(source, pinyin); },
-            kReconciliationPageSize, stop.get());
-        releaseFreedMemory();
-        Logger::info("Reconciled clipboard search index with history, entries=" +
-                         std::to_string(counts.entries) + ", added=" + std::to_string(counts.added) +
-                         ", removed=" + std::to_string(counts.removed) + (counts.rebuilt ? ", rebuilt" : ""),
-                     kLogCategory);
-        if ((counts.added > 0 || counts.removed > 0) && mended) mended();
+        // A fill under way writes its steps between other jobs: the comparison waits until it has ended,
+        // queued again behind its next step.
+        if (steppedWork_->load() > 0) {
+            queueReconciliation();
+            return;
+        }
+        const bool reconciled = runLogged(
+            "Failed to reconcile clipboard search index: ",
+            [&] {
+                // Read once, as a fill does, not for each of possibly every entry.
+                const bool pinyin = clipboardSearchPinyinIndexEnabled(userDefaults_);
+                const Reconciliation counts = reconcile(
+                    *store, *history,
+                    [pinyin](const ClipboardSearchSourceDocument& source) {
+                        return indexDocument(source, pinyin);
+                    },
+                    kReconciliationPageSize, stop.get());
+                releaseFreedMemory();
+                Logger::info("Reconciled clipboard search index with history, entries=" +
+                                 std::to_string(counts.entries) + ", added=" + std::to_string(counts.added) +
+                                 ", removed=" + std::to_string(counts.removed) +
+                                 (counts.rebuilt ? ", rebuilt" : ""),
+                             kLogCategory);
+                if ((counts.added > 0 || counts.removed > 0) && mended) mended();
+            },
+            failing.get(), closing.get());
+        if (!reconciled) lost->store(true);
     });
 }
 
-ClipboardSearchIndexStats ClipboardHistorySearchIndexSync::refill(
-    ClipboardSearchIndexStoreProtocol& store, const HistorySource& source,
-    const std::function<ClipboardSearchIndexDocument(const ClipboardSearchSourceDocument&)>& convert,
-    const std::atomic<bool>* stop) {
-    return store.rebuildInBatches([&](const ClipboardSearchIndexStoreProtocol::DocumentBatch& add) {
-        std::vector<ClipboardSearchIndexDocument> rows;
-        source.documentBatches(kFillBatchSize, [&](std::vector<ClipboardSearchSourceDocument>& sources) {
-            if (stop && stop->load()) throw ClipboardSearchIndexWorkAbandoned();
-            rows.clear();
-            rows.reserve(sources.size());
-            for (const auto& document : sources) rows.push_back(convert(document));
-            add(rows);
-        });
-    });
+std::optional<ClipboardSearchIndexStats> ClipboardHistorySearchIndexSync::fillStep(
+    ClipboardSearchIndexStoreProtocol& store, const HistorySource& source, const Convert& convert,
+    FillCursor& cursor, const std::atomic<bool>* stop) {
+    if (stop && stop->load()) throw ClipboardSearchIndexWorkAbandoned();
+    // Ranking and indexing every document is the longest step: a step of its own, behind the copies made
+    // while the last page was written.
+    if (cursor.read) return store.finishSteppedRebuild();
+    if (!cursor.begun) {
+        store.beginSteppedRebuild();
+        cursor.begun = true;
+    }
+    std::vector<ClipboardSearchIndexDocument> rows;
+    cursor.after = source.documentPage(cursor.after, kFillBatchSize,
+                                       [&](std::vector<ClipboardSearchSourceDocument>& documents) {
+                                           if (stop && stop->load())
+                                               throw ClipboardSearchIndexWorkAbandoned();
+                                           rows.clear();
+                                           rows.reserve(documents.size());
+                                           for (const auto& document : documents)
+                                               rows.push_back(convert(document));
+                                           store.addToSteppedRebuild(rows);
+                                       });
+    cursor.read = !cursor.after;
+    return std::nullopt;
+}
+
+ClipboardSearchIndexStats ClipboardHistorySearchIndexSync::refill(ClipboardSearchIndexStoreProtocol& store,
+                                                                  const HistorySource& source,
+                                                                  const Convert& convert,
+                                                                  const std::atomic<bool>* stop) {
+    FillCursor cursor;
+    for (;;) {
+        if (auto stats = fillStep(store, source, convert, cursor, stop)) return *stats;
+    }
 }
 
 namespace {
@@ -407,8 +490,7 @@ std::size_t walkIDs(ClipboardSearchIndexStoreProtocol& store,
 }  // namespace
 
 ClipboardHistorySearchIndexSync::Reconciliation ClipboardHistorySearchIndexSync::reconcile(
-    ClipboardSearchIndexStoreProtocol& store, const HistorySource& source,
-    const std::function<ClipboardSearchIndexDocument(const ClipboardSearchSourceDocument&)>& convert,
+    ClipboardSearchIndexStoreProtocol& store, const HistorySource& source, const Convert& convert,
     std::size_t pageSize, const std::atomic<bool>* stop) {
     // First only counted, to choose between mending and one rebuild knowing the whole of both sides: an
     // ordinary start has nothing to mend and reads nothing more.
@@ -455,6 +537,15 @@ ClipboardHistorySearchIndexSync::Reconciliation ClipboardHistorySearchIndexSync:
         mended.rebuilt = true;
     }
     return mended;
+}
+
+void ClipboardHistorySearchIndexSync::drain() {
+    // A fill queues its next step behind the jobs queued meanwhile, this wait among them.
+    do {
+        queue_.drain();
+    } while (steppedWork_->load() > 0);
+    // The step of merging that the jobs' writes queued behind themselves.
+    queue_.drain();
 }
 
 void ClipboardHistorySearchIndexSync::stopLongWork() {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The history store's side of the search index: turns entries into index rows and writes, deletes, empties
-// and touches them as jobs on the search-index sync queue, so history writes never wait for SQLite. Fills an
+// and touches them as jobs on the search-index sync queue, so history writes never wait for SQLite. That
+// queue is the index store's own write queue: the jobs are the index's one writer. Fills an
 // empty index once at start-up on the same queue, then reconciles the index with the history, and refills the
 // index whenever the store had to replace a damaged file. Schedule from the main thread or the history's
 // writer, never from the index queue (asserted); jobs run in submission order and keep their own reference to
@@ -42,9 +43,18 @@ public:
         // over at most `most` at a time (fewer when their texts are large).
         std::function<void(const std::vector<std::string>& ids, std::size_t most, const Batch& visit)>
             documentsOf;
-        // The documents of every entry, newest first, handed over at most `most` at a time (fewer when their
-        // texts are large).
-        std::function<void(std::size_t most, const Batch& visit)> documentBatches;
+        // A place in the newest-first order of the entries (capture time, then the later record first).
+        struct Position {
+            double createdAt = 0;
+            std::int64_t row = 0;
+        };
+        // One page of the documents of every entry, newest first: those after `after` (from the newest
+        // without it), at most `most` records read, handed over in batches (fewer when their texts are
+        // large). Returns the place of the last record read, where the next page starts; nothing when none
+        // was left to read.
+        std::function<std::optional<Position>(const std::optional<Position>& after, std::size_t most,
+                                              const Batch& visit)>
+            documentPage;
     };
 
     // Counts of one reconciliation.
@@ -103,16 +113,31 @@ public:
     // Queues the comparison of the history's entry ids with the index's document ids: missing documents are
     // added, orphans deleted, one INFO line gives the counts. Needs attachHistory().
     void scheduleReconciliation();
-    // Documents converted and written per batch when the whole index is refilled from the history: a few
-    // megabytes of text at a time, whatever the size of the history.
+    // Entries read, converted and written per step when the whole index is refilled from the history: a few
+    // megabytes of text at a time, whatever the size of the history, and tens of milliseconds that a copy's
+    // row may wait for.
     static constexpr std::size_t kFillBatchSize = 2000;
-    // Replaces the whole index by the history's documents, batch by batch. Throws what the history or the
-    // store throws; the index is then as it was. Once `stop` is set, throws ClipboardSearchIndexWorkAbandoned
-    // at the next batch.
-    static ClipboardSearchIndexStats refill(
-        ClipboardSearchIndexStoreProtocol& store, const HistorySource& source,
-        const std::function<ClipboardSearchIndexDocument(const ClipboardSearchSourceDocument&)>& convert,
-        const std::atomic<bool>* stop = nullptr);
+    using Convert = std::function<ClipboardSearchIndexDocument(const ClipboardSearchSourceDocument&)>;
+    // Where a fill in steps stands: the history is read newest first, one page a step.
+    struct FillCursor {
+        bool begun = false;
+        bool read = false;
+        std::optional<HistorySource::Position> after;
+    };
+    // One step of replacing the whole index by the history's documents (the store's stepped rebuild): the
+    // first begins it, each reads and writes one page of entries, the last ranks and indexes them all and
+    // returns the statistics. Throws what the history or the store throws, and, once `stop` is set,
+    // ClipboardSearchIndexWorkAbandoned; the index then holds what the steps before wrote and stays marked
+    // unfilled. On the store's write queue.
+    static std::optional<ClipboardSearchIndexStats> fillStep(ClipboardSearchIndexStoreProtocol& store,
+                                                             const HistorySource& source,
+                                                             const Convert& convert, FillCursor& cursor,
+                                                             const std::atomic<bool>* stop = nullptr);
+    // Every step of a fill, one after the other on the calling thread: for the reconciliation's rebuild and
+    // for tests.
+    static ClipboardSearchIndexStats refill(ClipboardSearchIndexStoreProtocol& store,
+                                            const HistorySource& source, const Convert& convert,
+                                            const std::atomic<bool>* stop = nullptr);
     // Ids compared per page when the index is reconciled with the history: the memory it takes is that of a
     // few pages, whatever the size of the history.
     static constexpr std::size_t kReconciliationPageSize = 4096;
@@ -120,10 +145,9 @@ public:
     // by side in id order, `pageSize` of each at a time. Throws what the history or the store throws, and
     // when either gives its ids out of order; the pages mended before then stay mended. Once `stop` is set,
     // throws ClipboardSearchIndexWorkAbandoned at the next page.
-    static Reconciliation reconcile(
-        ClipboardSearchIndexStoreProtocol& store, const HistorySource& source,
-        const std::function<ClipboardSearchIndexDocument(const ClipboardSearchSourceDocument&)>& convert,
-        std::size_t pageSize = kReconciliationPageSize, const std::atomic<bool>* stop = nullptr);
+    static Reconciliation reconcile(ClipboardSearchIndexStoreProtocol& store, const HistorySource& source,
+                                    const Convert& convert, std::size_t pageSize = kReconciliationPageSize,
+                                    const std::atomic<bool>* stop = nullptr);
 
     // Called on the index queue after a reconciliation added or removed documents (entries stored while the
     // index could not be written, for one), so lists read from the index can be read again. Set before
@@ -133,13 +157,9 @@ public:
     // Queues `job` as an index job of its own, with or without an index store; it must not throw.
     void scheduleJob(std::function<void()> job) { queue_.async(std::move(job)); }
 
-    // Waits for every job queued so far, and for the store's own work they left queued (one step of merging
-    // what their writes added). For tests and the program's end: it waits for a running fill.
-    void drain() {
-        queue_.syncEvenFromMainThread([this] {
-            if (store_) store_->syncVoid([] {});
-        });
-    }
+    // Waits for every job queued so far, and for the work they left queued (one step of merging what their
+    // writes added, every step of a fill). For tests and the program's end: it waits for a running fill.
+    void drain();
     // Stops a fill, reindexing or reconciliation that is running or queued at its next step, for the
     // program's end (the next start begins it again); other jobs still run. Returns at once, safe from any
     // thread; it cannot be undone.
@@ -162,16 +182,27 @@ private:
         std::shared_ptr<std::atomic<bool>> pending;
         std::shared_ptr<std::atomic<bool>> stop;
         std::shared_ptr<std::atomic<bool>> closing;
+        // Where the next step is queued, and how many fills run in steps now (drain() waits for them).
+        SerialQueue* queue = nullptr;
+        std::shared_ptr<std::atomic<int>> running;
     };
-    FillJob fillJob() const {
-        return {store_, history_, &userDefaults_, fillPending_, stopLongWork_, closing_};
+    FillJob fillJob() {
+        return {store_,        history_, &userDefaults_, fillPending_,
+                stopLongWork_, closing_, &queue_,        steppedWork_};
     }
-    // The fill's work on the index queue, logged as `done` with the counts or as `failure`. `onlyIfPending`:
-    // nothing when no fill is pending any more, because one that read the history since has done the work.
-    static void runFill(const FillJob& job, bool onlyIfPending, const char* failure, const char* done);
+    struct SteppedFill;
+    // Begins the fill on the index queue, one step now and each next one queued behind the jobs queued
+    // meanwhile; logged as `done` with the counts or as `failure`. `onlyIfPending`: nothing when no fill is
+    // pending any more, because one that read the history since has done the work. `then` runs on the
+    // index queue once the fill ended, with whether it filled the index.
+    static void runFill(const FillJob& job, bool onlyIfPending, const char* failure, const char* done,
+                        std::function<void(bool filled)> then);
+    static void runFillStep(std::shared_ptr<SteppedFill> fill);
     // Queues `job` with the store; errors are logged as `failure` followed by the error's description.
     void submit(const char* failure, std::function<void(ClipboardSearchIndexStoreProtocol&)> job);
 
+    // Queues the reconciliation's job; from any thread, the index queue included.
+    void queueReconciliation();
     // Queues a reconciliation when an index job failed since the last one.
     void retryLostWritesIfNeeded();
     // Scheduling is done outside the index queue: a job that scheduled would order itself behind itself.
@@ -195,11 +226,16 @@ private:
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
     // Set by stopLongWork() and, until their jobs ran, by clears: fills, reindexing and reconciliations stop.
     std::shared_ptr<std::atomic<bool>> stopLongWork_ = std::make_shared<std::atomic<bool>>(false);
+    // Fills running in steps: drain() waits until none is left.
+    std::shared_ptr<std::atomic<int>> steppedWork_ = std::make_shared<std::atomic<int>>(0);
     // Set from a failed index write until one works again; only the first failure is logged.
     std::shared_ptr<std::atomic<bool>> writesFailing_ = std::make_shared<std::atomic<bool>>(false);
-    // It runs fills and reconciliations of minutes: the main thread never waits for it by accident.
-    SerialQueue queue_{"Quorvane.ClipboardHistoryRepository.SearchIndexSyncQueue",
-                       SerialQueue::MainThreadWaits::refused};
+    // The index store's own write queue, so that the jobs are its one writer and a job's write runs at once
+    // instead of waiting for a second queue; a queue of this object's own without a store, or for a store
+    // that has none. It runs fills and reconciliations of minutes: the main thread never waits for it by
+    // accident.
+    std::unique_ptr<SerialQueue> ownQueue_;
+    SerialQueue& queue_;
 };
 
 }  // namespace quorvane

@@ -69,13 +69,14 @@ std::vector<ClipboardSearchSourceDocument> ClipboardHistorySearchSource::allDocu
     return documents;
 }
 
-void ClipboardHistorySearchSource::documentBatches(ClipboardHistoryStoreContext& context, std::size_t most,
-                                                   const Batch& visit, std::optional<Date> createdAfter) {
+std::optional<HistoryRecordPosition> ClipboardHistorySearchSource::documentPage(
+    ClipboardHistoryStoreContext& context, const std::optional<HistoryRecordPosition>& after,
+    std::size_t most, const Batch& visit, std::optional<Date> createdAfter) {
     std::vector<ClipboardSearchSourceDocument> documents;
-    context.fetchIndexesWithContentInBatches(
+    return context.fetchIndexesWithContentInBatches(
         most, kMostBatchBytes,
         [&](std::vector<HistoryIndexWithContent>& batch) { visit(documentsOf(batch, documents)); },
-        createdAfter);
+        createdAfter, after, most);
 }
 
 void ClipboardHistorySearchSource::documentBatches(ClipboardHistoryStoreContext& context,
@@ -90,6 +91,7 @@ void ClipboardHistorySearchSource::documentBatches(ClipboardHistoryStoreContext&
 ClipboardHistorySearchIndexSync::HistorySource ClipboardHistorySearchSource::historySource(
     std::weak_ptr<ClipboardHistoryStore> weakStore, const ClipboardHistoryClearHorizon* horizon) {
     using HistorySourceBatch = ClipboardHistorySearchIndexSync::HistorySource::Batch;
+    using Position = ClipboardHistorySearchIndexSync::HistorySource::Position;
     const auto openContext = [weakStore]() -> std::unique_ptr<ClipboardHistoryStoreContext> {
         auto store = weakStore.lock();
         if (!store) throw HistoryStoreError(HistoryStoreError::Kind::open, "the history store is closed");
@@ -105,8 +107,14 @@ ClipboardHistorySearchIndexSync::HistorySource ClipboardHistorySearchSource::his
         },
         [openContext](const std::vector<std::string>& ids, std::size_t most,
                       const HistorySourceBatch& visit) { documentBatches(*openContext(), ids, most, visit); },
-        [openContext, horizon](std::size_t most, const HistorySourceBatch& visit) {
-            documentBatches(*openContext(), most, visit, horizon ? horizon->clearedUpTo() : std::nullopt);
+        [openContext, horizon](const std::optional<Position>& after, std::size_t most,
+                               const HistorySourceBatch& visit) -> std::optional<Position> {
+            const auto last = documentPage(
+                *openContext(),
+                after ? std::optional(HistoryRecordPosition{after->createdAt, after->row}) : std::nullopt,
+                most, visit, horizon ? horizon->clearedUpTo() : std::nullopt);
+            if (!last) return std::nullopt;
+            return Position{last->createdAt, last->row};
         }};
 }
 

@@ -34,11 +34,14 @@ public:
     // Every entry's document, newest first.
     static std::vector<ClipboardSearchSourceDocument> allDocuments(ClipboardHistoryStoreContext& context);
     using Batch = std::function<void(std::vector<ClipboardSearchSourceDocument>&)>;
-    // Every entry's document, newest first as allDocuments() gives them, handed to `visit` at most `most` at
-    // a time (fewer when their texts are large); only those created after `createdAfter` when given.
-    static void documentBatches(ClipboardHistoryStoreContext& context, std::size_t most, const Batch& visit,
-                                std::optional<Date> createdAfter = std::nullopt);
-    // The same for the entries of `ids` (ascending, each once) that are stored, in id order.
+    // One page of the entries' documents, newest first as allDocuments() gives them: at most `most` records
+    // read after `after`, handed to `visit` in batches (fewer when their texts are large); only those
+    // created after `createdAfter` when given. The place of the last record read, or nothing when none was.
+    static std::optional<HistoryRecordPosition> documentPage(
+        ClipboardHistoryStoreContext& context, const std::optional<HistoryRecordPosition>& after,
+        std::size_t most, const Batch& visit, std::optional<Date> createdAfter = std::nullopt);
+    // The documents of the entries of `ids` (ascending, each once) that are stored, in id order, at most
+    // `most` a batch.
     static void documentBatches(ClipboardHistoryStoreContext& context, const std::vector<std::string>& ids,
                                 std::size_t most, const Batch& visit);
     // The index sync's view of the history: each job reads through a connection of its own, and once the

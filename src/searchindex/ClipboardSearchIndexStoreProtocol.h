@@ -1,8 +1,10 @@
 #pragma once
 
 // The search index as the history store (writes) and the search service (reads, statistics, rebuild) see it.
-// Every operation is synchronous, safe from any thread (statements run on the store's own serial queue) and
-// throws SQLiteClipboardSearchIndexStoreError.
+// Every operation is synchronous and throws SQLiteClipboardSearchIndexStoreError. A store with a write queue
+// of its own (writeQueue()) runs every write there: called from that queue a write runs at once, from any
+// other thread it waits for the queue. Its owner (the history's index sync) runs its jobs there, so the
+// queue is the index's one writer.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include "base/Date.h"
 #include "base/RunAndWait.h"
+#include "base/SerialQueue.h"
 #include "searchindex/ClipboardSearchFilter.h"
 #include "searchindex/ClipboardSearchIndexDocument.h"
 #include "searchindex/ClipboardSearchIndexStats.h"
@@ -24,6 +27,10 @@ namespace quorvane {
 class ClipboardSearchIndexStoreProtocol {
 public:
     virtual ~ClipboardSearchIndexStoreProtocol() = default;
+
+    // The queue every write runs on, or null for a store without one (its writes run on the caller's
+    // thread). The main thread never waits for it: it runs fills and reindexing of minutes.
+    virtual SerialQueue* writeQueue() { return nullptr; }
 
     // Replaces the whole index by `documents` (in one transaction) and records the rebuild time.
     virtual ClipboardSearchIndexStats rebuild(const std::vector<ClipboardSearchIndexDocument>& documents) = 0;
@@ -41,6 +48,18 @@ public:
         });
         return rebuild(all);
     }
+    // The same index as rebuildInBatches() made in steps, each one write of its own, so that other writes
+    // come between two of them: a copy's row goes in at once instead of after the whole rebuild. The begin
+    // empties the index and marks it unfilled, so that isEmpty() holds until the finish (a rebuild stopped
+    // part-way is begun again at the next start); each add writes the rows of one batch, leaving out the
+    // entries written since the begin (by writes that came after what the batch was read from); the finish
+    // ranks and indexes every document and records the rebuild time. On the write queue only. A store that
+    // holds its documents in memory writes them as they come.
+    virtual void beginSteppedRebuild() { rebuild({}); }
+    virtual void addToSteppedRebuild(const std::vector<ClipboardSearchIndexDocument>& documents) {
+        for (const auto& document : documents) upsert(document);
+    }
+    virtual ClipboardSearchIndexStats finishSteppedRebuild() { return stats(); }
     // Writes one document; an entry already indexed is replaced and gets a new, larger doc_id.
     virtual void upsert(const ClipboardSearchIndexDocument& document) = 0;
     // Removes the documents of these entries; unknown identifiers are no error.
@@ -56,7 +75,8 @@ public:
     virtual bool finishErasingRemovedData() { return true; }
     // Counts every document and gram: for the statistics page, never for a decision at start.
     virtual ClipboardSearchIndexStats stats() = 0;
-    // Whether the index holds no document; a store that can tell from one row overrides it.
+    // Whether the index holds no document, or a stepped rebuild of it has not finished; a store that can
+    // tell from one row overrides it.
     virtual bool isEmpty() { return stats().documentCount == 0; }
     // While set, searches and recent pages throw ClipboardSearchIndexBuildingError, so their callers answer
     // from the history instead of an index that is still being filled.

@@ -210,6 +210,34 @@ void ClipboardSearchIndexWriter::replaceAllInBatches(const std::function<void(co
     rankAndIndexAll(db_);
 }
 
+void ClipboardSearchIndexWriter::removeAll() {
+    // Without the triggers the ranks are not deleted row by row; the caller notes its own write.
+    ClipboardSearchIndexSchema::dropRankWriteTriggers(db_);
+    db_.execute("DELETE FROM document_ranks;");
+    ClipboardSearchIndexSchema::createRankWriteTriggers(db_);
+    db_.execute("DELETE FROM document_grams;");
+    for (const char* table : ClipboardSearchIndexSchema::kSearchTables) {
+        db_.execute(std::string("INSERT INTO ") + table + " (" + table + ") VALUES ('delete-all');");
+    }
+    db_.execute("DELETE FROM documents;");
+}
+
+void ClipboardSearchIndexWriter::addUnranked(const std::vector<ClipboardSearchIndexDocument>& documents,
+                                             const LeaveOut& leaveOut) {
+    auto present = db_.prepare("SELECT 1 FROM documents WHERE item_id = ? LIMIT 1;");
+    for (const auto& document : documents) {
+        present.reset();
+        present.bindText(1, document.id);
+        if (present.step()) continue;
+        try {
+            insertRow(document, searchTexts(document));
+        } catch (const SQLiteError& error) {
+            // A refused row undoes only its own statement; the transaction goes on without it.
+            if (!leaveOut || !leaveOut(document, error)) throw;
+        }
+    }
+}
+
 std::optional<std::optional<std::string>> ClipboardSearchIndexWriter::upsert(
     const ClipboardSearchIndexDocument& document) {
     std::optional<std::optional<std::string>> replaced;

@@ -46,6 +46,11 @@ public:
     // replaceAll() with all of them at once.
     void replaceAllInBatches(const std::function<void(const Batch&)>& fill,
                              const LeaveOut& leaveOut = nullptr);
+    // Empties the index: documents, ranks, signatures and search tables.
+    void removeAll();
+    // Adds the rows of the documents that are not indexed yet, without ranks or search rows (as
+    // replaceAllInBatches() does before it ranks them all); an entry already indexed keeps its row.
+    void addUnranked(const std::vector<ClipboardSearchIndexDocument>& documents, const LeaveOut& leaveOut);
     // Adds the document, or replaces the one with its id. Returns the replaced one's application
     // identifier (outer nothing when there was none).
     std::optional<std::optional<std::string>> upsert(const ClipboardSearchIndexDocument& document);

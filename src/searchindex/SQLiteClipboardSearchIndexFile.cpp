@@ -81,7 +81,8 @@ SQLiteClipboardSearchIndexFile::SQLiteClipboardSearchIndexFile(std::filesystem::
           },
           "Failed to checkpoint clipboard search index: ", "SQLiteSearch") {
     if (databasePath_.has_parent_path()) std::filesystem::create_directories(databasePath_.parent_path());
-    queue_.sync([this] { openConnection(); });
+    // The queue was just made: nothing can hold it up.
+    queue_.syncEvenFromMainThread([this] { openConnection(); });
     if (needsReindex_) reindexInBackground();
 }
 
@@ -89,13 +90,14 @@ SQLiteClipboardSearchIndexFile::~SQLiteClipboardSearchIndexFile() {
     // A reindexing still running starts over at the next open rather than hold up the close.
     abandonLongWork();
     readQueue_.sync([this] { readDb_.reset(); });
-    queue_.sync([this] {
+    // Long work was just stopped: the queue holds short writes at most.
+    queue_.syncEvenFromMainThread([this] {
         if (db_) SQLiteCheckpointWorker::unhook(db_->handle());
     });
     checkpoints_.closeConnection();
     // The writer closes last: it folds the log back into the file and deletes it, so a stopped program
     // leaves one file.
-    queue_.sync([this] {
+    queue_.syncEvenFromMainThread([this] {
         if (db_) keepLogOnClose(*db_, false);
         db_.reset();
     });
@@ -417,7 +419,7 @@ void SQLiteClipboardSearchIndexFile::setRecoveryHandler(std::function<void()> ha
     if (!handler) {
         // Its caller stopped the long work first (the program's end), so this waits for a short write at
         // most.
-        queue_.sync([this] { recoveryHandler_ = nullptr; });
+        queue_.syncEvenFromMainThread([this] { recoveryHandler_ = nullptr; });
         return;
     }
     // Hooking is queued, not waited for: at start the queue may be reindexing the whole file.

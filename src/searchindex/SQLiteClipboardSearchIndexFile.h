@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/RunAndWait.h"
 #include "base/SerialQueue.h"
 #include "base/ThreadRule.h"
 #include "platform/Clock.h"
@@ -59,8 +60,10 @@ public:
     // ClipboardSearchIndexBuildingError while the index is being filled or reindexed.
     template <class F>
     auto read(F&& body) -> decltype(body(std::declval<SQLiteDatabase&>()));
-    // Runs `body` on the write queue and waits for it.
-    void sync(const std::function<void()>& body) { queue_.sync(body); }
+    // Runs `body` on the write queue and waits for it, from any thread, as write() does.
+    void sync(const std::function<void()>& body) { queue_.syncEvenFromMainThread(body); }
+    // The one queue the file is written on; its owner queues its own jobs there too.
+    SerialQueue& writeQueue() { return queue_; }
 
     // One step of readying the read connection before the first search needs it.
     using WarmStep = std::function<void(SQLiteDatabase&)>;
@@ -153,9 +156,9 @@ private:
     std::filesystem::path databasePath_;
     std::shared_ptr<const Clock> clock_;
     std::function<void()> forgetCaches_;
-    // Fills and reindexing run here; the program reaches it through the search-index sync queue, which the
-    // main thread may not wait for.
-    SerialQueue queue_{"SQLiteClipboardSearchIndexStore.Queue"};
+    // The index's one writer: the history's index sync runs its jobs here, so a write of theirs runs at once
+    // instead of waiting for a second queue. Fills and reindexing run here: the main thread never waits.
+    SerialQueue queue_{"SQLiteClipboardSearchIndexStore.Queue", SerialQueue::MainThreadWaits::refused};
     // Absent only after a damaged file could not be replaced.
     std::unique_ptr<SQLiteDatabase> db_;
     // Used on the queue only. A replacement with no handler to hear of it waits in `recoveryPending_`.
@@ -199,18 +202,22 @@ private:
 
 template <class F>
 auto SQLiteClipboardSearchIndexFile::write(F&& body) -> decltype(body(std::declval<SQLiteDatabase&>())) {
-    return queue_.syncResult([&] {
-        if (!db_) {
-            throw SQLiteClipboardSearchIndexStoreError(
-                SQLiteClipboardSearchIndexStoreError::Kind::openDatabase, "Unknown SQLite error");
-        }
-        try {
-            return body(*db_);
-        } catch (const SQLiteError& error) {
-            if (error.isCorruption()) recoverFromCorruption(error);
-            throw storeError(error);
-        }
-    });
+    // The program's writes run on the queue itself (its owner's jobs); a tool or test that calls the store
+    // directly waits for the queue from whichever thread it runs on.
+    return runReturning([this](const std::function<void()>& job) { queue_.syncEvenFromMainThread(job); },
+                        [&] {
+                            if (!db_) {
+                                throw SQLiteClipboardSearchIndexStoreError(
+                                    SQLiteClipboardSearchIndexStoreError::Kind::openDatabase,
+                                    "Unknown SQLite error");
+                            }
+                            try {
+                                return body(*db_);
+                            } catch (const SQLiteError& error) {
+                                if (error.isCorruption()) recoverFromCorruption(error);
+                                throw storeError(error);
+                            }
+                        });
 }
 
 template <class F>

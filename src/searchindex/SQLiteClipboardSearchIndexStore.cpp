@@ -30,6 +30,8 @@ constexpr const char* kSetMeta =
     "INSERT INTO meta (key, value)\nVALUES (?, ?)\nON CONFLICT(key) DO UPDATE SET value = excluded.value;";
 constexpr const char* kSelectMeta = "SELECT value FROM meta WHERE key = ? LIMIT 1;";
 constexpr const char* kLastRebuildAtKey = "last_rebuild_at";
+// Present from the begin of a stepped rebuild to its finish: the index is not filled yet.
+constexpr const char* kUnfilledKey = "unfilled_since";
 
 void setMeta(SQLiteDatabase& db, const std::string& key, const std::string& value) {
     auto statement = db.prepare(kSetMeta);
@@ -94,6 +96,14 @@ bool isDocumentFault(const SQLiteError& error) {
 void warnLeftOut(const std::string& itemID, const SQLiteError& error) {
     Logger::warning("Left entry " + itemID + " out of the clipboard search index: " + error.message(),
                     "SQLiteSearch");
+}
+
+// Whether a rebuild goes on without `document`, whose row failed with `error`: counted in `leftOut`.
+bool leavesOut(const ClipboardSearchIndexDocument& document, const SQLiteError& error, std::size_t& leftOut) {
+    // Past a handful, the documents are not what is wrong.
+    if (!isDocumentFault(error) || ++leftOut > kMostLeftOut) return false;
+    warnLeftOut(document.id, error);
+    return true;
 }
 
 std::string describe(const std::optional<std::string>& value) {
@@ -192,15 +202,60 @@ ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::rebuildInBatches(
         const SQLiteClipboardSearchIndexFile::WideCache wideCache(db);
         std::size_t leftOut = 0;
         const auto leaveOut = [&](const ClipboardSearchIndexDocument& document, const SQLiteError& error) {
-            // Past a handful, the documents are not what is wrong.
-            if (!isDocumentFault(error) || ++leftOut > kMostLeftOut) return false;
-            warnLeftOut(document.id, error);
-            return true;
+            return leavesOut(document, error, leftOut);
         };
         file_.longWork([&] {
             SQLiteTransaction::run(db, [&] {
                 db.execute("DELETE FROM meta WHERE key = 'last_rebuild_at';");
+                db.execute(std::string("DELETE FROM meta WHERE key = '") + kUnfilledKey + "';");
                 ClipboardSearchIndexWriter(db).replaceAllInBatches(fill, leaveOut);
+                setMeta(db, kLastRebuildAtKey, formatMetaDate(clock_->now().timeIntervalSince1970));
+            });
+        });
+        file_.noteRanked();
+        forgetAppIdentifiers();
+        return readStats(db);
+    });
+}
+
+void SQLiteClipboardSearchIndexStore::beginSteppedRebuild() {
+    QUORVANE_EXPECT_ON(file_.writeQueue());
+    file_.write([&](SQLiteDatabase& db) {
+        SQLiteTransaction::run(db, [&] {
+            db.execute("DELETE FROM meta WHERE key = 'last_rebuild_at';");
+            setMeta(db, kUnfilledKey, formatMetaDate(clock_->now().timeIntervalSince1970));
+            ClipboardSearchIndexWriter(db).removeAll();
+            ClipboardSearchIndexSchema::noteOwnWrite(db);
+        });
+        leftOutOfSteppedRebuild_ = 0;
+        forgetAppIdentifiers();
+    });
+}
+
+void SQLiteClipboardSearchIndexStore::addToSteppedRebuild(
+    const std::vector<ClipboardSearchIndexDocument>& documents) {
+    QUORVANE_EXPECT_ON(file_.writeQueue());
+    file_.write([&](SQLiteDatabase& db) {
+        const SQLiteClipboardSearchIndexFile::WideCache wideCache(db);
+        std::size_t leftOut = leftOutOfSteppedRebuild_;
+        SQLiteTransaction::run(db, [&] {
+            ClipboardSearchIndexWriter(db).addUnranked(
+                documents,
+                [&](const auto& document, const auto& error) { return leavesOut(document, error, leftOut); });
+        });
+        leftOutOfSteppedRebuild_ = leftOut;
+        forgetAppIdentifiers();
+    });
+}
+
+ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::finishSteppedRebuild() {
+    QUORVANE_EXPECT_ON(file_.writeQueue());
+    return file_.write([&](SQLiteDatabase& db) {
+        const SQLiteClipboardSearchIndexFile::WideCache wideCache(db);
+        file_.longWork([&] {
+            SQLiteTransaction::run(db, [&] {
+                ClipboardSearchIndexWriter::rankAndIndexAll(db);
+                db.execute(std::string("DELETE FROM meta WHERE key = '") + kUnfilledKey + "';");
                 setMeta(db, kLastRebuildAtKey, formatMetaDate(clock_->now().timeIntervalSince1970));
             });
         });
@@ -270,8 +325,12 @@ ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::stats() {
 bool SQLiteClipboardSearchIndexStore::isEmpty() {
     // Only a file with documents is reindexed; asking the queue would wait for the whole reindexing.
     if (file_.isReindexing()) return false;
-    return file_.write(
-        [](SQLiteDatabase& db) { return count(db, "SELECT EXISTS (SELECT 1 FROM documents);") == 0; });
+    return file_.write([](SQLiteDatabase& db) {
+        return count(db, (std::string("SELECT NOT EXISTS (SELECT 1 FROM documents) OR EXISTS (SELECT 1 FROM "
+                                      "meta WHERE key = '") +
+                          kUnfilledKey + "');")
+                             .c_str()) != 0;
+    });
 }
 
 std::vector<std::string> SQLiteClipboardSearchIndexStore::documentItemIDsAfter(

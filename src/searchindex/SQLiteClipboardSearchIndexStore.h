@@ -4,7 +4,8 @@
 // pinyin texts, each entry's rank in the recency order, FTS5 tables of words, of two- and three-character
 // runs and of leading characters (all keyed by rank), and a key/value table. Shared by the
 // history store (writes) and the search service (reads, rebuild). Safe from any thread: writes run on the
-// store's own serial queue and connection, searches on a second queue with a read connection. The file, its
+// store's write queue and connection (the history's index sync runs its jobs there), searches on a second
+// queue with a read connection. The file, its
 // connections and the recovery of a damaged one are SQLiteClipboardSearchIndexFile's; the recovery handler
 // tells the history store to fill a replaced file again.
 
@@ -43,12 +44,16 @@ public:
     ~SQLiteClipboardSearchIndexStore() override;
 
     const std::filesystem::path& databasePath() const { return file_.databasePath(); }
+    SerialQueue* writeQueue() override { return &file_.writeQueue(); }
 
     ClipboardSearchIndexStats rebuild(const std::vector<ClipboardSearchIndexDocument>& documents) override;
     ClipboardSearchIndexStats rebuildInBatches(
         const std::function<void(const DocumentBatch&)>& fill) override;
     bool eraseRemovedData() override;
     bool finishErasingRemovedData() override;
+    void beginSteppedRebuild() override;
+    void addToSteppedRebuild(const std::vector<ClipboardSearchIndexDocument>& documents) override;
+    ClipboardSearchIndexStats finishSteppedRebuild() override;
     void upsert(const ClipboardSearchIndexDocument& document) override;
     void deleteDocuments(const std::vector<std::string>& itemIDs) override;
     void updateAccess(const std::string& itemID, Date sortAt, std::optional<Date> lastAccessedAt,
@@ -103,6 +108,8 @@ private:
     std::optional<std::vector<std::string>> appIdentifiers_;
     // Counts the writes that may have changed the identifiers, so a list read across one is not kept.
     std::uint64_t appIdentifiersGeneration_ = 0;
+    // Documents the stepped rebuild under way has left out so far. On the write queue only.
+    std::size_t leftOutOfSteppedRebuild_ = 0;
     SQLiteClipboardSearchIndexFile file_;
 };
 

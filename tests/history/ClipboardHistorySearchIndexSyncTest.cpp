@@ -3,6 +3,7 @@
 // over both ids in memory, where saves and deletions can be made to land between its reads.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,7 +28,10 @@
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "platform/memory/ManualRunLoop.h"
 #include "platform/memory/RecordingWorkspaceOpener.h"
+#include "searchindex/ClipboardSearchIndexReader.h"
+#include "searchindex/ClipboardSearchTokenizers.h"
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
+#include "sqlite/SQLiteDatabase.h"
 #include "support/LogCapture.h"
 #include "support/PagedIDs.h"
 #include "support/RawSqlite.h"
@@ -146,6 +150,123 @@ TEST_F(ClipboardHistorySearchIndexSyncTest, DamagedIndexPageFoundAfterTheOpenIsR
     EXPECT_EQ(found("entry number"), 200u);
     EXPECT_EQ(found("number 137"), 1u);
     EXPECT_EQ(found("later"), 1u);
+}
+
+// Writes `count` text entries ("entry N ..." a second apart) straight into the history file with SQL in one
+// transaction: the repository's own saves would take minutes for a large history.
+void writeHistoryDirectly(const std::filesystem::path& file, int count) {
+    { ClipboardHistoryStore made(file); }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* index = nullptr;
+    sqlite3_stmt* content = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO ClipboardHistoryIndex (id, preview, searchText, createdAt, accessCount, "
+                       "contentType) VALUES (?1, ?2, ?2, ?3, 0, 'text');",
+                       -1, &index, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO ClipboardHistoryContent (id, content) VALUES (?1, ?2);", -1, &content,
+                       nullptr);
+    static const char* const kWords[] = {"amber", "birch", "cedar", "delta",
+                                         "ember", "fjord", "grove", "harbor"};
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "entry-" + std::to_string(i);
+        std::string text = "entry " + std::to_string(i);
+        for (int word = 0; word < 6; ++word) text += std::string(" ") + kWords[(i * 7 + word * 3) % 8];
+        for (sqlite3_stmt* statement : {index, content}) {
+            sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+        }
+        sqlite3_bind_double(index, 3, 1'000'000.0 - count + i);
+        ASSERT_EQ(sqlite3_step(index), SQLITE_DONE);
+        ASSERT_EQ(sqlite3_step(content), SQLITE_DONE);
+        sqlite3_reset(index);
+        sqlite3_reset(content);
+    }
+    sqlite3_finalize(index);
+    sqlite3_finalize(content);
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// What another reader of the index file sees: its committed state, searched by the store's own query code.
+class IndexFileReader {
+public:
+    explicit IndexFileReader(const std::filesystem::path& file) : db_(file, SQLITE_OPEN_READONLY) {
+        ClipboardSearchTokenizers::registerWith(db_.handle());
+        db_.setBusyTimeout(std::chrono::milliseconds(1000));
+    }
+    std::int64_t documents() { return single("SELECT COUNT(*) FROM documents;"); }
+    // Whether a fill has begun and not ended.
+    bool unfilled() {
+        return single("SELECT EXISTS (SELECT 1 FROM meta WHERE key = 'unfilled_since');") != 0;
+    }
+    std::vector<std::string> search(const std::string& text) {
+        db_.execute("BEGIN;");
+        const auto page = ClipboardSearchIndexReader(db_).textOnly(ClipboardSearchQueryText(text), 10, 0);
+        db_.execute("COMMIT;");
+        std::vector<std::string> ids;
+        for (const auto& item : page.items) ids.push_back(item.id);
+        return ids;
+    }
+
+private:
+    std::int64_t single(const char* sql) {
+        auto statement = db_.prepare(sql);
+        return statement.step() ? statement.columnInt64(0) : -1;
+    }
+    SQLiteDatabase db_;
+};
+
+// Checks `condition` until it holds or `limit` passed; whether it held.
+template <class Condition>
+bool holdsWithin(std::chrono::milliseconds limit, Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+TEST_F(ClipboardHistorySearchIndexSyncTest, ACopyMadeDuringALargeFillIsSearchableBeforeTheFillEnds) {
+    constexpr int kEntries = 100'000;
+    std::filesystem::create_directories(storage());
+    writeHistoryDirectly(historyFile(), kEntries);
+    index_ = std::make_shared<SQLiteClipboardSearchIndexStore>(indexFile(), defaults_, clock_);
+    testing::LogCapture log;
+    repository_ = std::make_unique<ClipboardHistoryRepository>(directories_, index_, loop_, center_,
+                                                               *defaults_, *clock_);
+    IndexFileReader reader(indexFile());
+    // Well into the fill: a fifth of the history is in.
+    ASSERT_TRUE(holdsWithin(std::chrono::minutes(2), [&] { return reader.documents() >= kEntries / 5; }));
+    ASSERT_TRUE(reader.unfilled());
+
+    clock_->advance(10);
+    repository_->saveTextItem({.id = "copy",
+                               .preview = "copy",
+                               .searchText = "copy",
+                               .content = "zephyr quokka \xe5\x89\xaa\xe8\xb4\xb4"});
+    bool unfilledWhenFound = false;
+    EXPECT_TRUE(holdsWithin(std::chrono::seconds(1), [&] {
+        if (reader.search("zephyr quokka").empty()) return false;
+        unfilledWhenFound = reader.unfilled();
+        return true;
+    }));
+    EXPECT_TRUE(unfilledWhenFound) << "the fill ended before the copy was found";
+    // Meanwhile searches still step aside to the history, which holds every entry.
+    EXPECT_THROW(index_->fetchRecent(1, 0), ClipboardSearchIndexBuildingError);
+
+    repository_->waitForSearchIndexJobs();
+    EXPECT_FALSE(reader.unfilled());
+    EXPECT_EQ(reader.documents(), kEntries + 1);
+    EXPECT_TRUE(log.contains("INFO", "Bootstrapped clipboard search index, documents=100001"));
+    // The finished index is the one a fill made at once: every entry found, the copy first as the newest.
+    EXPECT_EQ(found("entry 99999"), 1u);
+    EXPECT_EQ(index_->fetchRecent(2, 0).items.front().id, "copy");
+    EXPECT_EQ(index_->search(ClipboardSearchQueryText("\xe5\x89\xaa\xe8\xb4\xb4"), {}, 10, 0).items.size(),
+              1u);
+    EXPECT_EQ(index_->fetchRecent(2, 0).items.back().id, "entry-" + std::to_string(kEntries - 1));
 }
 
 // Holds the index store's queue with a job of its own until released, or for a minute at most, as a long
@@ -366,7 +487,7 @@ TEST_F(ClipboardHistorySearchIndexSyncTest, BothFilesAreWalkedInOneByteOrderAcro
     // chosen ids takes) and holds orphans between them.
     const auto fillIndex = [&] {
         std::vector<ClipboardSearchIndexDocument> documents;
-        source.documentBatches(500, [&](std::vector<ClipboardSearchSourceDocument>& batch) {
+        source.documentPage(std::nullopt, 2000, [&](std::vector<ClipboardSearchSourceDocument>& batch) {
             for (const auto& document : batch) {
                 const bool edge = document.id[0] != 'u';
                 if (!edge && documents.size() < 700) documents.push_back(convert(document));
@@ -401,6 +522,7 @@ TEST_F(ClipboardHistorySearchIndexSyncTest, BothFilesAreWalkedInOneByteOrderAcro
 class ClipboardHistoryReconciliationTest : public ::testing::Test {
 protected:
     using Batch = ClipboardHistorySearchIndexSync::HistorySource::Batch;
+    using Position = ClipboardHistorySearchIndexSync::HistorySource::Position;
 
     static ClipboardSearchSourceDocument sourceDocument(const std::string& id) {
         ClipboardSearchSourceDocument document;
@@ -450,20 +572,30 @@ protected:
                     }
                     if (!batch.empty()) visit(batch);
                 },
-                [this](std::size_t most, const Batch& visit) {
+                [this](const std::optional<Position>& after, std::size_t most,
+                       const Batch& visit) -> std::optional<Position> {
                     fillBatchSizes_.push_back(most);
-                    // Two documents per batch whatever is asked, as a byte bound would cut them.
+                    // The place is the count of records before; two documents per batch whatever is asked,
+                    // as a byte bound would cut them.
+                    std::int64_t row = 0;
+                    std::optional<Position> last;
                     std::vector<ClipboardSearchSourceDocument> batch;
                     for (const auto& [id, document] : history_) {
-                        if (unknownTypes_.contains(id)) continue;
-                        batch.push_back(document);
+                        if (after && row <= after->row) {
+                            ++row;
+                            continue;
+                        }
+                        last = Position{0, row++};
+                        if (!unknownTypes_.contains(id)) batch.push_back(document);
                         if (batch.size() == 2) {
                             if (beforeFillBatch_) beforeFillBatch_();
                             visit(batch);
                             batch.clear();
                         }
+                        if (static_cast<std::size_t>(row - (after ? after->row + 1 : 0)) == most) break;
                     }
                     if (!batch.empty()) visit(batch);
+                    return last;
                 }};
     }
     ClipboardHistorySearchIndexSync::Reconciliation reconcile(
@@ -524,7 +656,9 @@ TEST_F(ClipboardHistoryReconciliationTest, AddsMissingAndDeletesOrphansOrRebuild
     history_.clear();
     for (const auto& id : {"e", "f", "g", "a", "h"}) addEntry(id);
     counts = reconcile();
-    EXPECT_EQ(fillBatchSizes_, (std::vector<std::size_t>{ClipboardHistorySearchIndexSync::kFillBatchSize}));
+    // One page read whole, then the end found.
+    EXPECT_EQ(fillBatchSizes_,
+              (std::vector<std::size_t>(2, ClipboardHistorySearchIndexSync::kFillBatchSize)));
     EXPECT_TRUE(asked_.empty());
     EXPECT_TRUE(counts.rebuilt);
     EXPECT_EQ(counts.entries, 5u);

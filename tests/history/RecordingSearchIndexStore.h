@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "searchindex/ClipboardSearchIndexStoreProtocol.h"
@@ -31,6 +32,27 @@ public:
         rows.clear();
         rebuilds.push_back(documents);
         for (const auto& document : documents) rows[document.id] = document;
+        return {static_cast<std::int64_t>(rows.size()), 0, Date(1)};
+    }
+    // A stepped rebuild is recorded as one rebuild of the documents its steps added, in their order.
+    void beginSteppedRebuild() override {
+        if (beforeRebuild) beforeRebuild();
+        std::lock_guard lock(mutex_);
+        failIfAsked();
+        rows.clear();
+        stepped_.clear();
+    }
+    void addToSteppedRebuild(const std::vector<ClipboardSearchIndexDocument>& documents) override {
+        std::lock_guard lock(mutex_);
+        failIfAsked();
+        for (const auto& document : documents) {
+            if (rows.emplace(document.id, document).second) stepped_.push_back(document);
+        }
+    }
+    ClipboardSearchIndexStats finishSteppedRebuild() override {
+        std::lock_guard lock(mutex_);
+        failIfAsked();
+        rebuilds.push_back(std::exchange(stepped_, {}));
         return {static_cast<std::int64_t>(rows.size()), 0, Date(1)};
     }
     void upsert(const ClipboardSearchIndexDocument& document) override {
@@ -108,6 +130,7 @@ private:
     }
 
     std::mutex mutex_;
+    std::vector<ClipboardSearchIndexDocument> stepped_;
 };
 
 }  // namespace quorvane::testing

@@ -173,7 +173,7 @@ constexpr const char* kNewestFirst = " ORDER BY createdAt DESC, rowid DESC";
 // not read.
 constexpr const char* kIndexWithContent =
     "SELECT i.id, i.preview, '', i.createdAt, i.lastAccessedAt, i.accessCount, i.contentType, "
-    "i.bundleIdentifier, i.classification, c.id, c.content, c.ocrText "
+    "i.bundleIdentifier, i.classification, c.id, c.content, c.ocrText, i.rowid "
     "FROM ClipboardHistoryIndex i LEFT JOIN ClipboardHistoryContent c ON c.id = i.id";
 
 // Gathers the rows of kIndexWithContent statements into batches of at most `most` records, ending a batch
@@ -195,9 +195,13 @@ public:
         if (!batch_.empty()) handOver();
     }
 
+    // The position of the last row read.
+    std::optional<HistoryRecordPosition> last;
+
 private:
     bool readRow(SQLiteStatement& statement) {
         if (!statement.step()) return false;
+        last = HistoryRecordPosition{statement.columnDouble(3), statement.columnInt64(12)};
         auto index = indexRecord(statement, 0);
         if (!index) return true;
         HistoryIndexWithContent record{std::move(*index), std::nullopt};
@@ -228,19 +232,34 @@ private:
 
 }  // namespace
 
-void ClipboardHistoryStoreContext::fetchIndexesWithContentInBatches(std::size_t most, std::size_t mostBytes,
-                                                                    const IndexWithContentBatch& visit,
-                                                                    std::optional<Date> createdAfter) {
+std::optional<HistoryRecordPosition> ClipboardHistoryStoreContext::fetchIndexesWithContentInBatches(
+    std::size_t most, std::size_t mostBytes, const IndexWithContentBatch& visit,
+    std::optional<Date> createdAfter, const std::optional<HistoryRecordPosition>& after,
+    std::optional<std::size_t> rows) {
     SQLiteStatement statement = translatingErrors([&] {
-        SQLiteStatement prepared = connection_->prepare(std::string(kIndexWithContent) +
-                                                        (createdAfter ? " WHERE i.createdAt > ?" : "") +
-                                                        " ORDER BY i.createdAt DESC, i.rowid DESC");
-        if (createdAfter) prepared.bindDouble(1, createdAfter->timeIntervalSince1970);
+        std::vector<std::string> conditions;
+        if (createdAfter) conditions.push_back("i.createdAt > ?");
+        // Read through the capture-time index from the position on, as the order is.
+        if (after) conditions.push_back("(i.createdAt, i.rowid) < (?, ?)");
+        SQLiteStatement prepared =
+            connection_->prepare(std::string(kIndexWithContent) + whereClause(conditions) +
+                                 " ORDER BY i.createdAt DESC, i.rowid DESC" + (rows ? " LIMIT ?" : ""));
+        int parameter = 1;
+        if (createdAfter) prepared.bindDouble(parameter++, createdAfter->timeIntervalSince1970);
+        if (after) {
+            prepared.bindDouble(parameter++, after->createdAt);
+            prepared.bindInt64(parameter++, after->row);
+        }
+        if (rows) {
+            prepared.bindInt64(parameter++, static_cast<std::int64_t>(std::min<std::size_t>(
+                                                *rows, std::numeric_limits<std::int64_t>::max())));
+        }
         return prepared;
     });
     IndexWithContentBatches batches(most, mostBytes, visit);
     batches.take(statement);
     batches.finish();
+    return batches.last;
 }
 
 void ClipboardHistoryStoreContext::fetchIndexesWithContentInBatches(const std::vector<std::string>& ids,

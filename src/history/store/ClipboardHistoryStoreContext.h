@@ -53,6 +53,14 @@ struct HistoryIndexWithContent {
     std::optional<ClipboardHistoryContent> content;
 };
 
+// Where a record stands in the newest-first order: its capture time, then its row (the later row first).
+struct HistoryRecordPosition {
+    double createdAt = 0;
+    std::int64_t row = 0;
+
+    friend bool operator==(const HistoryRecordPosition&, const HistoryRecordPosition&) = default;
+};
+
 class ClipboardHistoryStoreContext {
 public:
     // The sort date of an index record: its last use when not before its capture, else its capture. The
@@ -85,10 +93,15 @@ public:
     using IndexWithContentBatch = std::function<void(std::vector<HistoryIndexWithContent>&)>;
     // Every index record in the order of fetchIndexes({.newestFirst = true}), each with its content's texts,
     // handed to `visit` a batch at a time: at most `most` records, and a batch ends once its texts pass
-    // `mostBytes`. One statement reads them all, so the whole history is never held at once.
-    void fetchIndexesWithContentInBatches(std::size_t most, std::size_t mostBytes,
-                                          const IndexWithContentBatch& visit,
-                                          std::optional<Date> createdAfter = std::nullopt);
+    // `mostBytes`. One statement reads them all, so the whole history is never held at once. With `after`,
+    // only the records past that position; with `rows`, no more than that many rows are read (a page).
+    // Returns the position of the last row read (a record of an unknown type included), to read the next
+    // page after; nothing when no row was.
+    std::optional<HistoryRecordPosition> fetchIndexesWithContentInBatches(
+        std::size_t most, std::size_t mostBytes, const IndexWithContentBatch& visit,
+        std::optional<Date> createdAfter = std::nullopt,
+        const std::optional<HistoryRecordPosition>& after = std::nullopt,
+        std::optional<std::size_t> rows = std::nullopt);
     // The same for the records of `ids` (ascending, each once), in that order; ids not stored are passed
     // over.
     void fetchIndexesWithContentInBatches(const std::vector<std::string>& ids, std::size_t most,
