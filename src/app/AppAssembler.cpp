@@ -61,6 +61,8 @@ struct AppAssembler::BuiltServices {
     std::shared_ptr<SQLiteClipboardSearchIndexStore> indexStore;
     std::shared_ptr<ClipboardHistoryRepository> repository;
     std::unique_ptr<LocalClipboardClassificationService> classificationService;
+    // Its jobs use the classifier and the repository: it ends after the monitor and before them.
+    std::unique_ptr<SerialQueue> captureQueue;
     std::shared_ptr<ClipboardImageTextRecognizer> imageTextRecognizer;
     std::unique_ptr<SystemClipboardCopyIntentMonitor> copyIntentMonitor;
     std::unique_ptr<ClipboardHistoryAutoCleanupRunner> autoCleanupRunner;
@@ -368,6 +370,7 @@ std::shared_ptr<AppAssembler::BuiltServices> AppAssembler::build() {
 void AppAssembler::attachCapture(BuiltServices& built,
                                  std::shared_ptr<ClipboardHistoryRepositoryProtocol> repository) {
     built.classificationService = std::make_unique<LocalClipboardClassificationService>();
+    built.captureQueue = std::make_unique<SerialQueue>("Quorvane.ClipboardMonitor.CaptureQueue");
     built.imageTextRecognizer = std::make_shared<ClipboardImageTextRecognizer>(
         platform_.textRecognitionEngine, *platform_.standardDefaults, std::nullopt,
         TextRecognitionLevel::accurate);
@@ -385,7 +388,7 @@ void AppAssembler::attachCapture(BuiltServices& built,
                                    *built.classificationService, *platform_.standardDefaults,
                                    *built.autoCleanupRunner, distributionChannel(),
                                    platform_.accessibilityPermissionManager, *built.copyIntentMonitor,
-                                   built.recognitionBacklog.get()},
+                                   built.recognitionBacklog.get(), built.captureQueue.get()},
         ClipboardMonitorCadence{0.25, 0.03, 1.2, std::nullopt});
 }
 
@@ -400,6 +403,7 @@ void AppAssembler::startHoldingCaptures() {
 void AppAssembler::replayHeldCaptures(const std::shared_ptr<BuiltServices>& holding) {
     if (!holding) return;
     holding->monitor->stopMonitoring();
+    holding->monitor->waitForCaptures();
     const std::size_t count = holding->holdingRepository->heldCount();
     if (count == 0) return;
     if (!built_) {
@@ -416,6 +420,7 @@ void AppAssembler::quiesceBuiltServices() {
     if (!built_) return;
     const std::shared_ptr<BuiltServices> built = std::move(built_);
     built->monitor->stopMonitoring();
+    built->monitor->waitForCaptures();
     // The search service first: a rebuild it still runs must not read a history that is closing.
     if (built->searchService) built->searchService->drain();
     built->repository->quiesce();
@@ -427,6 +432,8 @@ void AppAssembler::closeBuiltServicesBehind() {
     if (!built_) return;
     std::shared_ptr<BuiltServices> built = std::move(built_);
     built->monitor->stopMonitoring();
+    // A copy still being classified is saved before the history stops taking writes.
+    built->monitor->waitForCaptures();
     // From here on the history takes nothing new; what it queued is waited for on the closer, so the main
     // loop goes on while a million-entry history and its index finish their work and close.
     std::function<void()> finishClosing = built->repository->beginClosing();
@@ -498,7 +505,9 @@ void AppAssembler::shutdown() {
 }
 
 void AppAssembler::waitForSearchIndexJobs() {
-    if (built_) built_->repository->waitForSearchIndexJobs();
+    if (!built_) return;
+    built_->monitor->waitForCaptures();
+    built_->repository->waitForSearchIndexJobs();
 }
 
 // ---- Shell services ----

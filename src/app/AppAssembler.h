@@ -152,7 +152,8 @@ public:
     }
     ClipboardIgnoredAppsSettings& ignoredAppsSettings() { return ignoredAppsSettings_; }
 
-    // Waits until the search index has taken every change queued so far (nothing when no index is built).
+    // Waits until the search index has taken every copy taken and change queued so far (nothing when no index
+    // is built).
     void waitForSearchIndexJobs();
 
     // ---- Shell services ----

@@ -1,8 +1,12 @@
 #include "capture/ClipboardMonitor.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/Logger.h"
 #include "base/ReleaseFreedMemory.h"
@@ -23,21 +27,46 @@ constexpr std::int64_t bytesPerMegabyte = 1'048'576;
 constexpr std::size_t largePayloadBytes = 1'048'576;
 // The classification every text gets when nothing more specific matched; stored as none.
 constexpr const char* plainTextClassification = "Text";
-// Capture runs on the main thread, which does not wait for the pinyin tables.
+// The main thread does not wait for the pinyin tables; the capture queue may.
 constexpr auto withoutWaiting = SearchTextNormalizer::TransliterationWait::never;
+
+// "Text" stands for no classification and is stored as none.
+std::optional<std::string> classify(ClipboardClassificationDetecting& classifier, const std::string& text,
+                                    const std::set<ClipboardSystemClassification>& enabled,
+                                    const std::vector<ClipboardUserClassificationRule>& rules) {
+    ClipboardClassificationResult result = classifier.classify(text, enabled, rules);
+    if (result.primaryClassification == plainTextClassification) return std::nullopt;
+    return std::move(result.primaryClassification);
+}
 }  // namespace
+
+struct ClipboardMonitor::CaptureState {
+    std::mutex mutex;
+    std::condition_variable finished;
+    // Jobs handed to the capture queue and not finished yet.
+    std::size_t inFlight = 0;
+    // The repeat test's: of the last item captured or taken as seen, in the order of the copies.
+    std::optional<std::string> lastFingerprint;
+    // Pictures saved whose recognition the main queue has still to start.
+    std::vector<std::pair<std::string, Data>> recognitionsToStart;
+};
 
 ClipboardMonitor::ClipboardMonitor(Platform platform, Services services, ClipboardMonitorCadence cadence)
     : platform_(std::move(platform)),
       services_(std::move(services)),
       cadence_(cadence),
       lastChangeCount_(platform_.pasteboard.changeCount()),
-      lifetime_(std::make_shared<ClipboardMonitor*>(this)) {
+      lifetime_(std::make_shared<ClipboardMonitor*>(this)),
+      captureState_(std::make_shared<CaptureState>()) {
     pasteboardChanges_ = platform_.pasteboard.observeChanges([this] { handlePasteboardChange(); });
 }
 
 ClipboardMonitor::~ClipboardMonitor() {
     stop();
+    // A picture still on the capture queue is saved, and waits for its recognition in the backlog.
+    waitForCaptures();
+    for (auto& [id, imageData] : std::exchange(captureState_->recognitionsToStart, {}))
+        awaitingRecognition_.push_back(std::move(id));
     if (services_.recognitionBacklog && !awaitingRecognition_.empty()) {
         services_.recognitionBacklog->keep(awaitingRecognition_);
         Logger::info("Stopped with " + std::to_string(awaitingRecognition_.size()) +
@@ -106,6 +135,7 @@ void ClipboardMonitor::runWithCaptureSuspended(const std::function<void()>& body
     stop();
     isTemporarilyPaused_ = false;
     shouldResumeAfterTemporaryPause_ = false;
+    waitForCaptures();
     try {
         body();
     } catch (...) {
@@ -124,7 +154,19 @@ void ClipboardMonitor::stop() {
 
 void ClipboardMonitor::takeCurrentItemAsSeen() {
     lastChangeCount_ = platform_.pasteboard.changeCount();
-    lastCapturedFingerprint_ = platform_.payloadReader.payloadFingerprint(platform_.pasteboard);
+    // Fingerprinted behind the copies taken before, so that the next copy's repeat test sees it.
+    handToHistory([state = captureState_,
+                   content = platform_.payloadReader.readFingerprintedContent(platform_.pasteboard)] {
+        std::optional<std::string> fingerprint;
+        if (content) fingerprint = ClipboardPayloadReader::repeatFingerprint(*content);
+        std::lock_guard lock(state->mutex);
+        state->lastFingerprint = std::move(fingerprint);
+    });
+}
+
+std::optional<std::string> ClipboardMonitor::lastCapturedFingerprint() const {
+    std::lock_guard lock(captureState_->mutex);
+    return captureState_->lastFingerprint;
 }
 
 void ClipboardMonitor::scheduleNextCheck(double interval, bool useCadence) {
@@ -218,71 +260,147 @@ void ClipboardMonitor::checkPasteboard() {
     // A secret a password manager marked is kept out like a copy from an ignored program.
     if (pasteboard.carriesPasswordManagerHint()) return;
 
-    std::optional<ClipboardMonitoredPayload> payload =
-        platform_.payloadReader.readMonitoredPayload(pasteboard, maxBytes, textEnabled, imageEnabled);
-    if (!payload) return;
-    if (lastCapturedFingerprint_ == payload->fingerprint) return;
-    lastCapturedFingerprint_ = payload->fingerprint;
+    std::optional<ClipboardPayloadContent> content =
+        platform_.payloadReader.readMonitoredContent(pasteboard, maxBytes, textEnabled, imageEnabled);
+    if (!content) return;
+    capture(std::move(*content), std::move(source), ocrEnabled);
+}
 
-    std::size_t payloadBytes = 0;
-    if (const ClipboardImagePayload* image = payload->image()) {
-        payloadBytes = image->imageData.size();
-        captureImage(*image, std::move(payload->duplicateFingerprint), source, ocrEnabled);
-    } else if (ClipboardTextPayload* text = std::get_if<ClipboardTextPayload>(&payload->content)) {
-        payloadBytes = text->byteCount();
-        captureText(std::move(*text), std::move(payload->duplicateFingerprint), source);
+void ClipboardMonitor::handToHistory(std::function<void()> job) {
+    JobQueue* queue = services_.captureQueue;
+    if (!queue) {
+        job();
+        return;
     }
-    payload.reset();
+    {
+        std::lock_guard lock(captureState_->mutex);
+        ++captureState_->inFlight;
+    }
+    queue->async([job = std::move(job), state = captureState_]() mutable {
+        // Whatever the job meets, the waiters hear that it is over.
+        struct Finished {
+            CaptureState& state;
+            ~Finished() {
+                std::lock_guard lock(state.mutex);
+                if (--state.inFlight == 0) state.finished.notify_all();
+            }
+        } finished{*state};
+        try {
+            job();
+        } catch (const std::exception& error) {
+            Logger::error(std::string("Failed to hand a copy to the history: ") + error.what(), kLogCategory);
+        }
+        // What the copy held is let go of before anyone hears it was handed over.
+        job = nullptr;
+    });
+}
+
+void ClipboardMonitor::waitForCaptures() {
+    QUORVANE_EXPECT_THREAD(!services_.captureQueue || !services_.captureQueue->isCurrent(),
+                           "not from a capture job, which would wait for itself");
+    std::unique_lock lock(captureState_->mutex);
+    captureState_->finished.wait(lock, [this] { return captureState_->inFlight == 0; });
+}
+
+void ClipboardMonitor::capture(ClipboardPayloadContent content, std::optional<std::string> source,
+                               bool recognizeText) {
+    const bool isImage = std::holds_alternative<ClipboardImagePayload>(content);
+    services_.autoCleanupRunner.runIfNeeded(
+        isImage ? ClipboardContentType::image : ClipboardContentType::text, false);
+    const UserDefaults& settings = services_.userDefaults;
+    // The settings of the moment of the copy. The rest (the fingerprints, the repeat test, the title and
+    // classification, the pinyin) is the content's own work, which a big item makes long: the capture
+    // queue does it, in the order of the copies.
+    CapturedCopy copy{
+        .content = std::move(content),
+        .source = std::move(source),
+        .recognizeText = recognizeText,
+        .enabledClassifications = ClipboardClassificationSettings::enabledSystemClassifications(settings),
+        .userRules = ClipboardClassificationSettings::userRules(settings)};
+    handToHistory([copy = std::move(copy), state = captureState_, weak = std::weak_ptr(lifetime_),
+                   repository = services_.repository, &classifier = services_.classificationService,
+                   &mainQueue = platform_.mainQueue, onQueue = services_.captureQueue != nullptr]() mutable {
+        ClipboardMonitoredPayload payload = ClipboardPayloadReader::fingerprinted(std::move(copy.content));
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->lastFingerprint == payload.fingerprint) return;
+            state->lastFingerprint = payload.fingerprint;
+        }
+        if (auto* image = std::get_if<ClipboardImagePayload>(&payload.content)) {
+            const std::string id = makeUuidString();
+            if (copy.recognizeText) {
+                std::lock_guard lock(state->mutex);
+                state->recognitionsToStart.emplace_back(id, image->imageData);
+            }
+            saveImage(*repository, id, std::move(*image), std::move(payload.duplicateFingerprint),
+                      copy.source);
+            if (!copy.recognizeText) return;
+            // Started on the main queue, which keeps track of the pictures waiting for their text.
+            const auto start = [weak] {
+                if (auto self = weak.lock()) (*self)->startQueuedRecognitions();
+            };
+            if (onQueue) {
+                mainQueue.post(start);
+            } else {
+                start();
+            }
+            return;
+        }
+        saveText(*repository, classifier, std::get<ClipboardTextPayload>(std::move(payload.content)),
+                 std::move(payload.duplicateFingerprint), copy,
+                 onQueue ? SearchTextNormalizer::TransliterationWait::untilReady : withoutWaiting);
+    });
+}
+
+void ClipboardMonitor::saveImage(ClipboardHistoryRepositoryProtocol& repository, const std::string& id,
+                                 ClipboardImagePayload image, std::string duplicateFingerprint,
+                                 const std::optional<std::string>& bundleIdentifier) {
+    const std::size_t bytes = image.imageData.size();
+    repository.saveImageItem({.id = id,
+                              .preview = ClipboardEntryTitle::image(image.dimensions),
+                              .imageData = std::move(image.imageData),
+                              .bundleIdentifier = bundleIdentifier,
+                              .duplicateFingerprint = std::move(duplicateFingerprint),
+                              .replacesEarlierCopies = true});
     // The copies a large item went through while it was saved stay with the allocator unless handed back.
-    if (payloadBytes >= largePayloadBytes) releaseFreedMemory();
+    if (bytes >= largePayloadBytes) releaseFreedMemory();
 }
 
-void ClipboardMonitor::captureImage(const ClipboardImagePayload& payload, std::string duplicateFingerprint,
-                                    const std::optional<std::string>& bundleIdentifier, bool recognizeText) {
-    services_.autoCleanupRunner.runIfNeeded(ClipboardContentType::image, false);
-    const std::string id = makeUuidString();
-    services_.repository->saveImageItem({.id = id,
-                                         .preview = ClipboardEntryTitle::image(payload.dimensions),
-                                         .imageData = payload.imageData,
-                                         .bundleIdentifier = bundleIdentifier,
-                                         .duplicateFingerprint = std::move(duplicateFingerprint),
-                                         .replacesEarlierCopies = true});
-    if (recognizeText) startTextRecognition(payload.imageData, id, false);
-}
-
-void ClipboardMonitor::captureText(ClipboardTextPayload&& payload, std::string duplicateFingerprint,
-                                   const std::optional<std::string>& bundleIdentifier) {
-    services_.autoCleanupRunner.runIfNeeded(ClipboardContentType::text, false);
+void ClipboardMonitor::saveText(ClipboardHistoryRepositoryProtocol& repository,
+                                ClipboardClassificationDetecting& classifier, ClipboardTextPayload text,
+                                std::string duplicateFingerprint, const CapturedCopy& copy,
+                                SearchTextNormalizer::TransliterationWait pinyinWait) {
     // A text without a title is not saved, so nothing may be removed in its favour.
-    const std::optional<std::string> title =
-        ClipboardEntryTitle::make(payload.plainText, titleCharacterLimit);
+    const std::optional<std::string> title = ClipboardEntryTitle::make(text.plainText, titleCharacterLimit);
     if (!title) return;
-    const std::optional<std::string> classification = classify(payload.plainText);
+    std::optional<std::string> classification =
+        classify(classifier, text.plainText, copy.enabledClassifications, copy.userRules);
     // Only the annotated head: the history makes the rest of the search text from the content itself.
     std::optional<SearchTextNormalizer::AnnotatedHead> annotatedHead =
-        SearchTextNormalizer::pinyinAnnotatedHead(payload.plainText, withoutWaiting);
-    services_.repository->saveTextItem(
-        {.id = makeUuidString(),
-         .preview = *title,
-         .searchText = annotatedHead ? std::move(annotatedHead->text) : std::string(),
-         // Moved: a big text is held once less while it is saved.
-         .content = std::move(payload.plainText),
-         .richTextRTFData = std::move(payload.rtfData),
-         .richTextHTMLData = std::move(payload.htmlData),
-         .bundleIdentifier = bundleIdentifier,
-         .classification = classification,
-         .searchTextContinuesContentAt = annotatedHead ? annotatedHead->replacedBytes : 0,
-         .duplicateFingerprint = std::move(duplicateFingerprint),
-         .replacesEarlierCopies = true});
+        SearchTextNormalizer::pinyinAnnotatedHead(text.plainText, pinyinWait);
+    const std::size_t bytes = text.byteCount();
+    repository.saveTextItem({.id = makeUuidString(),
+                             .preview = *title,
+                             .searchText = annotatedHead ? std::move(annotatedHead->text) : std::string(),
+                             // Moved: a big text is held once less while it is saved.
+                             .content = std::move(text.plainText),
+                             .richTextRTFData = std::move(text.rtfData),
+                             .richTextHTMLData = std::move(text.htmlData),
+                             .bundleIdentifier = copy.source,
+                             .classification = std::move(classification),
+                             .searchTextContinuesContentAt = annotatedHead ? annotatedHead->replacedBytes : 0,
+                             .duplicateFingerprint = std::move(duplicateFingerprint),
+                             .replacesEarlierCopies = true});
+    if (bytes >= largePayloadBytes) releaseFreedMemory();
 }
 
-std::optional<std::string> ClipboardMonitor::classify(const std::string& text) {
-    const UserDefaults& settings = services_.userDefaults;
-    const ClipboardClassificationResult result = services_.classificationService.classify(
-        text, ClipboardClassificationSettings::enabledSystemClassifications(settings),
-        ClipboardClassificationSettings::userRules(settings));
-    if (result.primaryClassification == plainTextClassification) return std::nullopt;
-    return result.primaryClassification;
+void ClipboardMonitor::startQueuedRecognitions() {
+    std::vector<std::pair<std::string, Data>> pictures;
+    {
+        std::lock_guard lock(captureState_->mutex);
+        pictures = std::exchange(captureState_->recognitionsToStart, {});
+    }
+    for (auto& [id, imageData] : pictures) startTextRecognition(imageData, id, false);
 }
 
 void ClipboardMonitor::startTextRecognition(const Data& imageData, const std::string& id, bool fromBacklog) {
@@ -360,8 +478,11 @@ ClipboardMonitor::OCRUpdate ClipboardMonitor::ocrUpdate(const std::string& recog
 
 void ClipboardMonitor::applyOCRResult(const std::string& id, const std::string& text) {
     QUORVANE_EXPECT_ON(platform_.mainQueue);
-    const OCRUpdate update = ocrUpdate(text);
-    services_.repository->updateOCRText(id, update.searchText, update.ocrText);
+    OCRUpdate update = ocrUpdate(text);
+    // Behind the picture's own save, which may still wait on the capture queue.
+    handToHistory([repository = services_.repository, id, update = std::move(update)] {
+        repository->updateOCRText(id, update.searchText, update.ocrText);
+    });
 }
 
 }  // namespace quorvane

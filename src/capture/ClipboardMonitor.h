@@ -5,15 +5,19 @@
 // s, 0.03 s during the 1.2 s burst after each change or copy keystroke). A pasteboard that reports every
 // change is polled only during bursts, so an idle service never wakes. It skips paused capture, unchanged
 // counts, our own copies, ignored programs, password-manager secrets and immediate repeats, then runs the
-// retention clean-up, removes earlier copies and saves. Images get their recognised text afterwards. Built by
-// the application container; everything else reaches it through ClipboardMonitorProtocol. Main thread only.
+// retention clean-up and hands the copy over to its capture queue, which titles and classifies it and has the
+// history save it (removing earlier copies), so a big copy never stops the main loop. Images get their
+// recognised text afterwards. Built by the application container; everything else reaches it through
+// ClipboardMonitorProtocol. Main thread only, but for the capture queue's own jobs.
 
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "base/JobQueue.h"
 #include "capture/ClipboardCopyIntentMonitoring.h"
 #include "capture/ClipboardHistoryAutoCleanupRunner.h"
 #include "capture/ClipboardImageTextRecognizing.h"
@@ -23,6 +27,7 @@
 #include "capture/ClipboardTextRecognitionBacklog.h"
 #include "classification/ClipboardClassificationDetecting.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
+#include "model/SearchTextNormalizer.h"
 #include "platform/Clock.h"
 #include "platform/FrontmostApplicationProvider.h"
 #include "platform/MainQueue.h"
@@ -58,6 +63,11 @@ public:
         // Where pictures still waiting for recognition are kept when the monitor goes, and found again at
         // its first start; none keeps nothing.
         ClipboardTextRecognitionBacklog* recognitionBacklog = nullptr;
+        // Where a copy is titled, classified and handed to the history, one after another in the order they
+        // were copied, with the recognised texts behind the pictures they belong to. Its jobs use the
+        // repository and the classifier, so it must be drained before those go. None does it at once, on
+        // the main thread.
+        JobQueue* captureQueue = nullptr;
     };
 
     // Built stopped, with the pasteboard's current change count taken as seen. What Platform and Services
@@ -86,12 +96,18 @@ public:
     void resumeAfterTemporaryPause() override;
     // Runs `body` with polling stopped and restarts polling afterwards (also when it throws), so the body's
     // own pasteboard writes are taken as seen. Not monitoring: just runs it.
+    // The body's own writes to the history (a clear) come after every copy already taken.
     void runWithCaptureSuspended(const std::function<void()>& body) override;
+    // Waits until every copy taken so far has been handed to the history, so that what is asked of the
+    // history next (a clear, closing it) comes after them. Main thread.
+    void waitForCaptures();
 
     bool isMonitoring() const { return isMonitoring_; }
     const ClipboardMonitorCadence& cadence() const { return cadence_; }
     std::int64_t lastChangeCount() const { return lastChangeCount_; }
-    const std::optional<std::string>& lastCapturedFingerprint() const { return lastCapturedFingerprint_; }
+    // The repeat test's fingerprint of the last item captured or taken as seen, once the capture queue has
+    // come to it.
+    std::optional<std::string> lastCapturedFingerprint() const;
     bool hasPendingCheck() const { return timer_.isArmed(); }
     // Picture entries handed to recognition, or taken from the backlog, whose text has not been stored yet.
     const std::vector<std::string>& awaitingRecognition() const { return awaitingRecognition_; }
@@ -119,12 +135,30 @@ private:
     void handlePasteboardChange();
     void startCopyIntentMonitorIfPossible();
     void takeCurrentItemAsSeen();
-    // `duplicateFingerprint` is the payload's: the content is not read again for it.
-    void captureText(ClipboardTextPayload&& payload, std::string duplicateFingerprint,
-                     const std::optional<std::string>& bundleIdentifier);
-    void captureImage(const ClipboardImagePayload& payload, std::string duplicateFingerprint,
-                      const std::optional<std::string>& bundleIdentifier, bool recognizeText);
-    std::optional<std::string> classify(const std::string& text);
+    // What a copy is captured with: its content and the settings of the moment it was made.
+    struct CapturedCopy {
+        ClipboardPayloadContent content;
+        std::optional<std::string> source;
+        bool recognizeText = false;
+        std::set<ClipboardSystemClassification> enabledClassifications;
+        std::vector<ClipboardUserClassificationRule> userRules;
+    };
+    // The repeat test, the save and what is waited for, shared by the main thread and the capture jobs.
+    struct CaptureState;
+    // Runs the clean-up, then hands the copy to the capture queue.
+    void capture(ClipboardPayloadContent content, std::optional<std::string> source, bool recognizeText);
+    // Runs `job` on the capture queue behind the copies taken before, or at once when there is none.
+    void handToHistory(std::function<void()> job);
+    // On the capture queue: the entry made of a copy, handed to the history.
+    static void saveImage(ClipboardHistoryRepositoryProtocol& repository, const std::string& id,
+                          ClipboardImagePayload image, std::string duplicateFingerprint,
+                          const std::optional<std::string>& bundleIdentifier);
+    static void saveText(ClipboardHistoryRepositoryProtocol& repository,
+                         ClipboardClassificationDetecting& classifier, ClipboardTextPayload text,
+                         std::string duplicateFingerprint, const CapturedCopy& copy,
+                         SearchTextNormalizer::TransliterationWait pinyinWait);
+    // Starts the recognition of the pictures the capture queue has saved.
+    void startQueuedRecognitions();
     void startTextRecognition(const Data& imageData, const std::string& id, bool fromBacklog);
     void applyOCRResult(const std::string& id, const std::string& text);
     void resumeRecognitionBacklog();
@@ -137,7 +171,6 @@ private:
     Timer timer_;
     ClipboardMonitorCadence cadence_;
     std::int64_t lastChangeCount_ = 0;
-    std::optional<std::string> lastCapturedFingerprint_;
     bool isMonitoring_ = false;
     bool isTemporarilyPaused_ = false;
     bool shouldResumeAfterTemporaryPause_ = false;
@@ -149,6 +182,7 @@ private:
     // Work arriving later from other threads (key handler, recognition) holds this weakly and does nothing
     // once the monitor is gone.
     std::shared_ptr<ClipboardMonitor*> lifetime_;
+    std::shared_ptr<CaptureState> captureState_;
 };
 
 }  // namespace quorvane

@@ -19,8 +19,11 @@ struct ClipboardImagePayload {
     bool operator==(const ClipboardImagePayload&) const = default;
 };
 
+// What capture takes from the pasteboard, before any fingerprint is taken of it.
+using ClipboardPayloadContent = std::variant<ClipboardTextPayload, ClipboardImagePayload>;
+
 struct ClipboardMonitoredPayload {
-    std::variant<ClipboardTextPayload, ClipboardImagePayload> content;
+    ClipboardPayloadContent content;
     std::string fingerprint;  // 64 lower-case hexadecimal digits
     // What the entry is stored with and duplicates are matched on (ClipboardHistoryFingerprint.h): the
     // image's, or the plain text's alone, whatever its rich forms.

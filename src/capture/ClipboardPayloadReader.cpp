@@ -248,6 +248,27 @@ std::optional<ClipboardTextPayload> ClipboardPayloadReader::textPayload(
 
 std::optional<ClipboardMonitoredPayload> ClipboardPayloadReader::readMonitoredPayload(
     Pasteboard& pasteboard, std::int64_t maxBytes, bool textEnabled, bool imageEnabled) const {
+    auto content = readMonitoredContent(pasteboard, maxBytes, textEnabled, imageEnabled);
+    if (!content) return std::nullopt;
+    return fingerprinted(std::move(*content));
+}
+
+ClipboardMonitoredPayload ClipboardPayloadReader::fingerprinted(ClipboardPayloadContent content) {
+    if (const auto* image = std::get_if<ClipboardImagePayload>(&content)) {
+        std::string fingerprint = clipboardImageFingerprint(image->imageData);
+        std::string duplicateFingerprint = fingerprint;
+        return {std::move(content), std::move(fingerprint), std::move(duplicateFingerprint)};
+    }
+    const auto& text = std::get<ClipboardTextPayload>(content);
+    std::string duplicateFingerprint = clipboardTextFingerprint(text.plainText);
+    std::string fingerprint = textPayloadFingerprint(text, duplicateFingerprint);
+    return {std::move(content), std::move(fingerprint), std::move(duplicateFingerprint)};
+}
+
+std::optional<ClipboardPayloadContent> ClipboardPayloadReader::readMonitoredContent(Pasteboard& pasteboard,
+                                                                                    std::int64_t maxBytes,
+                                                                                    bool textEnabled,
+                                                                                    bool imageEnabled) const {
     QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");
     // Files were copied, but not all of them can be named: neither the picture nor the text is taken.
     if (const auto refused = pasteboard.copiedFiles().refused; !refused.empty()) {
@@ -264,12 +285,7 @@ std::optional<ClipboardMonitoredPayload> ClipboardPayloadReader::readMonitoredPa
                 kLogCategory);
             return std::nullopt;
         }
-        if (read.image && !read.image->imageData.empty()) {
-            std::string fingerprint = clipboardImageFingerprint(read.image->imageData);
-            std::string duplicateFingerprint = fingerprint;
-            return ClipboardMonitoredPayload{std::move(*read.image), std::move(fingerprint),
-                                             std::move(duplicateFingerprint)};
-        }
+        if (read.image && !read.image->imageData.empty()) return std::move(*read.image);
     }
     if (!textEnabled) return std::nullopt;
     if (textFormOversized(pasteboard)) {
@@ -286,20 +302,31 @@ std::optional<ClipboardMonitoredPayload> ClipboardPayloadReader::readMonitoredPa
         Logger::warning("Ignored clipboard item larger than limit", kLogCategory);
         return std::nullopt;
     }
-    std::string duplicateFingerprint = clipboardTextFingerprint(text->plainText);
-    std::string fingerprint = textPayloadFingerprint(*text, duplicateFingerprint);
-    return ClipboardMonitoredPayload{std::move(*text), std::move(fingerprint),
-                                     std::move(duplicateFingerprint)};
+    return std::move(*text);
 }
 
 std::optional<std::string> ClipboardPayloadReader::payloadFingerprint(const Pasteboard& pasteboard) const {
+    const auto content = readFingerprintedContent(pasteboard);
+    if (!content) return std::nullopt;
+    return repeatFingerprint(*content);
+}
+
+std::optional<ClipboardPayloadContent> ClipboardPayloadReader::readFingerprintedContent(
+    const Pasteboard& pasteboard) const {
     QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");
-    const auto read = readImagePayload(pasteboard, largestItemBytes);
-    if (read.image && !read.image->imageData.empty()) return clipboardImageFingerprint(read.image->imageData);
+    auto read = readImagePayload(pasteboard, largestItemBytes);
+    if (read.image && !read.image->imageData.empty()) return std::move(*read.image);
     if (!pasteboard.copiedFiles().empty() || textFormOversized(pasteboard)) return std::nullopt;
-    const auto text = readTextPayload(pasteboard);
+    auto text = readTextPayload(pasteboard);
     if (!text || trimmedWhitespaceAndNewlines(text->plainText).empty()) return std::nullopt;
-    return textPayloadFingerprint(*text, clipboardTextFingerprint(text->plainText));
+    return std::move(*text);
+}
+
+std::string ClipboardPayloadReader::repeatFingerprint(const ClipboardPayloadContent& content) {
+    if (const auto* image = std::get_if<ClipboardImagePayload>(&content))
+        return clipboardImageFingerprint(image->imageData);
+    const auto& text = std::get<ClipboardTextPayload>(content);
+    return textPayloadFingerprint(text, clipboardTextFingerprint(text.plainText));
 }
 
 }  // namespace quorvane

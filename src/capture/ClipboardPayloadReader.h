@@ -47,9 +47,18 @@ public:
     std::optional<ClipboardMonitoredPayload> readMonitoredPayload(Pasteboard& pasteboard,
                                                                   std::int64_t maxBytes, bool textEnabled,
                                                                   bool imageEnabled) const;
+    // readMonitoredPayload() without the fingerprints, which take long for a big item: the monitor takes
+    // them off the main thread with fingerprinted().
+    std::optional<ClipboardPayloadContent> readMonitoredContent(Pasteboard& pasteboard, std::int64_t maxBytes,
+                                                                bool textEnabled, bool imageEnabled) const;
+    static ClipboardMonitoredPayload fingerprinted(ClipboardPayloadContent content);
     // The fingerprint of the item's image, else of its non-blank text when no files were copied; nothing
     // otherwise. Ignores the capture switches; items beyond largestItemBytes have none.
     std::optional<std::string> payloadFingerprint(const Pasteboard& pasteboard) const;
+    // What payloadFingerprint() fingerprints, read but not fingerprinted yet.
+    std::optional<ClipboardPayloadContent> readFingerprintedContent(const Pasteboard& pasteboard) const;
+    // The repeat test's fingerprint of what was read.
+    static std::string repeatFingerprint(const ClipboardPayloadContent& content);
 
     ImageRead readImagePayload(const Pasteboard& pasteboard, std::int64_t maxBytes) const;
     // The item's text: the plain text, else the RTF's text, else the HTML's text (possibly empty); the rich

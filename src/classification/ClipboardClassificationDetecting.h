@@ -1,7 +1,7 @@
 #pragma once
 
 // The classifier as capture, the search index rebuild and the classification window's test bench hold it.
-// An instance serves one caller at a time (capture on the main thread, the rebuild on the search service's
+// An instance serves one caller at a time (capture on its own queue, the rebuild on the search service's
 // queue); classify() never fails.
 
 #include <set>

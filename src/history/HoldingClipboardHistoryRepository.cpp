@@ -8,15 +8,18 @@ HoldingClipboardHistoryRepository::HoldingClipboardHistoryRepository(std::shared
     : mainQueue_(std::move(mainQueue)) {}
 
 void HoldingClipboardHistoryRepository::saveTextItem(NewTextItem item) {
+    std::lock_guard lock(mutex_);
     held_.emplace_back(std::move(item));
 }
 
 void HoldingClipboardHistoryRepository::saveImageItem(NewImageItem item) {
+    std::lock_guard lock(mutex_);
     held_.emplace_back(std::move(item));
 }
 
 void HoldingClipboardHistoryRepository::updateOCRText(const std::string& id, const std::string& searchText,
                                                       const std::optional<std::string>& ocrText) {
+    std::lock_guard lock(mutex_);
     for (auto& entry : held_) {
         auto* image = std::get_if<NewImageItem>(&entry);
         if (!image || image->id != id) continue;
@@ -51,8 +54,17 @@ void HoldingClipboardHistoryRepository::rebuildSearchIndexInOrder(
     rebuild(std::nullopt);
 }
 
+std::size_t HoldingClipboardHistoryRepository::heldCount() const {
+    std::lock_guard lock(mutex_);
+    return held_.size();
+}
+
 void HoldingClipboardHistoryRepository::replayInto(ClipboardHistoryRepositoryProtocol& repository) {
-    std::vector<std::variant<NewTextItem, NewImageItem>> entries = std::exchange(held_, {});
+    std::vector<std::variant<NewTextItem, NewImageItem>> entries;
+    {
+        std::lock_guard lock(mutex_);
+        entries = std::exchange(held_, {});
+    }
     // The usage comes from the history the entry finally lands in, not from this empty stand-in.
     for (auto& entry : entries) {
         if (auto* image = std::get_if<NewImageItem>(&entry)) {

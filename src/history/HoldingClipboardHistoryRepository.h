@@ -3,9 +3,11 @@
 // Stands in for the history repository while a storage move has closed it: captured entries are held in
 // memory, in order, and handed to the repository in use once the move ends or fails (replayInto()), so a
 // copy made during the move is in the history afterwards. Reads are empty and removals do nothing, like the
-// empty repository's; held entries are neither indexed nor announced until they are replayed. Main thread.
+// empty repository's; held entries are neither indexed nor announced until they are replayed. Writes are
+// safe from any thread (capture hands its copies over from its own queue); the rest is main thread only.
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -39,13 +41,14 @@ public:
     void rebuildSearchIndexInOrder(
         std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> rebuild) override;
 
-    std::size_t heldCount() const { return held_.size(); }
+    std::size_t heldCount() const;
     // Saves the held entries into `repository` in the order they were captured, each replacing its earlier
     // duplicates there as a fresh capture would, and lets go of them.
     void replayInto(ClipboardHistoryRepositoryProtocol& repository);
 
 private:
     std::shared_ptr<MainQueue> mainQueue_;
+    mutable std::mutex mutex_;
     // In the order they were captured.
     std::vector<std::variant<NewTextItem, NewImageItem>> held_;
 };

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
+#include "base/SerialQueue.h"
 #include "base/Sha256.h"
 #include "base/Uuid.h"
 #include "capture/ClipboardImageTextRecognizer.h"
@@ -22,6 +25,7 @@
 #include "platform/memory/InMemoryKeyEventMonitor.h"
 #include "platform/memory/InMemoryPasteboard.h"
 #include "platform/memory/InMemoryUserDefaults.h"
+#include "platform/memory/ManualJobQueue.h"
 #include "platform/memory/ManualRunLoop.h"
 #include "preferences/SettingsAccessors.h"
 #include "support/LogCapture.h"
@@ -45,6 +49,36 @@ public:
     AccessibilityPermissionStatus status_ = AccessibilityPermissionStatus::authorized;
 };
 
+// A classifier that holds each text until the test lets it go, on the capture queue's own thread.
+class HeldClassifier final : public ClipboardClassificationDetecting {
+public:
+    ClipboardClassificationResult classify(
+        std::string_view text, const std::set<ClipboardSystemClassification>& enabled,
+        const std::vector<ClipboardUserClassificationRule>& rules) override {
+        std::unique_lock lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+        return inner_.classify(text, enabled, rules);
+    }
+    void waitUntilEntered() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return entered_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    LocalClipboardClassificationService inner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool released_ = false;
+};
+
 class ClipboardMonitorTest : public ::testing::Test {
 protected:
     ClipboardMonitorTest() {
@@ -57,10 +91,16 @@ protected:
 
     std::unique_ptr<ClipboardMonitor> makeMonitor(DistributionChannel channel = DistributionChannel::direct,
                                                   ClipboardTextRecognitionBacklog* backlog = nullptr) {
+        return makeMonitorWith(nullptr, classifier_, channel, backlog);
+    }
+    std::unique_ptr<ClipboardMonitor> makeMonitorWith(
+        JobQueue* captureQueue, ClipboardClassificationDetecting& classifier,
+        DistributionChannel channel = DistributionChannel::direct,
+        ClipboardTextRecognitionBacklog* backlog = nullptr) {
         return std::make_unique<ClipboardMonitor>(
             ClipboardMonitor::Platform{pasteboard_, payloadReader_, frontmost_, loop_, clock_, ownIdentifier},
-            ClipboardMonitor::Services{repository_, recognizer_, classifier_, defaults_, cleanupRunner_,
-                                       channel, permission_, copyIntent_, backlog});
+            ClipboardMonitor::Services{repository_, recognizer_, classifier, defaults_, cleanupRunner_,
+                                       channel, permission_, copyIntent_, backlog, captureQueue});
     }
 
     // Another program copies an image offered as PNG, which the probe sizes at 3 by 2 pixels.
@@ -739,6 +779,102 @@ TEST_F(ClipboardMonitorTest, ImageCaptureOffTakesTheTextOfAnItemThatOffersBoth) 
     EXPECT_TRUE(repository_->savedImages.empty());
     ASSERT_EQ(repository_->savedTexts.size(), 1u);
     EXPECT_EQ(repository_->savedTexts[0].content, "caption");
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST_F(ClipboardMonitorTest, CopiesReachTheHistoryFromTheCaptureQueueInTheOrderTheyWereMade) {
+    ManualJobQueue captureQueue;
+    auto monitor = makeMonitorWith(&captureQueue, classifier_);
+    monitor->startMonitoring(false);
+    const std::string text = "北京 " + std::string(2'000'000, 'a');
+    copyText(text);
+    tick();
+    const Data png = copyImage(1);
+    tick();
+    // A repeat of the text is told apart on the queue too, after the picture in between.
+    copyText("second");
+    tick();
+    copyText("second");
+    tick();
+    // The main loop only took the copies: nothing is fingerprinted, titled, classified or saved yet.
+    EXPECT_TRUE(repository_->calls.empty());
+    EXPECT_EQ(engine_.pendingRequestCount(), 0u);
+
+    captureQueue.runUntilIdle();
+    EXPECT_EQ(repository_->calls,
+              (std::vector<std::string>{"removeDuplicateTexts", "saveTextItem", "removeDuplicateImages",
+                                        "saveImageItem", "removeDuplicateTexts", "saveTextItem"}));
+    EXPECT_EQ(repository_->savedTexts.size(), 2u);
+    if (!repository_->savedTexts.empty()) {
+        const NewTextItem& saved = repository_->savedTexts[0];
+        EXPECT_EQ(saved.content, text);
+        EXPECT_EQ(saved.preview, ClipboardEntryTitle::make(text, 80));
+        EXPECT_EQ(saved.duplicateFingerprint, clipboardTextFingerprint(text));
+        // Off the main thread the pinyin is waited for, so even the first copies are annotated.
+        EXPECT_EQ(saved.searchText + text.substr(saved.searchTextContinuesContentAt.value_or(0)),
+                  SearchTextNormalizer::pinyinAnnotatedText(text));
+    }
+
+    // The picture's recognition starts from the main loop once it is saved; its text goes behind it.
+    loop_.runUntilIdle();
+    EXPECT_EQ(monitor->awaitingRecognition().size(), 1u);
+    EXPECT_TRUE(engine_.complete({{"Total 42"}, std::nullopt}));
+    loop_.runUntilIdle();
+    EXPECT_TRUE(repository_->ocrUpdates.empty());
+    captureQueue.runUntilIdle();
+    ASSERT_EQ(repository_->ocrUpdates.size(), 1u);
+    EXPECT_EQ(repository_->ocrUpdates[0].id, repository_->savedImages.at(0).id);
+    EXPECT_EQ(repository_->savedImages[0].imageData, png);
+}
+
+TEST_F(ClipboardMonitorTest, APictureStillOnTheCaptureQueueAtTheStopIsSavedAndRecognisedAfterTheNextStart) {
+    testing::TemporaryDirectory folder;
+    ClipboardTextRecognitionBacklog backlog(folder.path() / "backlog");
+    {
+        SerialQueue captureQueue("test.capture");
+        auto monitor = makeMonitorWith(&captureQueue, classifier_, DistributionChannel::direct, &backlog);
+        monitor->startMonitoring(false);
+        copyImage(1);
+        tick();
+        // Gone before the main loop heard the picture was saved: its recognition is not lost.
+        monitor.reset();
+    }
+    ASSERT_EQ(repository_->savedImages.size(), 1u);
+    EXPECT_EQ(engine_.pendingRequestCount(), 0u);
+    EXPECT_EQ(backlog.take(), std::vector<std::string>{repository_->savedImages[0].id});
+}
+
+TEST_F(ClipboardMonitorTest, SuspendedWorkAndClosingWaitForACopyStillBeingClassified) {
+    HeldClassifier classifier;
+    SerialQueue captureQueue("test.capture");
+    auto monitor = makeMonitorWith(&captureQueue, classifier);
+    monitor->startMonitoring(false);
+    copyText("https://example.com/first");
+    tick();
+    classifier.waitUntilEntered();
+    // The release comes while the main thread already waits in the suspension.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        classifier.release();
+    });
+    std::size_t savedBeforeOurWrite = 0;
+    monitor->runWithCaptureSuspended([&] { savedBeforeOurWrite = repository_->savedTexts.size(); });
+    releaser.join();
+    EXPECT_EQ(savedBeforeOurWrite, 1u);
+    EXPECT_EQ(repository_->savedTexts.at(0).classification, std::optional<std::string>("URL"));
+
+    // A copy handed over just before the history closes is in it once the wait returns.
+    copyText("second");
+    tick();
+    monitor->stopMonitoring();
+    monitor->waitForCaptures();
+    ASSERT_EQ(repository_->savedTexts.size(), 2u);
+    EXPECT_EQ(repository_->savedTexts[1].content, "second");
 }
 
 }  // namespace
