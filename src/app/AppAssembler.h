@@ -14,6 +14,7 @@
 
 #include "app/model/AppUpdateManaging.h"
 #include "capture/ClipboardMonitorProtocol.h"
+#include "capture/ClipboardSeenItem.h"
 #include "history/ClipboardHistoryManagerProtocol.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
 #include "history/ClipboardHistorySaveFailure.h"
@@ -242,6 +243,8 @@ private:
     std::shared_ptr<BuiltServices> built_;
     // Capture into memory while a tear-down (a storage move) keeps the history closed.
     std::shared_ptr<BuiltServices> holding_;
+    // Where the monitor that a storage move stopped left off, for the one that takes over at once.
+    std::optional<ClipboardSeenItem> handedOverItem_;
     // Builds being closed behind a tear-down, each until the closer says it is done.
     struct Closing {
         std::shared_ptr<BuiltServices> built;

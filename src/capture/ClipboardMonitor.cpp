@@ -75,13 +75,20 @@ ClipboardMonitor::~ClipboardMonitor() {
     }
 }
 
-void ClipboardMonitor::startMonitoring(bool runCleanup) {
+void ClipboardMonitor::startMonitoring(bool runCleanup, std::optional<ClipboardSeenItem> continuing) {
     QUORVANE_EXPECT_ON(platform_.mainQueue);
     timer_.cancel();
     services_.copyIntentMonitor.stop();
     cadence_.burstDeadline.reset();
 
-    takeCurrentItemAsSeen();
+    if (continuing) {
+        waitForCaptures();
+        lastChangeCount_ = continuing->changeCount;
+        std::lock_guard lock(captureState_->mutex);
+        captureState_->lastFingerprint = std::move(continuing->fingerprint);
+    } else {
+        takeCurrentItemAsSeen();
+    }
     isMonitoring_ = true;
 
     if (runCleanup) {
@@ -162,6 +169,11 @@ void ClipboardMonitor::takeCurrentItemAsSeen() {
         std::lock_guard lock(state->mutex);
         state->lastFingerprint = std::move(fingerprint);
     });
+}
+
+ClipboardSeenItem ClipboardMonitor::seenItem() {
+    waitForCaptures();
+    return {lastChangeCount_, lastCapturedFingerprint()};
 }
 
 std::optional<std::string> ClipboardMonitor::lastCapturedFingerprint() const {

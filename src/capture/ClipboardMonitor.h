@@ -24,6 +24,7 @@
 #include "capture/ClipboardMonitorCadence.h"
 #include "capture/ClipboardMonitorProtocol.h"
 #include "capture/ClipboardPayloadReader.h"
+#include "capture/ClipboardSeenItem.h"
 #include "capture/ClipboardTextRecognitionBacklog.h"
 #include "classification/ClipboardClassificationDetecting.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
@@ -78,12 +79,15 @@ public:
     ClipboardMonitor(const ClipboardMonitor&) = delete;
     ClipboardMonitor& operator=(const ClipboardMonitor&) = delete;
 
-    // Starts or restarts polling. The pasteboard's current item counts as already seen. With `runCleanup`
-    // the retention clean-up runs forced for text, then image. The first start takes the backlog and
-    // recognises its pictures one after another, when recognition is switched on. The copy-keystroke monitor
-    // starts only in the direct build with accessibility trust, tested here only. While paused no timer is
-    // armed.
-    void startMonitoring(bool runCleanup);
+    // Starts or restarts polling. The pasteboard's current item counts as already seen, unless the monitor
+    // takes over from one that stopped at `continuing`: then what was copied since is captured. With
+    // `runCleanup` the retention clean-up runs forced for text, then image. The first start takes the backlog
+    // and recognises its pictures one after another, when recognition is switched on. The copy-keystroke
+    // monitor starts only in the direct build with accessibility trust, tested here only. While paused no
+    // timer is armed.
+    void startMonitoring(bool runCleanup, std::optional<ClipboardSeenItem> continuing = std::nullopt);
+    // Where this monitor stopped, once the copies it took have been handed over. Main thread.
+    ClipboardSeenItem seenItem();
 
     bool isTemporarilyPaused() const override { return isTemporarilyPaused_; }
     void stopMonitoring() override;

@@ -879,3 +879,46 @@ TEST_F(ClipboardMonitorTest, SuspendedWorkAndClosingWaitForACopyStillBeingClassi
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST_F(ClipboardMonitorTest, AMonitorTakingOverCapturesWhatWasCopiedSinceTheOtherStopped) {
+    ManualJobQueue captureQueue;
+    auto first = makeMonitorWith(&captureQueue, classifier_);
+    first->startMonitoring(false);
+    copyText("kept by the first");
+    tick();
+    first->stopMonitoring();
+    captureQueue.runUntilIdle();
+    const ClipboardSeenItem seen = first->seenItem();
+    first.reset();
+
+    // Nothing copied in between: the item the first one kept is not captured twice.
+    auto second = makeMonitorWith(&captureQueue, classifier_);
+    second->startMonitoring(false, seen);
+    tick();
+    captureQueue.runUntilIdle();
+    EXPECT_EQ(repository_->savedTexts.size(), 1u);
+    second.reset();
+
+    // A copy made while one stopped and the next started is the next one's to capture.
+    copyText("copied during the hand-over");
+    auto third = makeMonitorWith(&captureQueue, classifier_);
+    third->startMonitoring(false, seen);
+    tick();
+    captureQueue.runUntilIdle();
+    ASSERT_EQ(repository_->savedTexts.size(), 2u);
+    EXPECT_EQ(repository_->savedTexts[1].content, "copied during the hand-over");
+    // A monitor that takes over from nobody takes what it finds as seen.
+    third.reset();
+    copyText("found at a first start");
+    auto fresh = makeMonitorWith(&captureQueue, classifier_);
+    fresh->startMonitoring(false);
+    tick();
+    captureQueue.runUntilIdle();
+    EXPECT_EQ(repository_->savedTexts.size(), 2u);
+}
+
+}  // namespace
+}  // namespace quorvane
