@@ -18,7 +18,7 @@
 
 #include "ProcessStatus.h"
 #include "ProgramSession.h"
-#include "desktop/TestSelectionOwner.h"
+#include "desktop/support/TestSelectionOwner.h"
 #include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "support/XvfbServer.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/Logger.h"
-#include "desktop/AccessibilityBusSession.h"
+#include "desktop/support/AccessibilityBusSession.h"
 #include "floating/model/TextCaretPositionDetector.h"
 #include "platform/linux/atspi/AtSpiAccessibleElementPort.h"
 #include "platform/linux/qt/QtScreenProvider.h"

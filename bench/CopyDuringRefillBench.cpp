@@ -24,7 +24,7 @@
 #include "BenchHistory.h"
 #include "ProgramSession.h"
 #include "XclipCopies.h"
-#include "desktop/AccessibilityBusSession.h"
+#include "desktop/support/AccessibilityBusSession.h"
 #include "support/XvfbServer.h"
 
 namespace {

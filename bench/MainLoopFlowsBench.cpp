@@ -51,7 +51,7 @@
 #include "ProgramSession.h"
 #include "QuickHistoryFile.h"
 #include "XclipCopies.h"
-#include "desktop/AccessibilityBusSession.h"
+#include "desktop/support/AccessibilityBusSession.h"
 #include "l10n/L10n.h"
 #include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "preferences/SettingsAccessors.h"

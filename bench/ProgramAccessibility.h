@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/AtSpiCalls.h"
+#include "desktop/support/AtSpiCalls.h"
 
 namespace bench {
 

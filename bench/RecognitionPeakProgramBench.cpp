@@ -22,7 +22,7 @@
 
 #include "ProcessStatus.h"
 #include "ProgramSession.h"
-#include "desktop/RenderedImages.h"
+#include "desktop/support/RenderedImages.h"
 #include "support/XvfbServer.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "ProcessStatus.h"
 #include "base/ReleaseFreedMemory.h"
-#include "desktop/RenderedImages.h"
+#include "desktop/support/RenderedImages.h"
 #include "platform/linux/images/QtImageDecoder.h"
 #include "platform/linux/images/TesseractImageTextRecognizer.h"
 

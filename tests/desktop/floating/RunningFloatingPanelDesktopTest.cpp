@@ -1,0 +1,265 @@
+// The real quorvane program with the floating presentation, started while a field of another program has the
+// focus on a private accessible desktop: the first hot-key press after the start opens the panel by the
+// field's caret, with quorvane and the field's program each drawing at scale 1 or 2.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QScreen>
+#include <cstdlib>
+#include <memory>
+
+#include "desktop/support/AccessibilityBusSession.h"
+#include "desktop/support/AccessibleDesktopTest.h"
+#include "desktop/support/DesktopSession.h"
+#include "desktop/support/UserInput.h"
+#include "floating/model/FloatingClipboardPositionCalculator.h"
+#include "platform/linux/xdg/JsonFileUserDefaults.h"
+#include "platform/memory/InMemoryScreenProvider.h"
+#include "preferences/SettingsAccessors.h"
+#include "support/TemporaryDirectory.h"
+
+namespace quorvane {
+namespace {
+
+using testing::AccessibilityBusSession;
+using testing::AccessibleDesktopTest;
+using testing::DesktopSession;
+using namespace std::chrono_literals;
+
+enum class FieldToolkit { gtk, qt };
+enum class Press { held, lateUnderTheGrab };
+
+// Logged once the panel's coordinator, which grabs the hot key, has started: a press before it reaches the
+// field instead.
+constexpr const char* kHotkeyReady = "Settings coordinator started";
+
+class RunningFloatingPanelDesktopTest : public AccessibleDesktopTest {
+protected:
+    void TearDown() override {
+        if (quorvane_.state() != QProcess::NotRunning) {
+            quorvane_.terminate();
+            if (!quorvane_.waitForFinished(5000)) {
+                quorvane_.kill();
+                quorvane_.waitForFinished(2000);
+            }
+        }
+    }
+
+    // The field's window, its program drawing at `scale`, with "abc" typed; false when it cannot be shown.
+    ::testing::AssertionResult startField(FieldToolkit toolkit, int scale) {
+        if (toolkit == FieldToolkit::gtk) {
+            if (DesktopSession::run("/usr/bin/python3", {"-c", "import gi; gi.require_version('Gtk', '3.0')"})
+                    .exitCode != 0) {
+                return ::testing::AssertionFailure() << "GTK 3 for Python is not installed (scripts/setup)";
+            }
+            session_->setProgramEnvironment("GDK_SCALE", QString::number(scale));
+            if (!session_->startWindow("/usr/bin/python3", {QUORVANE_GTK_CARET_TEST_WINDOW}, "focus ",
+                                       "Caret test window")) {
+                return ::testing::AssertionFailure() << session_->failure();
+            }
+        } else {
+            session_->setProgramEnvironment("QT_SCALE_FACTOR", QString::number(scale));
+            // "once": the window leaves the focus to the panel when it opens.
+            if (!session_->startTestWindow(QUORVANE_CARET_TEST_WINDOW, {"once"}))
+                return ::testing::AssertionFailure() << session_->failure();
+        }
+        if (!session_->type("abc")) return ::testing::AssertionFailure() << session_->failure();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Starts quorvane on the accessible desktop, drawing at `scale`, and waits until its hot key is grabbed.
+    void startQuorvane(int scale) {
+        JsonFileUserDefaults settings(directory_ / "config/Quorvane/settings.json");
+        settings.set("DidCompleteOnboarding", true);
+        settings.set(SettingsKey::directClipboardPresentationMode, std::string("floating"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(DesktopSession::display()));
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", session_->sessionBusAddress());
+        environment.remove("AT_SPI_BUS_ADDRESS");
+        environment.insert("GSETTINGS_BACKEND", "memory");
+        environment.insert("QT_SCALE_FACTOR", QString::number(scale));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((directory_ / "config").string()));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString((directory_ / "data").string()));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((directory_ / "runtime").string()));
+        environment.insert("QUORVANE_STORAGE_DIRECTORY",
+                           QString::fromStdString((directory_ / "storage").string()));
+        quorvane_.setProcessEnvironment(environment);
+        quorvane_.setProcessChannelMode(QProcess::MergedChannels);
+        quorvane_.start(QUORVANE_EXECUTABLE, {});
+        ASSERT_TRUE(quorvane_.waitForStarted(5000));
+        ASSERT_TRUE(DesktopSession::processEventsUntil(
+            [&] {
+                log_ += quorvane_.readAll();
+                return log_.contains(kHotkeyReady) || quorvane_.state() == QProcess::NotRunning;
+            },
+            30s));
+        ASSERT_TRUE(log_.contains(kHotkeyReady)) << log_.toStdString();
+    }
+
+    // The panel's window on the screen, in the X server's pixels, once quorvane shows one of `size`.
+    std::optional<QRect> panelFrame(QSize size) {
+        std::optional<QRect> frame;
+        DesktopSession::processEventsUntil(
+            [&] {
+                const auto found = DesktopSession::run(
+                    "xdotool", {"search", "--onlyvisible", "--pid", QString::number(quorvane_.processId())});
+                for (const QByteArray& id : found.output.split('\n')) {
+                    if (id.trimmed().isEmpty()) continue;
+                    const auto info =
+                        DesktopSession::run("xwininfo", {"-id", QString::fromUtf8(id.trimmed())});
+                    static const QRegularExpression geometry(
+                        "Absolute upper-left X:\\s+(-?\\d+)\\s+Absolute upper-left Y:\\s+(-?\\d+).*"
+                        "Width:\\s+(\\d+)\\s+Height:\\s+(\\d+)",
+                        QRegularExpression::DotMatchesEverythingOption);
+                    const auto match = geometry.match(QString::fromUtf8(info.output));
+                    if (!match.hasMatch()) continue;
+                    const QRect rect(match.captured(1).toInt(), match.captured(2).toInt(),
+                                     match.captured(3).toInt(), match.captured(4).toInt());
+                    if (rect.size() == size) frame = rect;
+                }
+                return frame.has_value();
+            },
+            15s);
+        return frame;
+    }
+
+    // The hot key held while quorvane cannot run, as on a busy machine: Qt's field drops its focus under the
+    // key's grab before quorvane looks, and the bus tells no one. Quorvane looks while the key is still down.
+    void pressWhileQuorvaneStalls() {
+        const QString pid = QString::number(quorvane_.processId());
+        ASSERT_EQ(DesktopSession::run("kill", {"-STOP", pid}).exitCode, 0);
+        const bool down = DesktopSession::run("xdotool", {"keydown", "super+shift+v"}).exitCode == 0;
+        // The field's program lets the focus go a moment after the grab takes it.
+        const bool focusDropped = down && session_->nextWindowLine("blur", 10s).has_value();
+        DesktopSession::run("kill", {"-CONT", pid});
+        // Long enough for quorvane to look while the key is down, as a person's hold outlasts a stall.
+        DesktopSession::run("xdotool", {"sleep", "0.3", "keyup", "super+shift+v"});
+        ASSERT_TRUE(down);
+        ASSERT_TRUE(focusDropped) << "the field kept its focus under the grab: the test shows nothing";
+    }
+
+    // Starts quorvane at `scale` beside the focused field and presses its hot key once, as a person holds
+    // it: the panel opens where quorvane places it for the bus's caret, never at the pointer.
+    void expectFirstPressOpensByTheCaret(FieldToolkit toolkit, int scale, int fieldScale,
+                                         Press press = Press::held) {
+        ASSERT_TRUE(startField(toolkit, fieldScale));
+        // As the field draws it, in the X server's pixels.
+        const auto drawn = session_->drawnCaret();
+        ASSERT_TRUE(drawn.has_value()) << "the field drew no caret";
+        const ScreenRect caret{double(drawn->x()), double(drawn->y()), double(drawn->width()),
+                               double(drawn->height())};
+        ASSERT_NO_FATAL_FAILURE(startQuorvane(scale));
+
+        // Quorvane's screen in its own (device-independent) pixels, and the caret as it must see it there.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const ScreenRect dip{0, 0, double(screen.width() / scale), double(screen.height() / scale)};
+        InMemoryScreenProvider scaled(dip);
+        const ScreenRect scaledCaret{caret.x / scale, caret.y / scale, caret.width / scale,
+                                     caret.height / scale};
+        const auto place = [&](ScreenPoint origin) {
+            return QPoint(int(origin.x) * scale, int(origin.y) * scale);
+        };
+        const QPoint byCaret = place(FloatingClipboardPositionCalculator::panelOrigin(
+            scaled, scaledCaret, FloatingClipboardPositionCalculator::panelSize,
+            FloatingClipboardPositionCalculator::gap));
+        // The pointer where the panel would open far from the caret's place: the test tells the two apart.
+        QPoint mouse, byMouse;
+        for (const QPoint candidate : {QPoint(1000, 900), QPoint(40, 40), QPoint(1200, 40)}) {
+            mouse = candidate;
+            byMouse = place(FloatingClipboardPositionCalculator::panelOrigin(
+                scaled, ScreenPoint{double(mouse.x() / scale), double(mouse.y() / scale)},
+                FloatingClipboardPositionCalculator::panelSize, FloatingClipboardPositionCalculator::gap));
+            if ((byCaret - byMouse).manhattanLength() > 100) break;
+        }
+        ASSERT_GT((byCaret - byMouse).manhattanLength(), 100) << "the test cannot tell the two apart";
+
+        ASSERT_TRUE(session_->moveMouse(mouse.x(), mouse.y()));
+        if (press == Press::lateUnderTheGrab) {
+            ASSERT_NO_FATAL_FAILURE(pressWhileQuorvaneStalls());
+        } else {
+            ASSERT_TRUE(testing::userinput::holdKey("super+shift+v"));
+        }
+        const QSize size(int(FloatingClipboardPositionCalculator::panelSize.width) * scale,
+                         int(FloatingClipboardPositionCalculator::panelSize.height) * scale);
+        const auto frame = panelFrame(size);
+        log_ += quorvane_.readAll();
+        ASSERT_TRUE(frame.has_value()) << "no panel showed\n" << log_.toStdString();
+        // The window manager may take a moment to move a window just mapped.
+        QPoint origin = frame->topLeft();
+        DesktopSession::processEventsUntil(
+            [&] {
+                if (const auto now = panelFrame(size)) origin = now->topLeft();
+                return (origin - byCaret).manhattanLength() <= 4;
+            },
+            3s);
+        log_ += quorvane_.readAll();
+        // The bus's caret is the character's box, a few of the field's pixels off the drawn one; a wrong
+        // scale puts the panel hundreds of pixels away.
+        EXPECT_LE((origin - byCaret).manhattanLength(), 4 * scale + 5 * fieldScale)
+            << "opened at " << origin.x() << "," << origin.y() << "; by the caret " << caret.x << ","
+            << caret.y << " it belongs at " << byCaret.x() << "," << byCaret.y() << ", at the pointer at "
+            << byMouse.x() << "," << byMouse.y() << "\n"
+            << log_.toStdString();
+        // Qt's boxes stand at its field's top, above the line it draws: the panel's top edge goes a gap below
+        // the drawn caret, not onto the text's baseline.
+        if (toolkit == FieldToolkit::qt) {
+            EXPECT_LE(std::abs(origin.y() - byCaret.y()), 2 * fieldScale + scale)
+                << "opened at " << origin.y() << " high; below the drawn caret it belongs at " << byCaret.y();
+            // The field's line with the panel's top below it, to be looked at.
+            QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
+            const QString picture = QStringLiteral("%1/floating-panel-below-qt-field-%2-quorvane-%3.png")
+                                        .arg(QUORVANE_SCREENSHOT_DIR)
+                                        .arg(fieldScale)
+                                        .arg(scale);
+            const QRect shown = QRect(drawn->topLeft() - QPoint(120 * fieldScale, 40 * fieldScale),
+                                      QSize(480 * scale, 160 * scale));
+            EXPECT_TRUE(QGuiApplication::primaryScreen()
+                            ->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height())
+                            .save(picture));
+        }
+    }
+
+    testing::TemporaryDirectory directory_;
+    QProcess quorvane_;
+    QByteArray log_;
+};
+
+TEST_F(RunningFloatingPanelDesktopTest, APressLookedAtOnlyAfterQtsFieldDroppedItsFocusStillOpensByTheCaret) {
+    expectFirstPressOpensByTheCaret(FieldToolkit::qt, 1, 1, Press::lateUnderTheGrab);
+}
+
+// Quorvane at scale 1 or 2 (QT_SCALE_FACTOR) beside a Qt or GTK 3 field drawing at 1 or 2 (QT_SCALE_FACTOR,
+// GDK_SCALE): the bus's caret comes in the field program's own pixels, the panel is placed in quorvane's.
+struct Scales {
+    FieldToolkit toolkit;
+    int quorvane;
+    int field;
+};
+
+class ScaledFloatingPanelDesktopTest : public RunningFloatingPanelDesktopTest,
+                                       public ::testing::WithParamInterface<Scales> {};
+
+TEST_P(ScaledFloatingPanelDesktopTest, FirstPressAfterTheStartOpensByTheFieldsCaret) {
+    expectFirstPressOpensByTheCaret(GetParam().toolkit, GetParam().quorvane, GetParam().field);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScale, ScaledFloatingPanelDesktopTest,
+                         ::testing::Values(Scales{FieldToolkit::gtk, 1, 1}, Scales{FieldToolkit::qt, 1, 1},
+                                           Scales{FieldToolkit::gtk, 2, 1}, Scales{FieldToolkit::qt, 2, 1},
+                                           Scales{FieldToolkit::gtk, 1, 2}, Scales{FieldToolkit::qt, 1, 2},
+                                           Scales{FieldToolkit::gtk, 2, 2}, Scales{FieldToolkit::qt, 2, 2}),
+                         [](const ::testing::TestParamInfo<Scales>& info) {
+                             return std::string(info.param.toolkit == FieldToolkit::gtk ? "Gtk" : "Qt") +
+                                    "FieldAt" + std::to_string(info.param.field) + "QuorvaneAt" +
+                                    std::to_string(info.param.quorvane);
+                         });
+
+}  // namespace
+}  // namespace quorvane
