@@ -13,8 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "history/ClipboardHistoryClearRecord.h"
 #include "history/ClipboardHistoryRepository.h"
@@ -261,14 +262,38 @@ constexpr long kSanitizerThreads = 1;
 constexpr long kSanitizerThreads = 0;
 #endif
 
+// The names of this process's threads. A thread that was joined is still listed until the kernel has reaped
+// it, a moment later (longer on a busy machine): the list is read until only the main thread (and the
+// sanitizer's) is left, or for ten seconds, so a worker that really stays is named.
+std::vector<std::string> threadsLeftBeforeFork() {
+    const auto names = [] {
+        std::vector<std::string> found;
+        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            found.push_back(task.path().filename().string() + " " + name);
+        }
+        return found;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto found = names();
+    while (static_cast<long>(found.size()) > 1 + kSanitizerThreads &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        found = names();
+    }
+    return found;
+}
+
 TEST_F(ClipboardHistoryClearTest, AClearKilledAtAnyPointIsFinishedAtTheNextStart) {
     for (const int delayMilliseconds : {0, 1, 3, 8, 20, 50, 150}) {
         SCOPED_TRACE("killed " + std::to_string(delayMilliseconds) + " ms into the clear");
         fillStores(4'000, 1'000'000 + delayMilliseconds * 10'000);
         // Forked without other threads, so the child owns every lock it finds (ThreadSanitizer keeps one of
         // its own, which takes none of ours).
-        ASSERT_EQ(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()),
-                  1 + kSanitizerThreads);
+        const auto threads = threadsLeftBeforeFork();
+        ASSERT_EQ(static_cast<long>(threads.size()), 1 + kSanitizerThreads)
+            << ::testing::PrintToString(threads);
         std::fflush(nullptr);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -305,8 +330,8 @@ TEST_F(ClipboardHistoryClearTest, AClearThatMeetsAReaderElsewhereIsFinishedOnceI
     fillStores(500, 1'000'000);
     constexpr int kReaderSeconds = 12;
     // Forked before any thread of ours exists, so the child owns every lock it finds.
-    ASSERT_EQ(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()),
-              1 + kSanitizerThreads);
+    const auto threads = threadsLeftBeforeFork();
+    ASSERT_EQ(static_cast<long>(threads.size()), 1 + kSanitizerThreads) << ::testing::PrintToString(threads);
     int holding[2];
     ASSERT_EQ(::pipe(holding), 0);
     std::fflush(nullptr);
