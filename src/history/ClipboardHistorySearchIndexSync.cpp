@@ -94,11 +94,23 @@ struct ClipboardHistorySearchIndexSync::Holds {
     }
 };
 
+// Long work running in steps, shared with its jobs.
+struct ClipboardHistorySearchIndexSync::Stepped {
+    // Fills and reconciliations begun and not ended: drain() waits until none is left.
+    std::atomic<int> running{0};
+    // Of those, the fills; and the fills and reconciliations ever begun. A reconciliation waits while a fill
+    // runs, and walks again from the start after one, which rewrote what it had compared.
+    std::atomic<int> fills{0};
+    std::atomic<int> reconciliations{0};
+    std::atomic<std::uint64_t> fillsBegun{0};
+};
+
 ClipboardHistorySearchIndexSync::ClipboardHistorySearchIndexSync(
     std::shared_ptr<ClipboardSearchIndexStoreProtocol> store, UserDefaults& userDefaults)
     : store_(std::move(store)),
       userDefaults_(userDefaults),
       holds_(std::make_shared<Holds>()),
+      stepped_(std::make_shared<Stepped>()),
       ownQueue_(
           store_ && store_->writeQueue()
               ? nullptr
@@ -306,7 +318,9 @@ void ClipboardHistorySearchIndexSync::runFill(const FillJob& job, bool onlyIfPen
         [pinyin](const ClipboardSearchSourceDocument& source) { return indexDocument(source, pinyin); },
         {},
         std::move(then)});
-    ++*job.running;
+    ++job.stepped->running;
+    ++job.stepped->fills;
+    ++job.stepped->fillsBegun;
     runFillStep(std::move(fill));
 }
 
@@ -323,14 +337,15 @@ void ClipboardHistorySearchIndexSync::runFillStep(std::shared_ptr<SteppedFill> f
         job.queue->async([fill = std::move(fill)]() mutable { runFillStep(std::move(fill)); });
         return;
     }
-    if (stats) {
-        releaseFreedMemory();
+    if (stats) releaseFreedMemory();
+    if (stats && fill->done) {
         Logger::info(std::string(fill->done) + ", documents=" + std::to_string(stats->documentCount) +
                          ", grams=" + std::to_string(stats->gramCount),
                      kLogCategory);
     }
+    --job.stepped->fills;
     fill->then(stats.has_value());
-    --*job.running;
+    --job.stepped->running;
 }
 
 void ClipboardHistorySearchIndexSync::scheduleFill(const char* failure, const char* done) {
@@ -349,39 +364,120 @@ void ClipboardHistorySearchIndexSync::scheduleReconciliation() {
     queueReconciliation();
 }
 
+// A reconciliation under way: what its next step needs.
+struct ClipboardHistorySearchIndexSync::SteppedReconciliation {
+    FillJob job;
+    std::shared_ptr<Holds> holds;
+    std::function<void()> mended;
+    std::shared_ptr<std::atomic<bool>> lost;
+    std::shared_ptr<std::atomic<bool>> failing;
+    Convert convert;
+    ReconcileCursor cursor;
+    bool begun = false;
+    std::uint64_t fillsAt = 0;
+};
+
 void ClipboardHistorySearchIndexSync::queueReconciliation() {
-    queue_.async([this, store = store_, history = history_, stop = stopLongWork_, mended = documentsMended_,
-                  lost = writesLost_, failing = writesFailing_, closing = closing_] {
+    auto reconciliation = std::make_shared<SteppedReconciliation>();
+    reconciliation->job = fillJob();
+    reconciliation->holds = holds_;
+    reconciliation->mended = documentsMended_;
+    reconciliation->lost = writesLost_;
+    reconciliation->failing = writesFailing_;
+    queue_.async([reconciliation = std::move(reconciliation)]() mutable {
+        runReconciliationStep(std::move(reconciliation));
+    });
+}
+
+void ClipboardHistorySearchIndexSync::runReconciliationStep(
+    std::shared_ptr<SteppedReconciliation> reconciliation) {
+    auto& r = *reconciliation;
+    const FillJob& job = r.job;
+    QUORVANE_EXPECT_ON(*job.queue);
+    Stepped& stepped = *job.stepped;
+    const auto again = [&] {
+        job.queue->async([reconciliation = std::move(reconciliation)]() mutable {
+            runReconciliationStep(std::move(reconciliation));
+        });
+    };
+    const auto end = [](Stepped& ended) {
+        --ended.reconciliations;
+        --ended.running;
+    };
+    if (!r.begun) {
         // A fill cut short before it already said the next start takes the work up; after a clear there is
         // nothing to compare.
-        if (stop->load()) return;
-        // A fill under way writes its steps between other jobs: the comparison waits until it has ended,
-        // queued again behind its next step.
-        if (steppedWork_->load() > 0) {
-            queueReconciliation();
+        if (job.stop->load()) return;
+        // One at a time: a second one queued meanwhile (writes lost since) compares what the first mended.
+        if (stepped.fills > 0 || stepped.reconciliations > 0) {
+            again();
             return;
         }
-        const bool reconciled = runLogged(
-            "Failed to reconcile clipboard search index: ",
-            [&] {
-                // Read once, as a fill does, not for each of possibly every entry.
-                const bool pinyin = clipboardSearchPinyinIndexEnabled(userDefaults_);
-                const Reconciliation counts = reconcile(
-                    *store, *history,
-                    [pinyin](const ClipboardSearchSourceDocument& source) {
-                        return indexDocument(source, pinyin);
-                    },
-                    kReconciliationPageSize, stop.get());
-                releaseFreedMemory();
-                Logger::info("Reconciled clipboard search index with history, entries=" +
-                                 std::to_string(counts.entries) + ", added=" + std::to_string(counts.added) +
-                                 ", removed=" + std::to_string(counts.removed) +
-                                 (counts.rebuilt ? ", rebuilt" : ""),
-                             kLogCategory);
-                if ((counts.added > 0 || counts.removed > 0) && mended) mended();
-            },
-            failing.get(), closing.get());
-        if (!reconciled) lost->store(true);
+        r.begun = true;
+        ++stepped.running;
+        ++stepped.reconciliations;
+        r.fillsAt = stepped.fillsBegun;
+        // Read once, as a fill does, not for each of possibly every entry.
+        const bool pinyin = clipboardSearchPinyinIndexEnabled(*job.userDefaults);
+        r.convert = [pinyin](const ClipboardSearchSourceDocument& source) {
+            return indexDocument(source, pinyin);
+        };
+    }
+    // A fill writes its steps between other jobs: the comparison waits, queued again behind the fill's next
+    // step, and walks again from the start once it ended.
+    if (stepped.fills > 0) {
+        again();
+        return;
+    }
+    if (r.fillsAt != stepped.fillsBegun) {
+        r.cursor = {};
+        r.fillsAt = stepped.fillsBegun;
+    }
+    constexpr const char* kFailure = "Failed to reconcile clipboard search index: ";
+    bool ended = false;
+    const bool stepOK = runLogged(
+        kFailure,
+        [&] {
+            ended = reconcileStep(*job.store, *job.history, r.convert, r.cursor, kReconciliationPageSize,
+                                  job.stop.get());
+        },
+        r.failing.get(), job.closing.get());
+    if (!stepOK) {
+        r.lost->store(true);
+        end(stepped);
+        return;
+    }
+    // Behind the jobs queued meanwhile: a copy's row goes in between two steps.
+    if (!ended) {
+        again();
+        return;
+    }
+    const auto report = [](const SteppedReconciliation& done) {
+        const Reconciliation& counts = done.cursor.counts;
+        releaseFreedMemory();
+        Logger::info("Reconciled clipboard search index with history, entries=" +
+                         std::to_string(counts.entries) + ", added=" + std::to_string(counts.added) +
+                         ", removed=" + std::to_string(counts.removed) + (counts.rebuilt ? ", rebuilt" : ""),
+                     kLogCategory);
+        if ((counts.added > 0 || counts.removed > 0) && done.mended) done.mended();
+    };
+    if (!r.cursor.counts.rebuilt) {
+        report(r);
+        end(stepped);
+        return;
+    }
+    // Most of the index is wrong: refilled by the fill's steps, and searches step aside to the history
+    // until it ended.
+    r.holds->holdReads(*job.store);
+    runFill(job, false, kFailure, nullptr, [reconciliation, report, end](bool filled) {
+        auto& r = *reconciliation;
+        r.holds->releaseReads(*r.job.store, 1);
+        if (filled) {
+            report(r);
+        } else {
+            r.lost->store(true);
+        }
+        end(*r.job.stepped);
     });
 }
 
@@ -437,113 +533,130 @@ void checkAscending(const std::vector<std::string>& ids, const std::optional<std
         throw std::runtime_error(std::string("the ") + side + " gave its ids out of order");
 }
 
-// Walks the index's ids and the history's side by side in ascending order, `pageSize` of each at a time,
-// and hands `visit` each stretch's differences (none for a stretch in step). Returns the entries counted.
-std::size_t walkIDs(ClipboardSearchIndexStoreProtocol& store,
-                    const ClipboardHistorySearchIndexSync::HistorySource& source, std::size_t pageSize,
-                    const std::atomic<bool>* stop, const std::function<void(const IDDifference&)>& visit) {
-    pageSize = std::max<std::size_t>(pageSize, 1);
-    std::size_t entries = 0;
-    std::optional<std::string> after;
+// One stretch of the index's ids and the history's side by side: what differs in it, the entries it holds,
+// and where the next one starts (nothing at the end of both).
+struct Stretch {
     IDDifference difference;
-    for (;;) {
-        if (stop && stop->load()) throw ClipboardSearchIndexWorkAbandoned();
-        // For every stretch the index is read before the history. Every index write follows its entry's
-        // history save (queued behind this job), so an entry saved between the two reads looks missing and is
-        // written once more, never an orphan deleted; an entry deleted meanwhile is an orphan either way, its
-        // document going with it or with its own queued deletion.
-        const std::vector<std::string> indexed = store.documentItemIDsAfter(after, pageSize);
-        checkAscending(indexed, after, "search index");
-        const std::vector<std::string> history = source.recordIDsAfter(after, pageSize);
-        checkAscending(history, after, "history");
-        // The stretch both pages cover: up to the smaller last id of a full page; a short page reaches the
-        // end of its side.
-        std::optional<std::string> last;
-        if (indexed.size() >= pageSize) last = indexed.back();
-        if (history.size() >= pageSize && (!last || history.back() < *last)) last = history.back();
-        const auto endOf = [&](const std::vector<std::string>& ids) {
-            return last ? std::upper_bound(ids.begin(), ids.end(), *last) : ids.end();
-        };
-        const auto indexedEnd = endOf(indexed);
-        const auto historyEnd = endOf(history);
-        difference.missing.clear();
-        difference.orphans.clear();
-        std::set_difference(history.begin(), historyEnd, indexed.begin(), indexedEnd,
-                            std::back_inserter(difference.missing));
-        std::set_difference(indexed.begin(), indexedEnd, history.begin(), historyEnd,
-                            std::back_inserter(difference.orphans));
-        // Only records without a document are read whole, to leave out those that are no entries: an
-        // ordinary start reads none.
-        std::size_t records = static_cast<std::size_t>(historyEnd - history.begin());
-        if (!difference.missing.empty()) {
-            const std::size_t before = difference.missing.size();
-            difference.missing = source.entriesAmong(difference.missing);
-            records -= before - std::min(before, difference.missing.size());
-        }
-        entries += records;
-        if (!difference.missing.empty() || !difference.orphans.empty()) visit(difference);
-        if (!last) return entries;
-        after = std::move(last);
+    std::size_t entries = 0;
+    std::optional<std::string> last;
+};
+
+Stretch compareStretch(ClipboardSearchIndexStoreProtocol& store,
+                       const ClipboardHistorySearchIndexSync::HistorySource& source, std::size_t pageSize,
+                       const std::optional<std::string>& after) {
+    pageSize = std::max<std::size_t>(pageSize, 1);
+    // For every stretch the index is read before the history. Every index write follows its entry's history
+    // save (queued behind this step), so an entry saved between the two reads looks missing and is written
+    // once more, never an orphan deleted; an entry deleted meanwhile is an orphan either way, its document
+    // going with it or with its own queued deletion. A write that runs between two steps leaves its entry
+    // in step on both sides.
+    const std::vector<std::string> indexed = store.documentItemIDsAfter(after, pageSize);
+    checkAscending(indexed, after, "search index");
+    const std::vector<std::string> history = source.recordIDsAfter(after, pageSize);
+    checkAscending(history, after, "history");
+    Stretch stretch;
+    // The stretch both pages cover: up to the smaller last id of a full page; a short page reaches the end
+    // of its side.
+    if (indexed.size() >= pageSize) stretch.last = indexed.back();
+    if (history.size() >= pageSize && (!stretch.last || history.back() < *stretch.last))
+        stretch.last = history.back();
+    const auto endOf = [&](const std::vector<std::string>& ids) {
+        return stretch.last ? std::upper_bound(ids.begin(), ids.end(), *stretch.last) : ids.end();
+    };
+    const auto indexedEnd = endOf(indexed);
+    const auto historyEnd = endOf(history);
+    auto& difference = stretch.difference;
+    std::set_difference(history.begin(), historyEnd, indexed.begin(), indexedEnd,
+                        std::back_inserter(difference.missing));
+    std::set_difference(indexed.begin(), indexedEnd, history.begin(), historyEnd,
+                        std::back_inserter(difference.orphans));
+    // Only records without a document are read whole, to leave out those that are no entries: an ordinary
+    // start reads none.
+    stretch.entries = static_cast<std::size_t>(historyEnd - history.begin());
+    if (!difference.missing.empty()) {
+        const std::size_t before = difference.missing.size();
+        difference.missing = source.entriesAmong(difference.missing);
+        stretch.entries -= before - std::min(before, difference.missing.size());
     }
+    return stretch;
+}
+
+// When most of the index is wrong (a replaced or reset history), one rebuild is far cheaper than writing the
+// documents one by one.
+bool mostlyWrong(std::size_t missing, std::size_t entries) {
+    return missing * 2 > entries;
 }
 
 }  // namespace
 
+bool ClipboardHistorySearchIndexSync::reconcileStep(ClipboardSearchIndexStoreProtocol& store,
+                                                    const HistorySource& source, const Convert& convert,
+                                                    ReconcileCursor& cursor, std::size_t pageSize,
+                                                    const std::atomic<bool>* stop) {
+    if (stop && stop->load()) throw ClipboardSearchIndexWorkAbandoned();
+    Stretch stretch = compareStretch(store, source, pageSize, cursor.after);
+    const IDDifference& difference = stretch.difference;
+    Reconciliation& counts = cursor.counts;
+    counts.entries += stretch.entries;
+    cursor.missing += difference.missing.size();
+    counts.removed += difference.orphans.size();
+    if (cursor.mending) {
+        // Should the history have been replaced since the count, the walk stops writing and counts on, and
+        // the rebuild follows it.
+        counts.rebuilt = counts.rebuilt || mostlyWrong(cursor.missing, cursor.countedEntries);
+        if (!counts.rebuilt && (!difference.missing.empty() || !difference.orphans.empty())) {
+            // One group of store calls a stretch.
+            store.syncVoid([&] {
+                if (!difference.missing.empty()) {
+                    source.documentsOf(difference.missing, kFillBatchSize,
+                                       [&](std::vector<ClipboardSearchSourceDocument>& documents) {
+                                           for (const auto& document : documents)
+                                               store.upsert(convert(document));
+                                           counts.added += documents.size();
+                                       });
+                }
+                if (!difference.orphans.empty()) store.deleteDocuments(difference.orphans);
+            });
+        }
+    }
+    if (stretch.last) {
+        cursor.after = std::move(stretch.last);
+        return false;
+    }
+    if (cursor.mending) {
+        if (counts.rebuilt) counts.added = cursor.missing;
+        return true;
+    }
+    // The count is whole. An ordinary start has nothing to mend and reads nothing more; a mostly wrong index
+    // is rebuilt; otherwise the ids are walked once more, mending stretch by stretch.
+    if (cursor.missing == 0 && counts.removed == 0) return true;
+    if (mostlyWrong(cursor.missing, counts.entries)) {
+        counts.added = cursor.missing;
+        counts.rebuilt = true;
+        return true;
+    }
+    const std::size_t counted = counts.entries;
+    cursor = {};
+    cursor.mending = true;
+    cursor.countedEntries = counted;
+    return false;
+}
+
 ClipboardHistorySearchIndexSync::Reconciliation ClipboardHistorySearchIndexSync::reconcile(
     ClipboardSearchIndexStoreProtocol& store, const HistorySource& source, const Convert& convert,
     std::size_t pageSize, const std::atomic<bool>* stop) {
-    // First only counted, to choose between mending and one rebuild knowing the whole of both sides: an
-    // ordinary start has nothing to mend and reads nothing more.
-    Reconciliation counted;
-    std::size_t missing = 0;
-    counted.entries = walkIDs(store, source, pageSize, stop, [&](const IDDifference& difference) {
-        missing += difference.missing.size();
-        counted.removed += difference.orphans.size();
-    });
-    if (missing == 0 && counted.removed == 0) return counted;
-    // When most of the index is wrong (a replaced or reset history), one rebuild is far cheaper than
-    // writing the documents one by one.
-    const auto mostlyWrong = [&] { return missing * 2 > counted.entries; };
-    if (mostlyWrong()) {
-        refill(store, source, convert, stop);
-        counted.added = missing;
-        counted.rebuilt = true;
-        return counted;
+    ReconcileCursor cursor;
+    while (!reconcileStep(store, source, convert, cursor, pageSize, stop)) {
     }
-    // Then mended stretch by stretch, each in one group of store calls. Should the history have been
-    // replaced since the count, the walk stops writing and counts on, and the rebuild follows it.
-    Reconciliation mended;
-    missing = 0;
-    bool rebuild = false;
-    mended.entries = walkIDs(store, source, pageSize, stop, [&](const IDDifference& difference) {
-        missing += difference.missing.size();
-        mended.removed += difference.orphans.size();
-        rebuild = rebuild || mostlyWrong();
-        if (rebuild) return;
-        store.syncVoid([&] {
-            if (!difference.missing.empty()) {
-                source.documentsOf(difference.missing, kFillBatchSize,
-                                   [&](std::vector<ClipboardSearchSourceDocument>& documents) {
-                                       for (const auto& document : documents) store.upsert(convert(document));
-                                       mended.added += documents.size();
-                                   });
-            }
-            if (!difference.orphans.empty()) store.deleteDocuments(difference.orphans);
-        });
-    });
-    if (rebuild) {
-        refill(store, source, convert, stop);
-        mended.added = missing;
-        mended.rebuilt = true;
-    }
-    return mended;
+    if (cursor.counts.rebuilt) refill(store, source, convert, stop);
+    return cursor.counts;
 }
 
 void ClipboardHistorySearchIndexSync::drain() {
     // A fill queues its next step behind the jobs queued meanwhile, this wait among them.
     do {
         queue_.drain();
-    } while (steppedWork_->load() > 0);
+    } while (stepped_->running.load() > 0);
     // The step of merging that the jobs' writes queued behind themselves.
     queue_.drain();
 }

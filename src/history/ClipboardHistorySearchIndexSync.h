@@ -111,7 +111,9 @@ public:
     // call). Failures are logged and leave the index as it was.
     void attachHistory(HistorySource source, std::function<bool()> historyHasEntries);
     // Queues the comparison of the history's entry ids with the index's document ids: missing documents are
-    // added, orphans deleted, one INFO line gives the counts. Needs attachHistory().
+    // added, orphans deleted, one INFO line gives the counts. Needs attachHistory(). It runs in steps of a
+    // page each, every one queued again behind the writes asked for meanwhile, and its rebuild is a fill's
+    // steps; it waits while a fill or another reconciliation runs.
     void scheduleReconciliation();
     // Entries read, converted and written per step when the whole index is refilled from the history: a few
     // megabytes of text at a time, whatever the size of the history, and tens of milliseconds that a copy's
@@ -133,18 +135,36 @@ public:
                                                              const HistorySource& source,
                                                              const Convert& convert, FillCursor& cursor,
                                                              const std::atomic<bool>* stop = nullptr);
-    // Every step of a fill, one after the other on the calling thread: for the reconciliation's rebuild and
-    // for tests.
+    // Every step of a fill, one after the other on the calling thread: for tests and tools.
     static ClipboardSearchIndexStats refill(ClipboardSearchIndexStoreProtocol& store,
                                             const HistorySource& source, const Convert& convert,
                                             const std::atomic<bool>* stop = nullptr);
     // Ids compared per page when the index is reconciled with the history: the memory it takes is that of a
     // few pages, whatever the size of the history.
     static constexpr std::size_t kReconciliationPageSize = 4096;
-    // The reconciliation's work, run on the calling thread: the history's ids and the index's are walked side
-    // by side in id order, `pageSize` of each at a time. Throws what the history or the store throws, and
-    // when either gives its ids out of order; the pages mended before then stay mended. Once `stop` is set,
-    // throws ClipboardSearchIndexWorkAbandoned at the next page.
+    // Where a reconciliation in steps stands. The ids are walked once to count what differs, and once more
+    // to mend it when there is something to mend and most of the index is not wrong.
+    struct ReconcileCursor {
+        bool mending = false;
+        std::optional<std::string> after;
+        // Entries without a document found so far in this walk, and the entries the counting walk found.
+        std::size_t missing = 0;
+        std::size_t countedEntries = 0;
+        // So far; once the walk ended, the outcome.
+        Reconciliation counts;
+    };
+    // One stretch of the reconciliation's walk: the history's ids and the index's side by side in id order,
+    // `pageSize` of each. True once the walk has ended and `cursor.counts` holds the outcome; when it says
+    // `rebuilt`, the index is still to be refilled from the history by the caller (one rebuild is far
+    // cheaper than writing most documents one by one). Throws what the history or the store throws, and
+    // when either gives its ids out of order; the stretches mended before then stay mended. Once `stop` is
+    // set, throws ClipboardSearchIndexWorkAbandoned.
+    static bool reconcileStep(ClipboardSearchIndexStoreProtocol& store, const HistorySource& source,
+                              const Convert& convert, ReconcileCursor& cursor,
+                              std::size_t pageSize = kReconciliationPageSize,
+                              const std::atomic<bool>* stop = nullptr);
+    // Every step of a reconciliation and its refill, one after the other on the calling thread: for tests
+    // and tools.
     static Reconciliation reconcile(ClipboardSearchIndexStoreProtocol& store, const HistorySource& source,
                                     const Convert& convert, std::size_t pageSize = kReconciliationPageSize,
                                     const std::atomic<bool>* stop = nullptr);
@@ -174,7 +194,9 @@ private:
                                                       bool pinyin);
     // Queues the replacement of the whole index by the history's documents; reads step aside until it ends.
     void scheduleFill(const char* failure, const char* done);
-    // What a fill job holds: it may outlive this object.
+    // Long work running in steps (defined in the source file).
+    struct Stepped;
+    // What a fill or reconciliation job holds: it may outlive this object.
     struct FillJob {
         std::shared_ptr<ClipboardSearchIndexStoreProtocol> store;
         std::shared_ptr<const HistorySource> history;
@@ -182,26 +204,27 @@ private:
         std::shared_ptr<std::atomic<bool>> pending;
         std::shared_ptr<std::atomic<bool>> stop;
         std::shared_ptr<std::atomic<bool>> closing;
-        // Where the next step is queued, and how many fills run in steps now (drain() waits for them).
+        // Where the next step is queued, and what runs in steps now (drain() waits for it).
         SerialQueue* queue = nullptr;
-        std::shared_ptr<std::atomic<int>> running;
+        std::shared_ptr<Stepped> stepped;
     };
     FillJob fillJob() {
-        return {store_,        history_, &userDefaults_, fillPending_,
-                stopLongWork_, closing_, &queue_,        steppedWork_};
+        return {store_, history_, &userDefaults_, fillPending_, stopLongWork_, closing_, &queue_, stepped_};
     }
     struct SteppedFill;
     // Begins the fill on the index queue, one step now and each next one queued behind the jobs queued
-    // meanwhile; logged as `done` with the counts or as `failure`. `onlyIfPending`: nothing when no fill is
-    // pending any more, because one that read the history since has done the work. `then` runs on the
-    // index queue once the fill ended, with whether it filled the index.
+    // meanwhile; logged as `done` with the counts (unless null) or as `failure`. `onlyIfPending`: nothing
+    // when no fill is pending any more, because one that read the history since has done the work. `then`
+    // runs on the index queue once the fill ended, with whether it filled the index.
     static void runFill(const FillJob& job, bool onlyIfPending, const char* failure, const char* done,
                         std::function<void(bool filled)> then);
     static void runFillStep(std::shared_ptr<SteppedFill> fill);
+    struct SteppedReconciliation;
+    static void runReconciliationStep(std::shared_ptr<SteppedReconciliation> reconciliation);
     // Queues `job` with the store; errors are logged as `failure` followed by the error's description.
     void submit(const char* failure, std::function<void(ClipboardSearchIndexStoreProtocol&)> job);
 
-    // Queues the reconciliation's job; from any thread, the index queue included.
+    // Queues the reconciliation's first step.
     void queueReconciliation();
     // Queues a reconciliation when an index job failed since the last one.
     void retryLostWritesIfNeeded();
@@ -226,8 +249,8 @@ private:
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
     // Set by stopLongWork() and, until their jobs ran, by clears: fills, reindexing and reconciliations stop.
     std::shared_ptr<std::atomic<bool>> stopLongWork_ = std::make_shared<std::atomic<bool>>(false);
-    // Fills running in steps: drain() waits until none is left.
-    std::shared_ptr<std::atomic<int>> steppedWork_ = std::make_shared<std::atomic<int>>(0);
+    // Fills and reconciliations running in steps: drain() waits until none is left.
+    std::shared_ptr<Stepped> stepped_;
     // Set from a failed index write until one works again; only the first failure is logged.
     std::shared_ptr<std::atomic<bool>> writesFailing_ = std::make_shared<std::atomic<bool>>(false);
     // The index store's own write queue, so that the jobs are its one writer and a job's write runs at once

@@ -1047,6 +1047,146 @@ TEST_F(ClipboardHistoryIndexClearTest, ReadsStepAsideFromTheHoldUntilTheClearsJo
     EXPECT_FALSE(store_->isBeingFilled());
 }
 
+// The reconciliation and its rebuild run in steps on the index queue, each queued again behind the writes
+// asked for meanwhile.
+class ClipboardHistoryIndexStepsTest : public ClipboardHistoryIndexClearTest {
+protected:
+    // `count` entries, "entry-10000" on, each with its document but `withoutDocument`; the copies made
+    // during a step sort after them.
+    void addHistory(int count, const std::set<int>& withoutDocument = {}) {
+        for (int i = 0; i < count; ++i) {
+            const std::string id = "entry-" + std::to_string(10'000 + i);
+            addEntry(id);
+            if (!withoutDocument.contains(i)) addDocument(id);
+        }
+    }
+    // What the history's writer does for a copy while the index queue is held in a step: the entry is
+    // saved, its row queued.
+    void copyDuringAStep(const std::string& id) {
+        onWriterThread([&] {
+            addEntry(id);
+            sync_.scheduleUpsert(sourceDocument(id));
+        });
+    }
+};
+
+TEST_F(ClipboardHistoryIndexStepsTest, AReconciliationWalksInStepsACopyComesBetweenAndAStopEndsAtTheNext) {
+    // Three pages of ids; one document lost.
+    addHistory(10'000, {5'000});
+    sync_.attachHistory(source(), [] { return true; });
+    sync_.drain();
+    testing::LogCapture log;
+
+    Gate secondPage;
+    int pages = 0;
+    bool copyIndexedBeforeThirdPage = false;
+    beforeIDPage_ = [&](const std::optional<std::string>& after) {
+        if (!after) return;
+        if (++pages == 1) secondPage.wait();
+        if (pages == 2) copyIndexedBeforeThirdPage = store_->rows.contains("~copy");
+    };
+    sync_.scheduleReconciliation();
+    ASSERT_TRUE(secondPage.waitUntilEntered());
+    copyDuringAStep("~copy");
+    secondPage.open();
+    sync_.drain();
+    EXPECT_TRUE(copyIndexedBeforeThirdPage) << "the copy's row waited for the whole reconciliation";
+    EXPECT_EQ(indexedIDs(), historyIDs());
+    // The copy was in both when its page was compared: neither missing nor written twice.
+    EXPECT_TRUE(log.contains(
+        "INFO", "Reconciled clipboard search index with history, entries=10001, added=1, removed=0"));
+    EXPECT_EQ(store_->upserts.size(), 2u);
+
+    // Stopped for the program's end at the step after the one running: nothing mended, no line of counts.
+    store_->deleteDocuments({"entry-10001", "entry-19999"});
+    addDocument("entry-9999-orphan");
+    Gate held;
+    pages = 0;
+    beforeIDPage_ = [&](const std::optional<std::string>& after) {
+        if (after && ++pages == 1) held.wait();
+    };
+    log.clear();
+    sync_.scheduleReconciliation();
+    ASSERT_TRUE(held.waitUntilEntered());
+    sync_.stopLongWork();
+    held.open();
+    sync_.drain();
+    beforeIDPage_ = nullptr;
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(log.contains("INFO", "stopped for the program's end"));
+    EXPECT_FALSE(log.contains("INFO", "Reconciled"));
+    EXPECT_EQ(store_->rows.size(), 10'000u);
+
+    // The next start mends it.
+    ClipboardHistorySearchIndexSync next(store_, defaults_);
+    next.attachHistory(source(), [] { return true; });
+    next.scheduleReconciliation();
+    next.drain();
+    EXPECT_EQ(indexedIDs(), historyIDs());
+    EXPECT_TRUE(log.contains("INFO", "entries=10001, added=2, removed=1"));
+}
+
+TEST_F(ClipboardHistoryIndexStepsTest,
+       AMostlyWrongIndexIsRefilledInStepsACopyComesBetweenAndAStopEndsAtTheNext) {
+    // Two pages of a fill; the index holds one orphan and nothing else.
+    addHistory(2'500);
+    store_->rows.clear();
+    addDocument("orphan");
+    sync_.attachHistory(source(), [] { return true; });
+    sync_.drain();
+    ASSERT_TRUE(store_->rebuilds.empty());
+
+    const auto refill = [&](const std::function<void()>& meanwhile) {
+        Gate firstPage;
+        int batches = 0;
+        bool copyIndexedBeforeSecondPage = false;
+        beforeFillBatch_ = [&] {
+            if (++batches == 1) firstPage.wait();
+            // A page is 2,000 records, two a batch.
+            if (batches == ClipboardHistorySearchIndexSync::kFillBatchSize / 2 + 1)
+                copyIndexedBeforeSecondPage = store_->rows.contains("~copy");
+        };
+        sync_.scheduleReconciliation();
+        EXPECT_TRUE(firstPage.waitUntilEntered());
+        // Searches step aside to the history until the refill ends.
+        EXPECT_TRUE(store_->isBeingFilled());
+        meanwhile();
+        firstPage.open();
+        sync_.drain();
+        beforeFillBatch_ = nullptr;
+        EXPECT_FALSE(store_->isBeingFilled());
+        return copyIndexedBeforeSecondPage;
+    };
+
+    testing::LogCapture log;
+    EXPECT_TRUE(refill([&] { copyDuringAStep("~copy"); })) << "the copy's row waited for the whole refill";
+    EXPECT_EQ(indexedIDs(), historyIDs());
+    ASSERT_EQ(store_->rebuilds.size(), 1u);
+    // The refill left out the row the copy wrote between its steps.
+    EXPECT_EQ(store_->rebuilds[0].size(), 2'500u);
+    EXPECT_TRUE(log.contains(
+        "INFO",
+        "Reconciled clipboard search index with history, entries=2500, added=2500, removed=1, rebuilt"));
+    EXPECT_FALSE(log.contains("INFO", "Bootstrapped"));
+
+    // Stopped for the program's end during the refill: the index stays marked unfilled, and the next start
+    // fills it.
+    store_->rows.clear();
+    addDocument("orphan");
+    log.clear();
+    EXPECT_FALSE(refill([&] { sync_.stopLongWork(); }));
+    EXPECT_TRUE(log.contains("INFO", "stopped for the program's end"));
+    EXPECT_FALSE(log.contains("INFO", "Reconciled"));
+    EXPECT_EQ(store_->rebuilds.size(), 1u);
+    EXPECT_TRUE(store_->isEmpty());
+
+    ClipboardHistorySearchIndexSync next(store_, defaults_);
+    next.attachHistory(source(), [] { return true; });
+    next.drain();
+    EXPECT_EQ(indexedIDs(), historyIDs());
+    EXPECT_TRUE(log.contains("INFO", "Bootstrapped clipboard search index, documents=2501"));
+}
+
 TEST(ClipboardHistoryIndexClearWithoutIndexTest, AClearWithoutAnIndexAnswersThatNothingIsLeft) {
     InMemoryUserDefaults defaults;
     ClipboardHistorySearchIndexSync sync(nullptr, defaults);

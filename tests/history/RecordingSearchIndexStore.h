@@ -30,6 +30,7 @@ public:
         std::lock_guard lock(mutex_);
         failIfAsked();
         rows.clear();
+        unfilled = false;
         rebuilds.push_back(documents);
         for (const auto& document : documents) rows[document.id] = document;
         return {static_cast<std::int64_t>(rows.size()), 0, Date(1)};
@@ -40,6 +41,7 @@ public:
         std::lock_guard lock(mutex_);
         failIfAsked();
         rows.clear();
+        unfilled = true;
         stepped_.clear();
     }
     void addToSteppedRebuild(const std::vector<ClipboardSearchIndexDocument>& documents) override {
@@ -53,6 +55,7 @@ public:
         std::lock_guard lock(mutex_);
         failIfAsked();
         rebuilds.push_back(std::exchange(stepped_, {}));
+        unfilled = false;
         return {static_cast<std::int64_t>(rows.size()), 0, Date(1)};
     }
     void upsert(const ClipboardSearchIndexDocument& document) override {
@@ -77,6 +80,12 @@ public:
         std::lock_guard lock(mutex_);
         failIfAsked();
         return {static_cast<std::int64_t>(rows.size()), 0, std::nullopt};
+    }
+    // As the file's mark does: a stepped rebuild that did not finish leaves the index to be filled again.
+    bool isEmpty() override {
+        std::lock_guard lock(mutex_);
+        failIfAsked();
+        return rows.empty() || unfilled;
     }
     void setBeingFilled(bool filling) override {
         std::lock_guard lock(mutex_);
@@ -117,6 +126,8 @@ public:
     std::vector<Touch> touches;
     bool failing = false;
     bool beingFilled = false;
+    // From the begin of a stepped rebuild to its finish.
+    bool unfilled = false;
     std::size_t idPageReads = 0;
     // Runs on the rebuilding thread before a rebuild takes effect; set before the index is used.
     std::function<void()> beforeRebuild;
