@@ -40,6 +40,7 @@
 #include "preferences/SettingsAccessors.h"
 #include "system/AccessibilityPermissionManager.h"
 #include "system/DataDirectoryManager.h"
+#include "ui/OutlinedIndicatorStyle.h"
 #include "ui/QtOwnTranslations.h"
 
 int main(int argc, char* argv[]) {
@@ -47,6 +48,7 @@ int main(int argc, char* argv[]) {
     returnLargeBlocksToTheSystem();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Quorvane");
+    QApplication::setStyle(new OutlinedIndicatorStyle);
     // Our windows carry this desktop-file id, and copies made in them are our own.
     const std::string ownBundleIdentifier = [] {
         const auto& information = AppEnvironment::main().infoDictionary;

@@ -25,6 +25,13 @@ public:
     static QColor systemRed(const QPalette& palette);
     // The light or dark value of a syntax colour, as the palette is.
     static QColor syntax(const SyntaxColor& color, bool dark);
+
+    // The contrast ratio of two opaque colours by their relative luminance (1 to 21).
+    static double contrastRatio(const QColor& first, const QColor& second);
+    // The border of a control that must stand out from the window and field backgrounds (check boxes, tab
+    // segments): the text colour faded toward the window as far as it can go while it keeps 3:1 against
+    // both. Styles darken the window colour for borders, which dark palettes leave next to invisible.
+    static QColor controlOutline(const QPalette& palette);
 };
 
 }  // namespace quorvane

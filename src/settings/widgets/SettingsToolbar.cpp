@@ -3,7 +3,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QPushButton>
+
+#include "settings/widgets/SettingsToolbarTab.h"
 
 namespace quorvane {
 
@@ -41,8 +42,14 @@ void SettingsToolbar::rebuildButtons() {
         delete button;
     }
     for (int index = 0; index < tabTitles_.size(); ++index) {
-        auto* button = new QPushButton(tabTitles_[index], this);
-        button->setCheckable(true);
+        auto* button = new SettingsToolbarTab(tabTitles_[index], this);
+        using Position = SettingsToolbarTab::Position;
+        const bool first = index == 0;
+        const bool last = index + 1 == tabTitles_.size();
+        button->setPosition(first && last ? Position::only
+                            : first       ? Position::first
+                            : last        ? Position::last
+                                          : Position::middle);
         button->setFixedSize(tabWidth, 28);
         button->setFocusPolicy(Qt::TabFocus);
         group_->addButton(button, index);

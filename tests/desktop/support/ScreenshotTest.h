@@ -1,8 +1,8 @@
 #pragma once
 
 // The set-up every screenshot test shares: each case runs light and dark, in English and in Chinese, with
-// the Fusion style and a fixed font so pictures look alike on every machine, and Qt's own texts (dialog
-// buttons, menus) translated as the program translates them; it saves its pictures as
+// the program's style over Fusion and a fixed font so pictures look alike on every machine, and Qt's own
+// texts (dialog buttons, menus) translated as the program translates them; it saves its pictures as
 // "<prefix>-<state>-<light|dark>-<en|zh>.png" in the screenshot folder.
 
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/linux/qt/QtMainQueue.h"
 #include "platform/memory/InMemoryUserDefaults.h"
+#include "support/ProgramStyle.h"
 #include "support/QtTestApplication.h"
 #include "ui/QtOwnTranslations.h"
 
@@ -35,7 +36,7 @@ protected:
 
     void SetUp() override {
         DESKTOP_SESSION_OR_SKIP();
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        useProgramStyle();
         dark = std::get<0>(GetParam());
         chinese = std::get<1>(GetParam());
         QApplication::setPalette(dark ? darkTestPalette() : lightTestPalette());
