@@ -26,6 +26,7 @@
 #include "desktop/support/AccessibilityBusSession.h"
 #include "desktop/support/AccessibleDesktopTest.h"
 #include "desktop/support/AtSpiTreeReader.h"
+#include "desktop/support/CentredPanelFixture.h"
 #include "desktop/support/DesktopSession.h"
 #include "desktop/support/DropTargetProcess.h"
 #include "desktop/support/EntryActionChecks.h"
@@ -58,7 +59,6 @@
 #include "platform/memory/RecordingPasteShortcutPoster.h"
 #include "preferences/SettingsAccessors.h"
 #include "searchindex/ClipboardAppIdentityResolver.h"
-#include "support/GrantedAccessibilityPermission.h"
 #include "support/LogCapture.h"
 #include "support/QtTestApplication.h"
 #include "support/TemporaryDirectory.h"
@@ -75,9 +75,7 @@ using testing::DesktopSession;
 using namespace std::chrono_literals;
 namespace input = testing::userinput;
 
-using Trusted = testing::GrantedAccessibilityPermission;
-
-class CentredPanelHandsDesktopTest : public ::testing::Test {
+class CentredPanelHandsDesktopTest : public testing::CentredPanelFixture<testing::HistoryListSearchService> {
 protected:
     void SetUp() override {
         DESKTOP_SESSION_OR_SKIP();
@@ -91,20 +89,10 @@ protected:
         }
         activation_.setActiveWindow(ReturnTarget{4242, 77});
         defaults_.set(SettingsKey::directPasteReturnKeyAutoPasteEnabled, true);
-        viewModel_ = std::make_unique<ClipboardPanelViewModel>(ClipboardPanelViewModel::Dependencies{
-            history_, search_, queue_, pasteboard_, defaults_, resolver_, clock_});
-        controller_ = testing::makeCentredPanelController(services());
-    }
-    void TearDown() override {
-        controller_.reset();
-        viewModel_.reset();
+        buildController();
     }
 
     ClipboardPanel& panel() { return static_cast<ClipboardPanel&>(controller_->window()); }
-    testing::PanelControllerServices services() {
-        return {*viewModel_, defaults_,   queue_,     clock_, pasteboard_,
-                screens_,    activation_, pasteBack_, trust_, completions_};
-    }
     ClipboardTextField& field() { return *panel().searchField(); }
     ClipboardResultListView& list() { return controller_->resultList(); }
 
@@ -131,25 +119,6 @@ protected:
     }
 
     QPoint centreOf(const QWidget& widget) const { return widget.mapToGlobal(widget.rect().center()); }
-
-    InMemoryUserDefaults defaults_;
-    SystemClock clock_;
-    QtMainQueue queue_;
-    std::shared_ptr<testing::FakeHistoryManager> history_ =
-        std::make_shared<testing::FakeHistoryManager>(queue_);
-    std::shared_ptr<testing::HistoryListSearchService> search_ =
-        std::make_shared<testing::HistoryListSearchService>(queue_, *history_);
-    InMemoryPasteboard pasteboard_;
-    InMemoryApplicationCatalog catalog_;
-    ClipboardAppIdentityResolver resolver_{catalog_, {}, "en_US.UTF-8"};
-    QtScreenProvider screens_;
-    InMemoryWindowActivation activation_;
-    RecordingPasteShortcutPoster poster_{&activation_};
-    PasteBackPerformer pasteBack_{queue_, activation_, poster_, pasteboard_};
-    Trusted trust_;
-    ClipboardSearchAutoCompleteManager completions_{defaults_, &resolver_};
-    std::unique_ptr<ClipboardPanelViewModel> viewModel_;
-    std::unique_ptr<ClipboardPanelController> controller_;
 };
 
 // With nothing on this desktop to open links or files, Open With (its key) and Open Link (the row's menu) say

@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "desktop/support/CentredPanelFixture.h"
 #include "desktop/support/DesktopSession.h"
 #include "l10n/StandardAppLanguage.h"
 #include "panel/model/ClipboardDetailViewModel.h"
@@ -40,7 +41,6 @@
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "platform/memory/InMemoryWindowActivation.h"
 #include "platform/memory/RecordingPasteShortcutPoster.h"
-#include "support/GrantedAccessibilityPermission.h"
 #include "support/PictureBytes.h"
 #include "support/QtTestApplication.h"
 #include "ui/KeyablePanel.h"
@@ -53,7 +53,7 @@ using testing::DesktopSession;
 // Answers from the fake history: the recent entries, or those whose text contains the query.
 class HistorySearchService final : public ClipboardSearchServiceProtocol {
 public:
-    HistorySearchService(testing::FakeHistoryManager& history, MainQueue& queue)
+    HistorySearchService(MainQueue& queue, testing::FakeHistoryManager& history)
         : history_(history), queue_(queue) {}
 
     void fetchRecent(std::int64_t limit, std::int64_t offset, PageCompletion completion) override {
@@ -82,9 +82,9 @@ private:
     MainQueue& queue_;
 };
 
-using Trusted = testing::GrantedAccessibilityPermission;
-
-class ClipboardPanelScreenshotTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {
+class ClipboardPanelScreenshotTest
+    : public testing::CentredPanelFixture<HistorySearchService,
+                                          ::testing::TestWithParam<std::tuple<bool, bool>>> {
 protected:
     void SetUp() override {
         DESKTOP_SESSION_OR_SKIP();
@@ -123,21 +123,14 @@ protected:
             longText += std::to_string(line) + ". verify the panel on a small screen, 发布前检查\n";
         add("long", longText, 800000);
 
-        viewModel_ = std::make_unique<ClipboardPanelViewModel>(ClipboardPanelViewModel::Dependencies{
-            history_, search_, queue_, pasteboard_, defaults_, resolver_, clock_});
-        controller_ = testing::makeCentredPanelController(services());
+        buildController();
     }
     void TearDown() override {
-        controller_.reset();
-        viewModel_.reset();
+        CentredPanelFixture::TearDown();
         language_.reset();
     }
 
     ClipboardPanel& centredPanel() { return static_cast<ClipboardPanel&>(controller_->window()); }
-    testing::PanelControllerServices services() {
-        return {*viewModel_, defaults_,   queue_,     clock_, pasteboard_,
-                screens_,    activation_, pasteBack_, trust_, completions_};
-    }
 
     void save(const QString& state) {
         QWidget* window = centredPanel().window();
@@ -169,24 +162,7 @@ protected:
 
     bool dark_ = false;
     bool chinese_ = false;
-    InMemoryUserDefaults defaults_;
     std::unique_ptr<StandardAppLanguage> language_;
-    SystemClock clock_;
-    QtMainQueue queue_;
-    std::shared_ptr<testing::FakeHistoryManager> history_ =
-        std::make_shared<testing::FakeHistoryManager>(queue_);
-    std::shared_ptr<HistorySearchService> search_ = std::make_shared<HistorySearchService>(*history_, queue_);
-    InMemoryPasteboard pasteboard_;
-    InMemoryApplicationCatalog catalog_;
-    ClipboardAppIdentityResolver resolver_{catalog_, {}, "en_US.UTF-8"};
-    QtScreenProvider screens_;
-    InMemoryWindowActivation activation_;
-    RecordingPasteShortcutPoster poster_{&activation_};
-    PasteBackPerformer pasteBack_{queue_, activation_, poster_, pasteboard_};
-    Trusted trust_;
-    ClipboardSearchAutoCompleteManager completions_{defaults_, &resolver_};
-    std::unique_ptr<ClipboardPanelViewModel> viewModel_;
-    std::unique_ptr<ClipboardPanelController> controller_;
 };
 
 TEST_P(ClipboardPanelScreenshotTest, WithResults) {

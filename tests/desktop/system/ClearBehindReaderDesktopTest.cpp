@@ -10,18 +10,16 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QTimer>
 #include <fstream>
 #include <iterator>
 
 #include "desktop/support/DesktopSession.h"
 #include "desktop/support/ScreenshotTest.h"
+#include "desktop/support/StoragePageClear.h"
 #include "desktop/support/StoragePageHistory.h"
-#include "desktop/support/UserInput.h"
 #include "history/ClipboardHistoryClearRecord.h"
 #include "history/ClipboardHistoryRepository.h"
 #include "l10n/L10n.h"
-#include "platform/memory/FakeAlertPresenter.h"
 #include "settings/widgets/StorageSettingsView.h"
 #include "support/FilesHolding.h"
 #include "support/TemporaryDirectory.h"
@@ -73,29 +71,10 @@ TEST_P(ClearBehindReaderDesktopTest, AClearMeetingA45SecondReaderIsFinishedOnceI
     QElapsedTimer sinceReaderHeld;
     sinceReaderHeld.start();
 
-    FakeAlertPresenter alerts;
-    alerts.script({L10n::text(L10nKey::storageClearHistoryButton)});
-    StorageSettingsView page(history.pageServices(alerts));
-    page.move(40, 40);
-    page.resize(760, 640);
-    page.show();
-    page.refresh();
-    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return page.clearHistoryButton()->isEnabled(); }));
-
-    // The main loop's longest stall from the click on.
-    qint64 longestStall = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout,
-                     [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
-    QPushButton* clear = page.clearHistoryButton();
-    ASSERT_TRUE(testing::userinput::click(clear->mapToGlobal(clear->rect().center())));
-    sinceTick.start();
-    ticks.start(20);
-
-    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return alerts.presented.size() == 2; }, 10s))
-        << "the clear never ended";
-    EXPECT_EQ(alerts.presented.back().messageText, L10n::text(L10nKey::storageHistoryClearedTitle));
+    testing::StoragePageClear storagePage(history);
+    auto& page = storagePage.page;
+    ASSERT_TRUE(storagePage.show());
+    ASSERT_TRUE(storagePage.clickClear());
     // Erased behind the page, then left to wait for the reader.
     ASSERT_TRUE(DesktopSession::processEventsUntil(
         [&] {
@@ -114,7 +93,7 @@ TEST_P(ClearBehindReaderDesktopTest, AClearMeetingA45SecondReaderIsFinishedOnceI
         << "the clear was not finished after the reader let go";
     EXPECT_EQ(reader.exitCode(), 0);
     EXPECT_GE(sinceReaderHeld.elapsed(), (kReaderSeconds - 1) * 1000) << "the reader did not hold the files";
-    EXPECT_LT(longestStall, 2000) << "the main loop stalled while the clear waited";
+    EXPECT_LT(storagePage.longestStallMs(), 2000) << "the main loop stalled while the clear waited";
     EXPECT_FALSE(ClipboardHistoryClearRecord::isPending(storage()));
     EXPECT_EQ(filesHoldingSecret(), std::vector<std::string>{});
     // Without a restart the page says so too.

@@ -4,19 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QPushButton>
-#include <QTimer>
 
 #include "desktop/support/DesktopSession.h"
 #include "desktop/support/ScreenshotTest.h"
+#include "desktop/support/StoragePageClear.h"
 #include "desktop/support/StoragePageHistory.h"
-#include "desktop/support/UserInput.h"
 #include "history/ClipboardHistoryClearRecord.h"
 #include "history/ClipboardHistoryRepository.h"
 #include "l10n/L10n.h"
-#include "platform/memory/FakeAlertPresenter.h"
 #include "settings/widgets/StorageSettingsView.h"
 #include "support/FilesHolding.h"
 #include "support/TemporaryDirectory.h"
@@ -68,30 +64,10 @@ TEST_P(ClearLargeHistoryDesktopTest, AClearOfAHundredThousandEntriesNeverStopsTh
     auto& repository = history.repository;
     ASSERT_FALSE(testing::filesHolding(storage, kSecret).empty());
 
-    FakeAlertPresenter alerts;
-    alerts.script({L10n::text(L10nKey::storageClearHistoryButton)});
-    StorageSettingsView page(history.pageServices(alerts));
-    page.move(40, 40);
-    page.resize(760, 640);
-    page.show();
-    page.refresh();
-    ASSERT_TRUE(
-        DesktopSession::processEventsUntil([&] { return page.clearHistoryButton()->isEnabled(); }, 60s));
-
-    // The main loop's longest stop from the click on.
-    qint64 longestStop = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout,
-                     [&] { longestStop = std::max(longestStop, sinceTick.restart()); });
-    QPushButton* clear = page.clearHistoryButton();
-    ASSERT_TRUE(testing::userinput::click(clear->mapToGlobal(clear->rect().center())));
-    sinceTick.start();
-    ticks.start(20);
-
-    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return alerts.presented.size() == 2; }, 10s))
-        << "the clear was never shown done";
-    EXPECT_EQ(alerts.presented.back().messageText, L10n::text(L10nKey::storageHistoryClearedTitle));
+    testing::StoragePageClear storagePage(history);
+    auto& page = storagePage.page;
+    ASSERT_TRUE(storagePage.show());
+    ASSERT_TRUE(storagePage.clickClear());
     ASSERT_TRUE(
         DesktopSession::processEventsUntil([&] { return page.itemCountValueLabel()->text() == "0"; }));
 
@@ -110,9 +86,9 @@ TEST_P(ClearLargeHistoryDesktopTest, AClearOfAHundredThousandEntriesNeverStopsTh
 
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return !repository->isFinishingClear(); }, 300s))
         << "the clear never ended";
-    ticks.stop();
+    storagePage.stopMeasuring();
     EXPECT_TRUE(erasingWhenCopied) << "the clear ended before the copy; more entries needed";
-    EXPECT_LE(longestStop, 300) << "the main loop stopped while the clear erased";
+    EXPECT_LE(storagePage.longestStallMs(), 300) << "the main loop stopped while the clear erased";
     EXPECT_FALSE(ClipboardHistoryClearRecord::isPending(storage));
     EXPECT_EQ(testing::filesHolding(storage, kSecret), std::vector<std::string>{});
     // The copy made meanwhile is listed, and only it.
@@ -123,7 +99,7 @@ TEST_P(ClearLargeHistoryDesktopTest, AClearOfAHundredThousandEntriesNeverStopsTh
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return listed.has_value(); }));
     ASSERT_EQ(listed->size(), 1u);
     EXPECT_EQ(listed->front().id, "kept");
-    RecordProperty("longest main loop stop ms", static_cast<int>(longestStop));
+    RecordProperty("longest main loop stop ms", static_cast<int>(storagePage.longestStallMs()));
 }
 
 // Two of the four looks: each clears a history of its own.
