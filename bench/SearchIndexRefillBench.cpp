@@ -12,14 +12,20 @@
 // Then how long a copy's index row waits during such a fill: 3 s after the start a text is saved through
 // the repository, and a read connection of the bench's own polls the index file until the row is committed
 // there; the figure is the time from the save to the row, with whether the fill still ran then.
+//
+// Then the fill's steps one by one, as the index queue runs them, each timed: the longest step that writes a
+// page, and the last one, which ranks and indexes every document: the longest a copy's row can wait. And the
+// reindexing of that index when it opens with an earlier layout mark (the queue's one job until it ends).
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -29,6 +35,8 @@
 #include "SearchCorpus.h"
 #include "base/ReleaseFreedMemory.h"
 #include "history/ClipboardHistoryFingerprint.h"
+#include "history/ClipboardHistorySearchSource.h"
+#include "history/store/ClipboardHistoryStore.h"
 #include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 
 namespace {
@@ -155,6 +163,60 @@ void measureCopyDuringFill(int count, const std::filesystem::path& base) {
     app.repository->quiesce();
 }
 
+void measureFillSteps(int count, const std::filesystem::path& base) {
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    bench::ScratchDirectory scratch;
+    const auto storage = storageWithHistory(scratch, count, base);
+    const auto indexFile = storage / "clipboard_search.sqlite";
+    auto defaults = std::make_shared<quorvane::InMemoryUserDefaults>();
+    {
+        auto history =
+            std::make_shared<quorvane::ClipboardHistoryStore>(storage / "clipboard_history.sqlite");
+        const auto source = quorvane::ClipboardHistorySearchSource::historySource(history);
+        quorvane::SQLiteClipboardSearchIndexStore index(indexFile, defaults);
+        const quorvane::ClipboardHistorySearchIndexSync::Convert convert = [](const auto& document) {
+            return quorvane::ClipboardSearchIndexDocument::make(
+                document, quorvane::ClipboardSearchIndexConfiguration{});
+        };
+        quorvane::ClipboardHistorySearchIndexSync::FillCursor cursor;
+        int pages = 0;
+        double longestPage = 0;
+        double last = 0;
+        for (;;) {
+            std::optional<quorvane::ClipboardSearchIndexStats> stats;
+            const auto start = Clock::now();
+            index.syncVoid([&] {
+                stats = quorvane::ClipboardHistorySearchIndexSync::fillStep(index, source, convert, cursor);
+            });
+            const double took = since(start);
+            if (stats) {
+                last = took;
+                break;
+            }
+            ++pages;
+            longestPage = std::max(longestPage, took);
+        }
+        std::printf("entries=%d fill_steps=%d longest_page_step_ms=%.0f last_step_ms=%.0f\n", count,
+                    pages + 1, longestPage, last);
+        std::fflush(stdout);
+    }
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(indexFile.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA user_version = 0;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    const auto start = Clock::now();
+    quorvane::SQLiteClipboardSearchIndexStore index(indexFile, defaults);
+    // Queued behind the reindexing: returns once it ended.
+    index.syncVoid([] {});
+    std::printf("entries=%d reindex_ms=%.0f\n", count, since(start));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main() {
@@ -171,6 +233,7 @@ int main() {
     for (const int count : bench::sizes("100000,1000000")) {
         measure(count, base);
         measureCopyDuringFill(count, base);
+        measureFillSteps(count, base);
     }
     return 0;
 }
