@@ -53,9 +53,7 @@ bool AccessibilityBusSession::processEventsUntil(const std::function<bool()>& co
     return true;
 }
 
-QProcess* AccessibilityBusSession::launch(const QString& program, const QStringList& arguments,
-                                          bool readOutput) {
-    auto process = std::make_unique<QProcess>();
+QProcessEnvironment AccessibilityBusSession::programEnvironment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", QString::fromStdString(display_));
     if (!sessionBusAddress_.isEmpty()) environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBusAddress_);
@@ -65,7 +63,13 @@ QProcess* AccessibilityBusSession::launch(const QString& program, const QStringL
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     for (const auto& [name, value] : extraEnvironment_) environment.insert(name, value);
-    process->setProcessEnvironment(environment);
+    return environment;
+}
+
+QProcess* AccessibilityBusSession::launch(const QString& program, const QStringList& arguments,
+                                          bool readOutput) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(programEnvironment());
     if (!readOutput) process->setStandardOutputFile(QProcess::nullDevice());
     if (!readOutput) process->setStandardErrorFile(QProcess::nullDevice());
     process->start(program, arguments);

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <chrono>
@@ -34,6 +35,9 @@ public:
 
     // Sets `name` to `value` in the environment of every program started from now on (a toolkit's scale).
     void setProgramEnvironment(const QString& name, const QString& value) { extraEnvironment_[name] = value; }
+
+    // The environment of a program started on this desktop: its display, its buses, the bridge switched on.
+    QProcessEnvironment programEnvironment() const;
 
     // Switches the accessibility bus on or off (org.a11y.Status IsEnabled), as the desktop's setting does.
     bool setAccessibilityEnabled(bool enabled);

@@ -94,7 +94,11 @@ Result AtSpiTreeReader::onWorker(std::function<Result()> work) {
 }
 
 std::vector<AtSpiNode> AtSpiTreeReader::tree() {
-    return onWorker<std::vector<AtSpiNode>>([this] {
+    return tree(getpid());
+}
+
+std::vector<AtSpiNode> AtSpiTreeReader::tree(std::int64_t processId) {
+    return onWorker<std::vector<AtSpiNode>>([this, processId] {
         std::vector<AtSpiNode> nodes;
         QDBusConnection session =
             QDBusConnection::connectToBus(sessionBusAddress_, connectionName_ + "-session");
@@ -108,7 +112,7 @@ std::vector<AtSpiNode> AtSpiTreeReader::tree() {
         std::vector<AtSpiNode> pending;
         for (const auto& [service, path] :
              children(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")) {
-            if (bus.interface()->servicePid(service).value() == uint(getpid()))
+            if (bus.interface()->servicePid(service).value() == uint(processId))
                 pending.push_back(AtSpiNode{service, path, {}, {}, {}, {}, {}, 0});
         }
         while (!pending.empty() && nodes.size() < kNodeLimit) {
@@ -137,6 +141,23 @@ std::optional<QString> AtSpiTreeReader::text(const AtSpiNode& node) {
             call(bus, node.busName, node.path, "org.a11y.atspi.Text", "GetText", {0, -1});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
         return reply.arguments().front().toString();
+    });
+}
+
+std::optional<QRect> AtSpiTreeReader::extents(const AtSpiNode& node) {
+    return onWorker<std::optional<QRect>>([this, node]() -> std::optional<QRect> {
+        QDBusConnection bus = accessibilityBus();
+        constexpr unsigned screenCoordinates = 0;
+        const QDBusMessage reply =
+            call(bus, node.busName, node.path, "org.a11y.atspi.Component", "GetExtents", {screenCoordinates});
+        const QVariant value = firstReply(reply);
+        if (!value.canConvert<QDBusArgument>()) return std::nullopt;
+        const auto argument = value.value<QDBusArgument>();
+        int x = 0, y = 0, width = 0, height = 0;
+        argument.beginStructure();
+        argument >> x >> y >> width >> height;
+        argument.endStructure();
+        return QRect(x, y, width, height);
     });
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
-// A small screen-reader stand-in: reads this process's own accessible tree from the accessibility bus, as an
-// assistive program would. Its D-Bus calls block, and our own bridge answers them on the main thread, so
-// every read runs on a worker thread while the main thread keeps its event loop turning.
+// A small screen-reader stand-in: reads this process's own accessible tree, or another program's, from the
+// accessibility bus, as an assistive program would. Its D-Bus calls block, and our own bridge answers them on
+// the main thread, so every read runs on a worker thread while the main thread keeps its event loop turning.
 
 #include <QByteArray>
 #include <QDBusConnection>
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -57,8 +59,12 @@ public:
 
     // Every node of this process's application on the bus, depth first; empty when it is not there.
     std::vector<AtSpiNode> tree();
+    // The same of another program on the bus, by its process id.
+    std::vector<AtSpiNode> tree(std::int64_t processId);
     // The text of a node through its Text interface; none when it has none.
     std::optional<QString> text(const AtSpiNode& node);
+    // Where the node is on the screen, through its Component interface; none when it has none.
+    std::optional<QRect> extents(const AtSpiNode& node);
     // Performs the node's action called `action` (any case: "toggle", "press"), as a screen reader does;
     // false when the node has no such action or the call fails.
     bool doAction(const AtSpiNode& node, const QString& action);
