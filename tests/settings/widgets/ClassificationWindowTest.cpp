@@ -23,6 +23,7 @@
 #include "settings/widgets/ClassificationTestTab.h"
 #include "settings/widgets/ClassificationUserRulesTab.h"
 #include "settings/widgets/ClassificationWindow.h"
+#include "support/ProgramStyle.h"
 #include "support/QtTestApplication.h"
 
 namespace quorvane {
@@ -304,6 +305,7 @@ TEST_F(ClassificationWindowTest, ScreenshotsInBothLanguagesAndPalettes) {
           "INV-[0-9]{4}-[A-Z]+-very-long-pattern-that-is-cut", "Invoice", false}},
         defaults_);
     const QString folder = testing::screenshotFolder("classification");
+    testing::useProgramStyle();
     for (const bool chinese : {false, true}) {
         defaults_.set("AppLanguage", std::string(chinese ? "zh-Hans" : "en"));
         for (const bool dark : {false, true}) {
@@ -334,6 +336,7 @@ TEST_F(ClassificationWindowTest, ScreenshotsInBothLanguagesAndPalettes) {
         }
     }
     QApplication::setPalette(testing::lightTestPalette());
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
 }
 
 }  // namespace
