@@ -14,8 +14,9 @@
 // there; the figure is the time from the save to the row, with whether the fill still ran then.
 //
 // Then the fill's steps one by one, as the index queue runs them, each timed: the longest step that writes a
-// page, and the last one, which ranks and indexes every document: the longest a copy's row can wait. And the
-// reindexing of that index when it opens with an earlier layout mark (the queue's one job until it ends).
+// page, and the longest and the sum of the steps that rank and index every document. The longest step is
+// the longest a copy's row can wait. And the reindexing of that index when it opens with an earlier layout
+// mark (the queue's one job until it ends).
 
 #include <sqlite3.h>
 
@@ -184,23 +185,32 @@ void measureFillSteps(int count, const std::filesystem::path& base) {
         quorvane::ClipboardHistorySearchIndexSync::FillCursor cursor;
         int pages = 0;
         double longestPage = 0;
-        double last = 0;
+        int finishSteps = 0;
+        double longestFinishStep = 0;
+        double finishTotal = 0;
         for (;;) {
+            const bool finishing = cursor.read;
             std::optional<quorvane::ClipboardSearchIndexStats> stats;
             const auto start = Clock::now();
             index.syncVoid([&] {
                 stats = quorvane::ClipboardHistorySearchIndexSync::fillStep(index, source, convert, cursor);
             });
             const double took = since(start);
-            if (stats) {
-                last = took;
-                break;
+            if (finishing) {
+                ++finishSteps;
+                longestFinishStep = std::max(longestFinishStep, took);
+                finishTotal += took;
+            } else {
+                ++pages;
+                longestPage = std::max(longestPage, took);
             }
-            ++pages;
-            longestPage = std::max(longestPage, took);
+            if (stats) break;
         }
-        std::printf("entries=%d fill_steps=%d longest_page_step_ms=%.0f last_step_ms=%.0f\n", count,
-                    pages + 1, longestPage, last);
+        std::printf(
+            "entries=%d page_steps=%d longest_page_step_ms=%.0f ranking_steps=%d "
+            "longest_ranking_step_ms=%.0f "
+            "ranking_ms=%.0f\n",
+            count, pages, longestPage, finishSteps, longestFinishStep, finishTotal);
         std::fflush(stdout);
     }
     {

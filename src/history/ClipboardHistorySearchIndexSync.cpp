@@ -485,7 +485,7 @@ std::optional<ClipboardSearchIndexStats> ClipboardHistorySearchIndexSync::fillSt
     ClipboardSearchIndexStoreProtocol& store, const HistorySource& source, const Convert& convert,
     FillCursor& cursor, const std::atomic<bool>* stop) {
     if (stop && stop->load()) throw ClipboardSearchIndexWorkAbandoned();
-    // Ranking and indexing every document is the longest step: a step of its own, behind the copies made
+    // Ranking and indexing every document is the longest work: steps of its own, behind the copies made
     // while the last page was written.
     if (cursor.read) return store.finishSteppedRebuild();
     if (!cursor.begun) {

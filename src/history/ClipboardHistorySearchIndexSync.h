@@ -127,10 +127,10 @@ public:
         std::optional<HistorySource::Position> after;
     };
     // One step of replacing the whole index by the history's documents (the store's stepped rebuild): the
-    // first begins it, each reads and writes one page of entries, the last ranks and indexes them all and
-    // returns the statistics. Throws what the history or the store throws, and, once `stop` is set,
-    // ClipboardSearchIndexWorkAbandoned; the index then holds what the steps before wrote and stays marked
-    // unfilled. On the store's write queue.
+    // first begins it, each next reads and writes one page of entries, the last ones rank and index them all
+    // and the very last returns the statistics. Throws what the history or the store throws, and, once `stop`
+    // is set, ClipboardSearchIndexWorkAbandoned; the index then holds what the steps before wrote and stays
+    // marked unfilled. On the store's write queue.
     static std::optional<ClipboardSearchIndexStats> fillStep(ClipboardSearchIndexStoreProtocol& store,
                                                              const HistorySource& source,
                                                              const Convert& convert, FillCursor& cursor,

@@ -53,13 +53,14 @@ public:
     // empties the index and marks it unfilled, so that isEmpty() holds until the finish (a rebuild stopped
     // part-way is begun again at the next start); each add writes the rows of one batch, leaving out the
     // entries written since the begin (by writes that came after what the batch was read from); the finish
-    // ranks and indexes every document and records the rebuild time. On the write queue only. A store that
-    // holds its documents in memory writes them as they come.
+    // ranks and indexes every document and records the rebuild time, in steps of its own: it returns nothing
+    // while steps are left, each to be called again behind the writes asked for meanwhile. On the write
+    // queue only. A store that holds its documents in memory writes them as they come.
     virtual void beginSteppedRebuild() { rebuild({}); }
     virtual void addToSteppedRebuild(const std::vector<ClipboardSearchIndexDocument>& documents) {
         for (const auto& document : documents) upsert(document);
     }
-    virtual ClipboardSearchIndexStats finishSteppedRebuild() { return stats(); }
+    virtual std::optional<ClipboardSearchIndexStats> finishSteppedRebuild() { return stats(); }
     // Writes one document; an entry already indexed is replaced and gets a new, larger doc_id.
     virtual void upsert(const ClipboardSearchIndexDocument& document) = 0;
     // Removes the documents of these entries; unknown identifiers are no error.

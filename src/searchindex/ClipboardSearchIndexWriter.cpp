@@ -79,41 +79,57 @@ struct ClipboardSearchIndexWriter::Indexed {
 };
 
 void ClipboardSearchIndexWriter::rankAndIndexAll(SQLiteDatabase& db) {
+    indexRanks(db, 0, beginRankAndIndex(db));
+    for (const char* table : ClipboardSearchIndexSchema::kSearchTables) optimizeSearchTable(db, table);
+    finishRankAndIndex(db);
+}
+
+std::int64_t ClipboardSearchIndexWriter::beginRankAndIndex(SQLiteDatabase& db) {
     ClipboardSearchIndexSchema::dropRankWriteTriggers(db);
     ClipboardSearchIndexSchema::setAutomerge(db, kBulkAutomerge);
     db.execute("DELETE FROM document_ranks;");
     for (const char* table : ClipboardSearchIndexSchema::kSearchTables) {
         db.execute(std::string("INSERT INTO ") + table + " (" + table + ") VALUES ('delete-all');");
     }
+    db.execute("DELETE FROM document_grams;");
     auto rank = db.prepare(
         "INSERT INTO document_ranks (rank, doc_id)\n"
         "SELECT (ROW_NUMBER() OVER (ORDER BY sort_at DESC, doc_id DESC) - 1) * ?, doc_id FROM documents;");
     rank.bindInt64(1, ClipboardSearchRankPlacement::kRankGap);
     rank.stepDone();
-    const char* fills[] = {
+    auto end = db.prepare("SELECT COALESCE(MAX(rank) + 1, 0) FROM document_ranks;");
+    return end.step() ? end.columnInt64(0) : 0;
+}
+
+void ClipboardSearchIndexWriter::indexRanks(SQLiteDatabase& db, std::int64_t from, std::int64_t to) {
+    constexpr const char* kRanked =
+        " FROM document_ranks r JOIN documents d ON d.doc_id = r.doc_id\n"
+        "WHERE r.rank >= ?1 AND r.rank < ?2 ORDER BY r.rank;";
+    const std::string fills[] = {
         "INSERT INTO search_words (rowid, normalized_text, pinyin_spaced)\n"
-        "SELECT r.rank, d.normalized_text, d.pinyin_spaced FROM document_ranks r JOIN documents d\n"
-        "ON d.doc_id = r.doc_id ORDER BY r.rank;",
+        "SELECT r.rank, d.normalized_text, d.pinyin_spaced" +
+            std::string(kRanked),
         "INSERT INTO search_trigrams (rowid, compact_text, pinyin_compact)\n"
-        "SELECT r.rank, d.compact_text, d.pinyin_compact FROM document_ranks r JOIN documents d\n"
-        "ON d.doc_id = r.doc_id ORDER BY r.rank;",
+        "SELECT r.rank, d.compact_text, d.pinyin_compact" +
+            std::string(kRanked),
         "INSERT INTO search_bigrams (rowid, compact_text, pinyin_compact)\n"
-        "SELECT r.rank, d.compact_text, d.pinyin_compact FROM document_ranks r JOIN documents d\n"
-        "ON d.doc_id = r.doc_id ORDER BY r.rank;",
+        "SELECT r.rank, d.compact_text, d.pinyin_compact" +
+            std::string(kRanked),
         "INSERT INTO search_quadgrams (rowid, compact_text, pinyin_compact)\n"
-        "SELECT r.rank, d.compact_text, d.pinyin_compact FROM document_ranks r JOIN documents d\n"
-        "ON d.doc_id = r.doc_id ORDER BY r.rank;",
+        "SELECT r.rank, d.compact_text, d.pinyin_compact" +
+            std::string(kRanked),
         "INSERT INTO search_heads (rowid, normalized_text, compact_text, pinyin_spaced, pinyin_compact)\n"
-        "SELECT r.rank, d.normalized_text, d.compact_text, d.pinyin_spaced, d.pinyin_compact\n"
-        "FROM document_ranks r JOIN documents d ON d.doc_id = r.doc_id ORDER BY r.rank;",
+        "SELECT r.rank, d.normalized_text, d.compact_text, d.pinyin_spaced, d.pinyin_compact" +
+            std::string(kRanked),
     };
     // The signatures go in before the full-text tables, so they lie near the front of the file: searches
     // look up one per candidate, and the front is what a search connection maps into memory.
-    db.execute("DELETE FROM document_grams;");
     {
-        auto texts = db.prepare(
-            "SELECT r.rank, d.normalized_text, d.compact_text, d.pinyin_spaced, d.pinyin_compact\n"
-            "FROM document_ranks r JOIN documents d ON d.doc_id = r.doc_id ORDER BY r.rank;");
+        auto texts =
+            db.prepare("SELECT r.rank, d.normalized_text, d.compact_text, d.pinyin_spaced, d.pinyin_compact" +
+                       std::string(kRanked));
+        texts.bindInt64(1, from);
+        texts.bindInt64(2, to);
         auto insert = db.prepare("INSERT INTO document_grams (rank, signature) VALUES (?, ?);");
         while (texts.step()) {
             insert.reset();
@@ -124,13 +140,32 @@ void ClipboardSearchIndexWriter::rankAndIndexAll(SQLiteDatabase& db) {
             insert.stepDone();
         }
     }
-    for (const char* sql : fills) db.execute(sql);
+    for (const auto& sql : fills) {
+        auto fill = db.prepare(sql);
+        fill.bindInt64(1, from);
+        fill.bindInt64(2, to);
+        fill.stepDone();
+    }
+}
+
+void ClipboardSearchIndexWriter::optimizeSearchTable(SQLiteDatabase& db, const char* table) {
     // One segment per table: later writes then add small segments beside it, never half-done merges of
     // large ones.
-    for (const char* table : ClipboardSearchIndexSchema::kSearchTables) {
-        db.execute(std::string("INSERT INTO ") + table + " (" + table + ") VALUES ('optimize');");
-    }
+    db.execute(std::string("INSERT INTO ") + table + " (" + table + ") VALUES ('optimize');");
+}
+
+void ClipboardSearchIndexWriter::finishRankAndIndex(SQLiteDatabase& db) {
     ClipboardSearchIndexSchema::setAutomerge(db, 0);
+    {
+        // Written between the steps: placed as any later write is, now that every table is whole.
+        std::vector<std::pair<std::int64_t, double>> unranked;
+        auto statement = db.prepare(
+            "SELECT doc_id, sort_at FROM documents d\n"
+            "WHERE NOT EXISTS (SELECT 1 FROM document_ranks r WHERE r.doc_id = d.doc_id) ORDER BY doc_id;");
+        while (statement.step()) unranked.emplace_back(statement.columnInt64(0), statement.columnDouble(1));
+        ClipboardSearchIndexWriter writer(db);
+        for (const auto& [docID, sortAt] : unranked) writer.place(docID, sortAt, writer.textsOf(docID));
+    }
     ClipboardSearchIndexSchema::createRankWriteTriggers(db);
     ClipboardSearchIndexSchema::markCurrentTexts(db);
 }
@@ -183,7 +218,9 @@ void ClipboardSearchIndexWriter::reindexAll(SQLiteDatabase& db) {
     rankAndIndexAll(db);
 }
 
-ClipboardSearchIndexWriter::ClipboardSearchIndexWriter(SQLiteDatabase& db) : db_(db) {}
+ClipboardSearchIndexWriter::ClipboardSearchIndexWriter(SQLiteDatabase& db,
+                                                       std::optional<std::int64_t> indexedBelow)
+    : db_(db), indexedBelow_(indexedBelow) {}
 
 ClipboardSearchIndexWriter::~ClipboardSearchIndexWriter() = default;
 
@@ -247,7 +284,7 @@ std::optional<std::optional<std::string>> ClipboardSearchIndexWriter::upsert(
     }
     const Texts texts = searchTexts(document);
     const std::int64_t docID = insertRow(document, texts);
-    place(docID, document.sortAt.timeIntervalSince1970, texts);
+    if (!indexedBelow_) place(docID, document.sortAt.timeIntervalSince1970, texts);
     return replaced;
 }
 
@@ -267,9 +304,9 @@ void ClipboardSearchIndexWriter::updateAccess(const std::string& itemID, double 
     statement.stepDone();
     // A new sort time is a new place in the order: the rows move to the rank of that place.
     if (!existing || (existing->rank && existing->sortAt == sortAt)) return;
-    if (existing->rank) removeSearchRows(*existing->rank, existing->texts);
+    if (existing->rank && hasSearchRows(*existing->rank)) removeSearchRows(*existing->rank, existing->texts);
     clearRank(existing->docID);
-    place(existing->docID, sortAt, existing->texts);
+    if (!indexedBelow_) place(existing->docID, sortAt, existing->texts);
 }
 
 std::optional<ClipboardSearchIndexWriter::Indexed> ClipboardSearchIndexWriter::indexed(
@@ -321,7 +358,7 @@ std::int64_t ClipboardSearchIndexWriter::insertRow(const ClipboardSearchIndexDoc
 }
 
 void ClipboardSearchIndexWriter::removeRow(const Indexed& document) {
-    if (document.rank) removeSearchRows(*document.rank, document.texts);
+    if (document.rank && hasSearchRows(*document.rank)) removeSearchRows(*document.rank, document.texts);
     clearRank(document.docID);
     auto statement = db_.prepare("DELETE FROM documents WHERE doc_id = ?;");
     statement.bindInt64(1, document.docID);

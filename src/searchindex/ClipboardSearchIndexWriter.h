@@ -22,15 +22,29 @@ class SQLiteError;
 
 class ClipboardSearchIndexWriter {
 public:
-    // Ranks every document by sorting and fills the search tables in rank order, from empty search tables.
+    // Ranks every document by sorting and fills the search tables in rank order, from empty search tables:
+    // beginRankAndIndex(), indexRanks() over every rank, then finishRankAndIndex().
     static void rankAndIndexAll(SQLiteDatabase& db);
+    // The parts of rankAndIndexAll(), so that it can run in steps with writes between them. The begin empties
+    // the search tables and ranks every document, returning the end of the ranks; each indexRanks() fills
+    // the signatures and search rows of the ranks in [from, to); optimizing one table merges its segments
+    // into one; the finish places the documents left unranked (written between the steps) and marks the
+    // tables as this layout's. Between the begin and the finish, writes use a writer made with the ranks
+    // indexed so far.
+    static std::int64_t beginRankAndIndex(SQLiteDatabase& db);
+    static void indexRanks(SQLiteDatabase& db, std::int64_t from, std::int64_t to);
+    static void optimizeSearchTable(SQLiteDatabase& db, const char* table);
+    static void finishRankAndIndex(SQLiteDatabase& db);
     // Brings the stored texts to this build's form and refills every search table from them.
     static void reindexAll(SQLiteDatabase& db);
     // Fills the table of runs of four again from the ranked documents, for a file whose ranks a release
     // without that table wrote to.
     static void refillRunsOfFour(SQLiteDatabase& db);
 
-    explicit ClipboardSearchIndexWriter(SQLiteDatabase& db);
+    // `indexedBelow`: a ranking in steps is under way, and only the ranks below it have search rows yet; the
+    // documents this writer writes or moves stay unranked until its finish places them.
+    explicit ClipboardSearchIndexWriter(SQLiteDatabase& db,
+                                        std::optional<std::int64_t> indexedBelow = std::nullopt);
     ~ClipboardSearchIndexWriter();
 
     // Asked about a document whose row could not be written: true leaves the document out and goes on,
@@ -79,7 +93,11 @@ private:
     void runSearchRows(std::vector<SQLiteStatement>& statements, bool removing, std::int64_t rank,
                        const Texts& texts);
 
+    // Whether the rows of `rank` are in the search tables.
+    bool hasSearchRows(std::int64_t rank) const { return !indexedBelow_ || rank < *indexedBelow_; }
+
     SQLiteDatabase& db_;
+    std::optional<std::int64_t> indexedBelow_;
     std::optional<SQLiteStatement> insertDocument_;
     std::vector<SQLiteStatement> searchInserts_;
     std::vector<SQLiteStatement> searchRemoves_;

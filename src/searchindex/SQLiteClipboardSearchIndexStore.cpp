@@ -212,6 +212,7 @@ ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::rebuildInBatches(
                 setMeta(db, kLastRebuildAtKey, formatMetaDate(clock_->now().timeIntervalSince1970));
             });
         });
+        finishing_.reset();
         file_.noteRanked();
         forgetAppIdentifiers();
         return readStats(db);
@@ -228,6 +229,7 @@ void SQLiteClipboardSearchIndexStore::beginSteppedRebuild() {
             ClipboardSearchIndexSchema::noteOwnWrite(db);
         });
         leftOutOfSteppedRebuild_ = 0;
+        finishing_.reset();
         forgetAppIdentifiers();
     });
 }
@@ -248,21 +250,53 @@ void SQLiteClipboardSearchIndexStore::addToSteppedRebuild(
     });
 }
 
-ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::finishSteppedRebuild() {
+std::optional<ClipboardSearchIndexStats> SQLiteClipboardSearchIndexStore::finishSteppedRebuild() {
     QUORVANE_EXPECT_ON(file_.writeQueue());
-    return file_.write([&](SQLiteDatabase& db) {
+    return file_.write([&](SQLiteDatabase& db) -> std::optional<ClipboardSearchIndexStats> {
         const SQLiteClipboardSearchIndexFile::WideCache wideCache(db);
+        // Ranking and indexing every document took 25 s of a 30 s fill of 100,000 entries: it runs as the
+        // fill's pages do, so that a copy's row waits for one step of it at most. The ranks are given at
+        // once; their search rows follow a stretch of ranks a step, then each table's merge into one
+        // segment, and last the documents written meanwhile are placed as later writes are.
+        const auto& tables = ClipboardSearchIndexSchema::kSearchTables;
+        Finishing next = finishing_.value_or(Finishing{});
+        bool finished = false;
         file_.longWork([&] {
             SQLiteTransaction::run(db, [&] {
-                ClipboardSearchIndexWriter::rankAndIndexAll(db);
-                db.execute(std::string("DELETE FROM meta WHERE key = '") + kUnfilledKey + "';");
-                setMeta(db, kLastRebuildAtKey, formatMetaDate(clock_->now().timeIntervalSince1970));
+                if (!finishing_) {
+                    next.end = ClipboardSearchIndexWriter::beginRankAndIndex(db);
+                } else if (next.next < next.end) {
+                    const std::int64_t to =
+                        std::min(next.end, next.next + kDocumentsIndexedPerStep *
+                                                           ClipboardSearchRankPlacement::kRankGap);
+                    ClipboardSearchIndexWriter::indexRanks(db, next.next, to);
+                    next.next = to;
+                } else if (next.optimized < std::size(tables)) {
+                    ClipboardSearchIndexWriter::optimizeSearchTable(db, tables[next.optimized++]);
+                } else {
+                    ClipboardSearchIndexWriter::finishRankAndIndex(db);
+                    db.execute(std::string("DELETE FROM meta WHERE key = '") + kUnfilledKey + "';");
+                    setMeta(db, kLastRebuildAtKey, formatMetaDate(clock_->now().timeIntervalSince1970));
+                    finished = true;
+                }
             });
         });
+        // A step that failed is not recorded: the writes after it still leave what it would have written
+        // alone.
+        if (!finished) {
+            finishing_ = next;
+            return std::nullopt;
+        }
+        finishing_.reset();
         file_.noteRanked();
         forgetAppIdentifiers();
         return readStats(db);
     });
+}
+
+std::optional<std::int64_t> SQLiteClipboardSearchIndexStore::indexedBelow() const {
+    if (!finishing_) return std::nullopt;
+    return finishing_->next;
 }
 
 void SQLiteClipboardSearchIndexStore::upsert(const ClipboardSearchIndexDocument& document) {
@@ -270,7 +304,7 @@ void SQLiteClipboardSearchIndexStore::upsert(const ClipboardSearchIndexDocument&
         try {
             decltype(ClipboardSearchIndexWriter(db).upsert(document)) replaced;
             SQLiteTransaction::run(db, [&] {
-                replaced = ClipboardSearchIndexWriter(db).upsert(document);
+                replaced = ClipboardSearchIndexWriter(db, indexedBelow()).upsert(document);
                 ClipboardSearchIndexSchema::noteOwnWrite(db);
             });
             // Once committed: a read of the identifiers that began before sees the row or is not kept.
@@ -279,7 +313,7 @@ void SQLiteClipboardSearchIndexStore::upsert(const ClipboardSearchIndexDocument&
             if (!isDocumentFault(error)) throw;
             // Rolled back: the document is out, and so is its earlier version, which no longer holds.
             SQLiteTransaction::run(db, [&] {
-                ClipboardSearchIndexWriter(db).remove(document.id);
+                ClipboardSearchIndexWriter(db, indexedBelow()).remove(document.id);
                 ClipboardSearchIndexSchema::noteOwnWrite(db);
             });
             forgetAppIdentifiers();
@@ -293,7 +327,7 @@ void SQLiteClipboardSearchIndexStore::upsert(const ClipboardSearchIndexDocument&
 void SQLiteClipboardSearchIndexStore::deleteDocuments(const std::vector<std::string>& itemIDs) {
     file_.write([&](SQLiteDatabase& db) {
         SQLiteTransaction::run(db, [&] {
-            ClipboardSearchIndexWriter writer(db);
+            ClipboardSearchIndexWriter writer(db, indexedBelow());
             for (const auto& itemID : itemIDs) writer.remove(itemID);
             ClipboardSearchIndexSchema::noteOwnWrite(db);
         });
@@ -308,10 +342,11 @@ void SQLiteClipboardSearchIndexStore::updateAccess(const std::string& itemID, Da
                                                    std::int64_t accessCount) {
     file_.write([&](SQLiteDatabase& db) {
         SQLiteTransaction::run(db, [&] {
-            ClipboardSearchIndexWriter(db).updateAccess(
-                itemID, sortAt.timeIntervalSince1970,
-                lastAccessedAt ? std::optional(lastAccessedAt->timeIntervalSince1970) : std::nullopt,
-                accessCount);
+            ClipboardSearchIndexWriter(db, indexedBelow())
+                .updateAccess(
+                    itemID, sortAt.timeIntervalSince1970,
+                    lastAccessedAt ? std::optional(lastAccessedAt->timeIntervalSince1970) : std::nullopt,
+                    accessCount);
             ClipboardSearchIndexSchema::noteOwnWrite(db);
         });
         file_.scheduleTidy();

@@ -53,7 +53,9 @@ public:
     bool finishErasingRemovedData() override;
     void beginSteppedRebuild() override;
     void addToSteppedRebuild(const std::vector<ClipboardSearchIndexDocument>& documents) override;
-    ClipboardSearchIndexStats finishSteppedRebuild() override;
+    std::optional<ClipboardSearchIndexStats> finishSteppedRebuild() override;
+    // Ranks whose search rows one step of the finish writes: a few hundred milliseconds of work at most.
+    static constexpr std::int64_t kDocumentsIndexedPerStep = 2000;
     void upsert(const ClipboardSearchIndexDocument& document) override;
     void deleteDocuments(const std::vector<std::string>& itemIDs) override;
     void updateAccess(const std::string& itemID, Date sortAt, std::optional<Date> lastAccessedAt,
@@ -110,6 +112,15 @@ private:
     std::uint64_t appIdentifiersGeneration_ = 0;
     // Documents the stepped rebuild under way has left out so far. On the write queue only.
     std::size_t leftOutOfSteppedRebuild_ = 0;
+    // Where the finish of a stepped rebuild stands, from its first step to its last. On the write queue only.
+    struct Finishing {
+        std::int64_t next = 0;
+        std::int64_t end = 0;
+        std::size_t optimized = 0;
+    };
+    std::optional<Finishing> finishing_;
+    // The ranks that have search rows while a finish is under way, for the writes between its steps.
+    std::optional<std::int64_t> indexedBelow() const;
     SQLiteClipboardSearchIndexFile file_;
 };
 

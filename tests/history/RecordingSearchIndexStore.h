@@ -51,12 +51,12 @@ public:
             if (rows.emplace(document.id, document).second) stepped_.push_back(document);
         }
     }
-    ClipboardSearchIndexStats finishSteppedRebuild() override {
+    std::optional<ClipboardSearchIndexStats> finishSteppedRebuild() override {
         std::lock_guard lock(mutex_);
         failIfAsked();
         rebuilds.push_back(std::exchange(stepped_, {}));
         unfilled = false;
-        return {static_cast<std::int64_t>(rows.size()), 0, Date(1)};
+        return ClipboardSearchIndexStats{static_cast<std::int64_t>(rows.size()), 0, Date(1)};
     }
     void upsert(const ClipboardSearchIndexDocument& document) override {
         std::lock_guard lock(mutex_);

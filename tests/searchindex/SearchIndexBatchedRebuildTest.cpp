@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "platform/memory/FakeClock.h"
 #include "platform/memory/InMemoryUserDefaults.h"
+#include "searchindex/ClipboardSearchIndexSchema.h"
+#include "searchindex/ClipboardSearchTokenizers.h"
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
 #include "sqlite/SQLiteDatabase.h"
 #include "support/LogCapture.h"
@@ -225,6 +229,104 @@ TEST_F(SearchIndexBatchedRebuildTest, FillsAndReindexingCutShortForTheEndAreUndo
     store->syncVoid([] {});
     EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
     EXPECT_EQ(store->search(ClipboardSearchQueryText("number 2999"), {}, 10, 0).items.at(0).id, "many-2999");
+}
+
+// The finish of a rebuild in steps ranks every document at once and writes their search rows a stretch of
+// ranks a step; copies, replacements, uses and deletions come between the steps, on ranks already indexed
+// and on ranks not yet. It ends as the same writes after a rebuild made at once would, with sound tables; a
+// stop part-way leaves the index to be filled again.
+TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfterAWholeRebuild) {
+    constexpr int kDocuments = 5000;
+    Documents many;
+    for (int i = 0; i < kDocuments; ++i) {
+        many.push_back(document("many-" + std::to_string(i),
+                                "entry number " + std::to_string(i) +
+                                    " with words \xe4\xbc\x9a\xe8\xae\xae " + std::to_string(i % 7),
+                                2000 + i, i % 5 == 0));
+    }
+    // The newest documents are ranked first: many-4999 down to many-3000 are indexed by the first stretch.
+    const std::vector<std::function<void(SQLiteClipboardSearchIndexStore&)>> writes = {
+        [](auto& store) { store.upsert(document("copy-1", "zephyr copied first", 9000)); },
+        [](auto& store) {
+            store.upsert(document("many-4999", "replaced newest zephyr", 2000 + 4999));
+            store.upsert(document("many-30", "replaced older zephyr", 2000 + 30));
+            store.deleteDocuments({"many-4998", "many-10"});
+            store.updateAccess("many-20", Date(9500), Date(9500), 3);
+            store.updateAccess("many-4000", Date(9600), Date(9600), 1);
+            store.updateAccess("many-4001", Date(2000 + 4001), Date(9700), 2);
+        },
+        [](auto& store) { store.updateAccess("many-40", Date(9800), Date(9800), 1); },
+        [](auto& store) { store.upsert(document("copy-2", "zephyr copied later", 9900)); },
+    };
+    const auto answers = [](SQLiteClipboardSearchIndexStore& store) {
+        std::vector<std::vector<std::string>> found;
+        for (const char* text :
+             {"zephyr", "number 2", "entry", "\xe4\xbc\x9a", "huiyi", "4999", "nu", "copied"}) {
+            std::vector<std::string> ids;
+            for (const auto& item : store.search(ClipboardSearchQueryText(text), {}, 10'000, 0).items)
+                ids.push_back(item.id);
+            found.push_back(std::move(ids));
+        }
+        std::vector<std::string> recent;
+        for (const auto& item : store.fetchRecent(10'000, 0).items) recent.push_back(item.id);
+        found.push_back(std::move(recent));
+        return found;
+    };
+
+    auto whole = open("whole.sqlite");
+    whole->rebuild(many);
+    for (const auto& write : writes) write(*whole);
+    const auto expected = answers(*whole);
+    ASSERT_EQ(expected.front().size(), 4u);
+    ASSERT_EQ(expected.back().size(), static_cast<std::size_t>(kDocuments));
+
+    auto stepped = open("stepped.sqlite");
+    int steps = 0;
+    stepped->syncVoid([&] {
+        stepped->beginSteppedRebuild();
+        for (std::size_t start = 0; start < many.size(); start += 1000)
+            stepped->addToSteppedRebuild(Documents(many.begin() + static_cast<std::ptrdiff_t>(start),
+                                                   many.begin() + static_cast<std::ptrdiff_t>(start + 1000)));
+        // Between the ranking and the first stretch, after it, after the last stretch, after a merge.
+        const std::set<int> writeAfter = {1, 2, 4, 5};
+        auto write = writes.begin();
+        while (!stepped->finishSteppedRebuild()) {
+            if (writeAfter.contains(++steps)) (*write++)(*stepped);
+        }
+    });
+    // The ranking, three stretches, a merge of each of five tables, the placing of what was written between.
+    EXPECT_EQ(steps + 1, 10);
+    EXPECT_EQ(answers(*stepped), expected);
+    EXPECT_EQ(stepped->stats().gramCount, whole->stats().gramCount);
+    // No search row was removed that was not there: every full-text table is sound.
+    {
+        SQLiteDatabase db(directory_ / "stepped.sqlite");
+        ClipboardSearchTokenizers::registerWith(db.handle());
+        for (const char* table : ClipboardSearchIndexSchema::kSearchTables) {
+            EXPECT_NO_THROW(db.execute(std::string("INSERT INTO ") + table + " (" + table +
+                                       ") VALUES ('integrity-check');"))
+                << table;
+        }
+    }
+
+    // Stopped after the first stretch: marked unfilled until a rebuild ends.
+    stepped->syncVoid([&] {
+        stepped->beginSteppedRebuild();
+        stepped->addToSteppedRebuild(many);
+        for (int step = 0; step < 2; ++step) ASSERT_FALSE(stepped->finishSteppedRebuild());
+    });
+    stepped.reset();
+    stepped = open("stepped.sqlite");
+    EXPECT_TRUE(stepped->isEmpty());
+    stepped->syncVoid([&] {
+        stepped->beginSteppedRebuild();
+        stepped->addToSteppedRebuild(many);
+        while (!stepped->finishSteppedRebuild()) {
+        }
+    });
+    EXPECT_FALSE(stepped->isEmpty());
+    EXPECT_EQ(stepped->search(ClipboardSearchQueryText("number 4998"), {}, 10, 0).items.at(0).id,
+              "many-4998");
 }
 
 }  // namespace
