@@ -14,9 +14,6 @@ using namespace std::chrono_literals;
 
 StoragePageClear::StoragePageClear(StoragePageHistory& history) : page(history.pageServices(alerts)) {
     alerts.script({L10n::text(L10nKey::storageClearHistoryButton)});
-    // A tick every 20 ms: the time between two is the longest the main loop went without turning.
-    QObject::connect(&ticks_, &QTimer::timeout,
-                     [this] { longestStall_ = std::max(longestStall_, sinceTick_.restart()); });
 }
 
 ::testing::AssertionResult StoragePageClear::show() {
@@ -34,8 +31,7 @@ StoragePageClear::StoragePageClear(StoragePageHistory& history) : page(history.p
     QPushButton* clear = page.clearHistoryButton();
     if (!userinput::click(clear->mapToGlobal(clear->rect().center())))
         return ::testing::AssertionFailure() << "the click was not given";
-    sinceTick_.start();
-    ticks_.start(20);
+    stalls_.start();
     if (!DesktopSession::processEventsUntil([&] { return alerts.presented.size() == 2; }, 10s))
         return ::testing::AssertionFailure() << "the clear was never shown done";
     if (alerts.presented.back().messageText != L10n::text(L10nKey::storageHistoryClearedTitle))

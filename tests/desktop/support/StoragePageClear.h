@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QTimer>
-
+#include "desktop/support/MainLoopStallMeter.h"
 #include "desktop/support/StoragePageHistory.h"
 #include "platform/memory/FakeAlertPresenter.h"
 #include "settings/widgets/StorageSettingsView.h"
@@ -25,16 +23,16 @@ public:
     // stalls are measured from the click on.
     ::testing::AssertionResult clickClear();
     // Ends the measuring, so that what follows the clear does not count.
-    void stopMeasuring() { ticks_.stop(); }
-    qint64 longestStallMs() const { return longestStall_; }
+    void stopMeasuring() { stalls_.stop(); }
+    // The main loop's own longest stall, the time the machine gave the process no processor left out.
+    qint64 longestStallMs() const { return stalls_.longestStallMs(); }
+    qint64 longestRawStallMs() const { return stalls_.longestRawStallMs(); }
 
     FakeAlertPresenter alerts;
     StorageSettingsView page;
 
 private:
-    qint64 longestStall_ = 0;
-    QElapsedTimer sinceTick_;
-    QTimer ticks_;
+    MainLoopStallMeter stalls_;
 };
 
 }  // namespace quorvane::testing

@@ -100,6 +100,8 @@ TEST_P(ClearLargeHistoryDesktopTest, AClearOfAHundredThousandEntriesNeverStopsTh
     ASSERT_EQ(listed->size(), 1u);
     EXPECT_EQ(listed->front().id, "kept");
     RecordProperty("longest main loop stop ms", static_cast<int>(storagePage.longestStallMs()));
+    RecordProperty("longest main loop stop ms by the clock",
+                   static_cast<int>(storagePage.longestRawStallMs()));
 }
 
 // Two of the four looks: each clears a history of its own.
