@@ -221,8 +221,7 @@ void measureFillSteps(int count, const std::filesystem::path& base) {
     }
     const auto start = Clock::now();
     quorvane::SQLiteClipboardSearchIndexStore index(indexFile, defaults);
-    // Queued behind the reindexing: returns once it ended.
-    index.syncVoid([] {});
+    index.waitUntilReindexed();
     std::printf("entries=%d reindex_ms=%.0f\n", count, since(start));
     std::fflush(stdout);
 }

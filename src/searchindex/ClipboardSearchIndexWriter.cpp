@@ -185,6 +185,11 @@ void ClipboardSearchIndexWriter::refillRunsOfFour(SQLiteDatabase& db) {
 }
 
 void ClipboardSearchIndexWriter::reindexAll(SQLiteDatabase& db) {
+    bringTextsToCurrentForm(db);
+    rankAndIndexAll(db);
+}
+
+void ClipboardSearchIndexWriter::bringTextsToCurrentForm(SQLiteDatabase& db) {
     // Texts stored in an earlier form: with NULs, or with invisible characters a query no longer holds. Only
     // the index's own texts change; the entries they were made from stay as they are.
     std::vector<std::pair<std::int64_t, Texts>> changed;
@@ -215,7 +220,6 @@ void ClipboardSearchIndexWriter::reindexAll(SQLiteDatabase& db) {
         update.bindInt64(5, docID);
         update.stepDone();
     }
-    rankAndIndexAll(db);
 }
 
 ClipboardSearchIndexWriter::ClipboardSearchIndexWriter(SQLiteDatabase& db,

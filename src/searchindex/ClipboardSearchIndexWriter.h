@@ -37,6 +37,8 @@ public:
     static void finishRankAndIndex(SQLiteDatabase& db);
     // Brings the stored texts to this build's form and refills every search table from them.
     static void reindexAll(SQLiteDatabase& db);
+    // The first part of reindexAll(): the stored texts brought to this build's form.
+    static void bringTextsToCurrentForm(SQLiteDatabase& db);
     // Fills the table of runs of four again from the ranked documents, for a file whose ranks a release
     // without that table wrote to.
     static void refillRunsOfFour(SQLiteDatabase& db);

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -18,6 +19,8 @@ namespace {
 constexpr int kMergePages = 16;
 // Virtual machine steps between two looks at whether long work is to stop: well under a millisecond.
 constexpr int kProgressSteps = 10'000;
+// Documents whose search rows one step of a reindexing writes: a few hundred milliseconds of work at most.
+constexpr std::int64_t kReindexedPerStep = 2000;
 // Writes a refilled index takes before new damage is no longer put down to the refill.
 constexpr std::uint64_t kWritesBeforeAnotherRefill = 50;
 
@@ -188,40 +191,74 @@ void SQLiteClipboardSearchIndexFile::reindexInBackground() {
                                  : "Clipboard search index is in an earlier layout; reindexing it in the "
                                    "background",
                  "SQLiteSearch");
-    queue_.async([this] {
-        try {
-            if (db_ && needsReindex_) {
-                const WideCache wideCache(*db_);
-                longWork([&] {
-                    SQLiteTransaction::run(*db_, [&] {
-                        if (onlyRunsOfFour_) {
-                            ClipboardSearchIndexWriter::refillRunsOfFour(*db_);
-                        } else {
-                            ClipboardSearchIndexWriter::reindexAll(*db_);
-                        }
-                    });
+    queue_.async([this, cuts = cuts_.load()] { reindexStep(cuts); });
+}
+
+void SQLiteClipboardSearchIndexFile::reindexStep(std::uint64_t cuts) {
+    QUORVANE_EXPECT_ON(queue_);
+    const auto& tables = ClipboardSearchIndexSchema::kSearchTables;
+    bool ended = false;
+    try {
+        // A clear since the reindexing began makes the rest of it moot, as the program's end does.
+        if (abandoning_ || cuts_ != cuts) throw ClipboardSearchIndexWorkAbandoned();
+        if (db_ && needsReindex_) {
+            const WideCache wideCache(*db_);
+            longWork([&] {
+                SQLiteTransaction::run(*db_, [&] {
+                    if (onlyRunsOfFour_) {
+                        ClipboardSearchIndexWriter::refillRunsOfFour(*db_);
+                        ended = true;
+                    } else if (!reindexedBelow_) {
+                        // A stop before the last step leaves a file that any release reindexes again.
+                        db_->execute("PRAGMA user_version = 0;");
+                        ClipboardSearchIndexWriter::bringTextsToCurrentForm(*db_);
+                        reindexEnd_ = ClipboardSearchIndexWriter::beginRankAndIndex(*db_);
+                        reindexedBelow_ = 0;
+                    } else if (*reindexedBelow_ < reindexEnd_) {
+                        const std::int64_t to = std::min(
+                            reindexEnd_,
+                            *reindexedBelow_ + kReindexedPerStep * ClipboardSearchRankPlacement::kRankGap);
+                        ClipboardSearchIndexWriter::indexRanks(*db_, *reindexedBelow_, to);
+                        reindexedBelow_ = to;
+                    } else if (reindexOptimized_ < std::size(tables)) {
+                        ClipboardSearchIndexWriter::optimizeSearchTable(*db_, tables[reindexOptimized_]);
+                        ++reindexOptimized_;
+                    } else {
+                        ClipboardSearchIndexWriter::finishRankAndIndex(*db_);
+                        ended = true;
+                    }
                 });
-            }
-            Logger::info("Clipboard search index reindexed", "SQLiteSearch");
-            needsReindex_ = false;
-        } catch (const ClipboardSearchIndexWorkAbandoned&) {
-            if (abandoning_) {
-                Logger::info(
-                    "Clipboard search index reindexing stopped for the program's end; the next start "
-                    "begins it again",
-                    "SQLiteSearch");
-            } else {
-                // Searches keep stepping aside until the clear's rebuild ranks the index.
-                Logger::info("Clipboard search index reindexing stopped for a clear of the history",
-                             "SQLiteSearch");
-            }
-        } catch (const std::exception& error) {
-            Logger::error("Failed to reindex clipboard search index: " + std::string(error.what()),
-                          "SQLiteSearch");
-            needsReindex_ = false;
+            });
+        } else {
+            ended = true;
         }
-        reindexing_ = false;
-    });
+        if (!ended) {
+            // Behind the writes asked for meanwhile.
+            queue_.async([this, cuts] { reindexStep(cuts); });
+            return;
+        }
+        Logger::info("Clipboard search index reindexed", "SQLiteSearch");
+        needsReindex_ = false;
+        reindexedBelow_.reset();
+    } catch (const ClipboardSearchIndexWorkAbandoned&) {
+        if (abandoning_) {
+            Logger::info(
+                "Clipboard search index reindexing stopped for the program's end; the next start "
+                "begins it again",
+                "SQLiteSearch");
+        } else {
+            // Searches keep stepping aside until the clear's rebuild ranks the index.
+            Logger::info("Clipboard search index reindexing stopped for a clear of the history",
+                         "SQLiteSearch");
+        }
+    } catch (const std::exception& error) {
+        Logger::error("Failed to reindex clipboard search index: " + std::string(error.what()),
+                      "SQLiteSearch");
+        // Only a failure before the search tables were emptied leaves them to answer; otherwise searches
+        // step aside to the history until the next start reindexes again.
+        if (!reindexedBelow_) needsReindex_ = false;
+    }
+    reindexing_ = false;
 }
 
 void SQLiteClipboardSearchIndexFile::openConnection() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -92,8 +93,21 @@ public:
 
     // Whether the search tables are being filled again from the documents (an earlier layout was opened).
     bool isReindexing() const { return reindexing_; }
-    // A rebuild ranked every document: a reindexing not yet begun has nothing left to do. On the write queue.
-    void noteRanked() { needsReindex_ = false; }
+    // Waits for the writes queued so far and, step after step, for the reindexing. For tests and benchmarks.
+    void waitUntilReindexed() {
+        do {
+            queue_.syncEvenFromMainThread([] {});
+        } while (reindexing_);
+    }
+    // A rebuild ranked every document: a reindexing not yet begun, or stopped part-way, has nothing left to
+    // do. On the write queue.
+    void noteRanked() {
+        needsReindex_ = false;
+        reindexedBelow_.reset();
+    }
+    // While a reindexing in steps writes the search rows, the ranks that have them so far; the writes between
+    // its steps leave the others alone and their own documents unranked. On the write queue.
+    std::optional<std::int64_t> reindexedBelow() const { return reindexedBelow_; }
     // Cuts short the reindexing and any write inside longWork(), running or queued, for the program's end:
     // they throw ClipboardSearchIndexWorkAbandoned and what they wrote is rolled back, so the next open
     // starts them again. A warm step running stops, later ones and the merging of segments are not begun.
@@ -136,8 +150,11 @@ private:
     void openConnection();
     void configure(SQLiteDatabase& db);
     void openReadConnection();
-    // Fills the search tables from the documents on the write queue; searches fail meanwhile.
+    // Fills the search tables from the documents on the write queue, in steps that the writes asked for
+    // meanwhile come between; searches fail meanwhile.
     void reindexInBackground();
+    // One step of it; queues the next one.
+    void reindexStep(std::uint64_t cuts);
     void tidy();
     // SQLite's progress handler of the write connection: a nonzero answer interrupts the running statement.
     static int progress(void* context);
@@ -178,6 +195,11 @@ private:
     // Set with it when only the table of runs of four is to be filled again. On the write queue.
     bool onlyRunsOfFour_ = false;
     std::atomic<bool> reindexing_{false};
+    // Where the reindexing in steps stands (write queue only): the end of the ranks, the next one to index
+    // (set from the ranking on), the search tables merged.
+    std::int64_t reindexEnd_ = 0;
+    std::optional<std::int64_t> reindexedBelow_;
+    std::size_t reindexOptimized_ = 0;
     std::atomic<bool> beingFilled_{false};
     // Set for the program's end; `inLongWork_` (write queue only) says whether the running write may stop.
     std::atomic<bool> abandoning_{false};

@@ -295,7 +295,7 @@ std::optional<ClipboardSearchIndexStats> SQLiteClipboardSearchIndexStore::finish
 }
 
 std::optional<std::int64_t> SQLiteClipboardSearchIndexStore::indexedBelow() const {
-    if (!finishing_) return std::nullopt;
+    if (!finishing_) return file_.reindexedBelow();
     return finishing_->next;
 }
 

@@ -45,6 +45,9 @@ public:
 
     const std::filesystem::path& databasePath() const { return file_.databasePath(); }
     SerialQueue* writeQueue() override { return &file_.writeQueue(); }
+    // Waits for the writes queued so far and for the reindexing of an earlier layout, which runs in steps.
+    // For tests and benchmarks.
+    void waitUntilReindexed() { file_.waitUntilReindexed(); }
 
     ClipboardSearchIndexStats rebuild(const std::vector<ClipboardSearchIndexDocument>& documents) override;
     ClipboardSearchIndexStats rebuildInBatches(

@@ -216,7 +216,7 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, EarlierLayoutIsReindexedFromItsDocum
     }
     testing::LogCapture log;
     auto store = open();
-    store->syncVoid([] {});  // the reindexing runs on the write queue
+    store->waitUntilReindexed();
     EXPECT_TRUE(log.contains("INFO", "reindexing it in the background"));
     EXPECT_EQ(number("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('compact_grams', 'fts_terms', "
                      "'idx_compact_grams_doc_id');"),
@@ -250,7 +250,7 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, FileOfAnEarlierLayoutIsReindexedOnce
         }
         testing::LogCapture log;
         auto store = open();
-        store->syncVoid([] {});  // the reindexing runs on the write queue
+        store->waitUntilReindexed();
         EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
         EXPECT_EQ(orphanCount(), 0);
         EXPECT_EQ(staleSignatures(), 0);
@@ -371,7 +371,7 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, AFileOfALaterLayoutIsReindexedAndMar
     testing::runRawSql(path_, "PRAGMA user_version = 5;");
     testing::LogCapture log;
     auto store = open();
-    store->syncVoid([] {});
+    store->waitUntilReindexed();
     EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
     EXPECT_EQ(number("PRAGMA user_version;"), 4);
     EXPECT_EQ(store->search(ClipboardSearchQueryText("a@example."), {}, 10, 0).items.size(), 1u);

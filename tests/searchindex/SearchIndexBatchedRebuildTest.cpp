@@ -226,26 +226,29 @@ TEST_F(SearchIndexBatchedRebuildTest, FillsAndReindexingCutShortForTheEndAreUndo
     EXPECT_EQ(log.count("reindexing stopped for the program's end"), 1u);
     EXPECT_FALSE(log.contains("ERROR", ""));
     auto store = open("index.sqlite");
-    store->syncVoid([] {});
+    store->waitUntilReindexed();
     EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
     EXPECT_EQ(store->search(ClipboardSearchQueryText("number 2999"), {}, 10, 0).items.at(0).id, "many-2999");
 }
 
-// The finish of a rebuild in steps ranks every document at once and writes their search rows a stretch of
-// ranks a step; copies, replacements, uses and deletions come between the steps, on ranks already indexed
-// and on ranks not yet. It ends as the same writes after a rebuild made at once would, with sound tables; a
-// stop part-way leaves the index to be filled again.
-TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfterAWholeRebuild) {
-    constexpr int kDocuments = 5000;
+// Documents of "entry number N" texts, the newest last, every fifth with pinyin.
+Documents manyDocuments(int count) {
     Documents many;
-    for (int i = 0; i < kDocuments; ++i) {
+    for (int i = 0; i < count; ++i) {
         many.push_back(document("many-" + std::to_string(i),
                                 "entry number " + std::to_string(i) +
                                     " with words \xe4\xbc\x9a\xe8\xae\xae " + std::to_string(i % 7),
                                 2000 + i, i % 5 == 0));
     }
-    // The newest documents are ranked first: many-4999 down to many-3000 are indexed by the first stretch.
-    const std::vector<std::function<void(SQLiteClipboardSearchIndexStore&)>> writes = {
+    return many;
+}
+
+using Write = std::function<void(SQLiteClipboardSearchIndexStore&)>;
+
+// Copies, replacements, uses and deletions over manyDocuments(5000): of the newest documents (the first
+// ranked and indexed) and of older ones.
+std::vector<Write> writesBetweenSteps() {
+    return {
         [](auto& store) { store.upsert(document("copy-1", "zephyr copied first", 9000)); },
         [](auto& store) {
             store.upsert(document("many-4999", "replaced newest zephyr", 2000 + 4999));
@@ -258,27 +261,48 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfte
         [](auto& store) { store.updateAccess("many-40", Date(9800), Date(9800), 1); },
         [](auto& store) { store.upsert(document("copy-2", "zephyr copied later", 9900)); },
     };
-    const auto answers = [](SQLiteClipboardSearchIndexStore& store) {
-        std::vector<std::vector<std::string>> found;
-        for (const char* text :
-             {"zephyr", "number 2", "entry", "\xe4\xbc\x9a", "huiyi", "4999", "nu", "copied"}) {
-            std::vector<std::string> ids;
-            for (const auto& item : store.search(ClipboardSearchQueryText(text), {}, 10'000, 0).items)
-                ids.push_back(item.id);
-            found.push_back(std::move(ids));
-        }
-        std::vector<std::string> recent;
-        for (const auto& item : store.fetchRecent(10'000, 0).items) recent.push_back(item.id);
-        found.push_back(std::move(recent));
-        return found;
-    };
+}
 
+// What searches of several shapes and the recent list answer, in order.
+std::vector<std::vector<std::string>> answers(SQLiteClipboardSearchIndexStore& store) {
+    std::vector<std::vector<std::string>> found;
+    for (const char* text :
+         {"zephyr", "number 2", "entry", "\xe4\xbc\x9a", "huiyi", "4999", "nu", "copied"}) {
+        std::vector<std::string> ids;
+        for (const auto& item : store.search(ClipboardSearchQueryText(text), {}, 10'000, 0).items)
+            ids.push_back(item.id);
+        found.push_back(std::move(ids));
+    }
+    std::vector<std::string> recent;
+    for (const auto& item : store.fetchRecent(10'000, 0).items) recent.push_back(item.id);
+    found.push_back(std::move(recent));
+    return found;
+}
+
+// No search row was removed that was not there: every full-text table of the file is sound.
+void expectSoundSearchTables(const std::filesystem::path& file) {
+    SQLiteDatabase db(file);
+    ClipboardSearchTokenizers::registerWith(db.handle());
+    for (const char* table : ClipboardSearchIndexSchema::kSearchTables) {
+        EXPECT_NO_THROW(
+            db.execute(std::string("INSERT INTO ") + table + " (" + table + ") VALUES ('integrity-check');"))
+            << table;
+    }
+}
+
+// The finish of a rebuild in steps ranks every document at once and writes their search rows a stretch of
+// ranks a step; the writes come between the steps, on ranks already indexed and on ranks not yet. It ends
+// as the same writes after a rebuild made at once would; a stop part-way leaves the index to be filled
+// again.
+TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfterAWholeRebuild) {
+    const Documents many = manyDocuments(5000);
+    const auto writes = writesBetweenSteps();
     auto whole = open("whole.sqlite");
     whole->rebuild(many);
     for (const auto& write : writes) write(*whole);
     const auto expected = answers(*whole);
     ASSERT_EQ(expected.front().size(), 4u);
-    ASSERT_EQ(expected.back().size(), static_cast<std::size_t>(kDocuments));
+    ASSERT_EQ(expected.back().size(), many.size());
 
     auto stepped = open("stepped.sqlite");
     int steps = 0;
@@ -298,16 +322,7 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfte
     EXPECT_EQ(steps + 1, 10);
     EXPECT_EQ(answers(*stepped), expected);
     EXPECT_EQ(stepped->stats().gramCount, whole->stats().gramCount);
-    // No search row was removed that was not there: every full-text table is sound.
-    {
-        SQLiteDatabase db(directory_ / "stepped.sqlite");
-        ClipboardSearchTokenizers::registerWith(db.handle());
-        for (const char* table : ClipboardSearchIndexSchema::kSearchTables) {
-            EXPECT_NO_THROW(db.execute(std::string("INSERT INTO ") + table + " (" + table +
-                                       ") VALUES ('integrity-check');"))
-                << table;
-        }
-    }
+    expectSoundSearchTables(directory_ / "stepped.sqlite");
 
     // Stopped after the first stretch: marked unfilled until a rebuild ends.
     stepped->syncVoid([&] {
@@ -327,6 +342,45 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfte
     EXPECT_FALSE(stepped->isEmpty());
     EXPECT_EQ(stepped->search(ClipboardSearchQueryText("number 4998"), {}, 10, 0).items.at(0).id,
               "many-4998");
+}
+
+// The reindexing of an earlier layout runs in the same steps: writes made while it runs end as after it.
+TEST_F(SearchIndexBatchedRebuildTest, WritesDuringAReindexingEndAsAfterIt) {
+    const Documents many = manyDocuments(5000);
+    const auto earlierLayout = [&](const std::string& name) {
+        open(name)->rebuild(many);
+        SQLiteDatabase(directory_ / name).execute("PRAGMA user_version = 3;");
+    };
+    const auto writes = writesBetweenSteps();
+    earlierLayout("whole.sqlite");
+    auto whole = open("whole.sqlite");
+    whole->waitUntilReindexed();
+    for (const auto& write : writes) write(*whole);
+    const auto expected = answers(*whole);
+
+    earlierLayout("stepped.sqlite");
+    testing::LogCapture log;
+    auto stepped = open("stepped.sqlite");
+    // Queued right after the open: between two of its steps, while searches still step aside.
+    bool stillReindexing = false;
+    stepped->syncVoid([&] {
+        try {
+            stepped->fetchRecent(1, 0);
+        } catch (const ClipboardSearchIndexBuildingError&) {
+            stillReindexing = true;
+        }
+        for (const auto& write : writes) write(*stepped);
+    });
+    EXPECT_TRUE(stillReindexing) << "the writes waited for the whole reindexing";
+    stepped->waitUntilReindexed();
+    EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
+    EXPECT_EQ(answers(*stepped), expected);
+    expectSoundSearchTables(directory_ / "stepped.sqlite");
+    stepped.reset();
+    SQLiteDatabase db(directory_ / "stepped.sqlite");
+    auto version = db.prepare("PRAGMA user_version;");
+    ASSERT_TRUE(version.step());
+    EXPECT_EQ(version.columnInt64(0), 4);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(SearchIndexWarmUpTest, AnIndexBeingReindexedIsNotWarmedAndSearchesStepAsi
     testing::LogCapture log;
     auto store = open();
     store->waitUntilWarm();
-    store->syncVoid([] {});  // the reindexing runs on the write queue
+    store->waitUntilReindexed();
     EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
     EXPECT_FALSE(log.contains("WARNING", "Failed to ready clipboard search index reads"));
     EXPECT_EQ(ids(store->search(ClipboardSearchQueryText("session"), {appFilter("firefox")}, 10, 0)),
