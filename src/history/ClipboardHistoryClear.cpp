@@ -55,7 +55,7 @@ std::optional<std::string> ClipboardHistoryClear::run(const std::shared_ptr<Clip
     // A new clear supersedes one being finished: it erases all over again.
     const std::uint64_t generation = ++generation_;
     retry_.cancel();
-    finishing_.emplace();
+    finishing_ = Finishing{};
     finishing_->store = store;
     finishing_->folder = folder;
     // Gone for every reader from now on; the writer catches up behind.
