@@ -305,12 +305,6 @@ std::optional<ClipboardPayloadContent> ClipboardPayloadReader::readMonitoredCont
     return std::move(*text);
 }
 
-std::optional<std::string> ClipboardPayloadReader::payloadFingerprint(const Pasteboard& pasteboard) const {
-    const auto content = readFingerprintedContent(pasteboard);
-    if (!content) return std::nullopt;
-    return repeatFingerprint(*content);
-}
-
 std::optional<ClipboardPayloadContent> ClipboardPayloadReader::readFingerprintedContent(
     const Pasteboard& pasteboard) const {
     QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");

@@ -52,10 +52,9 @@ public:
     std::optional<ClipboardPayloadContent> readMonitoredContent(Pasteboard& pasteboard, std::int64_t maxBytes,
                                                                 bool textEnabled, bool imageEnabled) const;
     static ClipboardMonitoredPayload fingerprinted(ClipboardPayloadContent content);
-    // The fingerprint of the item's image, else of its non-blank text when no files were copied; nothing
-    // otherwise. Ignores the capture switches; items beyond largestItemBytes have none.
-    std::optional<std::string> payloadFingerprint(const Pasteboard& pasteboard) const;
-    // What payloadFingerprint() fingerprints, read but not fingerprinted yet.
+    // What the repeat test fingerprints of an item taken as seen: its image, else its non-blank text when no
+    // files were copied; nothing otherwise. Ignores the capture switches; items beyond largestItemBytes give
+    // nothing.
     std::optional<ClipboardPayloadContent> readFingerprintedContent(const Pasteboard& pasteboard) const;
     // The repeat test's fingerprint of what was read.
     static std::string repeatFingerprint(const ClipboardPayloadContent& content);

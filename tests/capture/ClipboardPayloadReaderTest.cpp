@@ -33,6 +33,13 @@ ImageDimensions pixels(std::int64_t width, std::int64_t height) {
     return {{ImagePixelSize{width, height}}};
 }
 
+// The repeat test's fingerprint of the item a monitor takes as seen, as the monitor takes it.
+std::optional<std::string> takenAsSeen(const ClipboardPayloadReader& reader, const Pasteboard& pasteboard) {
+    const auto content = reader.readFingerprintedContent(pasteboard);
+    if (!content) return std::nullopt;
+    return ClipboardPayloadReader::repeatFingerprint(*content);
+}
+
 class ClipboardPayloadReaderTest : public ::testing::Test {
 protected:
     static constexpr std::int64_t limit = 1000;
@@ -170,7 +177,7 @@ TEST_F(ClipboardPayloadReaderTest, FormsGivenUpForTheirSizeWhileReadingAreRefuse
                            {{PasteboardType::html, OversizedRepresentation{5000, {}}}});
     EXPECT_EQ(read(), std::nullopt);
     EXPECT_EQ(log.count("Ignored clipboard item larger than limit"), 1u);
-    EXPECT_EQ(reader.payloadFingerprint(pasteboard), std::nullopt);
+    EXPECT_EQ(takenAsSeen(reader, pasteboard), std::nullopt);
 
     // An image stopped part way: its warning names the format its first bytes show, and the text it also
     // offers is not taken instead; with image capture off that text is what is captured.
@@ -209,7 +216,7 @@ TEST_F(ClipboardPayloadReaderTest, ACopiedFileWhoseAddressHoldsAControlCharacter
                                 {PasteboardType::plainText, dataFromString("notes \u00FC")}});
         EXPECT_EQ(read(), std::nullopt);
         EXPECT_EQ(read(true, false), std::nullopt);
-        EXPECT_EQ(reader.payloadFingerprint(pasteboard), std::nullopt);
+        EXPECT_EQ(takenAsSeen(reader, pasteboard), std::nullopt);
     }
     EXPECT_EQ(log.count("Ignored copied files whose address names no file: " + address + "%00.png"), 2u);
     EXPECT_EQ(log.count("Ignored copied files whose address names no file: " + address + "%01"), 2u);
@@ -242,7 +249,7 @@ TEST_F(ClipboardPayloadReaderTest, EachFileManagersListOfOneCopiedPictureGivesTh
         const auto payload = read();
         ASSERT_TRUE(payload && payload->image());
         EXPECT_EQ(payload->image()->imageData, png);
-        EXPECT_EQ(reader.payloadFingerprint(pasteboard), payload->fingerprint);
+        EXPECT_EQ(takenAsSeen(reader, pasteboard), payload->fingerprint);
         // The path is never taken as text instead.
         EXPECT_EQ(read(true, false), std::nullopt);
     }
@@ -286,12 +293,12 @@ TEST_F(ClipboardPayloadReaderTest, TextFingerprintSeparatesTheFormsAndBlankTextH
     const auto payload = read();
     ASSERT_TRUE(payload && payload->text());
     EXPECT_EQ(payload->fingerprint, fingerprint(bold));
-    EXPECT_EQ(payload->fingerprint, reader.payloadFingerprint(pasteboard));
+    EXPECT_EQ(payload->fingerprint, takenAsSeen(reader, pasteboard));
     EXPECT_EQ(payload->duplicateFingerprint, clipboardTextFingerprint("abc"));
 
     pasteboard.replaceItem({{PasteboardType::plainText, dataFromString(" \n\t\u00A0\u2028 ")}});
     EXPECT_EQ(read(), std::nullopt);
-    EXPECT_EQ(reader.payloadFingerprint(pasteboard), std::nullopt);
+    EXPECT_EQ(takenAsSeen(reader, pasteboard), std::nullopt);
 }
 
 TEST_F(ClipboardPayloadReaderTest, RichTextWithoutPlainTextTakesTheRtfThenTheHtml) {
@@ -318,14 +325,14 @@ TEST_F(ClipboardPayloadReaderTest, OneCopiedImageFileIsTakenWithItsOwnBytes) {
     auto payload = read();
     ASSERT_TRUE(payload && payload->image());
     EXPECT_EQ(payload->image()->imageData, jpeg);
-    EXPECT_EQ(reader.payloadFingerprint(pasteboard), payload->fingerprint);
+    EXPECT_EQ(takenAsSeen(reader, pasteboard), payload->fingerprint);
 
     // Two files, or a file that is no image: nothing at all, not even the path as text.
     copyFiles({photo, writeFile("second.jpg", image(jpegBlob("second")))});
     EXPECT_EQ(read(), std::nullopt);
     copyFiles({writeFile("notes.txt", dataFromString("just words"))});
     EXPECT_EQ(read(), std::nullopt);
-    EXPECT_EQ(reader.payloadFingerprint(pasteboard), std::nullopt);
+    EXPECT_EQ(takenAsSeen(reader, pasteboard), std::nullopt);
 }
 
 TEST_F(ClipboardPayloadReaderTest, CopiedFilesAreImagesByTheirTypeNotTheirFirstBytes) {
@@ -359,7 +366,7 @@ TEST_F(ClipboardPayloadReaderTest, FilesOfOtherTypesAreNoImagesWhateverTheirFirs
     decoder.setFileContentType("picture.txt", "text/plain");
     copyFiles({writeFile("picture.txt", image(pngBlob("inside-text")))});
     EXPECT_EQ(read(), std::nullopt);
-    EXPECT_EQ(reader.payloadFingerprint(pasteboard), std::nullopt);
+    EXPECT_EQ(takenAsSeen(reader, pasteboard), std::nullopt);
 
     // Nor is a large text that happens to start like a TIFF or a BMP, nor a file of an image type nothing
     // here decodes; none is reported as an image.
@@ -394,7 +401,7 @@ TEST_F(ClipboardPayloadReaderTest, CopiedFilesThatAreNoRegularImagesAreRefusedWi
     copyFiles({huge});
     EXPECT_EQ(read(), std::nullopt);
     EXPECT_TRUE(log.contains("WARNING", "imageType=png, actualBytes=4294967296, maxBytes=1000"));
-    EXPECT_EQ(reader.payloadFingerprint(pasteboard), std::nullopt);
+    EXPECT_EQ(takenAsSeen(reader, pasteboard), std::nullopt);
 }
 
 }  // namespace

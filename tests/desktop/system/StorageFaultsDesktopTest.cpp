@@ -366,6 +366,18 @@ protected:
     SaveFailureDesktopTest(QString prefix, std::optional<std::string> storageFolderName)
         : ScreenshotTest(std::move(prefix)), StorageFaultsProgram(std::move(storageFolderName)) {}
 
+    // The panel's label saying `footerLine_`, once it shows; none after 10 s.
+    QLabel* waitForFooterLine() {
+        QLabel* said = nullptr;
+        DesktopSession::processEventsUntil(
+            [&] {
+                settle();
+                return (said = shownLabel(footerLine_)) != nullptr;
+            },
+            10s);
+        return said;
+    }
+
     // Runs this test again as said above, behind `wrapper` (a command that runs the rest) when given; false
     // (with the reason) when it cannot.
     static ::testing::AssertionResult runAgainAsAUser(const char* key, QStringList wrapper) {
@@ -433,14 +445,8 @@ protected:
 
         footerLine_ = L10n::text(L10nKey::historySaveFailedStatus, L10n::text(cause));
         setPanelVisible(*assembler_, *coordinator_, true);
-        QLabel* said = nullptr;
-        ASSERT_TRUE(DesktopSession::processEventsUntil(
-            [&] {
-                settle();
-                return (said = shownLabel(footerLine_)) != nullptr;
-            },
-            10s))
-            << "the footer does not say copies are not saved";
+        QLabel* said = waitForFooterLine();
+        ASSERT_NE(said, nullptr) << "the footer does not say copies are not saved";
         DesktopSession::processEventsFor(300ms);
         save(*said->window(), "panel");
         setPanelVisible(*assembler_, *coordinator_, false);
@@ -646,14 +652,8 @@ TEST_P(UnopenableFolderDesktopTest, TheTrayTheFooterAndTheStoragePageSaySoUntilT
 
     footerLine_ = L10n::text(L10nKey::storageRefusedNotSavedStatus, why);
     setPanelVisible(*assembler_, *coordinator_, true);
-    QLabel* said = nullptr;
-    ASSERT_TRUE(DesktopSession::processEventsUntil(
-        [&] {
-            settle();
-            return (said = shownLabel(footerLine_)) != nullptr;
-        },
-        10s))
-        << "the footer does not say copies are not saved";
+    QLabel* said = waitForFooterLine();
+    ASSERT_NE(said, nullptr) << "the footer does not say copies are not saved";
     EXPECT_EQ(shownLabel(ClipboardPanelViewModel::fallbackErrorMessage), nullptr)
         << "the footer blames the search index";
     DesktopSession::processEventsFor(300ms);
