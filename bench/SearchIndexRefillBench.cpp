@@ -16,7 +16,8 @@
 // Then the fill's steps one by one, as the index queue runs them, each timed: the longest step that writes a
 // page, and the longest and the sum of the steps that rank and index every document. The longest step is
 // the longest a copy's row can wait. And the reindexing of that index when it opens with an earlier layout
-// mark (the queue's one job until it ends).
+// mark, then the refill of its runs of four when it opens as written by an earlier release, both in steps,
+// with the longest a copy's row waited meanwhile.
 
 #include <sqlite3.h>
 
@@ -164,6 +165,49 @@ void measureCopyDuringFill(int count, const std::filesystem::path& base) {
     app.repository->quiesce();
 }
 
+// The index reopened after `mark` was written into it: its fill in steps on the index queue, and how long a
+// copy's row waits behind one of them. A row is written every 20 ms while the fill runs, each timed from its
+// ask to its commit; the longest is the longest step.
+void measureReopenedFill(int count, const std::filesystem::path& indexFile,
+                         const std::shared_ptr<quorvane::InMemoryUserDefaults>& defaults, const char* name,
+                         const char* mark) {
+    using Clock = std::chrono::steady_clock;
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(indexFile.c_str(), &db);
+        sqlite3_exec(db, mark, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    const auto start = Clock::now();
+    quorvane::SQLiteClipboardSearchIndexStore index(indexFile, defaults);
+    double longestWrite = 0;
+    int writes = 0;
+    while (index.isReindexing()) {
+        quorvane::ClipboardSearchSourceDocument copy;
+        copy.id = "probe-" + std::to_string(writes);
+        copy.preview = "a copy made while the index fills " + std::to_string(writes);
+        copy.searchableText = copy.preview;
+        copy.createdAt = quorvane::Date(2'000'000'000.0 + writes);
+        const auto asked = Clock::now();
+        index.upsert(quorvane::ClipboardSearchIndexDocument::make(
+            copy, quorvane::ClipboardSearchIndexConfiguration{}));
+        longestWrite =
+            std::max(longestWrite, std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+        ++writes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    index.waitUntilReindexed();
+    std::printf("entries=%d %s_ms=%.0f writes_during=%d longest_write_wait_ms=%.0f\n", count, name,
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count(), writes,
+                longestWrite);
+    std::fflush(stdout);
+    index.deleteDocuments([&] {
+        std::vector<std::string> probes;
+        for (int i = 0; i < writes; ++i) probes.push_back("probe-" + std::to_string(i));
+        return probes;
+    }());
+}
+
 void measureFillSteps(int count, const std::filesystem::path& base) {
     using Clock = std::chrono::steady_clock;
     const auto since = [](Clock::time_point start) {
@@ -213,17 +257,9 @@ void measureFillSteps(int count, const std::filesystem::path& base) {
             count, pages, longestPage, finishSteps, longestFinishStep, finishTotal);
         std::fflush(stdout);
     }
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(indexFile.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA user_version = 0;", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
-    const auto start = Clock::now();
-    quorvane::SQLiteClipboardSearchIndexStore index(indexFile, defaults);
-    index.waitUntilReindexed();
-    std::printf("entries=%d reindex_ms=%.0f\n", count, since(start));
-    std::fflush(stdout);
+    measureReopenedFill(count, indexFile, defaults, "reindex", "PRAGMA user_version = 0;");
+    measureReopenedFill(count, indexFile, defaults, "runs_of_four_refill",
+                        "DELETE FROM meta WHERE key = 'ranks_written_by_layout';");
 }
 
 }  // namespace

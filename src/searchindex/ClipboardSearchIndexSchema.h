@@ -23,8 +23,8 @@ public:
     // Segments at which FTS5 merges inside a write; 0 leaves all merging to explicit 'merge' commands.
     static void setAutomerge(SQLiteDatabase& db, int segments);
     // Whether the search tables of the file were made from texts as this build stores them; a file whose
-    // texts may still hold NULs or invisible characters (an earlier form) is refilled by
-    // ClipboardSearchIndexWriter::reindexAll().
+    // texts may still hold NULs or invisible characters (an earlier form) is reindexed (see
+    // ClipboardSearchIndexRankingSteps).
     static bool holdsCurrentTexts(SQLiteDatabase& db);
     // Whether every write to the ranks since this layout marked the file was one of this layout's (each
     // followed by noteOwnWrite()); false once a release that lacks some search table wrote to it.

@@ -1,5 +1,7 @@
 #include "searchindex/ClipboardSearchIndexWriter.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -101,26 +103,35 @@ std::int64_t ClipboardSearchIndexWriter::beginRankAndIndex(SQLiteDatabase& db) {
     return end.step() ? end.columnInt64(0) : 0;
 }
 
+namespace {
+
+constexpr const char* kRanked =
+    " FROM document_ranks r JOIN documents d ON d.doc_id = r.doc_id\n"
+    "WHERE r.rank >= ?1 AND r.rank < ?2 ORDER BY r.rank;";
+constexpr const char* kFillRunsOfFour =
+    "INSERT INTO search_quadgrams (rowid, compact_text, pinyin_compact)\n"
+    "SELECT r.rank, d.compact_text, d.pinyin_compact";
+
+void fillRanks(SQLiteDatabase& db, const std::string& sql, std::int64_t from, std::int64_t to) {
+    auto fill = db.prepare(sql + kRanked);
+    fill.bindInt64(1, from);
+    fill.bindInt64(2, to);
+    fill.stepDone();
+}
+
+}  // namespace
+
 void ClipboardSearchIndexWriter::indexRanks(SQLiteDatabase& db, std::int64_t from, std::int64_t to) {
-    constexpr const char* kRanked =
-        " FROM document_ranks r JOIN documents d ON d.doc_id = r.doc_id\n"
-        "WHERE r.rank >= ?1 AND r.rank < ?2 ORDER BY r.rank;";
     const std::string fills[] = {
         "INSERT INTO search_words (rowid, normalized_text, pinyin_spaced)\n"
-        "SELECT r.rank, d.normalized_text, d.pinyin_spaced" +
-            std::string(kRanked),
+        "SELECT r.rank, d.normalized_text, d.pinyin_spaced",
         "INSERT INTO search_trigrams (rowid, compact_text, pinyin_compact)\n"
-        "SELECT r.rank, d.compact_text, d.pinyin_compact" +
-            std::string(kRanked),
+        "SELECT r.rank, d.compact_text, d.pinyin_compact",
         "INSERT INTO search_bigrams (rowid, compact_text, pinyin_compact)\n"
-        "SELECT r.rank, d.compact_text, d.pinyin_compact" +
-            std::string(kRanked),
-        "INSERT INTO search_quadgrams (rowid, compact_text, pinyin_compact)\n"
-        "SELECT r.rank, d.compact_text, d.pinyin_compact" +
-            std::string(kRanked),
+        "SELECT r.rank, d.compact_text, d.pinyin_compact",
+        kFillRunsOfFour,
         "INSERT INTO search_heads (rowid, normalized_text, compact_text, pinyin_spaced, pinyin_compact)\n"
-        "SELECT r.rank, d.normalized_text, d.compact_text, d.pinyin_spaced, d.pinyin_compact" +
-            std::string(kRanked),
+        "SELECT r.rank, d.normalized_text, d.compact_text, d.pinyin_spaced, d.pinyin_compact",
     };
     // The signatures go in before the full-text tables, so they lie near the front of the file: searches
     // look up one per candidate, and the front is what a search connection maps into memory.
@@ -140,18 +151,51 @@ void ClipboardSearchIndexWriter::indexRanks(SQLiteDatabase& db, std::int64_t fro
             insert.stepDone();
         }
     }
-    for (const auto& sql : fills) {
-        auto fill = db.prepare(sql);
-        fill.bindInt64(1, from);
-        fill.bindInt64(2, to);
-        fill.stepDone();
-    }
+    for (const auto& sql : fills) fillRanks(db, sql, from, to);
+}
+
+void ClipboardSearchIndexWriter::beginRunsOfFour(SQLiteDatabase& db) {
+    // The other search tables and the signatures are written alike by the release before: only the runs of
+    // four, which it does not know, are behind (missing rows, rows left at ranks it moved or freed).
+    ClipboardSearchIndexSchema::setAutomerge(db, kBulkAutomerge);
+    db.execute("INSERT INTO search_quadgrams (search_quadgrams) VALUES ('delete-all');");
+}
+
+void ClipboardSearchIndexWriter::finishRunsOfFour(SQLiteDatabase& db) {
+    ClipboardSearchIndexSchema::setAutomerge(db, 0);
+    ClipboardSearchIndexSchema::markCurrentTexts(db);
+}
+
+void ClipboardSearchIndexWriter::indexRunsOfFour(SQLiteDatabase& db, std::int64_t from, std::int64_t to) {
+    fillRanks(db, kFillRunsOfFour, from, to);
+}
+
+std::optional<std::int64_t> ClipboardSearchIndexWriter::rankAfter(SQLiteDatabase& db, std::int64_t from,
+                                                                  std::int64_t count) {
+    auto statement =
+        db.prepare("SELECT rank FROM document_ranks WHERE rank >= ? ORDER BY rank LIMIT 1 OFFSET ?;");
+    statement.bindInt64(1, from);
+    statement.bindInt64(2, count);
+    if (!statement.step()) return std::nullopt;
+    return statement.columnInt64(0);
 }
 
 void ClipboardSearchIndexWriter::optimizeSearchTable(SQLiteDatabase& db, const char* table) {
     // One segment per table: later writes then add small segments beside it, never half-done merges of
     // large ones.
     db.execute(std::string("INSERT INTO ") + table + " (" + table + ") VALUES ('optimize');");
+}
+
+bool ClipboardSearchIndexWriter::mergeSearchTable(SQLiteDatabase& db, const char* table, bool begin,
+                                                  int pages) {
+    // A negative count first puts every segment on one level, so the merge it begins ends in one segment, as
+    // 'optimize' does at once; later counts go on with that merge and leave the segments that writes added
+    // meanwhile beside it.
+    const auto before = sqlite3_total_changes64(db.handle());
+    db.execute(std::string("INSERT INTO ") + table + " (" + table + ", rank) VALUES ('merge', " +
+               std::to_string(begin ? -pages : pages) + ");");
+    // FTS5 changes fewer than two rows when it found nothing to merge.
+    return sqlite3_total_changes64(db.handle()) - before >= 2;
 }
 
 void ClipboardSearchIndexWriter::finishRankAndIndex(SQLiteDatabase& db) {
@@ -170,42 +214,30 @@ void ClipboardSearchIndexWriter::finishRankAndIndex(SQLiteDatabase& db) {
     ClipboardSearchIndexSchema::markCurrentTexts(db);
 }
 
-void ClipboardSearchIndexWriter::refillRunsOfFour(SQLiteDatabase& db) {
-    // The other search tables and the signatures are written alike by the release before: only the runs of
-    // four, which it does not know, are behind (missing rows, rows left at ranks it moved or freed).
-    ClipboardSearchIndexSchema::setAutomerge(db, kBulkAutomerge);
-    db.execute("INSERT INTO search_quadgrams (search_quadgrams) VALUES ('delete-all');");
-    db.execute(
-        "INSERT INTO search_quadgrams (rowid, compact_text, pinyin_compact)\n"
-        "SELECT r.rank, d.compact_text, d.pinyin_compact FROM document_ranks r JOIN documents d\n"
-        "ON d.doc_id = r.doc_id ORDER BY r.rank;");
-    db.execute("INSERT INTO search_quadgrams (search_quadgrams) VALUES ('optimize');");
-    ClipboardSearchIndexSchema::setAutomerge(db, 0);
-    ClipboardSearchIndexSchema::markCurrentTexts(db);
-}
-
-void ClipboardSearchIndexWriter::reindexAll(SQLiteDatabase& db) {
-    bringTextsToCurrentForm(db);
-    rankAndIndexAll(db);
-}
-
-void ClipboardSearchIndexWriter::bringTextsToCurrentForm(SQLiteDatabase& db) {
+std::optional<std::int64_t> ClipboardSearchIndexWriter::bringTextsToCurrentForm(SQLiteDatabase& db,
+                                                                                std::int64_t after,
+                                                                                std::int64_t most) {
     // Texts stored in an earlier form: with NULs, or with invisible characters a query no longer holds. Only
     // the index's own texts change; the entries they were made from stay as they are.
     std::vector<std::pair<std::int64_t, Texts>> changed;
+    std::optional<std::int64_t> last;
     {
         auto statement = db.prepare(
-            "SELECT doc_id, normalized_text, compact_text, pinyin_spaced, pinyin_compact FROM documents;");
+            "SELECT doc_id, normalized_text, compact_text, pinyin_spaced, pinyin_compact FROM documents\n"
+            "WHERE doc_id > ? ORDER BY doc_id LIMIT ?;");
+        statement.bindInt64(1, after);
+        statement.bindInt64(2, most);
         const auto current = [](std::string_view text) {
             return SearchTextNormalizer::withoutInvisibleCharacters(text);
         };
         while (statement.step()) {
+            last = statement.columnInt64(0);
             const Texts stored{statement.columnText(1).value_or(""), statement.columnText(2).value_or(""),
                                statement.columnText(3).value_or(""), statement.columnText(4).value_or("")};
             Texts texts = withoutNul(stored);
             texts = {current(texts.normalizedText), current(texts.compactText), current(texts.pinyinSpaced),
                      current(texts.pinyinCompact)};
-            if (texts != stored) changed.emplace_back(statement.columnInt64(0), std::move(texts));
+            if (texts != stored) changed.emplace_back(*last, std::move(texts));
         }
     }
     auto update = db.prepare(
@@ -220,12 +252,11 @@ void ClipboardSearchIndexWriter::bringTextsToCurrentForm(SQLiteDatabase& db) {
         update.bindInt64(5, docID);
         update.stepDone();
     }
+    return last;
 }
 
-ClipboardSearchIndexWriter::ClipboardSearchIndexWriter(SQLiteDatabase& db,
-                                                       std::optional<std::int64_t> indexedBelow)
-    : db_(db), indexedBelow_(indexedBelow) {}
-
+ClipboardSearchIndexWriter::ClipboardSearchIndexWriter(SQLiteDatabase& db, Partial partial)
+    : db_(db), partial_(partial) {}
 ClipboardSearchIndexWriter::~ClipboardSearchIndexWriter() = default;
 
 void ClipboardSearchIndexWriter::replaceAll(const std::vector<ClipboardSearchIndexDocument>& documents,
@@ -288,7 +319,7 @@ std::optional<std::optional<std::string>> ClipboardSearchIndexWriter::upsert(
     }
     const Texts texts = searchTexts(document);
     const std::int64_t docID = insertRow(document, texts);
-    if (!indexedBelow_) place(docID, document.sortAt.timeIntervalSince1970, texts);
+    if (!partial_.indexedBelow) place(docID, document.sortAt.timeIntervalSince1970, texts);
     return replaced;
 }
 
@@ -310,7 +341,7 @@ void ClipboardSearchIndexWriter::updateAccess(const std::string& itemID, double 
     if (!existing || (existing->rank && existing->sortAt == sortAt)) return;
     if (existing->rank && hasSearchRows(*existing->rank)) removeSearchRows(*existing->rank, existing->texts);
     clearRank(existing->docID);
-    if (!indexedBelow_) place(existing->docID, sortAt, existing->texts);
+    if (!partial_.indexedBelow) place(existing->docID, sortAt, existing->texts);
 }
 
 std::optional<ClipboardSearchIndexWriter::Indexed> ClipboardSearchIndexWriter::indexed(
@@ -466,6 +497,10 @@ void ClipboardSearchIndexWriter::runSearchRows(std::vector<SQLiteStatement>& sta
         const std::vector<int> columns = table == "search_words"   ? std::vector<int>{0, 2}
                                          : table == "search_heads" ? std::vector<int>{0, 1, 2, 3}
                                                                    : std::vector<int>{1, 3};
+        // Rows of runs of four above where a refill of that table stands are its to write.
+        if (table == "search_quadgrams" && partial_.runsOfFourBelow && rank >= *partial_.runsOfFourBelow) {
+            continue;
+        }
         auto& statement = statements[i];
         statement.reset();
         statement.bindInt64(1, rank);

@@ -23,30 +23,43 @@ class SQLiteError;
 class ClipboardSearchIndexWriter {
 public:
     // Ranks every document by sorting and fills the search tables in rank order, from empty search tables:
-    // beginRankAndIndex(), indexRanks() over every rank, then finishRankAndIndex().
+    // beginRankAndIndex(), indexRanks() over every rank, each table optimized, then finishRankAndIndex().
     static void rankAndIndexAll(SQLiteDatabase& db);
-    // The parts of rankAndIndexAll(), so that it can run in steps with writes between them. The begin empties
-    // the search tables and ranks every document, returning the end of the ranks; each indexRanks() fills
-    // the signatures and search rows of the ranks in [from, to); optimizing one table merges its segments
-    // into one; the finish places the documents left unranked (written between the steps) and marks the
-    // tables as this layout's. Between the begin and the finish, writes use a writer made with the ranks
-    // indexed so far.
+    // The parts of rankAndIndexAll(), so that it can run in steps with writes between them (see
+    // ClipboardSearchIndexRankingSteps). The begin empties the search tables and ranks every document,
+    // returning the end of the ranks; each indexRanks() fills the signatures and search rows of the ranks in
+    // [from, to); optimizing one table merges its segments into one at once, mergeSearchTable() a part of
+    // that at a time; the finish places the documents left unranked (written between the steps) and marks
+    // the tables as this layout's.
     static std::int64_t beginRankAndIndex(SQLiteDatabase& db);
     static void indexRanks(SQLiteDatabase& db, std::int64_t from, std::int64_t to);
     static void optimizeSearchTable(SQLiteDatabase& db, const char* table);
+    // Writes about `pages` pages of the merge of `table` into one segment, `begin` for its first part; false
+    // when there was nothing left to merge.
+    static bool mergeSearchTable(SQLiteDatabase& db, const char* table, bool begin, int pages);
     static void finishRankAndIndex(SQLiteDatabase& db);
-    // Brings the stored texts to this build's form and refills every search table from them.
-    static void reindexAll(SQLiteDatabase& db);
-    // The first part of reindexAll(): the stored texts brought to this build's form.
-    static void bringTextsToCurrentForm(SQLiteDatabase& db);
-    // Fills the table of runs of four again from the ranked documents, for a file whose ranks a release
-    // without that table wrote to.
-    static void refillRunsOfFour(SQLiteDatabase& db);
+    // The refill of the table of runs of four alone, for a file whose ranks a release without that table
+    // wrote to: the begin empties the table, indexRunsOfFour() fills the rows of the ranks in [from, to), and
+    // the finish marks the tables as this layout's.
+    static void beginRunsOfFour(SQLiteDatabase& db);
+    static void indexRunsOfFour(SQLiteDatabase& db, std::int64_t from, std::int64_t to);
+    static void finishRunsOfFour(SQLiteDatabase& db);
+    // The rank `count` ranks after `from` (from included), nothing when there are not that many.
+    static std::optional<std::int64_t> rankAfter(SQLiteDatabase& db, std::int64_t from, std::int64_t count);
+    // Brings the stored texts of at most `most` documents after `after` (by id) to this build's form; returns
+    // the last one's id, nothing when there were none.
+    static std::optional<std::int64_t> bringTextsToCurrentForm(SQLiteDatabase& db, std::int64_t after,
+                                                               std::int64_t most);
 
-    // `indexedBelow`: a ranking in steps is under way, and only the ranks below it have search rows yet; the
-    // documents this writer writes or moves stay unranked until its finish places them.
-    explicit ClipboardSearchIndexWriter(SQLiteDatabase& db,
-                                        std::optional<std::int64_t> indexedBelow = std::nullopt);
+    // What a long work in steps has not written yet, for the writes between its steps.
+    struct Partial {
+        // Only the ranks below it have search rows yet; the documents the writer writes or moves stay
+        // unranked until the work's finish places them.
+        std::optional<std::int64_t> indexedBelow;
+        // Only the ranks below it have rows of runs of four yet; the others are the refill's to write.
+        std::optional<std::int64_t> runsOfFourBelow;
+    };
+    explicit ClipboardSearchIndexWriter(SQLiteDatabase& db, Partial partial = {});
     ~ClipboardSearchIndexWriter();
 
     // Asked about a document whose row could not be written: true leaves the document out and goes on,
@@ -96,10 +109,12 @@ private:
                        const Texts& texts);
 
     // Whether the rows of `rank` are in the search tables.
-    bool hasSearchRows(std::int64_t rank) const { return !indexedBelow_ || rank < *indexedBelow_; }
+    bool hasSearchRows(std::int64_t rank) const {
+        return !partial_.indexedBelow || rank < *partial_.indexedBelow;
+    }
 
     SQLiteDatabase& db_;
-    std::optional<std::int64_t> indexedBelow_;
+    Partial partial_;
     std::optional<SQLiteStatement> insertDocument_;
     std::vector<SQLiteStatement> searchInserts_;
     std::vector<SQLiteStatement> searchRemoves_;

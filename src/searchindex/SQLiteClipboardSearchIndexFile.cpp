@@ -19,8 +19,6 @@ namespace {
 constexpr int kMergePages = 16;
 // Virtual machine steps between two looks at whether long work is to stop: well under a millisecond.
 constexpr int kProgressSteps = 10'000;
-// Documents whose search rows one step of a reindexing writes: a few hundred milliseconds of work at most.
-constexpr std::int64_t kReindexedPerStep = 2000;
 // Writes a refilled index takes before new damage is no longer put down to the refill.
 constexpr std::uint64_t kWritesBeforeAnotherRefill = 50;
 
@@ -138,6 +136,8 @@ void SQLiteClipboardSearchIndexFile::configure(SQLiteDatabase& db) {
     needsReindex_ = documents && (!ranked || !currentTexts || !ownWrites);
     // Written to by a release without the table of runs of four: only that table is behind.
     onlyRunsOfFour_ = documents && ranked && currentTexts && !ownWrites;
+    // A reindexing of the file this one replaced has nothing left to do here.
+    reindexSteps_.reset();
     if (!documents && (!currentTexts || !ownWrites)) ClipboardSearchIndexSchema::markCurrentTexts(db);
 }
 
@@ -196,41 +196,20 @@ void SQLiteClipboardSearchIndexFile::reindexInBackground() {
 
 void SQLiteClipboardSearchIndexFile::reindexStep(std::uint64_t cuts) {
     QUORVANE_EXPECT_ON(queue_);
-    const auto& tables = ClipboardSearchIndexSchema::kSearchTables;
-    bool ended = false;
     try {
         // A clear since the reindexing began makes the rest of it moot, as the program's end does.
         if (abandoning_ || cuts_ != cuts) throw ClipboardSearchIndexWorkAbandoned();
+        bool ended = true;
         if (db_ && needsReindex_) {
+            if (!reindexSteps_) {
+                reindexSteps_.emplace(onlyRunsOfFour_ ? ClipboardSearchIndexRankingSteps::Kind::runsOfFour
+                                                      : ClipboardSearchIndexRankingSteps::Kind::reindexing);
+            }
+            // Kept only once committed: a step that failed leaves the writes going by the one before.
+            auto next = *reindexSteps_;
             const WideCache wideCache(*db_);
-            longWork([&] {
-                SQLiteTransaction::run(*db_, [&] {
-                    if (onlyRunsOfFour_) {
-                        ClipboardSearchIndexWriter::refillRunsOfFour(*db_);
-                        ended = true;
-                    } else if (!reindexedBelow_) {
-                        // A stop before the last step leaves a file that any release reindexes again.
-                        db_->execute("PRAGMA user_version = 0;");
-                        ClipboardSearchIndexWriter::bringTextsToCurrentForm(*db_);
-                        reindexEnd_ = ClipboardSearchIndexWriter::beginRankAndIndex(*db_);
-                        reindexedBelow_ = 0;
-                    } else if (*reindexedBelow_ < reindexEnd_) {
-                        const std::int64_t to = std::min(
-                            reindexEnd_,
-                            *reindexedBelow_ + kReindexedPerStep * ClipboardSearchRankPlacement::kRankGap);
-                        ClipboardSearchIndexWriter::indexRanks(*db_, *reindexedBelow_, to);
-                        reindexedBelow_ = to;
-                    } else if (reindexOptimized_ < std::size(tables)) {
-                        ClipboardSearchIndexWriter::optimizeSearchTable(*db_, tables[reindexOptimized_]);
-                        ++reindexOptimized_;
-                    } else {
-                        ClipboardSearchIndexWriter::finishRankAndIndex(*db_);
-                        ended = true;
-                    }
-                });
-            });
-        } else {
-            ended = true;
+            longWork([&] { SQLiteTransaction::run(*db_, [&] { ended = next.step(*db_); }); });
+            reindexSteps_ = next;
         }
         if (!ended) {
             // Behind the writes asked for meanwhile.
@@ -239,7 +218,7 @@ void SQLiteClipboardSearchIndexFile::reindexStep(std::uint64_t cuts) {
         }
         Logger::info("Clipboard search index reindexed", "SQLiteSearch");
         needsReindex_ = false;
-        reindexedBelow_.reset();
+        reindexSteps_.reset();
     } catch (const ClipboardSearchIndexWorkAbandoned&) {
         if (abandoning_) {
             Logger::info(
@@ -254,9 +233,12 @@ void SQLiteClipboardSearchIndexFile::reindexStep(std::uint64_t cuts) {
     } catch (const std::exception& error) {
         Logger::error("Failed to reindex clipboard search index: " + std::string(error.what()),
                       "SQLiteSearch");
-        // Only a failure before the search tables were emptied leaves them to answer; otherwise searches
+        // Only a failure before any step was kept leaves the search tables to answer; otherwise searches
         // step aside to the history until the next start reindexes again.
-        if (!reindexedBelow_) needsReindex_ = false;
+        if (!reindexSteps_ || !reindexSteps_->hasBegun()) {
+            needsReindex_ = false;
+            reindexSteps_.reset();
+        }
     }
     reindexing_ = false;
 }

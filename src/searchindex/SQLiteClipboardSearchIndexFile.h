@@ -22,6 +22,7 @@
 #include "base/SerialQueue.h"
 #include "base/ThreadRule.h"
 #include "platform/Clock.h"
+#include "searchindex/ClipboardSearchIndexRankingSteps.h"
 #include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 #include "sqlite/SQLiteCheckpointWorker.h"
 #include "sqlite/SQLiteDatabase.h"
@@ -103,11 +104,19 @@ public:
     // do. On the write queue.
     void noteRanked() {
         needsReindex_ = false;
-        reindexedBelow_.reset();
+        reindexSteps_.reset();
     }
-    // While a reindexing in steps writes the search rows, the ranks that have them so far; the writes between
-    // its steps leave the others alone and their own documents unranked. On the write queue.
-    std::optional<std::int64_t> reindexedBelow() const { return reindexedBelow_; }
+    // While a reindexing in steps is under way, what it has not written yet: the writes between its steps
+    // leave that alone. On the write queue.
+    ClipboardSearchIndexWriter::Partial reindexPartial() const {
+        return reindexSteps_ ? reindexSteps_->partial() : ClipboardSearchIndexWriter::Partial{};
+    }
+    // Whether the table of runs of four is being filled again: until it ends, writes leave the file marked
+    // as written by another release, so that a stop part-way fills it again at the next open. On the write
+    // queue.
+    bool isRefillingRunsOfFour() const {
+        return reindexSteps_ && reindexSteps_->kind() == ClipboardSearchIndexRankingSteps::Kind::runsOfFour;
+    }
     // Cuts short the reindexing and any write inside longWork(), running or queued, for the program's end:
     // they throw ClipboardSearchIndexWorkAbandoned and what they wrote is rolled back, so the next open
     // starts them again. A warm step running stops, later ones and the merging of segments are not begun.
@@ -195,11 +204,8 @@ private:
     // Set with it when only the table of runs of four is to be filled again. On the write queue.
     bool onlyRunsOfFour_ = false;
     std::atomic<bool> reindexing_{false};
-    // Where the reindexing in steps stands (write queue only): the end of the ranks, the next one to index
-    // (set from the ranking on), the search tables merged.
-    std::int64_t reindexEnd_ = 0;
-    std::optional<std::int64_t> reindexedBelow_;
-    std::size_t reindexOptimized_ = 0;
+    // Where the reindexing in steps stands, from its first step to its last. On the write queue only.
+    std::optional<ClipboardSearchIndexRankingSteps> reindexSteps_;
     std::atomic<bool> beingFilled_{false};
     // Set for the program's end; `inLongWork_` (write queue only) says whether the running write may stop.
     std::atomic<bool> abandoning_{false};

@@ -57,15 +57,24 @@ std::int64_t count(SQLiteDatabase& db, const char* sql) {
     return statement.columnInt64(0);
 }
 
-ClipboardSearchIndexStats readStats(SQLiteDatabase& db) {
+// One gram per distinct run of two or three characters per document, as these vocabularies count them.
+constexpr const char* kGramVocabularies[] = {"search_trigram_terms", "search_bigram_terms"};
+// Terms one step of a stepped rebuild's gram count reads: a fraction of a second.
+constexpr std::int64_t kTermsCountedPerStep = 50'000;
+
+ClipboardSearchIndexStats statsWithGrams(SQLiteDatabase& db, std::int64_t gramCount) {
     ClipboardSearchIndexStats stats;
     stats.documentCount = count(db, "SELECT COUNT(*) FROM documents;");
-    // One gram per distinct run of two or three characters per document, as the vocabularies count them.
-    stats.gramCount = count(db,
-                            "SELECT (SELECT COALESCE(SUM(doc), 0) FROM search_trigram_terms) +\n"
-                            "       (SELECT COALESCE(SUM(doc), 0) FROM search_bigram_terms);");
+    stats.gramCount = gramCount;
     stats.lastRebuildAt = metaDate(db, kLastRebuildAtKey);
     return stats;
+}
+
+ClipboardSearchIndexStats readStats(SQLiteDatabase& db) {
+    std::int64_t grams = 0;
+    for (const char* vocabulary : kGramVocabularies)
+        grams += count(db, (std::string("SELECT COALESCE(SUM(doc), 0) FROM ") + vocabulary + ";").c_str());
+    return statsWithGrams(db, grams);
 }
 
 // The panel's page: what a first search reads.
@@ -213,6 +222,7 @@ ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::rebuildInBatches(
             });
         });
         finishing_.reset();
+        counting_.reset();
         file_.noteRanked();
         forgetAppIdentifiers();
         return readStats(db);
@@ -230,6 +240,7 @@ void SQLiteClipboardSearchIndexStore::beginSteppedRebuild() {
         });
         leftOutOfSteppedRebuild_ = 0;
         finishing_.reset();
+        counting_.reset();
         forgetAppIdentifiers();
     });
 }
@@ -253,31 +264,19 @@ void SQLiteClipboardSearchIndexStore::addToSteppedRebuild(
 std::optional<ClipboardSearchIndexStats> SQLiteClipboardSearchIndexStore::finishSteppedRebuild() {
     QUORVANE_EXPECT_ON(file_.writeQueue());
     return file_.write([&](SQLiteDatabase& db) -> std::optional<ClipboardSearchIndexStats> {
+        if (counting_) return countGramsStep(db);
         const SQLiteClipboardSearchIndexFile::WideCache wideCache(db);
         // Ranking and indexing every document took 25 s of a 30 s fill of 100,000 entries: it runs as the
-        // fill's pages do, so that a copy's row waits for one step of it at most. The ranks are given at
-        // once; their search rows follow a stretch of ranks a step, then each table's merge into one
-        // segment, and last the documents written meanwhile are placed as later writes are.
-        const auto& tables = ClipboardSearchIndexSchema::kSearchTables;
-        Finishing next = finishing_.value_or(Finishing{});
+        // fill's pages do, so that a copy's row waits for one step of it at most.
+        auto next = finishing_.value_or(
+            ClipboardSearchIndexRankingSteps(ClipboardSearchIndexRankingSteps::Kind::ranking));
         bool finished = false;
         file_.longWork([&] {
             SQLiteTransaction::run(db, [&] {
-                if (!finishing_) {
-                    next.end = ClipboardSearchIndexWriter::beginRankAndIndex(db);
-                } else if (next.next < next.end) {
-                    const std::int64_t to =
-                        std::min(next.end, next.next + kDocumentsIndexedPerStep *
-                                                           ClipboardSearchRankPlacement::kRankGap);
-                    ClipboardSearchIndexWriter::indexRanks(db, next.next, to);
-                    next.next = to;
-                } else if (next.optimized < std::size(tables)) {
-                    ClipboardSearchIndexWriter::optimizeSearchTable(db, tables[next.optimized++]);
-                } else {
-                    ClipboardSearchIndexWriter::finishRankAndIndex(db);
+                finished = next.step(db);
+                if (finished) {
                     db.execute(std::string("DELETE FROM meta WHERE key = '") + kUnfilledKey + "';");
                     setMeta(db, kLastRebuildAtKey, formatMetaDate(clock_->now().timeIntervalSince1970));
-                    finished = true;
                 }
             });
         });
@@ -290,13 +289,45 @@ std::optional<ClipboardSearchIndexStats> SQLiteClipboardSearchIndexStore::finish
         finishing_.reset();
         file_.noteRanked();
         forgetAppIdentifiers();
-        return readStats(db);
+        // The index answers searches from here on. Counting its grams reads every term of two tables (a
+        // second at 100,000 entries): steps of their own follow.
+        counting_ = GramCounting{};
+        return std::nullopt;
     });
 }
 
-std::optional<std::int64_t> SQLiteClipboardSearchIndexStore::indexedBelow() const {
-    if (!finishing_) return file_.reindexedBelow();
-    return finishing_->next;
+std::optional<ClipboardSearchIndexStats> SQLiteClipboardSearchIndexStore::countGramsStep(SQLiteDatabase& db) {
+    auto next = *counting_;
+    file_.longWork([&] {
+        auto terms = db.prepare(std::string("SELECT term, doc FROM ") + kGramVocabularies[next.vocabulary] +
+                                " WHERE term > ? ORDER BY term LIMIT ?;");
+        terms.bindText(1, next.after);
+        terms.bindInt64(2, kTermsCountedPerStep);
+        std::int64_t read = 0;
+        while (terms.step()) {
+            next.after = terms.columnText(0).value_or("");
+            next.grams += terms.columnInt64(1);
+            ++read;
+        }
+        if (read < kTermsCountedPerStep) {
+            ++next.vocabulary;
+            next.after.clear();
+        }
+    });
+    if (next.vocabulary < std::size(kGramVocabularies)) {
+        counting_ = next;
+        return std::nullopt;
+    }
+    counting_.reset();
+    return statsWithGrams(db, next.grams);
+}
+
+ClipboardSearchIndexWriter::Partial SQLiteClipboardSearchIndexStore::partial() const {
+    return finishing_ ? finishing_->partial() : file_.reindexPartial();
+}
+
+void SQLiteClipboardSearchIndexStore::noteOwnWrite(SQLiteDatabase& db) const {
+    if (!file_.isRefillingRunsOfFour()) ClipboardSearchIndexSchema::noteOwnWrite(db);
 }
 
 void SQLiteClipboardSearchIndexStore::upsert(const ClipboardSearchIndexDocument& document) {
@@ -304,8 +335,8 @@ void SQLiteClipboardSearchIndexStore::upsert(const ClipboardSearchIndexDocument&
         try {
             decltype(ClipboardSearchIndexWriter(db).upsert(document)) replaced;
             SQLiteTransaction::run(db, [&] {
-                replaced = ClipboardSearchIndexWriter(db, indexedBelow()).upsert(document);
-                ClipboardSearchIndexSchema::noteOwnWrite(db);
+                replaced = ClipboardSearchIndexWriter(db, partial()).upsert(document);
+                noteOwnWrite(db);
             });
             // Once committed: a read of the identifiers that began before sees the row or is not kept.
             noteAppIdentifier(document.bundleIdentifier, replaced ? *replaced : std::nullopt);
@@ -313,8 +344,8 @@ void SQLiteClipboardSearchIndexStore::upsert(const ClipboardSearchIndexDocument&
             if (!isDocumentFault(error)) throw;
             // Rolled back: the document is out, and so is its earlier version, which no longer holds.
             SQLiteTransaction::run(db, [&] {
-                ClipboardSearchIndexWriter(db, indexedBelow()).remove(document.id);
-                ClipboardSearchIndexSchema::noteOwnWrite(db);
+                ClipboardSearchIndexWriter(db, partial()).remove(document.id);
+                noteOwnWrite(db);
             });
             forgetAppIdentifiers();
             warnLeftOut(document.id, error);
@@ -327,9 +358,9 @@ void SQLiteClipboardSearchIndexStore::upsert(const ClipboardSearchIndexDocument&
 void SQLiteClipboardSearchIndexStore::deleteDocuments(const std::vector<std::string>& itemIDs) {
     file_.write([&](SQLiteDatabase& db) {
         SQLiteTransaction::run(db, [&] {
-            ClipboardSearchIndexWriter writer(db, indexedBelow());
+            ClipboardSearchIndexWriter writer(db, partial());
             for (const auto& itemID : itemIDs) writer.remove(itemID);
-            ClipboardSearchIndexSchema::noteOwnWrite(db);
+            noteOwnWrite(db);
         });
         file_.noteWrite();
         file_.scheduleTidy();
@@ -342,12 +373,12 @@ void SQLiteClipboardSearchIndexStore::updateAccess(const std::string& itemID, Da
                                                    std::int64_t accessCount) {
     file_.write([&](SQLiteDatabase& db) {
         SQLiteTransaction::run(db, [&] {
-            ClipboardSearchIndexWriter(db, indexedBelow())
+            ClipboardSearchIndexWriter(db, partial())
                 .updateAccess(
                     itemID, sortAt.timeIntervalSince1970,
                     lastAccessedAt ? std::optional(lastAccessedAt->timeIntervalSince1970) : std::nullopt,
                     accessCount);
-            ClipboardSearchIndexSchema::noteOwnWrite(db);
+            noteOwnWrite(db);
         });
         file_.scheduleTidy();
     });

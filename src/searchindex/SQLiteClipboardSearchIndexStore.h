@@ -48,6 +48,8 @@ public:
     // Waits for the writes queued so far and for the reindexing of an earlier layout, which runs in steps.
     // For tests and benchmarks.
     void waitUntilReindexed() { file_.waitUntilReindexed(); }
+    // Whether an earlier form's reindexing or refill is still under way. For benchmarks.
+    bool isReindexing() const { return file_.isReindexing(); }
 
     ClipboardSearchIndexStats rebuild(const std::vector<ClipboardSearchIndexDocument>& documents) override;
     ClipboardSearchIndexStats rebuildInBatches(
@@ -57,8 +59,6 @@ public:
     void beginSteppedRebuild() override;
     void addToSteppedRebuild(const std::vector<ClipboardSearchIndexDocument>& documents) override;
     std::optional<ClipboardSearchIndexStats> finishSteppedRebuild() override;
-    // Ranks whose search rows one step of the finish writes: a few hundred milliseconds of work at most.
-    static constexpr std::int64_t kDocumentsIndexedPerStep = 2000;
     void upsert(const ClipboardSearchIndexDocument& document) override;
     void deleteDocuments(const std::vector<std::string>& itemIDs) override;
     void updateAccess(const std::string& itemID, Date sortAt, std::optional<Date> lastAccessedAt,
@@ -116,14 +116,21 @@ private:
     // Documents the stepped rebuild under way has left out so far. On the write queue only.
     std::size_t leftOutOfSteppedRebuild_ = 0;
     // Where the finish of a stepped rebuild stands, from its first step to its last. On the write queue only.
-    struct Finishing {
-        std::int64_t next = 0;
-        std::int64_t end = 0;
-        std::size_t optimized = 0;
+    std::optional<ClipboardSearchIndexRankingSteps> finishing_;
+    // Where the gram count that ends a stepped rebuild stands: the vocabulary being read, the last term
+    // counted in it, the grams so far. On the write queue only.
+    struct GramCounting {
+        std::size_t vocabulary = 0;
+        std::string after;
+        std::int64_t grams = 0;
     };
-    std::optional<Finishing> finishing_;
-    // The ranks that have search rows while a finish is under way, for the writes between its steps.
-    std::optional<std::int64_t> indexedBelow() const;
+    std::optional<GramCounting> counting_;
+    std::optional<ClipboardSearchIndexStats> countGramsStep(SQLiteDatabase& db);
+    // What the long work under way has not written yet, for the writes between its steps.
+    ClipboardSearchIndexWriter::Partial partial() const;
+    // Marks the write as this layout's, except while the runs of four are filled again (see
+    // SQLiteClipboardSearchIndexFile::isRefillingRunsOfFour()).
+    void noteOwnWrite(SQLiteDatabase& db) const;
     SQLiteClipboardSearchIndexFile file_;
 };
 

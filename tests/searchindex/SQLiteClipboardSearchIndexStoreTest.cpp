@@ -336,7 +336,7 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, RanksAnEarlierReleaseWroteAreFoundBy
         EXPECT_GT(orphanCount(), 0);
         testing::LogCapture log;
         auto store = open();
-        store->syncVoid([] {});  // filled on the write queue
+        store->waitUntilReindexed();
         EXPECT_TRUE(log.contains("INFO", "Clipboard search index was written by an earlier release"));
         EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
         EXPECT_EQ(orphanCount(), 0);

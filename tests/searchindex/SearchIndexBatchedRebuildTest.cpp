@@ -267,7 +267,7 @@ std::vector<Write> writesBetweenSteps() {
 std::vector<std::vector<std::string>> answers(SQLiteClipboardSearchIndexStore& store) {
     std::vector<std::vector<std::string>> found;
     for (const char* text :
-         {"zephyr", "number 2", "entry", "\xe4\xbc\x9a", "huiyi", "4999", "nu", "copied"}) {
+         {"zephyr", "number 2", "entry", "\xe4\xbc\x9a", "huiyi", "4999", "nu", "copied", "ber499"}) {
         std::vector<std::string> ids;
         for (const auto& item : store.search(ClipboardSearchQueryText(text), {}, 10'000, 0).items)
             ids.push_back(item.id);
@@ -306,6 +306,7 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfte
 
     auto stepped = open("stepped.sqlite");
     int steps = 0;
+    ClipboardSearchIndexStats counted;
     stepped->syncVoid([&] {
         stepped->beginSteppedRebuild();
         for (std::size_t start = 0; start < many.size(); start += 1000)
@@ -314,13 +315,19 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfte
         // Between the ranking and the first stretch, after it, after the last stretch, after a merge.
         const std::set<int> writeAfter = {1, 2, 4, 5};
         auto write = writes.begin();
-        while (!stepped->finishSteppedRebuild()) {
+        for (;;) {
+            if (const auto stats = stepped->finishSteppedRebuild()) {
+                counted = *stats;
+                break;
+            }
             if (writeAfter.contains(++steps)) (*write++)(*stepped);
         }
     });
-    // The ranking, three stretches, a merge of each of five tables, the placing of what was written between.
-    EXPECT_EQ(steps + 1, 10);
+    // The ranking, three stretches, a merge of each of five tables, the placing of what was written between,
+    // the count of each of two vocabularies.
+    EXPECT_EQ(steps + 1, 12);
     EXPECT_EQ(answers(*stepped), expected);
+    EXPECT_EQ(counted.gramCount, whole->stats().gramCount);
     EXPECT_EQ(stepped->stats().gramCount, whole->stats().gramCount);
     expectSoundSearchTables(directory_ / "stepped.sqlite");
 
@@ -344,43 +351,76 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfte
               "many-4998");
 }
 
-// The reindexing of an earlier layout runs in the same steps: writes made while it runs end as after it.
-TEST_F(SearchIndexBatchedRebuildTest, WritesDuringAReindexingEndAsAfterIt) {
+// The reindexing of an earlier layout, and the refill of the runs of four of a file an earlier release wrote
+// to, run in the same steps: writes made while they run end as after them, and a stop part-way leaves the
+// file to be filled again at the next open.
+TEST_F(SearchIndexBatchedRebuildTest, WritesDuringAReindexingOrARefillEndAsAfterIt) {
     const Documents many = manyDocuments(5000);
-    const auto earlierLayout = [&](const std::string& name) {
-        open(name)->rebuild(many);
-        SQLiteDatabase(directory_ / name).execute("PRAGMA user_version = 3;");
-    };
     const auto writes = writesBetweenSteps();
-    earlierLayout("whole.sqlite");
-    auto whole = open("whole.sqlite");
-    whole->waitUntilReindexed();
-    for (const auto& write : writes) write(*whole);
-    const auto expected = answers(*whole);
+    const std::pair<const char*, const char*> earlier[] = {
+        {"PRAGMA user_version = 3;", "reindexing it in the background"},
+        // That release wrote no runs of four: here none at all.
+        {"DELETE FROM meta WHERE key = 'ranks_written_by_layout';\n"
+         "INSERT INTO search_quadgrams (search_quadgrams) VALUES ('delete-all');",
+         "filling its runs of four again"},
+    };
+    for (std::size_t kind = 0; kind < std::size(earlier); ++kind) {
+        const auto& [mark, said] = earlier[kind];
+        SCOPED_TRACE(said);
+        const std::string prefix = std::to_string(kind);
+        const auto earlierFile = [&](const std::string& name) {
+            open(prefix + name)->rebuild(many);
+            SQLiteDatabase db(directory_ / (prefix + name));
+            ClipboardSearchTokenizers::registerWith(db.handle());
+            db.execute(mark);
+            return prefix + name;
+        };
+        auto whole = open(earlierFile("whole.sqlite"));
+        whole->waitUntilReindexed();
+        for (const auto& write : writes) write(*whole);
+        const auto expected = answers(*whole);
+        // Runs of four across a blank are found again: "number 499" and 4990 to 4997 (4998 is deleted, 4999
+        // replaced).
+        ASSERT_EQ(expected.back().size(), many.size());
+        ASSERT_EQ(expected.at(expected.size() - 2).size(), 9u);
 
-    earlierLayout("stepped.sqlite");
-    testing::LogCapture log;
-    auto stepped = open("stepped.sqlite");
-    // Queued right after the open: between two of its steps, while searches still step aside.
-    bool stillReindexing = false;
-    stepped->syncVoid([&] {
-        try {
-            stepped->fetchRecent(1, 0);
-        } catch (const ClipboardSearchIndexBuildingError&) {
-            stillReindexing = true;
-        }
-        for (const auto& write : writes) write(*stepped);
-    });
-    EXPECT_TRUE(stillReindexing) << "the writes waited for the whole reindexing";
-    stepped->waitUntilReindexed();
-    EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
-    EXPECT_EQ(answers(*stepped), expected);
-    expectSoundSearchTables(directory_ / "stepped.sqlite");
-    stepped.reset();
-    SQLiteDatabase db(directory_ / "stepped.sqlite");
-    auto version = db.prepare("PRAGMA user_version;");
-    ASSERT_TRUE(version.step());
-    EXPECT_EQ(version.columnInt64(0), 4);
+        testing::LogCapture log;
+        const auto stepped = [&](const std::string& name) {
+            auto store = open(name);
+            // Queued right after the open: between two of its steps, while searches still step aside.
+            bool stillFilling = false;
+            store->syncVoid([&] {
+                try {
+                    store->fetchRecent(1, 0);
+                } catch (const ClipboardSearchIndexBuildingError&) {
+                    stillFilling = true;
+                }
+                for (const auto& write : writes) write(*store);
+            });
+            EXPECT_TRUE(stillFilling) << "the writes waited for the whole refill";
+            return store;
+        };
+        auto done = stepped(earlierFile("stepped.sqlite"));
+        done->waitUntilReindexed();
+        EXPECT_EQ(answers(*done), expected);
+        done.reset();
+        expectSoundSearchTables(directory_ / (prefix + "stepped.sqlite"));
+
+        const auto stopped = earlierFile("stopped.sqlite");
+        stepped(stopped).reset();
+        auto again = open(stopped);
+        again->waitUntilReindexed();
+        EXPECT_EQ(answers(*again), expected);
+        again.reset();
+        EXPECT_EQ(log.count(said), 3u);
+        EXPECT_EQ(log.count("Clipboard search index reindexed"), 2u);
+        EXPECT_EQ(log.count("stopped for the program's end"), 1u);
+        SQLiteDatabase db(directory_ / stopped);
+        auto version = db.prepare("PRAGMA user_version;");
+        ASSERT_TRUE(version.step());
+        EXPECT_EQ(version.columnInt64(0), 4);
+        EXPECT_TRUE(ClipboardSearchIndexSchema::ranksWrittenOnlyByThisLayout(db));
+    }
 }
 
 }  // namespace
