@@ -16,15 +16,20 @@ template <class Post>
 void runAndWait(Post&& post, const std::function<void()>& job) {
     std::promise<void> done;
     auto finished = done.get_future();
-    post([&job, &done] {
+    // A failure is kept here and rethrown after the wait, so the posting thread never touches it again once
+    // it said it is done: the count that frees it lies in the C++ runtime, which ThreadSanitizer does not
+    // see.
+    std::exception_ptr failure;
+    post([&job, &done, &failure] {
         try {
             job();
-            done.set_value();
         } catch (...) {
-            done.set_exception(std::current_exception());
+            failure = std::current_exception();
         }
+        done.set_value();
     });
     finished.get();
+    if (failure) std::rethrow_exception(failure);
 }
 
 // Calls `run` with a void job wrapping `body` and returns `body`'s result. `run` must have run the job by the
