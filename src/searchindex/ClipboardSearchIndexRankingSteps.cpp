@@ -13,7 +13,7 @@ constexpr const char* kRunsOfFour = "search_quadgrams";
 }  // namespace
 
 ClipboardSearchIndexRankingSteps::ClipboardSearchIndexRankingSteps(Kind kind)
-    : kind_(kind), phase_(kind == Kind::reindexing ? Phase::texts : Phase::begin) {}
+    : kind_(kind), phase_(kind == Kind::reindexing ? Phase::texts : Phase::empty) {}
 
 bool ClipboardSearchIndexRankingSteps::step(SQLiteDatabase& db) {
     begun_ = true;
@@ -25,17 +25,11 @@ bool ClipboardSearchIndexRankingSteps::step(SQLiteDatabase& db) {
                     ClipboardSearchIndexWriter::bringTextsToCurrentForm(db, textsAfter_, kDocumentsPerStep)) {
                 textsAfter_ = *last;
             } else {
-                phase_ = Phase::begin;
+                phase_ = Phase::empty;
             }
             return false;
-        case Phase::begin:
-            if (kind_ == Kind::runsOfFour) {
-                // Until the finish marks the file, the next open fills the table again.
-                ClipboardSearchIndexWriter::beginRunsOfFour(db);
-            } else {
-                ClipboardSearchIndexWriter::beginRankAndIndex(db);
-            }
-            phase_ = Phase::index;
+        case Phase::empty:
+            emptyStep(db);
             return false;
         case Phase::index:
             indexStretch(db);
@@ -58,18 +52,43 @@ bool ClipboardSearchIndexRankingSteps::step(SQLiteDatabase& db) {
     return true;
 }
 
-void ClipboardSearchIndexRankingSteps::indexStretch(SQLiteDatabase& db) {
-    // Bounded by the ranks there are now: a refill of the runs of four goes on over ranks that writes gave
-    // meanwhile, and the documents a ranking's writes add stay unranked until the finish.
-    const auto to = ClipboardSearchIndexWriter::rankAfter(db, indexedBelow_, kDocumentsPerStep);
-    const std::int64_t end = to.value_or(std::numeric_limits<std::int64_t>::max());
+void ClipboardSearchIndexRankingSteps::emptyStep(SQLiteDatabase& db) {
+    const auto& tables = ClipboardSearchIndexSchema::kSearchTables;
     if (kind_ == Kind::runsOfFour) {
-        ClipboardSearchIndexWriter::indexRunsOfFour(db, indexedBelow_, end);
+        // Until the finish marks the file, the next open fills the table again.
+        ClipboardSearchIndexWriter::beginRunsOfFour(db);
+    } else if (emptied_ < std::size(tables)) {
+        ClipboardSearchIndexWriter::emptySearchTable(db, tables[emptied_++]);
+        return;
     } else {
-        ClipboardSearchIndexWriter::indexRanks(db, indexedBelow_, end);
+        ClipboardSearchIndexWriter::beginRanking(db);
     }
+    phase_ = Phase::index;
+}
+
+void ClipboardSearchIndexRankingSteps::indexStretch(SQLiteDatabase& db) {
+    if (kind_ == Kind::runsOfFour) {
+        // Bounded by the ranks there are now: the refill goes on over ranks that writes gave meanwhile.
+        const auto to = ClipboardSearchIndexWriter::rankAfter(db, indexedBelow_, kDocumentsPerStep);
+        const std::int64_t end = to.value_or(std::numeric_limits<std::int64_t>::max());
+        ClipboardSearchIndexWriter::indexRunsOfFour(db, indexedBelow_, end);
+        indexedBelow_ = end;
+        if (!to) phase_ = Phase::merge;
+        return;
+    }
+    // The next stretch of the order is ranked and indexed together; the documents the writes meanwhile add
+    // or move stay unranked, and those older than the stretches so far are ranked by a later one.
+    const std::int64_t first = rankedAfter_ ? indexedBelow_ : 0;
+    const auto ranked = ClipboardSearchIndexWriter::rankNext(db, rankedAfter_, first, kDocumentsPerStep);
+    const std::int64_t end = first + ranked.count * ClipboardSearchRankPlacement::kRankGap;
+    ClipboardSearchIndexWriter::indexRanks(db, first, end);
     indexedBelow_ = end;
-    if (!to) phase_ = Phase::merge;
+    if (ranked.count > 0) rankedAfter_ = ranked.last;
+    // A short stretch was the last: what the writes add from here on, the finish places.
+    if (ranked.count < kDocumentsPerStep) {
+        indexedBelow_ = std::numeric_limits<std::int64_t>::max();
+        phase_ = Phase::merge;
+    }
 }
 
 void ClipboardSearchIndexRankingSteps::mergeStep(SQLiteDatabase& db) {
@@ -93,6 +112,7 @@ void ClipboardSearchIndexRankingSteps::mergeStep(SQLiteDatabase& db) {
 ClipboardSearchIndexWriter::Partial ClipboardSearchIndexRankingSteps::partial() const {
     if (phase_ == Phase::ended) return {};
     if (kind_ == Kind::runsOfFour) return {.indexedBelow = std::nullopt, .runsOfFourBelow = indexedBelow_};
+    // Before the first stretch no rank has search rows: the tables not yet emptied are left alone too.
     return {.indexedBelow = indexedBelow_, .runsOfFourBelow = std::nullopt};
 }
 

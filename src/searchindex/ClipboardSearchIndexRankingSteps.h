@@ -46,8 +46,9 @@ public:
     ClipboardSearchIndexWriter::Partial partial() const;
 
 private:
-    enum class Phase { texts, begin, index, merge, finish, ended };
+    enum class Phase { texts, empty, index, merge, finish, ended };
 
+    void emptyStep(SQLiteDatabase& db);
     void indexStretch(SQLiteDatabase& db);
     void mergeStep(SQLiteDatabase& db);
 
@@ -56,6 +57,10 @@ private:
     bool begun_ = false;
     // The last document whose texts were brought to the current form.
     std::int64_t textsAfter_ = std::numeric_limits<std::int64_t>::min();
+    // The search tables emptied so far; the ranks are taken away after the last.
+    std::size_t emptied_ = 0;
+    // The last document ranked so far.
+    std::optional<ClipboardSearchIndexWriter::Place> rankedAfter_;
     // The ranks below it are indexed.
     std::int64_t indexedBelow_ = std::numeric_limits<std::int64_t>::min();
     // The table being merged into one segment, and whether its merge has been begun.

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "model/SearchTextNormalizer.h"
@@ -87,13 +88,8 @@ void ClipboardSearchIndexWriter::rankAndIndexAll(SQLiteDatabase& db) {
 }
 
 std::int64_t ClipboardSearchIndexWriter::beginRankAndIndex(SQLiteDatabase& db) {
-    ClipboardSearchIndexSchema::dropRankWriteTriggers(db);
-    ClipboardSearchIndexSchema::setAutomerge(db, kBulkAutomerge);
-    db.execute("DELETE FROM document_ranks;");
-    for (const char* table : ClipboardSearchIndexSchema::kSearchTables) {
-        db.execute(std::string("INSERT INTO ") + table + " (" + table + ") VALUES ('delete-all');");
-    }
-    db.execute("DELETE FROM document_grams;");
+    for (const char* table : ClipboardSearchIndexSchema::kSearchTables) emptySearchTable(db, table);
+    beginRanking(db);
     auto rank = db.prepare(
         "INSERT INTO document_ranks (rank, doc_id)\n"
         "SELECT (ROW_NUMBER() OVER (ORDER BY sort_at DESC, doc_id DESC) - 1) * ?, doc_id FROM documents;");
@@ -120,6 +116,46 @@ void fillRanks(SQLiteDatabase& db, const std::string& sql, std::int64_t from, st
 }
 
 }  // namespace
+
+void ClipboardSearchIndexWriter::emptySearchTable(SQLiteDatabase& db, const char* table) {
+    db.execute(std::string("INSERT INTO ") + table + " (" + table + ") VALUES ('delete-all');");
+}
+
+void ClipboardSearchIndexWriter::beginRanking(SQLiteDatabase& db) {
+    ClipboardSearchIndexSchema::dropRankWriteTriggers(db);
+    ClipboardSearchIndexSchema::setAutomerge(db, kBulkAutomerge);
+    db.execute("DELETE FROM document_ranks;");
+    db.execute("DELETE FROM document_grams;");
+}
+
+ClipboardSearchIndexWriter::Ranked ClipboardSearchIndexWriter::rankNext(SQLiteDatabase& db,
+                                                                        const std::optional<Place>& after,
+                                                                        std::int64_t firstRank,
+                                                                        std::int64_t count) {
+    const Place from = after.value_or(
+        Place{std::numeric_limits<double>::infinity(), std::numeric_limits<std::int64_t>::max()});
+    auto rank = db.prepare(
+        "INSERT INTO document_ranks (rank, doc_id)\n"
+        "SELECT ?1 + (ROW_NUMBER() OVER (ORDER BY sort_at DESC, doc_id DESC) - 1) * ?2, doc_id FROM (\n"
+        "    SELECT sort_at, doc_id FROM documents d WHERE (sort_at, doc_id) < (?3, ?4)\n"
+        "    AND NOT EXISTS (SELECT 1 FROM document_ranks r WHERE r.doc_id = d.doc_id)\n"
+        "    ORDER BY sort_at DESC, doc_id DESC LIMIT ?5);");
+    rank.bindInt64(1, firstRank);
+    rank.bindInt64(2, ClipboardSearchRankPlacement::kRankGap);
+    rank.bindDouble(3, from.sortAt);
+    rank.bindInt64(4, from.docID);
+    rank.bindInt64(5, count);
+    rank.stepDone();
+    Ranked ranked;
+    ranked.count = sqlite3_changes64(db.handle());
+    if (ranked.count == 0) return ranked;
+    auto last = db.prepare(
+        "SELECT d.sort_at, d.doc_id FROM document_ranks r JOIN documents d ON d.doc_id = r.doc_id\n"
+        "WHERE r.rank = ?;");
+    last.bindInt64(1, firstRank + (ranked.count - 1) * ClipboardSearchRankPlacement::kRankGap);
+    if (last.step()) ranked.last = {last.columnDouble(0), last.columnInt64(1)};
+    return ranked;
+}
 
 void ClipboardSearchIndexWriter::indexRanks(SQLiteDatabase& db, std::int64_t from, std::int64_t to) {
     const std::string fills[] = {

@@ -32,6 +32,23 @@ public:
     // that at a time; the finish places the documents left unranked (written between the steps) and marks
     // the tables as this layout's.
     static std::int64_t beginRankAndIndex(SQLiteDatabase& db);
+    // The begin of rankAndIndexAll() in parts, for a ranking in stretches: each search table emptied alone
+    // (at a million entries one is a gigabyte), then every rank and signature taken away.
+    static void emptySearchTable(SQLiteDatabase& db, const char* table);
+    static void beginRanking(SQLiteDatabase& db);
+    // A document's place in the order (sort_at DESC, doc_id DESC).
+    struct Place {
+        double sortAt = 0;
+        std::int64_t docID = 0;
+    };
+    // Ranks the next `count` unranked documents in the order after `after` (from the newest without it),
+    // `firstRank` and on a rank gap apart; returns how many and the last one's place.
+    struct Ranked {
+        std::int64_t count = 0;
+        Place last;
+    };
+    static Ranked rankNext(SQLiteDatabase& db, const std::optional<Place>& after, std::int64_t firstRank,
+                           std::int64_t count);
     static void indexRanks(SQLiteDatabase& db, std::int64_t from, std::int64_t to);
     static void optimizeSearchTable(SQLiteDatabase& db, const char* table);
     // Writes about `pages` pages of the merge of `table` into one segment, `begin` for its first part; false

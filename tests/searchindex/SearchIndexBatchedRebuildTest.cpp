@@ -312,8 +312,8 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfte
         for (std::size_t start = 0; start < many.size(); start += 1000)
             stepped->addToSteppedRebuild(Documents(many.begin() + static_cast<std::ptrdiff_t>(start),
                                                    many.begin() + static_cast<std::ptrdiff_t>(start + 1000)));
-        // Between the ranking and the first stretch, after it, after the last stretch, after a merge.
-        const std::set<int> writeAfter = {1, 2, 4, 5};
+        // With three of five tables emptied, after the first stretch, after the last, after a merge.
+        const std::set<int> writeAfter = {3, 7, 9, 10};
         auto write = writes.begin();
         for (;;) {
             if (const auto stats = stepped->finishSteppedRebuild()) {
@@ -323,9 +323,9 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfte
             if (writeAfter.contains(++steps)) (*write++)(*stepped);
         }
     });
-    // The ranking, three stretches, a merge of each of five tables, the placing of what was written between,
-    // the count of each of two vocabularies.
-    EXPECT_EQ(steps + 1, 12);
+    // Five tables emptied, the ranks taken away, three stretches ranked and indexed, a merge of each of five
+    // tables, the placing of what was written between, the count of each of two vocabularies.
+    EXPECT_EQ(steps + 1, 17);
     EXPECT_EQ(answers(*stepped), expected);
     EXPECT_EQ(counted.gramCount, whole->stats().gramCount);
     EXPECT_EQ(stepped->stats().gramCount, whole->stats().gramCount);
@@ -335,7 +335,7 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfte
     stepped->syncVoid([&] {
         stepped->beginSteppedRebuild();
         stepped->addToSteppedRebuild(many);
-        for (int step = 0; step < 2; ++step) ASSERT_FALSE(stepped->finishSteppedRebuild());
+        for (int step = 0; step < 7; ++step) ASSERT_FALSE(stepped->finishSteppedRebuild());
     });
     stepped.reset();
     stepped = open("stepped.sqlite");
