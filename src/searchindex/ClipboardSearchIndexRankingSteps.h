@@ -3,10 +3,10 @@
 // The long work of filling the search tables of a whole index, cut into steps that a serial queue runs one
 // job each, so that the writes asked for meanwhile run between two of them: every document ranked and
 // indexed (after a fill, or when a file of an earlier form is reindexed), or only the table of runs of four
-// filled again. Every step is bounded: a stretch of documents, or part of one table's merge into one
-// segment, so a write waits a fraction of a second at most whatever the index's size. The caller runs each
-// step on a copy inside a transaction and keeps the copy only once it commits: a step that failed leaves
-// the state it began from, and the writes between steps go by what was committed.
+// filled again. Every step is bounded: a stretch of documents, the emptying of one table, or part of one
+// table's merge into one segment, so what a write waits for does not grow with the index beyond one table.
+// The caller runs each step on a copy inside a transaction and keeps the copy only once it commits: a step
+// that failed leaves the state it began from, and the writes between steps go by what was committed.
 
 #include <cstddef>
 #include <cstdint>

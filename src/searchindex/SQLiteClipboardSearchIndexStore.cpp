@@ -59,8 +59,10 @@ std::int64_t count(SQLiteDatabase& db, const char* sql) {
 
 // One gram per distinct run of two or three characters per document, as these vocabularies count them.
 constexpr const char* kGramVocabularies[] = {"search_trigram_terms", "search_bigram_terms"};
-// Terms one step of a stepped rebuild's gram count reads: a fraction of a second.
+// What one step of a stepped rebuild's gram count reads at most: terms, and documents listed under them (a
+// common term lists most of the history): a fraction of a second either way.
 constexpr std::int64_t kTermsCountedPerStep = 50'000;
+constexpr std::int64_t kPostingsCountedPerStep = 5'000'000;
 
 ClipboardSearchIndexStats statsWithGrams(SQLiteDatabase& db, std::int64_t gramCount) {
     ClipboardSearchIndexStats stats;
@@ -304,12 +306,15 @@ std::optional<ClipboardSearchIndexStats> SQLiteClipboardSearchIndexStore::countG
         terms.bindText(1, next.after);
         terms.bindInt64(2, kTermsCountedPerStep);
         std::int64_t read = 0;
-        while (terms.step()) {
+        std::int64_t postings = 0;
+        while (postings < kPostingsCountedPerStep && terms.step()) {
             next.after = terms.columnText(0).value_or("");
             next.grams += terms.columnInt64(1);
+            postings += terms.columnInt64(1);
             ++read;
         }
-        if (read < kTermsCountedPerStep) {
+        // Cut short by either bound, the step leaves terms to the next one (which may find none).
+        if (read < kTermsCountedPerStep && postings < kPostingsCountedPerStep) {
             ++next.vocabulary;
             next.after.clear();
         }
