@@ -205,11 +205,7 @@ void SQLiteClipboardSearchIndexFile::reindexStep(std::uint64_t cuts) {
                 reindexSteps_.emplace(onlyRunsOfFour_ ? ClipboardSearchIndexRankingSteps::Kind::runsOfFour
                                                       : ClipboardSearchIndexRankingSteps::Kind::reindexing);
             }
-            // Kept only once committed: a step that failed leaves the writes going by the one before.
-            auto next = *reindexSteps_;
-            const WideCache wideCache(*db_);
-            longWork([&] { SQLiteTransaction::run(*db_, [&] { ended = next.step(*db_); }); });
-            reindexSteps_ = next;
+            ended = runStep(*reindexSteps_);
         }
         if (!ended) {
             // Behind the writes asked for meanwhile.
@@ -241,6 +237,22 @@ void SQLiteClipboardSearchIndexFile::reindexStep(std::uint64_t cuts) {
         }
     }
     reindexing_ = false;
+}
+
+bool SQLiteClipboardSearchIndexFile::runStep(ClipboardSearchIndexRankingSteps& steps,
+                                             const std::function<void(SQLiteDatabase&)>& atEnd) {
+    QUORVANE_EXPECT_ON(queue_);
+    auto next = steps;
+    bool ended = false;
+    const WideCache wideCache(*db_);
+    longWork([&] {
+        SQLiteTransaction::run(*db_, [&] {
+            ended = next.step(*db_);
+            if (ended && atEnd) atEnd(*db_);
+        });
+    });
+    steps = next;
+    return ended;
 }
 
 void SQLiteClipboardSearchIndexFile::openConnection() {

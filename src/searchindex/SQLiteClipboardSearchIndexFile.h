@@ -129,6 +129,11 @@ public:
     // Runs `body`, a long write on the write queue (a refill), so that abandonLongWork() can cut it short.
     template <class F>
     auto longWork(F&& body) -> decltype(body());
+    // Runs the next step of `steps` as long work in a transaction of its own, with a wide page cache, and
+    // `atEnd` inside the last step's transaction. `steps` advances only once the step commits, so the writes
+    // after a failed one go by what was committed. True when it was the last. On the write queue.
+    bool runStep(ClipboardSearchIndexRankingSteps& steps,
+                 const std::function<void(SQLiteDatabase&)>& atEnd = nullptr);
     // Set by the history's first fill of an empty index; reads step aside meanwhile.
     void setBeingFilled(bool filling) { beingFilled_ = filling; }
     // Runs `handler` on the write queue whenever a damaged file has been replaced; a replacement that had no

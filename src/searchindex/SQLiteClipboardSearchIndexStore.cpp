@@ -267,25 +267,17 @@ std::optional<ClipboardSearchIndexStats> SQLiteClipboardSearchIndexStore::finish
     QUORVANE_EXPECT_ON(file_.writeQueue());
     return file_.write([&](SQLiteDatabase& db) -> std::optional<ClipboardSearchIndexStats> {
         if (counting_) return countGramsStep(db);
-        const SQLiteClipboardSearchIndexFile::WideCache wideCache(db);
         // Ranking and indexing every document took 25 s of a 30 s fill of 100,000 entries: it runs as the
         // fill's pages do, so that a copy's row waits for one step of it at most.
-        auto next = finishing_.value_or(
+        // A first step that failed leaves no finish under way: the writes after it go on as before it.
+        auto steps = finishing_.value_or(
             ClipboardSearchIndexRankingSteps(ClipboardSearchIndexRankingSteps::Kind::ranking));
-        bool finished = false;
-        file_.longWork([&] {
-            SQLiteTransaction::run(db, [&] {
-                finished = next.step(db);
-                if (finished) {
-                    db.execute(std::string("DELETE FROM meta WHERE key = '") + kUnfilledKey + "';");
-                    setMeta(db, kLastRebuildAtKey, formatMetaDate(clock_->now().timeIntervalSince1970));
-                }
-            });
+        const bool finished = file_.runStep(steps, [&](SQLiteDatabase& last) {
+            last.execute(std::string("DELETE FROM meta WHERE key = '") + kUnfilledKey + "';");
+            setMeta(last, kLastRebuildAtKey, formatMetaDate(clock_->now().timeIntervalSince1970));
         });
-        // A step that failed is not recorded: the writes after it still leave what it would have written
-        // alone.
         if (!finished) {
-            finishing_ = next;
+            finishing_ = steps;
             return std::nullopt;
         }
         finishing_.reset();
