@@ -1,13 +1,14 @@
 // Memory and time of the search index's refill from the history, as a start with a missing index runs it: a
 // history of N entries of about 500 characters (the search benchmarks' corpus) and no index file; the
 // repository's start queues the fill and the reconciliation behind it, which this program waits for. Reports
-// the resident memory before the fill (both files open: the steady state) and its peak during the fill, and
-// the fill's time; then the same of an ordinary start on the filled index, whose only index work is the
-// reconciliation. Sizes come from QUORVANE_BENCH_SIZES (default "100000,1000000"). The history files are
-// made in a child process, so their making does not count towards the peak, and kept in QUORVANE_BENCH_DIR
-// when it is set (a 1,000,000-entry history takes minutes to write), so later runs reuse them. Entries have
-// 36-character ids in random order, as the program's own are; QUORVANE_BENCH_SHORT_IDS=1 gives them the
-// corpus's short ids ("entry-N") instead, as the benchmark's earlier figures had.
+// the resident memory before the fill (both files open: the steady state) and its peak during the fill, the
+// fill's time, and the write-ahead log's largest size during the fill beside the index file's size after it;
+// then the same of an ordinary start on the filled index, whose only index work is the reconciliation. Sizes
+// come from QUORVANE_BENCH_SIZES (default "100000,1000000"). The history files are made in a child process,
+// so their making does not count towards the peak, and kept in QUORVANE_BENCH_DIR when it is set (a
+// 1,000,000-entry history takes minutes to write), so later runs reuse them. Entries have 36-character ids in
+// random order, as the program's own are; QUORVANE_BENCH_SHORT_IDS=1 gives them the corpus's short ids
+// ("entry-N") instead, as the benchmark's earlier figures had.
 //
 // Then how long a copy's index row waits during such a fill: 3 s after the start a text is saved through
 // the repository, and a read connection of the bench's own polls the index file until the row is committed
@@ -18,10 +19,14 @@
 // the longest a copy's row can wait. And the reindexing of that index when it opens with an earlier layout
 // mark, then the refill of its runs of four when it opens as written by an earlier release, both in steps,
 // with the longest a copy's row waited meanwhile.
+//
+// QUORVANE_BENCH_PARTS picks what is measured: a comma-separated list of "fill", "copy" and "steps" (default
+// all of them).
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +50,13 @@ namespace {
 
 using namespace quorvane;
 
+bool measures(const std::string& part) {
+    const char* value = std::getenv("QUORVANE_BENCH_PARTS");
+    if (value == nullptr) return true;
+    const std::string parts = std::string(",") + value + ",";
+    return parts.find("," + part + ",") != std::string::npos;
+}
+
 bool shortIDs() {
     const char* value = std::getenv("QUORVANE_BENCH_SHORT_IDS");
     return value != nullptr && std::string(value) == "1";
@@ -66,11 +78,42 @@ std::filesystem::path storageWithHistory(const bench::ScratchDirectory& scratch,
     return storage;
 }
 
+// The largest size a file reached while it was watched, looked at every 10 ms.
+class FileSizePeak {
+public:
+    explicit FileSizePeak(std::filesystem::path file)
+        : file_(std::move(file)), watcher_([this] {
+              while (!stop_) {
+                  std::error_code error;
+                  const auto size = std::filesystem::file_size(file_, error);
+                  if (!error) peak_ = std::max<std::uintmax_t>(peak_, size);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          }) {}
+    ~FileSizePeak() { stop(); }
+    std::uintmax_t stop() {
+        stop_ = true;
+        if (watcher_.joinable()) watcher_.join();
+        return peak_;
+    }
+
+private:
+    std::filesystem::path file_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::uintmax_t> peak_{0};
+    std::thread watcher_;
+};
+
+double megabytes(std::uintmax_t bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
 void measure(int count, const std::filesystem::path& base) {
     bench::ScratchDirectory scratch;
     const auto storage = storageWithHistory(scratch, count, base);
 
     bench::BenchRepository app(storage);
+    FileSizePeak logPeak(storage / "clipboard_search.sqlite-wal");
     // The steady state before the start: the index open and empty.
     releaseFreedMemory();
     const double before = bench::statusKilobytes("VmRSS");
@@ -80,14 +123,16 @@ void measure(int count, const std::filesystem::path& base) {
     repository.waitForSearchIndexJobs();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double peak = bench::statusKilobytes("VmHWM");
+    const auto logBytes = logPeak.stop();
+    const auto indexBytes = std::filesystem::file_size(storage / "clipboard_search.sqlite");
     const auto documents = app.index->stats().documentCount;
     releaseFreedMemory();
     const double after = bench::statusKilobytes("VmRSS");
     std::printf(
         "entries=%d documents=%lld refill_s=%.1f rss_before_MB=%.1f peak_MB=%.1f peak_above_before_MB=%.1f "
-        "rss_after_MB=%.1f\n",
+        "rss_after_MB=%.1f log_peak_MB=%.0f index_MB=%.0f\n",
         count, static_cast<long long>(documents), seconds, before / 1024, peak / 1024, (peak - before) / 1024,
-        after / 1024);
+        after / 1024, megabytes(logBytes), megabytes(indexBytes));
     std::fflush(stdout);
     repository.quiesce();
     app.repository.reset();
@@ -276,9 +321,9 @@ int main() {
         base = scratch->path();
     }
     for (const int count : bench::sizes("100000,1000000")) {
-        measure(count, base);
-        measureCopyDuringFill(count, base);
-        measureFillSteps(count, base);
+        if (measures("fill")) measure(count, base);
+        if (measures("copy")) measureCopyDuringFill(count, base);
+        if (measures("steps")) measureFillSteps(count, base);
     }
     return 0;
 }

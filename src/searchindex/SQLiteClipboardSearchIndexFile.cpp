@@ -252,7 +252,15 @@ bool SQLiteClipboardSearchIndexFile::runStep(ClipboardSearchIndexRankingSteps& s
         });
     });
     steps = next;
+    keepLogShort();
     return ended;
+}
+
+void SQLiteClipboardSearchIndexFile::keepLogShort() {
+    QUORVANE_EXPECT_ON(queue_);
+    // Not inside a transaction a caller holds open: its pages are not in the log yet.
+    if (db_ && sqlite3_get_autocommit(db_->handle()) != 0)
+        checkpoints_.foldBackIfLonger(kLogFramesBeforeFoldBack);
 }
 
 void SQLiteClipboardSearchIndexFile::openConnection() {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     static constexpr int busyTimeoutMilliseconds = 5000;
     // The size the write-ahead log is cut back to once its contents are in the file.
     static constexpr std::int64_t kLogSizeLimitBytes = 16 * 1024 * 1024;
+    // Log pages (64 MB) past which the log is folded back between two writes, so that a fill, whose steps
+    // commit back to back, needs that much beside the file instead of several times the index's size.
+    static constexpr int kLogFramesBeforeFoldBack = 16384;
     // The read connection's page cache, used for the part of the file beyond its memory map.
     static constexpr std::int64_t kReadCacheKilobytes = 32 * 1024;
 
@@ -157,6 +161,9 @@ public:
     };
 
 private:
+    // Between two writes on the write queue: folds a long log back into the file (see
+    // kLogFramesBeforeFoldBack).
+    void keepLogShort();
     // Runs `body` with the write connection, on the write queue, while no checkpoint and no search of ours
     // runs; the next search opens its connection anew.
     bool withoutOwnReaders(const std::function<bool(SQLiteDatabase&)>& body);
@@ -245,7 +252,14 @@ auto SQLiteClipboardSearchIndexFile::write(F&& body) -> decltype(body(std::declv
                                     "Unknown SQLite error");
                             }
                             try {
-                                return body(*db_);
+                                if constexpr (std::is_void_v<decltype(body(*db_))>) {
+                                    body(*db_);
+                                    keepLogShort();
+                                } else {
+                                    auto result = body(*db_);
+                                    keepLogShort();
+                                    return result;
+                                }
                             } catch (const SQLiteError& error) {
                                 if (error.isCorruption()) recoverFromCorruption(error);
                                 throw storeError(error);

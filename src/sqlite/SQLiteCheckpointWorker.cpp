@@ -65,6 +65,7 @@ void SQLiteCheckpointWorker::closeConnection() {
 
 int SQLiteCheckpointWorker::committed(void* context, sqlite3*, const char*, int frames) {
     auto* worker = static_cast<SQLiteCheckpointWorker*>(context);
+    worker->logFrames_ = frames;
     if (frames >= kFrames) {
         worker->schedule();
     } else if (worker->quietTime_) {
@@ -95,6 +96,26 @@ void SQLiteCheckpointWorker::truncateLater(std::function<void(std::optional<bool
             Logger::error(failure_ + error.what(), logCategory_);
         }
         done(truncated);
+    });
+}
+
+void SQLiteCheckpointWorker::foldBackIfLonger(int frames) {
+    if (logFrames_ <= frames) return;
+    queue_.sync([this] {
+        try {
+            int logged = 0;
+            int copied = 0;
+            // Passive still: no writer runs now, so it copies the whole log unless a reader needs part of it.
+            const int result = sqlite3_wal_checkpoint_v2(connection().handle(), nullptr,
+                                                         SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+            if (result == SQLITE_OK && copied == logged) {
+                logFrames_ = 0;
+            } else if (result != SQLITE_OK && result != SQLITE_BUSY) {
+                Logger::error(failure_ + sqliteErrorMessage(connection_->handle()), logCategory_);
+            }
+        } catch (const std::exception& error) {
+            Logger::error(failure_ + error.what(), logCategory_);
+        }
     });
 }
 

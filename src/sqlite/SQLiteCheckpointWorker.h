@@ -50,6 +50,13 @@ public:
     void closeConnection();
     // Waits until the checkpoints asked for so far have run.
     void drain() { queue_.drain(); }
+    // When the log held more than `frames` pages after the hooked writer's last commit, folds it back into
+    // the file now, on the worker, and waits for it. A writer that commits back to back (a fill's steps)
+    // never lets the log start over, since the checkpoints beside it never catch up with it: the log then
+    // grows by all it writes. Called on the writer's thread between two of its transactions, this leaves the
+    // whole log in the file, so the writer's next commit starts it over and cuts it back to its size limit. A
+    // reader in the middle of the log keeps it, until a later call finds it gone; failures are logged.
+    void foldBackIfLonger(int frames);
     // Queues one try at copying the whole log back and truncating it, waiting for no reader
     // (SQLiteDatabase::truncateLog). `done` runs on the worker with whether the log is truncated now, or with
     // nothing after a failure, which is logged.
@@ -70,6 +77,8 @@ private:
     // Used on the queue only.
     std::unique_ptr<SQLiteDatabase> connection_;
     std::atomic<bool> scheduled_{false};
+    // Pages in the log after the hooked writer's last commit; 0 once foldBackIfLonger() emptied it.
+    std::atomic<int> logFrames_{0};
     std::optional<std::chrono::milliseconds> quietTime_;
     std::mutex quietMutex_;
     std::condition_variable quietWake_;

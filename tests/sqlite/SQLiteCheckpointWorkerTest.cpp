@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,45 @@ TEST_F(SQLiteCheckpointWorkerTest, TheWorkerFoldsTheLogBackSoItStaysShortAcrossM
     writer.execute("INSERT INTO pages VALUES (1);");
     worker.drain();
     EXPECT_EQ(opened, 2);
+}
+
+// A writer that commits back to back outruns the checkpoints beside it, and its log grows by all it writes;
+// folding the log back between two commits lets the next one start it over. A reader in the middle of the
+// log keeps it until it is gone.
+TEST_F(SQLiteCheckpointWorkerTest, FoldingBackBetweenCommitsBoundsTheLogOfAWriterThatNeverPauses) {
+    SQLiteDatabase writer(file());
+    writer.execute(
+        "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; PRAGMA journal_size_limit = 1000000;"
+        "CREATE TABLE pages (body BLOB);");
+    SQLiteCheckpointWorker worker(
+        [&] { return std::make_unique<SQLiteDatabase>(file(), SQLITE_OPEN_READWRITE); },
+        "Failed to checkpoint the test file: ", "Test");
+    worker.hook(writer.handle());
+    constexpr int kBound = 400;
+    constexpr int kPagesPerCommit = 200;
+    // Pages of 4,096 bytes and a header each; the last commit may come on top of the bound.
+    constexpr std::uintmax_t kMostLogBytes = (kBound + 2 * kPagesPerCommit) * 4200u;
+    std::uintmax_t longest = 0;
+    for (int commit = 0; commit < 30; ++commit) {
+        commitPages(writer, kPagesPerCommit);
+        worker.foldBackIfLonger(kBound);
+        longest = std::max(longest, logBytes());
+    }
+    EXPECT_LE(longest, kMostLogBytes) << "6,000 pages were written";
+
+    SQLiteDatabase reader(file(), SQLITE_OPEN_READONLY);
+    reader.execute("BEGIN; SELECT COUNT(*) FROM pages;");
+    for (int commit = 0; commit < 6; ++commit) {
+        commitPages(writer, kPagesPerCommit);
+        worker.foldBackIfLonger(kBound);
+    }
+    EXPECT_GT(logBytes(), kMostLogBytes) << "the reader's snapshot keeps the log";
+    reader.execute("COMMIT;");
+    commitPages(writer, kPagesPerCommit);
+    worker.foldBackIfLonger(kBound);
+    commitPages(writer, kPagesPerCommit);
+    EXPECT_LE(logBytes(), kMostLogBytes) << "once the reader is gone the log starts over and is cut back";
+    SQLiteCheckpointWorker::unhook(writer.handle());
 }
 
 TEST_F(SQLiteCheckpointWorkerTest, AConnectionThatCannotBeMadeIsLoggedWithTheOwnersWords) {
