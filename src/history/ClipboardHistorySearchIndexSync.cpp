@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
-#include <future>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -168,20 +167,6 @@ void ClipboardHistorySearchIndexSync::scheduleDelete(const std::vector<std::stri
     submit("Failed to delete clipboard search index documents: ",
            [ids = std::vector<std::string>(unique.begin(), unique.end())](
                ClipboardSearchIndexStoreProtocol& store) { store.deleteDocuments(ids); });
-}
-
-std::optional<std::string> ClipboardHistorySearchIndexSync::clearNow(bool& erased) {
-    erased = true;
-    expectNotOnIndexQueue();
-    if (!store_) return std::nullopt;
-    std::promise<std::pair<std::optional<std::string>, bool>> cleared;
-    auto result = cleared.get_future();
-    scheduleClear([&cleared](std::optional<std::string> failure, bool done) {
-        cleared.set_value({std::move(failure), done});
-    });
-    auto [failure, done] = result.get();
-    erased = done;
-    return failure;
 }
 
 void ClipboardHistorySearchIndexSync::holdReadsForClear() {

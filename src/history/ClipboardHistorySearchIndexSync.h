@@ -78,25 +78,18 @@ public:
     void scheduleUpsert(ClipboardSearchSourceDocument document);
     // Each id once; an empty list queues nothing.
     void scheduleDelete(const std::vector<std::string>& ids);
-    // Empties the index through a rebuild (the last-rebuild time becomes the time of the clear) and erases
-    // what it held from its files, on the index queue behind the jobs queued before, and waits for it. A
-    // fill, reindexing or reconciliation running or queued meanwhile stops first (what it would write is
-    // cleared anyway), so the caller waits for the clear, not for them. Returns why it failed, after logging
-    // it; nothing when it worked or there is no index. `erased` becomes false when a reader in another
-    // program kept part of the log (see scheduleEraseRetry()).
-    std::optional<std::string> clearNow(bool& erased);
     // From now until the job of the next scheduleClear() has run, searches and recent pages step aside to the
     // history, so a list shown meanwhile never holds a cleared entry read from the index. Safe from any
     // thread.
     void holdReadsForClear();
-    // Queues what clearNow() does without waiting for it, and returns at once: a fill, reindexing or
+    // Queues the clear of the index without waiting for it, and returns at once: a fill, reindexing or
     // reconciliation running or queued stops at its next step, the index is emptied through a rebuild and
     // what it held is erased from its files. The job then lets go of the reads held by holdReadsForClear()
     // before this call and calls `done` on the index queue with why it failed (logged) or nothing, and
     // whether it is erased (false when a reader in another program kept part of the log). Not from the index
     // queue.
     void scheduleClear(std::function<void(std::optional<std::string> failure, bool erased)> done);
-    // Queues, as an index job, one more try at erasing what clearNow() left held, waiting for no reader.
+    // Queues, as an index job, one more try at erasing what a clear left held, waiting for no reader.
     // `done` runs on the index queue with whether it is erased now (true without an index), or with nothing
     // after a failure, which is logged.
     void scheduleEraseRetry(std::function<void(std::optional<bool> erased)> done);

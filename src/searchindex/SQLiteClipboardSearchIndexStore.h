@@ -1,8 +1,8 @@
 #pragma once
 
 // The search index: "clipboard_search.sqlite", one row per history entry with its normalised, compact and
-// pinyin texts, each entry's rank in the recency order, FTS5 tables of words, of two- and three-character
-// runs and of leading characters (all keyed by rank), and a key/value table. Shared by the
+// pinyin texts, each entry's rank in the recency order, FTS5 tables of words, of two-, three- and
+// four-character runs and of leading characters (all keyed by rank), and a key/value table. Shared by the
 // history store (writes) and the search service (reads, rebuild). Safe from any thread: writes run on the
 // store's write queue and connection (the history's index sync runs its jobs there), searches on a second
 // queue with a read connection. The file, its
