@@ -58,7 +58,7 @@ ClipboardHistoryRepository::ClipboardHistoryRepository(
       notificationCenter_(notificationCenter),
       userDefaults_(userDefaults),
       clock_(clock),
-      indexSync_(std::move(searchIndexStore), userDefaults),
+      indexSync_(std::move(searchIndexStore), userDefaults, &mainQueue),
       clear_(indexSync_, mainQueue, notificationCenter, clock, clearHorizon_,
              [this](Context& context) { return saveContext(context); }) {
     QUORVANE_EXPECT_ON(mainQueue_);

@@ -93,6 +93,55 @@ struct ClipboardHistorySearchIndexSync::Holds {
     }
 };
 
+// Reconciles after failed writes, on the main queue, a while after the failure instead of at the next write:
+// an entry whose write failed while another program held the index's lock would otherwise stay out of
+// search until the next copy or start. Waits twice as long after each failed try, up to a bound.
+struct ClipboardHistorySearchIndexSync::RetryTimer {
+    std::mutex mutex;
+    MainQueue* timers = nullptr;
+    // Runs on the main queue once the timer fires, unless stop() came first.
+    std::function<void()> retry;
+    Timer timer;
+    double delay = kFirstRetrySeconds;
+    // Whether the retries since writes last worked were logged.
+    bool announced = false;
+    bool stopped = false;
+
+    // From any thread: arms the timer unless it is armed already.
+    void arm(const std::shared_ptr<RetryTimer>& self) {
+        std::lock_guard lock(mutex);
+        if (!timers || stopped || timer.isArmed()) return;
+        timer = timers->postAfter(delay, [weak = std::weak_ptr<RetryTimer>(self)] {
+            const auto retryTimer = weak.lock();
+            if (!retryTimer) return;
+            std::function<void()> retry;
+            {
+                std::lock_guard lock(retryTimer->mutex);
+                if (retryTimer->stopped) return;
+                retryTimer->timer = Timer();
+                retry = retryTimer->retry;
+            }
+            retry();
+        });
+        delay = std::min(delay * 2, kLongestRetrySeconds);
+    }
+    // Whether this is the first retry since writes last worked, which is logged.
+    bool firstRetry() {
+        std::lock_guard lock(mutex);
+        return !std::exchange(announced, true);
+    }
+    void worked() {
+        std::lock_guard lock(mutex);
+        delay = kFirstRetrySeconds;
+        announced = false;
+    }
+    void stop() {
+        std::lock_guard lock(mutex);
+        stopped = true;
+        timer.cancel();
+    }
+};
+
 // Long work running in steps, shared with its jobs.
 struct ClipboardHistorySearchIndexSync::Stepped {
     // Fills and reconciliations begun and not ended: drain() waits until none is left.
@@ -105,17 +154,23 @@ struct ClipboardHistorySearchIndexSync::Stepped {
 };
 
 ClipboardHistorySearchIndexSync::ClipboardHistorySearchIndexSync(
-    std::shared_ptr<ClipboardSearchIndexStoreProtocol> store, UserDefaults& userDefaults)
+    std::shared_ptr<ClipboardSearchIndexStoreProtocol> store, UserDefaults& userDefaults,
+    MainQueue* retryTimers)
     : store_(std::move(store)),
       userDefaults_(userDefaults),
       holds_(std::make_shared<Holds>()),
+      retryTimer_(std::make_shared<RetryTimer>()),
       stepped_(std::make_shared<Stepped>()),
       ownQueue_(
           store_ && store_->writeQueue()
               ? nullptr
               : std::make_unique<SerialQueue>("Quorvane.ClipboardHistoryRepository.SearchIndexSyncQueue",
                                               SerialQueue::MainThreadWaits::refused)),
-      queue_(ownQueue_ ? *ownQueue_ : *store_->writeQueue()) {}
+      queue_(ownQueue_ ? *ownQueue_ : *store_->writeQueue()) {
+    retryTimer_->timers = retryTimers;
+    // The timer fires on the main queue, where close() stops it: it never runs after this object is gone.
+    retryTimer_->retry = [this] { retryLostWritesIfNeeded(); };
+}
 
 ClipboardHistorySearchIndexSync::~ClipboardHistorySearchIndexSync() {
     close();
@@ -132,10 +187,15 @@ void ClipboardHistorySearchIndexSync::submit(const char* failure,
                                              std::function<void(ClipboardSearchIndexStoreProtocol&)> job) {
     retryLostWritesIfNeeded();
     queue_.async([store = store_, failure, job = std::move(job), lost = writesLost_, failing = writesFailing_,
-                  closing = closing_] {
-        if (!runLogged(
-                failure, [&] { job(*store); }, failing.get(), closing.get()))
+                  closing = closing_, retryTimer = retryTimer_] {
+        const bool wasFailing = failing->load();
+        if (runLogged(
+                failure, [&] { job(*store); }, failing.get(), closing.get())) {
+            if (wasFailing) retryTimer->worked();
+        } else {
             lost->store(true);
+            retryTimer->arm(retryTimer);
+        }
     });
 }
 
@@ -143,7 +203,9 @@ void ClipboardHistorySearchIndexSync::retryLostWritesIfNeeded() {
     // A write lost to a full disk (or any failed write) is mended by the next index work, which shows the
     // disk may have room again; without this the index stays behind until the next start.
     if (!history_ || !writesLost_->exchange(false)) return;
-    Logger::info("Retrying clipboard search index writes that failed earlier", kLogCategory);
+    // Once for a run of failures: a lock held for minutes is tried again every half minute.
+    if (retryTimer_->firstRetry())
+        Logger::info("Retrying clipboard search index writes that failed earlier", kLogCategory);
     scheduleReconciliation();
 }
 
@@ -355,7 +417,13 @@ struct ClipboardHistorySearchIndexSync::SteppedReconciliation {
     std::shared_ptr<Holds> holds;
     std::function<void()> mended;
     std::shared_ptr<std::atomic<bool>> lost;
+    std::shared_ptr<RetryTimer> retryTimer;
     std::shared_ptr<std::atomic<bool>> failing;
+    // Writes lost meanwhile; the reconciliation mends them unless it fails too.
+    void lose() {
+        lost->store(true);
+        retryTimer->arm(retryTimer);
+    }
     Convert convert;
     ReconcileCursor cursor;
     bool begun = false;
@@ -368,6 +436,7 @@ void ClipboardHistorySearchIndexSync::queueReconciliation() {
     reconciliation->holds = holds_;
     reconciliation->mended = documentsMended_;
     reconciliation->lost = writesLost_;
+    reconciliation->retryTimer = retryTimer_;
     reconciliation->failing = writesFailing_;
     queue_.async([reconciliation = std::move(reconciliation)]() mutable {
         runReconciliationStep(std::move(reconciliation));
@@ -428,7 +497,7 @@ void ClipboardHistorySearchIndexSync::runReconciliationStep(
         },
         r.failing.get(), job.closing.get());
     if (!stepOK) {
-        r.lost->store(true);
+        r.lose();
         end(stepped);
         return;
     }
@@ -448,6 +517,7 @@ void ClipboardHistorySearchIndexSync::runReconciliationStep(
     };
     if (!r.cursor.counts.rebuilt) {
         report(r);
+        r.retryTimer->worked();
         end(stepped);
         return;
     }
@@ -459,8 +529,9 @@ void ClipboardHistorySearchIndexSync::runReconciliationStep(
         r.holds->releaseReads(*r.job.store, 1);
         if (filled) {
             report(r);
+            r.retryTimer->worked();
         } else {
-            r.lost->store(true);
+            r.lose();
         }
         end(*r.job.stepped);
     });
@@ -655,6 +726,7 @@ void ClipboardHistorySearchIndexSync::stopLongWork() {
 }
 
 void ClipboardHistorySearchIndexSync::close() {
+    retryTimer_->stop();
     stopLongWork();
     if (store_) {
         // Unhooked first, so a late recovery report cannot queue work that reads a closing history.

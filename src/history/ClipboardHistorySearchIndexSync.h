@@ -19,6 +19,7 @@
 
 #include "base/Date.h"
 #include "base/SerialQueue.h"
+#include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "searchindex/ClipboardSearchIndexStoreProtocol.h"
 #include "searchindex/ClipboardSearchSourceDocument.h"
@@ -65,9 +66,14 @@ public:
         bool rebuilt = false;
     };
 
-    // Without a store every operation does nothing, silently.
+    // Without a store every operation does nothing, silently. With `retryTimers` (the main queue), index
+    // writes that failed (another program held the index's lock, the disk was full) are tried again on a
+    // timer until they work; without, at the next scheduled write.
     ClipboardHistorySearchIndexSync(std::shared_ptr<ClipboardSearchIndexStoreProtocol> store,
-                                    UserDefaults& userDefaults);
+                                    UserDefaults& userDefaults, MainQueue* retryTimers = nullptr);
+    // Seconds before failed writes are first tried again; each next try waits twice as long, up to the last.
+    static constexpr double kFirstRetrySeconds = 1;
+    static constexpr double kLongestRetrySeconds = 30;
     // Runs the queued jobs; the store no longer reports to this object.
     ~ClipboardHistorySearchIndexSync();
     ClipboardHistorySearchIndexSync(const ClipboardHistorySearchIndexSync&) = delete;
@@ -238,6 +244,10 @@ private:
     std::shared_ptr<Holds> holds_;
     // Set by a failed index job (on the queue); the next scheduled work then reconciles first.
     std::shared_ptr<std::atomic<bool>> writesLost_ = std::make_shared<std::atomic<bool>>(false);
+    // The timer that reconciles after failed writes without waiting for the next one (defined in the source
+    // file).
+    struct RetryTimer;
+    std::shared_ptr<RetryTimer> retryTimer_;
     // Set by close(): the long jobs still queued or running stop.
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
     // Set by stopLongWork() and, until their jobs ran, by clears: fills, reindexing and reconciliations stop.

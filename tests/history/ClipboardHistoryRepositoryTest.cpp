@@ -868,7 +868,8 @@ TEST_F(ClipboardHistoryRepositoryTest, IndexWritesLostToAFullDiskAreRetriedWithT
     EXPECT_EQ(index_->rows.size(), 3u);
     EXPECT_TRUE(index_->rows.contains("A"));
     EXPECT_TRUE(index_->rows.contains("B"));
-    EXPECT_EQ(log.count("Retrying clipboard search index writes"), retriesWhileFull + 1);
+    // Once for the run of failures, whichever retry came first.
+    EXPECT_EQ(log.count("Retrying clipboard search index writes"), 1u);
     // The copy's own change, and one more once the mended entries are in the index: lists read from it
     // show them.
     EXPECT_EQ(takeNotifications(), 2);
@@ -876,7 +877,7 @@ TEST_F(ClipboardHistoryRepositoryTest, IndexWritesLostToAFullDiskAreRetriedWithT
     // In step again: later work does not reconcile.
     saveText("D", "delta", 300);
     repository().waitForSearchIndexJobs();
-    EXPECT_EQ(log.count("Retrying clipboard search index writes"), retriesWhileFull + 1);
+    EXPECT_EQ(log.count("Retrying clipboard search index writes"), 1u);
     EXPECT_EQ(takeNotifications(), 1);
 }
 

@@ -460,6 +460,32 @@ TEST_F(ClipboardHistorySearchIndexSyncTest, EntryWhoseIndexWriteWasLostGetsItsDo
     EXPECT_EQ(again.count("Reconciled"), 1u);
 }
 
+// Another program holds the index's write lock for longer than a write waits for it: the copies made
+// meanwhile are written once it lets go, by the retry on a timer, with no later copy and no restart.
+TEST_F(ClipboardHistorySearchIndexSyncTest,
+       CopiesMadeWhileAnotherProgramLocksTheIndexAreIndexedOnItsRelease) {
+    start();
+    saveTexts(1, "before");
+    testing::LogCapture log;
+    {
+        SQLiteDatabase other(indexFile(), SQLITE_OPEN_READWRITE);
+        other.execute("BEGIN IMMEDIATE;");
+        saveTextsQueued(2, "locked");
+        // Each write waits out the lock and fails.
+        repository_->waitForSearchIndexJobs();
+        other.execute("ROLLBACK;");
+    }
+    EXPECT_EQ(found("locked number"), 0u);
+    EXPECT_EQ(log.count("Failed to upsert clipboard search index document: "), 1u);
+
+    loop_.advance(ClipboardHistorySearchIndexSync::kFirstRetrySeconds);
+    repository_->waitForSearchIndexJobs();
+    EXPECT_EQ(found("locked number"), 2u);
+    EXPECT_EQ(indexedIDs(), historyIDs());
+    EXPECT_EQ(log.count("Retrying clipboard search index writes that failed earlier"), 1u);
+    EXPECT_TRUE(log.contains("INFO", "Writing the clipboard search index works again"));
+}
+
 TEST_F(ClipboardHistorySearchIndexSyncTest, BothFilesAreWalkedInOneByteOrderAcrossPages) {
     // Ids whose order depends on every byte: case, a prefix before its extensions, digits against letters
     // and bytes past ASCII, which a signed comparison would put first.
@@ -1185,6 +1211,59 @@ TEST_F(ClipboardHistoryIndexStepsTest,
     next.drain();
     EXPECT_EQ(indexedIDs(), historyIDs());
     EXPECT_TRUE(log.contains("INFO", "Bootstrapped clipboard search index, documents=2501"));
+}
+
+// While the index keeps failing, the retries come ever less often, up to a bound, and are logged once; once
+// a retry works the next run of failures begins again at the first delay.
+TEST_F(ClipboardHistoryReconciliationTest, FailedWritesAreRetriedOnATimerThatBacksOffToABound) {
+    using Sync = ClipboardHistorySearchIndexSync;
+    FakeClock clock(Date(1'000'000));
+    ManualRunLoop loop(clock);
+    InMemoryUserDefaults defaults;
+    Sync sync(store_, defaults, &loop);
+    sync.attachHistory(source(), [] { return true; });
+    sync.drain();
+    testing::LogCapture log;
+    store_->failing = true;
+    addEntry("lost");
+    sync.scheduleUpsert(sourceDocument("lost"));
+    sync.drain();
+
+    // Whether one retry comes `delay` seconds after the last, and not before.
+    int tries = 0;
+    store_->beforeIDPage = [&](const std::optional<std::string>&) { ++tries; };
+    const auto retriesAfter = [&](double delay) {
+        const int before = tries;
+        loop.advance(delay - 0.5);
+        sync.drain();
+        const bool early = tries != before;
+        loop.advance(0.5);
+        sync.drain();
+        return !early && tries == before + 1;
+    };
+    for (double delay = Sync::kFirstRetrySeconds; delay < Sync::kLongestRetrySeconds; delay *= 2)
+        EXPECT_TRUE(retriesAfter(delay)) << delay;
+    EXPECT_TRUE(retriesAfter(Sync::kLongestRetrySeconds));
+    EXPECT_TRUE(retriesAfter(Sync::kLongestRetrySeconds));
+    EXPECT_EQ(log.count("Retrying clipboard search index writes that failed earlier"), 1u);
+    EXPECT_EQ(log.count("ERROR"), 1u) << "failures after the first are not logged";
+
+    store_->failing = false;
+    loop.advance(Sync::kLongestRetrySeconds);
+    sync.drain();
+    EXPECT_EQ(indexedIDs(), historyIDs());
+    EXPECT_EQ(loop.pendingCount(), 0u) << "nothing is retried once it worked";
+
+    // A new run of failures starts at the first delay.
+    store_->failing = true;
+    sync.scheduleDelete({"lost"});
+    sync.drain();
+    store_->failing = false;
+    loop.advance(Sync::kFirstRetrySeconds);
+    sync.drain();
+    EXPECT_EQ(indexedIDs(), historyIDs());
+    EXPECT_EQ(log.count("Retrying clipboard search index writes that failed earlier"), 2u);
+    sync.close();
 }
 
 TEST(ClipboardHistoryIndexClearWithoutIndexTest, AClearWithoutAnIndexAnswersThatNothingIsLeft) {
