@@ -20,8 +20,11 @@
 // mark, then the refill of its runs of four when it opens as written by an earlier release, both in steps,
 // with the longest a copy's row waited meanwhile.
 //
-// QUORVANE_BENCH_PARTS picks what is measured: a comma-separated list of "fill", "copy" and "steps" (default
-// all of them).
+// Then the Rebuild of the Advanced page on the filled index (through the search service, as the page asks
+// for it): 3 s after it began a text is saved, and the figure is again the time from the save to its row.
+//
+// QUORVANE_BENCH_PARTS picks what is measured: a comma-separated list of "fill", "copy", "steps" and
+// "rebuild" (default all of them).
 
 #include <sqlite3.h>
 
@@ -44,6 +47,7 @@
 #include "history/ClipboardHistoryFingerprint.h"
 #include "history/ClipboardHistorySearchSource.h"
 #include "history/store/ClipboardHistoryStore.h"
+#include "search/ClipboardSearchService.h"
 #include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 
 namespace {
@@ -180,6 +184,24 @@ bool filling(quorvane::SQLiteClipboardSearchIndexStore& index) {
     }
 }
 
+// Saves a text through the repository, as a copy made during `during`, and waits until the index file in
+// `storage` holds its committed row: the milliseconds from the save to the row.
+double copyAndWaitForRow(quorvane::ClipboardHistoryRepository& repository,
+                         const std::filesystem::path& storage, const std::string& during) {
+    using Clock = std::chrono::steady_clock;
+    const std::string text = "copied during the " + during;
+    quorvane::NewTextItem item{
+        .id = "00000000-copy-during-" + during, .preview = text, .searchText = text, .content = text};
+    item.duplicateFingerprint = quorvane::clipboardTextFingerprint(text);
+    const auto copied = Clock::now();
+    repository.saveTextItem(item);
+    while (!indexHolds(storage / "clipboard_search.sqlite", item.id) &&
+           Clock::now() - copied < std::chrono::minutes(15)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - copied).count();
+}
+
 void measureCopyDuringFill(int count, const std::filesystem::path& base) {
     using Clock = std::chrono::steady_clock;
     bench::ScratchDirectory scratch;
@@ -189,17 +211,7 @@ void measureCopyDuringFill(int count, const std::filesystem::path& base) {
     const auto started = Clock::now();
     std::this_thread::sleep_until(started + std::chrono::seconds(3));
     const bool runningAtCopy = filling(*app.index);
-    const std::string text = "copied during the fill";
-    quorvane::NewTextItem item{
-        .id = "00000000-copy-during-fill", .preview = text, .searchText = text, .content = text};
-    item.duplicateFingerprint = quorvane::clipboardTextFingerprint(text);
-    const auto copied = Clock::now();
-    repository.saveTextItem(item);
-    const auto file = storage / "clipboard_search.sqlite";
-    while (!indexHolds(file, item.id) && Clock::now() - copied < std::chrono::minutes(15)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const double waited = std::chrono::duration<double, std::milli>(Clock::now() - copied).count();
+    const double waited = copyAndWaitForRow(repository, storage, "fill");
     const bool runningAtRow = filling(*app.index);
     repository.waitForSearchIndexJobs();
     const double fillSeconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -208,6 +220,38 @@ void measureCopyDuringFill(int count, const std::filesystem::path& base) {
         count, waited, runningAtCopy ? "yes" : "no", runningAtRow ? "yes" : "no", fillSeconds);
     std::fflush(stdout);
     app.repository->quiesce();
+}
+
+void measureCopyDuringRebuild(int count, const std::filesystem::path& base) {
+    using Clock = std::chrono::steady_clock;
+    bench::ScratchDirectory scratch;
+    const auto storage = storageWithHistory(scratch, count, base);
+    bench::BenchRepository app(storage);
+    auto& repository = app.start();
+    repository.waitForSearchIndexJobs();
+    // Neither is owned by the service here: the bench's own objects outlive it.
+    const std::shared_ptr<quorvane::ClipboardHistoryRepositoryProtocol> history(app.repository.get(),
+                                                                                [](auto*) {});
+    const std::shared_ptr<quorvane::MainQueue> mainQueue(&app.loop, [](auto*) {});
+    quorvane::ClipboardSearchService service(
+        history, app.index, quorvane::ClipboardSearchIndexConfiguration{}, nullptr, app.defaults, mainQueue);
+    std::atomic<bool> rebuilt{false};
+    const auto started = Clock::now();
+    service.rebuildIndex([&](auto) { rebuilt = true; });
+    std::this_thread::sleep_until(started + std::chrono::seconds(3));
+    const double waited = copyAndWaitForRow(repository, storage, "rebuild");
+    app.loop.runUntilIdle();
+    const bool runningAtRow = !rebuilt;
+    while (!rebuilt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        app.loop.runUntilIdle();
+    }
+    const double rebuildSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+    std::printf("entries=%d rebuild_copy_row_wait_ms=%.0f rebuild_running_at_row=%s rebuild_s=%.1f\n", count,
+                waited, runningAtRow ? "yes" : "no", rebuildSeconds);
+    std::fflush(stdout);
+    service.drain();
+    repository.quiesce();
 }
 
 // The index reopened after `mark` was written into it: its fill in steps on the index queue, and how long a
@@ -324,6 +368,7 @@ int main() {
         if (measures("fill")) measure(count, base);
         if (measures("copy")) measureCopyDuringFill(count, base);
         if (measures("steps")) measureFillSteps(count, base);
+        if (measures("rebuild")) measureCopyDuringRebuild(count, base);
     }
     return 0;
 }

@@ -110,27 +110,6 @@ void ClipboardHistoryReader::getSearchSourceDocuments(std::function<void(Documen
         std::move(completion));
 }
 
-void ClipboardHistoryReader::readSearchSourceDocumentsOnIndexQueue(ClipboardHistorySearchIndexSync& indexSync,
-                                                                   std::function<void(Documents)> rebuild) {
-    // On the index queue, not the read queue: a read answered elsewhere could miss a change whose index
-    // write then runs before the rebuild replaces the index.
-    indexSync.scheduleJob([weakStore = store_(), rebuild = std::move(rebuild)] {
-        std::optional<std::vector<ClipboardSearchSourceDocument>> documents;
-        try {
-            if (auto store = weakStore.lock()) {
-                auto context = store->makeReadContext();
-                documents = ClipboardHistorySearchSource::allDocuments(*context);
-            }
-        } catch (const std::exception& error) {
-            Logger::error(std::string("Failed to fetch clipboard search source documents: ") + error.what(),
-                          kLogCategory);
-        } catch (...) {
-            Logger::error("Failed to fetch clipboard search source documents: unknown error", kLogCategory);
-        }
-        rebuild(std::move(documents));
-    });
-}
-
 void ClipboardHistoryReader::checkForDamage() {
     std::weak_ptr<ClipboardHistoryStore> weakStore = store_();
     const auto opened = weakStore.lock();

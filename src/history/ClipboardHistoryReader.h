@@ -15,7 +15,6 @@
 #include "history/ClipboardHistoryClearHorizon.h"
 #include "history/ClipboardHistoryDamage.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
-#include "history/ClipboardHistorySearchIndexSync.h"
 #include "history/store/ClipboardHistoryStore.h"
 #include "platform/MainQueue.h"
 
@@ -41,10 +40,6 @@ public:
     void getHistoryCounts(ClipboardHistoryRepositoryProtocol::CountsCompletion completion);
     // Nothing, not an empty list, when the history could not be read.
     void getSearchSourceDocuments(std::function<void(Documents)> completion);
-    // The same read as one job of the index queue, handed to `rebuild` there: index writes queued earlier
-    // land before it, later ones after it.
-    void readSearchSourceDocumentsOnIndexQueue(ClipboardHistorySearchIndexSync& indexSync,
-                                               std::function<void(Documents)> rebuild);
     // Looks for damage the whole file over, so that a file damaged while the program was stopped is said at
     // the start rather than at the first copy that fails; the start does not wait for it.
     void checkForDamage();

@@ -320,9 +320,9 @@ void ClipboardHistoryRepository::getSearchSourceDocuments(
     reader_.getSearchSourceDocuments(std::move(completion));
 }
 
-void ClipboardHistoryRepository::rebuildSearchIndexInOrder(
-    std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> rebuild) {
-    reader_.readSearchSourceDocumentsOnIndexQueue(indexSync_, std::move(rebuild));
+void ClipboardHistoryRepository::rebuildSearchIndexInSteps(SearchIndexConvert convert,
+                                                           std::function<void(SearchIndexRebuild)> done) {
+    indexSync_.scheduleRebuild(std::move(convert), std::move(done));
 }
 
 void ClipboardHistoryRepository::deleteItem(const std::string& id) {

@@ -68,8 +68,8 @@ public:
     void recordUsage(const std::string& id) override;
     void getSearchSourceDocuments(
         std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> completion) override;
-    void rebuildSearchIndexInOrder(
-        std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> rebuild) override;
+    void rebuildSearchIndexInSteps(SearchIndexConvert convert,
+                                   std::function<void(SearchIndexRebuild)> done) override;
 
     // Runs the writes queued so far, waits for the queued index jobs and reads, then closes the history store
     // and lets go of the index store: for moving the storage directory and for shut-down. Afterwards writes

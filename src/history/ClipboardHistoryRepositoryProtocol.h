@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@
 #include "model/ClipboardContentType.h"
 #include "model/ClipboardHistoryContentSnapshot.h"
 #include "model/ClipboardHistoryIndexSnapshot.h"
+#include "searchindex/ClipboardSearchIndexDocument.h"
+#include "searchindex/ClipboardSearchIndexStats.h"
 #include "searchindex/ClipboardSearchSourceDocument.h"
 
 namespace quorvane {
@@ -79,12 +82,28 @@ public:
     // index because of a failed read.
     virtual void getSearchSourceDocuments(
         std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> completion) = 0;
-    // For a full rebuild of the search index: reads the same documents as one of the index jobs and hands
-    // them to `rebuild` within that job, so index writes queued earlier land before the rebuild and later
-    // ones on top of it. `rebuild` runs exactly once, off the main thread, and gets nothing when the history
-    // could not be read; it must not throw nor wait for the main thread.
-    virtual void rebuildSearchIndexInOrder(
-        std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> rebuild) = 0;
+    // How a full rebuild of the search index ended.
+    struct SearchIndexRebuild {
+        // The index's statistics after it; nothing when it did not end.
+        std::optional<ClipboardSearchIndexStats> stats;
+        // Documents it wrote.
+        std::int64_t indexed = 0;
+        // The history could not be read: the index was left as it was.
+        bool historyUnreadable = false;
+        // What stopped it otherwise; the index then stays marked unfilled, so the next start fills it.
+        std::exception_ptr error;
+
+        static SearchIndexRebuild ofUnreadHistory() { return {std::nullopt, 0, true, nullptr}; }
+    };
+    using SearchIndexConvert =
+        std::function<ClipboardSearchIndexDocument(const ClipboardSearchSourceDocument&)>;
+    // For a full rebuild of the search index: replaces the index by `convert` of every entry's document, in
+    // the steps of the start's fill, queued behind the index writes asked for before; the writes asked for
+    // meanwhile come between two steps, and searches step aside to the history until it ends. `convert` and
+    // `done` run off the main thread; `done` exactly once, and it must not throw nor wait for the main
+    // thread.
+    virtual void rebuildSearchIndexInSteps(SearchIndexConvert convert,
+                                           std::function<void(SearchIndexRebuild)> done) = 0;
 };
 
 }  // namespace quorvane

@@ -52,6 +52,16 @@ bool runLogged(const char* failure, const std::function<void()>& body, std::atom
     return true;
 }
 
+bool abandoned(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ClipboardSearchIndexWorkAbandoned&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 // Held reads and queued clears, counted under one lock: a hold taken while the last one goes, or a clear
@@ -324,9 +334,11 @@ void ClipboardHistorySearchIndexSync::attachHistory(HistorySource source,
                   [&] { fill = !job.stop->load() && job.store->isEmpty() && historyHasEntries(); });
         // Filled here, before the work queued after this job; a fill that a replaced file queued meanwhile
         // then finds it has nothing left to do.
-        const auto release = [store = job.store, holds](bool) { holds->releaseReads(*store, 1); };
+        const auto release = [store = job.store, holds](const auto&, std::exception_ptr) {
+            holds->releaseReads(*store, 1);
+        };
         if (!fill) {
-            release(false);
+            release(std::nullopt, nullptr);
             return;
         }
         // Begun here, before the work queued after this job; a fill that a replaced file queued meanwhile
@@ -344,27 +356,28 @@ struct ClipboardHistorySearchIndexSync::SteppedFill {
     const char* done = nullptr;
     Convert convert;
     FillCursor cursor;
-    std::function<void(bool filled)> then;
+    FillEnd then;
+    std::exception_ptr error;
 };
 
 void ClipboardHistorySearchIndexSync::runFill(const FillJob& job, bool onlyIfPending, const char* failure,
-                                              const char* done, std::function<void(bool filled)> then) {
+                                              const char* done, FillEnd then, Convert convert) {
     // Another fill read the history after this one was queued: it holds all this one would write.
     const bool pending = job.pending->exchange(false);
     // A clear came after it was queued: there is nothing left to fill.
     if ((!pending && onlyIfPending) || (job.stop->load() && !job.closing->load())) {
-        then(false);
+        then(std::nullopt, nullptr);
         return;
     }
-    // The setting as it is when the fill begins, read once, not for each of possibly every entry.
-    const bool pinyin = clipboardSearchPinyinIndexEnabled(*job.userDefaults);
-    auto fill = std::make_shared<SteppedFill>(SteppedFill{
-        job,
-        failure,
-        done,
-        [pinyin](const ClipboardSearchSourceDocument& source) { return indexDocument(source, pinyin); },
-        {},
-        std::move(then)});
+    if (!convert) {
+        // The setting as it is when the fill begins, read once, not for each of possibly every entry.
+        const bool pinyin = clipboardSearchPinyinIndexEnabled(*job.userDefaults);
+        convert = [pinyin](const ClipboardSearchSourceDocument& source) {
+            return indexDocument(source, pinyin);
+        };
+    }
+    auto fill = std::make_shared<SteppedFill>(
+        SteppedFill{job, failure, done, std::move(convert), {}, std::move(then), nullptr});
     ++job.stepped->running;
     ++job.stepped->fills;
     ++job.stepped->fillsBegun;
@@ -377,7 +390,14 @@ void ClipboardHistorySearchIndexSync::runFillStep(std::shared_ptr<SteppedFill> f
     std::optional<ClipboardSearchIndexStats> stats;
     const bool stepped = runLogged(
         fill->failure,
-        [&] { stats = fillStep(*job.store, *job.history, fill->convert, fill->cursor, job.stop.get()); },
+        [&] {
+            try {
+                stats = fillStep(*job.store, *job.history, fill->convert, fill->cursor, job.stop.get());
+            } catch (...) {
+                fill->error = std::current_exception();
+                throw;
+            }
+        },
         nullptr, job.closing.get());
     if (stepped && !stats) {
         // Behind the jobs queued meanwhile: a copy's row goes in between two steps.
@@ -391,7 +411,7 @@ void ClipboardHistorySearchIndexSync::runFillStep(std::shared_ptr<SteppedFill> f
                      kLogCategory);
     }
     --job.stepped->fills;
-    fill->then(stats.has_value());
+    fill->then(stats, fill->error);
     --job.stepped->running;
 }
 
@@ -399,8 +419,50 @@ void ClipboardHistorySearchIndexSync::scheduleFill(const char* failure, const ch
     holds_->holdReads(*store_);
     fillPending_->store(true);
     queue_.async([job = fillJob(), holds = holds_, failure, done] {
-        runFill(job, true, failure, done,
-                [store = job.store, holds](bool) { holds->releaseReads(*store, 1); });
+        runFill(job, true, failure, done, [store = job.store, holds](const auto&, std::exception_ptr) {
+            holds->releaseReads(*store, 1);
+        });
+    });
+}
+
+void ClipboardHistorySearchIndexSync::scheduleRebuild(
+    ClipboardHistoryRepositoryProtocol::SearchIndexConvert convert,
+    std::function<void(ClipboardHistoryRepositoryProtocol::SearchIndexRebuild)> done) {
+    expectNotOnIndexQueue();
+    if (!store_ || !history_) {
+        done(ClipboardHistoryRepositoryProtocol::SearchIndexRebuild::ofUnreadHistory());
+        return;
+    }
+    holds_->holdReads(*store_);
+    queue_.async([job = fillJob(), holds = holds_, convert = std::move(convert), done = std::move(done)] {
+        // Read before anything is written: a history that cannot be read must not empty the index.
+        try {
+            job.history->recordIDsAfter(std::nullopt, 1);
+        } catch (const std::exception& error) {
+            Logger::error(std::string("Failed to fetch clipboard search source documents: ") + error.what(),
+                          kLogCategory);
+            holds->releaseReads(*job.store, 1);
+            done(ClipboardHistoryRepositoryProtocol::SearchIndexRebuild::ofUnreadHistory());
+            return;
+        }
+        auto indexed = std::make_shared<std::int64_t>(0);
+        runFill(
+            job, false, "Failed to rebuild clipboard search index: ", nullptr,
+            [store = job.store, holds, indexed, closing = job.closing, done](const auto& stats,
+                                                                             std::exception_ptr error) {
+                holds->releaseReads(*store, 1);
+                // Stopped, or not begun: a clear came meanwhile, or the program's end.
+                if (!stats && (!error || abandoned(error))) {
+                    error = std::make_exception_ptr(
+                        std::runtime_error(closing->load() ? "stopped for the program's end"
+                                                           : "the history was cleared meanwhile"));
+                }
+                done({stats, *indexed, false, error});
+            },
+            [convert, indexed](const ClipboardSearchSourceDocument& source) {
+                ++*indexed;
+                return convert(source);
+            });
     });
 }
 
@@ -524,17 +586,18 @@ void ClipboardHistorySearchIndexSync::runReconciliationStep(
     // Most of the index is wrong: refilled by the fill's steps, and searches step aside to the history
     // until it ended.
     r.holds->holdReads(*job.store);
-    runFill(job, false, kFailure, nullptr, [reconciliation, report, end](bool filled) {
-        auto& r = *reconciliation;
-        r.holds->releaseReads(*r.job.store, 1);
-        if (filled) {
-            report(r);
-            r.retryTimer->worked();
-        } else {
-            r.lose();
-        }
-        end(*r.job.stepped);
-    });
+    runFill(job, false, kFailure, nullptr,
+            [reconciliation, report, end](const auto& filled, std::exception_ptr) {
+                auto& r = *reconciliation;
+                r.holds->releaseReads(*r.job.store, 1);
+                if (filled) {
+                    report(r);
+                    r.retryTimer->worked();
+                } else {
+                    r.lose();
+                }
+                end(*r.job.stepped);
+            });
 }
 
 std::optional<ClipboardSearchIndexStats> ClipboardHistorySearchIndexSync::fillStep(

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 
 #include "base/Date.h"
 #include "base/SerialQueue.h"
+#include "history/ClipboardHistoryRepositoryProtocol.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "searchindex/ClipboardSearchIndexStoreProtocol.h"
@@ -168,6 +170,13 @@ public:
                                     const Convert& convert, std::size_t pageSize = kReconciliationPageSize,
                                     const std::atomic<bool>* stop = nullptr);
 
+    // Replaces the whole index by `convert` of every entry's document, by the fill's steps, queued behind the
+    // jobs queued before: a copy's row goes in between two steps, and searches and recent pages step aside
+    // to the history until it ends. The history is read first: one that cannot be read leaves the index as
+    // it was. `done` runs on the index queue with how it ended; failures are logged. Needs attachHistory().
+    void scheduleRebuild(ClipboardHistoryRepositoryProtocol::SearchIndexConvert convert,
+                         std::function<void(ClipboardHistoryRepositoryProtocol::SearchIndexRebuild)> done);
+
     // Called on the index queue after a reconciliation added or removed documents (entries stored while the
     // index could not be written, for one), so lists read from the index can be read again. Set before
     // attachHistory(); it must be safe from any thread.
@@ -211,12 +220,16 @@ private:
         return {store_, history_, &userDefaults_, fillPending_, stopLongWork_, closing_, &queue_, stepped_};
     }
     struct SteppedFill;
+    // Runs on the index queue once a fill ended: with the statistics when it filled the index, else with the
+    // error that stopped it, if any.
+    using FillEnd =
+        std::function<void(const std::optional<ClipboardSearchIndexStats>& stats, std::exception_ptr error)>;
     // Begins the fill on the index queue, one step now and each next one queued behind the jobs queued
     // meanwhile; logged as `done` with the counts (unless null) or as `failure`. `onlyIfPending`: nothing
-    // when no fill is pending any more, because one that read the history since has done the work. `then`
-    // runs on the index queue once the fill ended, with whether it filled the index.
+    // when no fill is pending any more, because one that read the history since has done the work. Rows are
+    // made by `convert`, or from the documents as a copy's are when it is null.
     static void runFill(const FillJob& job, bool onlyIfPending, const char* failure, const char* done,
-                        std::function<void(bool filled)> then);
+                        FillEnd then, Convert convert = nullptr);
     static void runFillStep(std::shared_ptr<SteppedFill> fill);
     struct SteppedReconciliation;
     static void runReconciliationStep(std::shared_ptr<SteppedReconciliation> reconciliation);

@@ -43,9 +43,10 @@ public:
             completion(std::vector<ClipboardSearchSourceDocument>{});
         });
     }
-    void rebuildSearchIndexInOrder(
-        std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> rebuild) override {
-        rebuild(std::vector<ClipboardSearchSourceDocument>{});
+    // No history to rebuild from: an unread history never wipes an index.
+    void rebuildSearchIndexInSteps(SearchIndexConvert,
+                                   std::function<void(SearchIndexRebuild)> done) override {
+        done(SearchIndexRebuild::ofUnreadHistory());
     }
 
 private:

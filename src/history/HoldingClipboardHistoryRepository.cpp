@@ -48,10 +48,10 @@ void HoldingClipboardHistoryRepository::getSearchSourceDocuments(
         [completion = std::move(completion)] { completion(std::vector<ClipboardSearchSourceDocument>{}); });
 }
 
-void HoldingClipboardHistoryRepository::rebuildSearchIndexInOrder(
-    std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> rebuild) {
+void HoldingClipboardHistoryRepository::rebuildSearchIndexInSteps(
+    SearchIndexConvert, std::function<void(SearchIndexRebuild)> done) {
     // Nothing to rebuild from while the history is closed; an unread history never wipes an index.
-    rebuild(std::nullopt);
+    done(SearchIndexRebuild::ofUnreadHistory());
 }
 
 std::size_t HoldingClipboardHistoryRepository::heldCount() const {

@@ -38,8 +38,8 @@ public:
     void recordUsage(const std::string&) override {}
     void getSearchSourceDocuments(
         std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> completion) override;
-    void rebuildSearchIndexInOrder(
-        std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> rebuild) override;
+    void rebuildSearchIndexInSteps(SearchIndexConvert convert,
+                                   std::function<void(SearchIndexRebuild)> done) override;
 
     std::size_t heldCount() const;
     // Saves the held entries into `repository` in the order they were captured, each replacing its earlier

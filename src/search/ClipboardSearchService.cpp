@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/Logger.h"
-#include "base/ReleaseFreedMemory.h"
 #include "base/Utf8.h"
 #include "classification/ClipboardClassificationSettings.h"
 #include "preferences/SettingsAccessors.h"
@@ -187,70 +186,60 @@ void ClipboardSearchService::rebuildIndex(RebuildCompletion completion) {
         // The pinyin switch as it stands now, not as it stood when the service was built.
         auto configuration = configuration_;
         configuration.isPinyinIndexEnabled = clipboardSearchPinyinIndexEnabled(*userDefaults_);
-        // The read and the store rebuild run as one of the repository's index jobs, so the index writes of
-        // later changes land on the rebuilt index instead of being replaced by it. Other calls go on
-        // meanwhile.
-        repository_->rebuildSearchIndexInOrder([this, lifetime = lifetime_, callbackQueue = callbackQueue_,
-                                                start, configuration,
-                                                completion = std::move(completion)](auto documents) mutable {
-            std::lock_guard lock(lifetime->mutex);
-            if (!lifetime->alive) {
-                callbackQueue->post([completion = std::move(completion)] {
-                    completion(ClipboardSearchResult<ClipboardSearchRebuildResult>::failure(
-                        std::make_exception_ptr(ClipboardSearchServiceError())));
-                });
-                return;
-            }
-            if (!documents) {
-                // An unreadable history must not empty the index.
-                failRebuild(std::make_exception_ptr(ClipboardSearchServiceError(
-                                ClipboardSearchServiceError::Code::historyUnreadable)),
-                            start, std::move(completion));
-                return;
-            }
-            finishRebuild(std::move(*documents), configuration, start, std::move(completion));
-            releaseFreedMemory();
-        });
+        // The history is replaced in the index by the fill's steps on the index queue, so a copy's row goes
+        // in between two of them and later writes land on the rebuilt index. Other calls go on meanwhile.
+        repository_->rebuildSearchIndexInSteps(
+            converter(configuration),
+            [this, lifetime = lifetime_, callbackQueue = callbackQueue_, start,
+             completion = std::move(completion)](
+                ClipboardHistoryRepositoryProtocol::SearchIndexRebuild rebuilt) mutable {
+                std::lock_guard lock(lifetime->mutex);
+                if (!lifetime->alive) {
+                    callbackQueue->post([completion = std::move(completion)] {
+                        completion(ClipboardSearchResult<ClipboardSearchRebuildResult>::failure(
+                            std::make_exception_ptr(ClipboardSearchServiceError())));
+                    });
+                    return;
+                }
+                if (rebuilt.historyUnreadable) {
+                    failRebuild(std::make_exception_ptr(ClipboardSearchServiceError(
+                                    ClipboardSearchServiceError::Code::historyUnreadable)),
+                                start, std::move(completion));
+                } else if (!rebuilt.stats) {
+                    failRebuild(rebuilt.error, start, std::move(completion));
+                } else {
+                    record(Kind::rebuildIndex, start, false);
+                    Logger::info("Clipboard search index rebuild completed, documents=" +
+                                     std::to_string(rebuilt.stats->documentCount) +
+                                     ", grams=" + std::to_string(rebuilt.stats->gramCount),
+                                 kLogCategory);
+                    deliver(std::move(completion),
+                            ClipboardSearchResult<ClipboardSearchRebuildResult>::success(
+                                {rebuilt.indexed, *rebuilt.stats}));
+                }
+            });
     });
 }
 
-void ClipboardSearchService::finishRebuild(std::vector<ClipboardSearchSourceDocument> sources,
-                                           const ClipboardSearchIndexConfiguration& configuration, Date start,
-                                           RebuildCompletion completion) {
-    try {
-        std::set<ClipboardSystemClassification> enabled;
-        std::vector<ClipboardUserClassificationRule> rules;
-        if (classifier_) {
-            enabled = ClipboardClassificationSettings::enabledSystemClassifications(*userDefaults_);
-            rules = ClipboardClassificationSettings::userRules(*userDefaults_);
-        }
-        ClipboardSearchIndexStats stats;
-        std::int64_t indexed = 0;
-        {
-            std::vector<ClipboardSearchIndexDocument> documents;
-            documents.reserve(sources.size());
-            for (auto& source : sources) {
-                if (classifier_ && source.contentType == ClipboardContentType::text &&
-                    !source.searchableText.empty()) {
-                    source.classification =
-                        classifier_->classify(source.searchableText, enabled, rules).primaryClassification;
-                }
-                documents.push_back(ClipboardSearchIndexDocument::make(source, configuration));
-            }
-            // The index documents hold the texts from here on; a million entries are gigabytes.
-            std::vector<ClipboardSearchSourceDocument>().swap(sources);
-            stats = indexStore_->syncReturning([&] { return indexStore_->rebuild(documents); });
-            indexed = static_cast<std::int64_t>(documents.size());
-        }
-        record(Kind::rebuildIndex, start, false);
-        Logger::info("Clipboard search index rebuild completed, documents=" +
-                         std::to_string(stats.documentCount) + ", grams=" + std::to_string(stats.gramCount),
-                     kLogCategory);
-        deliver(std::move(completion),
-                ClipboardSearchResult<ClipboardSearchRebuildResult>::success({indexed, stats}));
-    } catch (...) {
-        failRebuild(std::current_exception(), start, std::move(completion));
+ClipboardHistoryRepositoryProtocol::SearchIndexConvert ClipboardSearchService::converter(
+    const ClipboardSearchIndexConfiguration& configuration) const {
+    // Read once for the whole rebuild, not for each of possibly every entry.
+    std::set<ClipboardSystemClassification> enabled;
+    std::vector<ClipboardUserClassificationRule> rules;
+    if (classifier_) {
+        enabled = ClipboardClassificationSettings::enabledSystemClassifications(*userDefaults_);
+        rules = ClipboardClassificationSettings::userRules(*userDefaults_);
     }
+    // The new classifications go into the index only; the history keeps what it stored.
+    return [classifier = classifier_, configuration, enabled = std::move(enabled),
+            rules = std::move(rules)](const ClipboardSearchSourceDocument& source) {
+        if (!classifier || source.contentType != ClipboardContentType::text || source.searchableText.empty())
+            return ClipboardSearchIndexDocument::make(source, configuration);
+        auto classified = source;
+        classified.classification =
+            classifier->classify(source.searchableText, enabled, rules).primaryClassification;
+        return ClipboardSearchIndexDocument::make(classified, configuration);
+    };
 }
 
 void ClipboardSearchService::failRebuild(std::exception_ptr error, Date start, RebuildCompletion completion) {

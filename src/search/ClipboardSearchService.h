@@ -2,9 +2,9 @@
 
 // The search service: parses queries, runs them on the shared index store, times every call and rebuilds the
 // index from the history. Built by the service container once the repository and the index store exist.
-// Every operation runs on the service's own serial queue, one at a time, except the second half of a rebuild
-// (classifying and replacing the index), which runs among the repository's index jobs; completions are posted
-// to `callbackQueue` (the main queue), each exactly once.
+// Every operation runs on the service's own serial queue, one at a time, except the body of a rebuild
+// (classifying and replacing the index), which runs in steps among the repository's index jobs; completions
+// are posted to `callbackQueue` (the main queue), each exactly once.
 
 #include <memory>
 #include <mutex>
@@ -41,8 +41,9 @@ public:
     void fetchRecent(std::int64_t limit, std::int64_t offset, PageCompletion completion) override;
     void search(std::string query, std::int64_t limit, std::int64_t offset,
                 PageCompletion completion) override;
-    // Fails, leaving the index as it was, when the history cannot be read or the store cannot be rebuilt.
-    // Reads the pinyin setting when it starts.
+    // Replaces the index by the fill's steps; searches answer from the history until it ends. Fails, leaving
+    // the index as it was, when the history cannot be read; a failure part-way leaves the index marked
+    // unfilled, so the next start fills it again. Reads the pinyin setting when it starts.
     void rebuildIndex(RebuildCompletion completion) override;
     void indexStats(StatsCompletion completion) override;
     void runtimeMetrics(MetricsCompletion completion) override;
@@ -57,10 +58,10 @@ private:
         bool alive = true;
     };
 
-    // Classifies and converts the history's documents and replaces the index with them.
-    void finishRebuild(std::vector<ClipboardSearchSourceDocument> sources,
-                       const ClipboardSearchIndexConfiguration& configuration, Date start,
-                       RebuildCompletion completion);
+    // How a rebuild makes an entry's row: classified anew (a text with text, when there is a classifier),
+    // with the rebuild's configuration. Safe from any thread.
+    ClipboardHistoryRepositoryProtocol::SearchIndexConvert converter(
+        const ClipboardSearchIndexConfiguration& configuration) const;
     void failRebuild(std::exception_ptr error, Date start, RebuildCompletion completion);
     void record(ClipboardSearchRuntimeOperationKind kind, Date start, bool failed);
     template <class T>

@@ -719,8 +719,16 @@ TEST_F(ClipboardHistoryRepositoryTest, ReadsCompleteExactlyOnceAlsoWhenTheStoreI
     const auto documents = await<std::optional<std::vector<ClipboardSearchSourceDocument>>>(
         [&](auto done) { repository().getSearchSourceDocuments(done); });
     EXPECT_EQ(documents, std::nullopt);  // a failed read is not an empty history
-    std::vector<std::optional<std::vector<ClipboardSearchSourceDocument>>> rebuildReads;
-    repository().rebuildSearchIndexInOrder([&](auto read) { rebuildReads.push_back(std::move(read)); });
+    // A rebuild reads the history before it writes: the index is left as it was.
+    std::vector<bool> rebuildsUnread;
+    const auto rebuild = [&] {
+        repository().rebuildSearchIndexInSteps(
+            [](const ClipboardSearchSourceDocument& source) {
+                return ClipboardSearchIndexDocument::make(source, {});
+            },
+            [&](auto rebuilt) { rebuildsUnread.push_back(rebuilt.historyUnreadable && !rebuilt.stats); });
+    };
+    rebuild();
     repository().waitForSearchIndexJobs();
     runRaw("ALTER TABLE Broken RENAME TO ClipboardHistoryIndex;");
 
@@ -734,11 +742,10 @@ TEST_F(ClipboardHistoryRepositoryTest, ReadsCompleteExactlyOnceAlsoWhenTheStoreI
 
     // After a quiesce the store is closed: reads answer empty, once; a rebuild's read fails.
     repository().quiesce();
-    repository().rebuildSearchIndexInOrder([&](auto read) { rebuildReads.push_back(std::move(read)); });
+    rebuild();
     repository().waitForSearchIndexJobs();
-    ASSERT_EQ(rebuildReads.size(), 2u);
-    EXPECT_EQ(rebuildReads[0], std::nullopt);
-    EXPECT_EQ(rebuildReads[1], std::nullopt);
+    EXPECT_EQ(rebuildsUnread, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(index_->rows.contains("A")) << "the index was emptied for a history it could not read";
     EXPECT_TRUE(snapshots().empty());
     EXPECT_EQ(content("A"), std::nullopt);
 }

@@ -1086,6 +1086,16 @@ protected:
             if (!withoutDocument.contains(i)) addDocument(id);
         }
     }
+    // Holds a fill at its first page until `firstPage` opens, and tells whether the row of "~copy" was
+    // written before its second page.
+    void holdFirstPage(Gate& firstPage, bool& copyIndexedBeforeSecondPage) {
+        beforeFillBatch_ = [&, batches = 0]() mutable {
+            if (++batches == 1) firstPage.wait();
+            // A page is 2,000 records, two a batch.
+            if (batches == ClipboardHistorySearchIndexSync::kFillBatchSize / 2 + 1)
+                copyIndexedBeforeSecondPage = store_->rows.contains("~copy");
+        };
+    }
     // What the history's writer does for a copy while the index queue is held in a step: the entry is
     // saved, its row queued.
     void copyDuringAStep(const std::string& id) {
@@ -1164,14 +1174,8 @@ TEST_F(ClipboardHistoryIndexStepsTest,
 
     const auto refill = [&](const std::function<void()>& meanwhile) {
         Gate firstPage;
-        int batches = 0;
         bool copyIndexedBeforeSecondPage = false;
-        beforeFillBatch_ = [&] {
-            if (++batches == 1) firstPage.wait();
-            // A page is 2,000 records, two a batch.
-            if (batches == ClipboardHistorySearchIndexSync::kFillBatchSize / 2 + 1)
-                copyIndexedBeforeSecondPage = store_->rows.contains("~copy");
-        };
+        holdFirstPage(firstPage, copyIndexedBeforeSecondPage);
         sync_.scheduleReconciliation();
         EXPECT_TRUE(firstPage.waitUntilEntered());
         // Searches step aside to the history until the refill ends.
@@ -1264,6 +1268,63 @@ TEST_F(ClipboardHistoryReconciliationTest, FailedWritesAreRetriedOnATimerThatBac
     EXPECT_EQ(indexedIDs(), historyIDs());
     EXPECT_EQ(log.count("Retrying clipboard search index writes that failed earlier"), 2u);
     sync.close();
+}
+
+// The Rebuild of the settings runs as the start's fill does: its rows are the caller's, a copy's row goes in
+// between two of its steps instead of waiting for all of it, and a history it cannot read leaves the index as
+// it was.
+TEST_F(ClipboardHistoryIndexStepsTest, ARebuildRunsInTheFillsStepsWithTheCallersRowsAndACopyBetweenThem) {
+    using Rebuild = ClipboardHistoryRepositoryProtocol::SearchIndexRebuild;
+    addHistory(2'500);
+    sync_.attachHistory(source(), [] { return true; });
+    sync_.drain();
+    const auto rebuild = [&] {
+        auto ended = std::make_shared<std::promise<Rebuild>>();
+        auto answer = ended->get_future();
+        onWriterThread([&] {
+            sync_.scheduleRebuild(
+                [](const ClipboardSearchSourceDocument& source) {
+                    auto row = convert(source);
+                    row.classification = "Rebuilt";
+                    return row;
+                },
+                [ended](Rebuild rebuilt) { ended->set_value(std::move(rebuilt)); });
+        });
+        return answer;
+    };
+
+    Gate firstPage;
+    bool copyIndexedBeforeSecondPage = false;
+    holdFirstPage(firstPage, copyIndexedBeforeSecondPage);
+    auto answer = rebuild();
+    ASSERT_TRUE(firstPage.waitUntilEntered());
+    EXPECT_TRUE(store_->isBeingFilled());
+    copyDuringAStep("~copy");
+    firstPage.open();
+    sync_.drain();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const Rebuild rebuilt = answer.get();
+    ASSERT_TRUE(rebuilt.stats);
+    EXPECT_EQ(rebuilt.stats->documentCount, 2'501);
+    EXPECT_TRUE(copyIndexedBeforeSecondPage) << "the copy's row waited for the whole rebuild";
+    EXPECT_FALSE(store_->isBeingFilled());
+    EXPECT_EQ(indexedIDs(), historyIDs());
+    EXPECT_EQ(store_->rows.at("entry-10000").classification, "Rebuilt");
+    ASSERT_EQ(store_->rebuilds.size(), 1u);
+    EXPECT_EQ(store_->rebuilds[0].size(), 2'500u) << "the copy's own row was left in place";
+
+    beforeFillBatch_ = nullptr;
+    beforeIDPage_ = [](const std::optional<std::string>&) { throw std::runtime_error("history unreadable"); };
+    testing::LogCapture log;
+    auto unread = rebuild();
+    sync_.drain();
+    ASSERT_EQ(unread.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(unread.get().historyUnreadable);
+    EXPECT_EQ(store_->rebuilds.size(), 1u);
+    EXPECT_EQ(store_->rows.size(), 2'501u);
+    EXPECT_FALSE(store_->isBeingFilled());
+    EXPECT_TRUE(
+        log.contains("ERROR", "Failed to fetch clipboard search source documents: history unreadable"));
 }
 
 TEST(ClipboardHistoryIndexClearWithoutIndexTest, AClearWithoutAnIndexAnswersThatNothingIsLeft) {

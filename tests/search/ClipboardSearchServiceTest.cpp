@@ -143,7 +143,8 @@ private:
     std::shared_ptr<SQLiteClipboardSearchIndexStore> store_;
 };
 
-// A history that hands over canned documents, or fails to read them; only the rebuild's read is used.
+// A history that hands over canned documents, or fails to read them, and rebuilds `store` from them in one
+// go; only the rebuild is used.
 class FakeRepository final : public ClipboardHistoryRepositoryProtocol {
 public:
     void saveTextItem(NewTextItem) override {}
@@ -158,20 +159,35 @@ public:
     void recordUsage(const std::string&) override {}
     void getSearchSourceDocuments(
         std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)>) override {}
-    // Runs the rebuild step later, off the caller's queue, as the real history does.
-    void rebuildSearchIndexInOrder(
-        std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> rebuild) override {
+    // Runs the rebuild later, off the caller's queue, as the real history does.
+    void rebuildSearchIndexInSteps(SearchIndexConvert convert,
+                                   std::function<void(SearchIndexRebuild)> done) override {
         ++reads;
         std::optional<std::vector<ClipboardSearchSourceDocument>> answer;
         if (!readFails) answer = documents;
+        auto rebuild = [store = store, answer, convert = std::move(convert), done = std::move(done)] {
+            if (!answer) {
+                done(SearchIndexRebuild::ofUnreadHistory());
+                return;
+            }
+            std::vector<ClipboardSearchIndexDocument> rows;
+            for (const auto& document : *answer) rows.push_back(convert(document));
+            try {
+                const auto stats = store->rebuild(rows);
+                done({stats, static_cast<std::int64_t>(rows.size()), false, nullptr});
+            } catch (...) {
+                done({std::nullopt, 0, false, std::current_exception()});
+            }
+        };
         if (indexQueue != nullptr) {
-            indexQueue->async([rebuild = std::move(rebuild), answer] { rebuild(answer); });
+            indexQueue->async(std::move(rebuild));
         } else {
-            mainQueue->post([rebuild = std::move(rebuild), answer] { rebuild(answer); });
+            mainQueue->post(std::move(rebuild));
         }
     }
 
     std::shared_ptr<MainQueue> mainQueue;
+    std::shared_ptr<ClipboardSearchIndexStoreProtocol> store;
     // When set, the rebuild step runs there, as on the real history's index queue.
     SerialQueue* indexQueue = nullptr;
     std::vector<ClipboardSearchSourceDocument> documents;
@@ -213,6 +229,7 @@ protected:
     ClipboardSearchServiceTest() {
         store->clock = &clock;
         repository->mainQueue = runLoop;
+        repository->store = store;
         store->page = {{snapshot("a"), snapshot("b")}, true};
     }
 
@@ -539,8 +556,8 @@ TEST_F(ClipboardSearchServiceTest, ServiceGoneBeforeTheHistoryAnswersStillAnswer
     runLoop->runUntilIdle();
     EXPECT_EQ(answers, 1);
     ASSERT_TRUE(answer);
+    // The history's steps ran to their end all the same: only the answer is the gone service's.
     EXPECT_THROW(answer->value(), ClipboardSearchServiceError);
-    EXPECT_TRUE(store->rebuilds.empty());
 }
 
 // A rebuild holds the index's write queue for as long as it writes; searches meanwhile answer from the index
@@ -552,6 +569,7 @@ TEST_F(ClipboardSearchServiceTest, SearchesAnswerWhileARebuildHoldsTheIndex) {
     real->upsert(ClipboardSearchIndexDocument::make(
         source("before", "alpha before", ClipboardContentType::text, std::nullopt), {}));
     auto gated = std::make_shared<GatedIndexStore>(real);
+    repository->store = gated;
     SerialQueue historyQueue("test.history.index");
     repository->indexQueue = &historyQueue;
     repository->documents = {source("after", "alpha after", ClipboardContentType::text, std::nullopt)};
@@ -615,8 +633,7 @@ TEST_F(ClipboardSearchServiceTest, ChangesMadeBeforeTheRebuildReadsTheHistoryLan
     auto rebuildAroundChanges = [&](const std::function<void()>& changes) {
         std::promise<void> release;
         // An index job still running holds the queue, so the rebuild's read cannot have run yet.
-        history->rebuildSearchIndexInOrder(
-            [running = release.get_future().share()](auto) { running.wait(); });
+        index->writeQueue()->async([running = release.get_future().share()] { running.wait(); });
         std::vector<ClipboardSearchResult<ClipboardSearchRebuildResult>> answers;
         service->rebuildIndex([&](auto result) { answers.push_back(std::move(result)); });
         service->drain();
@@ -663,6 +680,7 @@ TEST_F(ClipboardSearchServiceTest, RebuiltRealIndexAnswersTypeAppAndTextSearches
         [&resolver](const std::string& value, const std::vector<std::string>& known) {
             return resolver.resolveBundleIdentifiers(value, known);
         });
+    repository->store = realStore;
     service = std::make_shared<ClipboardSearchService>(
         repository, realStore, ClipboardSearchIndexConfiguration{},
         std::make_shared<LocalClipboardClassificationService>(), defaults, runLoop, clockPointer);

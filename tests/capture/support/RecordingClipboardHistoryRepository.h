@@ -82,9 +82,9 @@ public:
         std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> completion) override {
         completion(std::vector<ClipboardSearchSourceDocument>{});
     }
-    void rebuildSearchIndexInOrder(
-        std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> rebuild) override {
-        rebuild(std::vector<ClipboardSearchSourceDocument>{});
+    void rebuildSearchIndexInSteps(SearchIndexConvert,
+                                   std::function<void(SearchIndexRebuild)> done) override {
+        done({ClipboardSearchIndexStats{}, 0, false, nullptr});
     }
 
     // Every call by name, in order ("removeDuplicateTexts", "saveTextItem", ...).
