@@ -425,6 +425,14 @@ void ClipboardHistorySearchIndexSync::scheduleFill(const char* failure, const ch
     });
 }
 
+// A rebuild asked for: what its fill needs.
+struct ClipboardHistorySearchIndexSync::QueuedRebuild {
+    FillJob job;
+    std::shared_ptr<Holds> holds;
+    ClipboardHistoryRepositoryProtocol::SearchIndexConvert convert;
+    std::function<void(ClipboardHistoryRepositoryProtocol::SearchIndexRebuild)> done;
+};
+
 void ClipboardHistorySearchIndexSync::scheduleRebuild(
     ClipboardHistoryRepositoryProtocol::SearchIndexConvert convert,
     std::function<void(ClipboardHistoryRepositoryProtocol::SearchIndexRebuild)> done) {
@@ -434,36 +442,47 @@ void ClipboardHistorySearchIndexSync::scheduleRebuild(
         return;
     }
     holds_->holdReads(*store_);
-    queue_.async([job = fillJob(), holds = holds_, convert = std::move(convert), done = std::move(done)] {
-        // Read before anything is written: a history that cannot be read must not empty the index.
-        try {
-            job.history->recordIDsAfter(std::nullopt, 1);
-        } catch (const std::exception& error) {
-            Logger::error(std::string("Failed to fetch clipboard search source documents: ") + error.what(),
-                          kLogCategory);
-            holds->releaseReads(*job.store, 1);
-            done(ClipboardHistoryRepositoryProtocol::SearchIndexRebuild::ofUnreadHistory());
-            return;
-        }
-        auto indexed = std::make_shared<std::int64_t>(0);
-        runFill(
-            job, false, "Failed to rebuild clipboard search index: ", nullptr,
-            [store = job.store, holds, indexed, closing = job.closing, done](const auto& stats,
-                                                                             std::exception_ptr error) {
-                holds->releaseReads(*store, 1);
-                // Stopped, or not begun: a clear came meanwhile, or the program's end.
-                if (!stats && (!error || abandoned(error))) {
-                    error = std::make_exception_ptr(
-                        std::runtime_error(closing->load() ? "stopped for the program's end"
-                                                           : "the history was cleared meanwhile"));
-                }
-                done({stats, *indexed, false, error});
-            },
-            [convert, indexed](const ClipboardSearchSourceDocument& source) {
-                ++*indexed;
-                return convert(source);
-            });
-    });
+    auto rebuild = std::make_shared<QueuedRebuild>(
+        QueuedRebuild{fillJob(), holds_, std::move(convert), std::move(done)});
+    queue_.async([rebuild = std::move(rebuild)]() mutable { runRebuild(std::move(rebuild)); });
+}
+
+void ClipboardHistorySearchIndexSync::runRebuild(std::shared_ptr<QueuedRebuild> rebuild) {
+    const FillJob& job = rebuild->job;
+    QUORVANE_EXPECT_ON(*job.queue);
+    // The store's fill has one state: a fill under way (the start's, a refill) ends first.
+    if (job.stepped->fills > 0) {
+        job.queue->async([rebuild = std::move(rebuild)]() mutable { runRebuild(std::move(rebuild)); });
+        return;
+    }
+    const auto& holds = rebuild->holds;
+    // Read before anything is written: a history that cannot be read must not empty the index.
+    try {
+        job.history->recordIDsAfter(std::nullopt, 1);
+    } catch (const std::exception& error) {
+        Logger::error(std::string("Failed to fetch clipboard search source documents: ") + error.what(),
+                      kLogCategory);
+        holds->releaseReads(*job.store, 1);
+        rebuild->done(ClipboardHistoryRepositoryProtocol::SearchIndexRebuild::ofUnreadHistory());
+        return;
+    }
+    auto indexed = std::make_shared<std::int64_t>(0);
+    runFill(
+        job, false, "Failed to rebuild clipboard search index: ", nullptr,
+        [store = job.store, holds, indexed, closing = job.closing, done = std::move(rebuild->done)](
+            const auto& stats, std::exception_ptr error) {
+            holds->releaseReads(*store, 1);
+            // Stopped, or not begun: a clear came meanwhile, or the program's end.
+            if (!stats && (!error || abandoned(error))) {
+                error = std::make_exception_ptr(std::runtime_error(
+                    closing->load() ? "stopped for the program's end" : "the history was cleared meanwhile"));
+            }
+            done({stats, *indexed, false, error});
+        },
+        [convert = std::move(rebuild->convert), indexed](const ClipboardSearchSourceDocument& source) {
+            ++*indexed;
+            return convert(source);
+        });
 }
 
 void ClipboardHistorySearchIndexSync::scheduleReconciliation() {

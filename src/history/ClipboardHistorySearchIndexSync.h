@@ -171,9 +171,10 @@ public:
                                     const std::atomic<bool>* stop = nullptr);
 
     // Replaces the whole index by `convert` of every entry's document, by the fill's steps, queued behind the
-    // jobs queued before: a copy's row goes in between two steps, and searches and recent pages step aside
-    // to the history until it ends. The history is read first: one that cannot be read leaves the index as
-    // it was. `done` runs on the index queue with how it ended; failures are logged. Needs attachHistory().
+    // jobs queued before and begun once a fill under way ended: a copy's row goes in between two steps, and
+    // searches and recent pages step aside to the history until it ends. The history is read first: one that
+    // cannot be read leaves the index as it was. `done` runs on the index queue with how it ended; failures
+    // are logged. Needs attachHistory().
     void scheduleRebuild(ClipboardHistoryRepositoryProtocol::SearchIndexConvert convert,
                          std::function<void(ClipboardHistoryRepositoryProtocol::SearchIndexRebuild)> done);
 
@@ -231,6 +232,9 @@ private:
     static void runFill(const FillJob& job, bool onlyIfPending, const char* failure, const char* done,
                         FillEnd then, Convert convert = nullptr);
     static void runFillStep(std::shared_ptr<SteppedFill> fill);
+    struct QueuedRebuild;
+    // Begins a rebuild's fill, or queues itself again behind a fill that runs: two fills never interleave.
+    static void runRebuild(std::shared_ptr<QueuedRebuild> rebuild);
     struct SteppedReconciliation;
     static void runReconciliationStep(std::shared_ptr<SteppedReconciliation> reconciliation);
     // Queues `job` with the store; errors are logged as `failure` followed by the error's description.

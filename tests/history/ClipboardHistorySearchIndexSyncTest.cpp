@@ -1278,11 +1278,11 @@ TEST_F(ClipboardHistoryIndexStepsTest, ARebuildRunsInTheFillsStepsWithTheCallers
     addHistory(2'500);
     sync_.attachHistory(source(), [] { return true; });
     sync_.drain();
-    const auto rebuild = [&] {
+    const auto rebuild = [&](ClipboardHistorySearchIndexSync& sync) {
         auto ended = std::make_shared<std::promise<Rebuild>>();
         auto answer = ended->get_future();
         onWriterThread([&] {
-            sync_.scheduleRebuild(
+            sync.scheduleRebuild(
                 [](const ClipboardSearchSourceDocument& source) {
                     auto row = convert(source);
                     row.classification = "Rebuilt";
@@ -1296,7 +1296,7 @@ TEST_F(ClipboardHistoryIndexStepsTest, ARebuildRunsInTheFillsStepsWithTheCallers
     Gate firstPage;
     bool copyIndexedBeforeSecondPage = false;
     holdFirstPage(firstPage, copyIndexedBeforeSecondPage);
-    auto answer = rebuild();
+    auto answer = rebuild(sync_);
     ASSERT_TRUE(firstPage.waitUntilEntered());
     EXPECT_TRUE(store_->isBeingFilled());
     copyDuringAStep("~copy");
@@ -1316,7 +1316,7 @@ TEST_F(ClipboardHistoryIndexStepsTest, ARebuildRunsInTheFillsStepsWithTheCallers
     beforeFillBatch_ = nullptr;
     beforeIDPage_ = [](const std::optional<std::string>&) { throw std::runtime_error("history unreadable"); };
     testing::LogCapture log;
-    auto unread = rebuild();
+    auto unread = rebuild(sync_);
     sync_.drain();
     ASSERT_EQ(unread.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(unread.get().historyUnreadable);
@@ -1325,6 +1325,28 @@ TEST_F(ClipboardHistoryIndexStepsTest, ARebuildRunsInTheFillsStepsWithTheCallers
     EXPECT_FALSE(store_->isBeingFilled());
     EXPECT_TRUE(
         log.contains("ERROR", "Failed to fetch clipboard search source documents: history unreadable"));
+
+    // Asked for while the start's fill runs, it begins once that fill ended: the store has one fill's state.
+    beforeIDPage_ = nullptr;
+    store_->rows.clear();
+    store_->rebuilds.clear();
+    ClipboardHistorySearchIndexSync next(store_, defaults_);
+    Gate startFill;
+    bool unused = false;
+    holdFirstPage(startFill, unused);
+    next.attachHistory(source(), [] { return true; });
+    ASSERT_TRUE(startFill.waitUntilEntered());
+    auto afterFill = rebuild(next);
+    startFill.open();
+    next.drain();
+    ASSERT_EQ(afterFill.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(afterFill.get().stats);
+    ASSERT_EQ(store_->rebuilds.size(), 2u);
+    EXPECT_EQ(store_->rebuilds[0].size(), 2'501u);
+    EXPECT_EQ(store_->rebuilds[1].size(), 2'501u);
+    EXPECT_EQ(indexedIDs(), historyIDs());
+    EXPECT_EQ(store_->rows.at("~copy").classification, "Rebuilt");
+    next.close();
 }
 
 TEST(ClipboardHistoryIndexClearWithoutIndexTest, AClearWithoutAnIndexAnswersThatNothingIsLeft) {
