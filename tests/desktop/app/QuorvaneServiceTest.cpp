@@ -564,6 +564,56 @@ TEST_F(QuorvaneServiceTest, ATextWithANulByteAndTheCopiesAfterItAreAllSearchable
     EXPECT_FALSE(log_.contains("malformed")) << log_.toStdString();
 }
 
+// Another program holds the index's write lock for 8 s, longer than the program's writes wait for it: every
+// copy made meanwhile is found by a search of the index within 5 s of the lock's release, with no later copy.
+TEST_F(QuorvaneServiceTest, CopiesMadeWhileAnotherProgramLocksTheIndexAreFoundSoonAfterItLetsGo) {
+    start();
+    ASSERT_TRUE(DesktopSession::copyWithXclip("before the lock", "UTF8_STRING"));
+    ASSERT_TRUE(waitForContents({"before the lock"}));
+    expectIndexMatchesHistory();
+    const std::vector<std::string> words = {"lockedalpha", "lockedbeta", "lockedgamma"};
+    std::vector<std::string> contents = {"before the lock"};
+    contents.push_back("verrouill\xc3\xa9 " + words[0] + " \xe5\x89\xaa\xe8\xb4\xb4\xe6\x9d\xbf");
+    contents.push_back("\xd0\xbb\xd0\xbe\xd0\xb2 " + words[1] + " \xf0\x9f\x94\x92");
+    contents.push_back("\xd8\xb6\xd8\xba\xd8\xb7 " + words[2] + " \xe2\x80\x8f\xe2\x80\x8f");
+    auto found = [&](const std::string& word) {
+        return firstColumn(indexFile(),
+                           "SELECT d.item_id FROM search_words JOIN document_ranks r ON r.rank = "
+                           "search_words.rowid JOIN documents d ON d.doc_id = r.doc_id WHERE search_words "
+                           "MATCH '" +
+                               word + "'");
+    };
+    {
+        SQLiteDatabase other(indexFile(), SQLITE_OPEN_READWRITE);
+        int keep = 1;  // the service's connections stay the file's owners
+        sqlite3_file_control(other.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+        // The program may be writing (a merge step, a checkpoint): the lock is taken once it is free.
+        sqlite3_busy_timeout(other.handle(), 10000);
+        other.execute("BEGIN IMMEDIATE;");
+        const auto locked = std::chrono::steady_clock::now();
+        for (std::size_t i = 1; i < contents.size(); ++i) {
+            ASSERT_TRUE(DesktopSession::copyWithXclip(QByteArray::fromStdString(contents[i]), "UTF8_STRING"));
+            ASSERT_TRUE(waitFor(historyFile(), "SELECT count(*) FROM ClipboardHistoryIndex",
+                                {std::to_string(i + 1)}));
+        }
+        auto sorted = contents;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_TRUE(waitForContents(sorted));
+        const auto held = std::chrono::steady_clock::now() - locked;
+        if (held < 8s)
+            DesktopSession::processEventsFor(
+                std::chrono::duration_cast<std::chrono::milliseconds>(8s - held));
+        for (const auto& word : words) EXPECT_TRUE(found(word).empty()) << word << " indexed under the lock";
+        other.execute("ROLLBACK;");
+    }
+    for (const auto& word : words) {
+        EXPECT_TRUE(DesktopSession::processEventsUntil([&] { return found(word).size() == 1; }, 5s))
+            << word << "\n"
+            << (log_ += service_.readAll()).toStdString();
+    }
+    expectIndexMatchesHistory();
+}
+
 // One picture file copied in each file manager, offered as each of them offers it (read from PCManFM 1.3,
 // Thunar 4.18, Nautilus 43, Nemo 5.6 and Caja 1.26 under Xvfb), and in the two forms a program may offer
 // alone: each is stored with the file's own bytes. An address with a control character inside stores
