@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -402,7 +403,16 @@ TEST_F(CentredPanelHandsDesktopTest, ShiftRightInThePanesTextSelectsAndCtrlCCopi
         << text->textCursor().selectedText().toStdString() << "\"";
     EXPECT_TRUE(field().text().isEmpty()) << "typed into the search: " << field().text().toStdString();
     EXPECT_EQ(list().state().selectedIndex(), 0) << "the keys moved the list";
-    testing::saveScreen("centred-panel-pane-text-keyboard-selection");
+    // The selection in both palettes (the panel's texts are set when it is built: English here).
+    QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
+    for (const auto& [name, palette] : {std::pair<QString, QPalette>{"light", testing::lightTestPalette()},
+                                        {"dark", testing::darkTestPalette()}}) {
+        QApplication::setPalette(palette);
+        DesktopSession::processEventsFor(150ms);
+        EXPECT_TRUE(panel().window()->grab().save(
+            QStringLiteral(QUORVANE_SCREENSHOT_DIR "/centred-panel-pane-text-selection-%1.png").arg(name)));
+    }
+    QApplication::setPalette(testing::lightTestPalette());
 
     ASSERT_TRUE(input::holdKey("ctrl+c"));
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return pasteboard_.string().has_value(); }, 5s));
