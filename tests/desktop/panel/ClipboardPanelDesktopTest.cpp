@@ -506,20 +506,34 @@ TEST_F(ClipboardPanelDesktopTest, ADoubleClickOnAFloatingPanelsRowPastesOnceAndN
     openPanel(mark);
     const QString panel = tool("xdotool", {"getactivewindow"});
     // The fourth row ("zwei ...", newest first) where the panel shows it, as a screen reader finds it: the
-    // window's size changes when the preview bubble opens beside the list, the row stays where it is.
+    // window's size changes when the preview bubble opens beside the list, the row stays where it is. The
+    // panel is placed at the caret a turn after it shows: the row counts once it lies inside the window and
+    // stays put between two looks.
     testing::AtSpiTreeReader reader(accessibility_.sessionBusAddress());
     std::vector<testing::AtSpiNode> tree;
+    QRect window;
     QPoint row;
     ASSERT_TRUE(DesktopSession::processEventsUntil(
         [&] {
+            static const QRegularExpression geometry("Position: (-?\\d+),(-?\\d+).*Geometry: (\\d+)x(\\d+)",
+                                                     QRegularExpression::DotMatchesEverythingOption);
+            const auto match = geometry.match(tool("xdotool", {"getwindowgeometry", panel}));
+            if (match.hasMatch())
+                window = QRect(match.captured(1).toInt(), match.captured(2).toInt(),
+                               match.captured(3).toInt(), match.captured(4).toInt());
             tree = reader.tree(service_.processId());
+            QPoint found;
             for (const auto& node : testing::AtSpiTreeReader::find(tree, "list item", texts[1])) {
                 if (const auto extents = reader.extents(node); extents && extents->height() > 0)
-                    row = extents->center();
+                    found = extents->center();
             }
-            return !row.isNull();
+            const bool settled = !found.isNull() && found == row && window.contains(found);
+            row = found;
+            return settled;
         },
         60s))
+        << "row at " << row.x() << "," << row.y() << " in the window at " << window.x() << "," << window.y()
+        << "\n"
         << testing::describe(tree).toStdString();
     DesktopSession::processEventsFor(500ms);
     ASSERT_GT(row.y(), 330 + 20) << "the row lies over the window beneath";
