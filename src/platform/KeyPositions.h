@@ -18,6 +18,15 @@ struct KeyPosition {
     std::uint32_t usKeysym;   // X keysym of the unshifted key in the US layout
 };
 
+// Stored key codes of the keys the program's own shortcuts name, each a position of the table below.
+struct KeyCode {
+    static constexpr std::uint16_t a = 0, s = 1, f = 3, h = 4, c = 8, v = 9, w = 13, y = 16, o = 31, p = 35,
+                                   returnKey = 36, k = 40, comma = 43, n = 45, tab = 48,
+                                   // Backspace: the stored codes name it Delete.
+        deleteKey = 51, escape = 53, home = 115, pageUp = 116, end = 119, pageDown = 121, left = 123,
+                                   right = 124, down = 125, up = 126;
+};
+
 class KeyPositions {
 public:
     KeyPositions() = delete;

@@ -57,10 +57,6 @@ public:
     virtual bool isMainThread() const = 0;
     // The same, as the other queues say it.
     bool isCurrent() const { return isMainThread(); }
-
-    // Runs `job` on the main thread and returns when it has finished: inline when already on the main thread,
-    // otherwise by posting it and waiting. Exceptions thrown by `job` reach the caller.
-    void runSync(const std::function<void()>& job);
 };
 
 }  // namespace quorvane

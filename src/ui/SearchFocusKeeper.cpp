@@ -21,7 +21,8 @@ SearchFocusKeeper::~SearchFocusKeeper() {
 
 namespace {
 
-enum class TextControl { none, readOnly, editable };
+// A read-only text that the keyboard selects in keeps the keys that move its caret.
+enum class TextControl { none, readOnly, keyboardSelectable, editable };
 
 TextControl textControlKind(const QWidget* widget) {
     // Mouse and key events of a text view arrive at its viewport: look at the view around it too.
@@ -34,6 +35,7 @@ TextControl textControlKind(const QWidget* widget) {
         if (!edit && !plain) continue;
         if (!(edit ? edit->isReadOnly() : plain->isReadOnly())) return TextControl::editable;
         const auto flags = edit ? edit->textInteractionFlags() : plain->textInteractionFlags();
+        if (flags.testFlag(Qt::TextSelectableByKeyboard)) return TextControl::keyboardSelectable;
         return flags.testFlag(Qt::TextSelectableByMouse) ? TextControl::readOnly : TextControl::none;
     }
     return TextControl::none;
@@ -66,6 +68,22 @@ bool SearchFocusKeeper::isTypingKey(const QKeyEvent& event) {
         if (!c.isPrint() && !c.isSurrogate()) return false;
     }
     return true;
+}
+
+bool SearchFocusKeeper::movesCaret(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool SearchFocusKeeper::belongsToWindow(const QWidget* widget) const {
@@ -101,8 +119,11 @@ bool SearchFocusKeeper::eventFilter(QObject* watched, QEvent* event) {
     if (widget == field_.data()) return false;
     const auto& key = static_cast<const QKeyEvent&>(*event);
     if (!isTypingKey(key)) return false;
-    // An editable control of the window keeps what is typed into it; a read-only text passes it on.
-    if (textControlKind(widget) == TextControl::editable) return false;
+    // An editable control of the window keeps what is typed into it; a read-only text passes it on, but for
+    // the moving keys of one the keyboard selects in.
+    const TextControl kind = textControlKind(widget);
+    if (kind == TextControl::editable) return false;
+    if (kind == TextControl::keyboardSelectable && movesCaret(key)) return false;
     field_->setFocus(Qt::OtherFocusReason);
     QKeyEvent copy(key.type(), key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
                    key.nativeModifiers(), key.text(), key.isAutoRepeat(), key.count());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "platform/KeyPositions.h"
 
@@ -35,6 +36,41 @@ TEST(KeyPositionsTest, KnownPositionsOfAUsKeyboard) {
     EXPECT_EQ(KeyPositions::ofXKeycode(66), std::nullopt);  // Caps Lock
     EXPECT_EQ(KeyPositions::ofXKeycode(3), std::nullopt);
     EXPECT_EQ(KeyPositions::ofKeyCode(10), std::nullopt);
+}
+
+TEST(KeyPositionsTest, TheNamedKeyCodesAreTheKeysTheirNamesSay) {
+    const std::pair<std::uint16_t, std::string_view> named[] = {
+        {KeyCode::a, "A"},
+        {KeyCode::s, "S"},
+        {KeyCode::f, "F"},
+        {KeyCode::h, "H"},
+        {KeyCode::c, "C"},
+        {KeyCode::v, "V"},
+        {KeyCode::w, "W"},
+        {KeyCode::y, "Y"},
+        {KeyCode::o, "O"},
+        {KeyCode::p, "P"},
+        {KeyCode::returnKey, "Return"},
+        {KeyCode::k, "K"},
+        {KeyCode::comma, ","},
+        {KeyCode::n, "N"},
+        {KeyCode::tab, "Tab"},
+        {KeyCode::deleteKey, "Backspace"},
+        {KeyCode::escape, "Esc"},
+        {KeyCode::home, "Home"},
+        {KeyCode::pageUp, "PgUp"},
+        {KeyCode::end, "End"},
+        {KeyCode::pageDown, "PgDown"},
+        {KeyCode::left, "Left"},
+        {KeyCode::right, "Right"},
+        {KeyCode::down, "Down"},
+        {KeyCode::up, "Up"},
+    };
+    for (const auto& [code, name] : named) {
+        const auto position = KeyPositions::ofKeyCode(code);
+        ASSERT_TRUE(position) << name;
+        EXPECT_EQ(position->name, name);
+    }
 }
 
 }  // namespace

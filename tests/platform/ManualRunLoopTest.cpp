@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 #include "platform/memory/ManualRunLoop.h"
@@ -73,22 +72,6 @@ TEST_F(ManualRunLoopTest, TimerArmedByATimerFiresWithinTheSameAdvance) {
     });
     loop.advance(0.5);
     EXPECT_EQ(order, (std::vector<std::string>{"tick1", "tick2"}));
-}
-
-TEST_F(ManualRunLoopTest, RunSyncFromAnotherThreadWaitsForTheMainThread) {
-    EXPECT_TRUE(loop.isMainThread());
-    std::atomic<bool> done{false};
-    bool ranOnMain = false;
-    std::thread worker([&] {
-        EXPECT_FALSE(loop.isMainThread());
-        loop.runSync([&] { ranOnMain = loop.isMainThread(); });
-        done = true;
-    });
-    while (!done) loop.runUntilIdle();
-    worker.join();
-    EXPECT_TRUE(ranOnMain);
-
-    EXPECT_THROW(loop.runSync([] { throw std::runtime_error("boom"); }), std::runtime_error);
 }
 
 }  // namespace

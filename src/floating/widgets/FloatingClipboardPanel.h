@@ -4,7 +4,7 @@
 // result list, an empty-state message and a one-line footer, shown on the turn after it is asked for at the
 // text caret of the program in front (or at the mouse pointer). Of the panel it keeps what it alone has: the
 // caret anchor and the preview bubble beside the list (FloatingClipboardPreviewCoordinator, whose host it
-// is). Turns the keys typed while it shows into delegate calls (through FloatingPanelKeyMap) and reports
+// is). Turns the keys typed while it shows into delegate calls (through ClipboardPanelKeyMap) and reports
 // losing the keyboard. Built on first use and reused. Main thread only; late work holds it weakly.
 
 #include <QLabel>

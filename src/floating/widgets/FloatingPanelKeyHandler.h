@@ -1,30 +1,34 @@
 #pragma once
 
-// The floating panel's side of its keyboard: turns a Qt key press into what FloatingPanelKeyMap reads, and
-// carries out the command on the panel's search field or through the panel's delegate. Main thread only.
+// The floating panel's side of the panels' keyboard: answers ClipboardPanelKeyMap from the panel's search
+// field and its controller, which also shows and pins the preview bubble. Main thread only.
 
-#include "floating/model/FloatingPanelKeyMap.h"
+#include <optional>
+#include <string>
 
-class QKeyEvent;
+#include "panel/widgets/ClipboardPanelKeyTargetBase.h"
 
 namespace quorvane {
 
-class ClipboardTextField;
 class FloatingClipboardPanel;
 
-class FloatingPanelKeyHandler {
+class FloatingPanelKeyHandler : public ClipboardPanelKeyTargetBase {
 public:
     // `panel` owns this.
     explicit FloatingPanelKeyHandler(FloatingClipboardPanel& panel);
 
-    // The key as the panel's table sees it; none for keys the table never names.
-    static FloatingPanelKeyPress keyPressOf(const QKeyEvent& event, const ClipboardTextField* field);
-    // Handles a key typed while the panel shows; true when consumed.
-    bool handleKeyDown(const QKeyEvent& event);
-
 private:
-    // Inserts the clipboard's text at the field's caret (over its selection) and searches.
-    void pasteIntoSearchField(ClipboardTextField& field);
+    ClipboardTextField* searchField() const override;
+    ClipboardPanelDelegate* delegate() const override;
+    std::optional<std::string> clipboardText() const override;
+
+    // ClipboardPanelKeyTarget
+    bool isDetailTextFocused() const override;
+    bool selectAllDetailText() override;
+    std::optional<std::string> selectedDetailText() const override;
+    void copyPlainText(const std::string& text) override;
+    void toggleDetailFormat() override;
+    bool togglePinnedPreview() override;
 
     FloatingClipboardPanel& panel_;
 };

@@ -2,27 +2,56 @@
 
 namespace quorvane {
 
+namespace {
+
+// The keys that move the caret in a text, and select with Shift.
+bool movesInText(std::uint16_t key) {
+    switch (key) {
+        case KeyCode::left:
+        case KeyCode::right:
+        case KeyCode::up:
+        case KeyCode::down:
+        case KeyCode::home:
+        case KeyCode::end:
+        case KeyCode::pageUp:
+        case KeyCode::pageDown:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 bool ClipboardPanelKeyMap::handleKeyDown(const ClipboardPanelKeyPress& press,
                                          ClipboardPanelKeyTarget& target) {
     const auto key = press.keyCode;
 
-    if (key == escape) {
+    if (target.isDetailTextFocused()) {
+        // The pane's text keeps its own keys, so a keyboard can select part of it; Escape and Tab leave it.
+        if (key == KeyCode::escape || key == KeyCode::tab) {
+            target.focusSearchField();
+            return true;
+        }
+        if (movesInText(key) && !press.control) return false;
+    }
+    if (key == KeyCode::escape) {
         if (!target.cancelFilterSuggestion()) target.dismissPanel();
         return true;
     }
-    if (key == tab) {
+    if (key == KeyCode::tab) {
         // Swallowed even when there is nothing to accept: focus never leaves the search field.
         if (!target.acceptSelectedFilterSuggestion() && target.hasGhostSuffix()) target.acceptGhost();
         return true;
     }
-    if (press.command && key == a) {
+    if (press.command && key == KeyCode::a) {
         if (target.isSearchFieldEditing()) {
             target.selectAllSearchTextLater();
             return true;
         }
         return target.selectAllDetailText();
     }
-    if (press.command && key == c) {
+    if (press.command && key == KeyCode::c) {
         if (target.isSearchFieldEditing() && target.searchFieldHasSelection()) {
             if (const auto text = target.selectedSearchText()) target.copyPlainText(*text);
             return true;
@@ -34,23 +63,23 @@ bool ClipboardPanelKeyMap::handleKeyDown(const ClipboardPanelKeyPress& press,
         if (!target.isShowingFilterSuggestions()) target.copySelectedItem();
         return true;
     }
-    if (press.command && key == v) {
+    if (press.command && key == KeyCode::v) {
         if (!target.isSearchFieldEditing()) return false;
         target.pasteIntoSearchField();
         return true;
     }
-    if (key == up || (press.control && key == p)) {
+    if (key == KeyCode::up || (press.control && key == KeyCode::p)) {
         if (target.isShowingFilterSuggestions())
             target.moveFilterSuggestionSelection(true);
         else
             target.moveViewModelSelection(true);
         return true;
     }
-    if (press.control && key == n) {
+    if (press.control && key == KeyCode::n) {
         target.moveSelection(false);
         return true;
     }
-    if (key == returnKey) {
+    if (key == KeyCode::returnKey) {
         // Composing text is the input method's to commit.
         if (target.isSearchFieldEditing() && target.searchFieldHasMarkedText()) return false;
         // Holding Return confirms once.
@@ -61,38 +90,40 @@ bool ClipboardPanelKeyMap::handleKeyDown(const ClipboardPanelKeyPress& press,
             target.confirmSelection();
         return true;
     }
-    if (key == down) {
+    if (key == KeyCode::down) {
         target.moveSelection(false);
         return true;
     }
     if (!press.command) return false;
     switch (key) {
-        case s:
+        case KeyCode::s:
             target.saveSelectedItem();
             return true;
-        case f:
+        case KeyCode::f:
             if (!target.isShowingFilterSuggestions()) target.toggleDetailFormat();
             return true;
-        case h:
-        case w:
+        case KeyCode::h:
+        case KeyCode::w:
             target.dismissPanel();
             return true;
-        case o:
+        case KeyCode::o:
             target.openSelectedItemWithDefaultApp();
             return true;
-        case p:
+        case KeyCode::p:
             target.pinSelectedItem();
             return true;
-        case k:
+        case KeyCode::k:
             target.showActionsMenuForSelectedItem();
             return true;
-        case comma:
+        case KeyCode::comma:
             target.dismissPanel();
             target.openSettings();
             return true;
-        case deleteKey:
+        case KeyCode::deleteKey:
             if (!target.isShowingFilterSuggestions()) target.deleteSelectedItem();
             return true;
+        case KeyCode::y:
+            return press.shift && target.togglePinnedPreview();
         default:
             return false;
     }

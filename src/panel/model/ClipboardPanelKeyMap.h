@@ -1,14 +1,16 @@
 #pragma once
 
-// The centred panel's keyboard: which key press does what, and whether the press is consumed or passes on to
-// the focused widget (typing into the search field). Keys are the stored virtual key codes (key positions,
-// platform/KeyPositions.h), so letter shortcuts work in any layout; `command` is Ctrl and `control` is Super.
-// The panel's event filter asks handleKeyDown() for every key press while the panel is shown. Main thread
-// only.
+// The keyboard of both clipboard panels, the centred and the floating one: which key press does what, and
+// whether the press is consumed or passes on to the focused widget (typing into the search field, moving in
+// the pane's text). Keys are the stored key codes (platform/KeyPositions.h), so letter shortcuts work in any
+// layout; `command` is Ctrl and `control` is Super. Each panel's key filter asks handleKeyDown() for every
+// key press while the panel is shown, with the panel as the target. Main thread only.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/KeyPositions.h"
 
 namespace quorvane {
 
@@ -17,9 +19,10 @@ struct ClipboardPanelKeyPress {
     bool command = false;
     bool control = false;
     bool isAutoRepeat = false;
+    bool shift = false;
 };
 
-// What the key map reads from the panel and asks of it and of its controller.
+// What the key map reads from a panel and asks of it and of its controller.
 class ClipboardPanelKeyTarget {
 public:
     virtual ~ClipboardPanelKeyTarget() = default;
@@ -32,10 +35,14 @@ public:
     virtual bool hasGhostSuffix() const = 0;
     // The result list shows filter suggestions instead of entries.
     virtual bool isShowingFilterSuggestions() const = 0;
+    // The text of the detail pane has the keyboard focus (the user clicked into it).
+    virtual bool isDetailTextFocused() const = 0;
 
     virtual bool cancelFilterSuggestion() = 0;
     virtual bool acceptSelectedFilterSuggestion() = 0;
     virtual void acceptGhost() = 0;
+    // Gives the keyboard back to the search field.
+    virtual void focusSearchField() = 0;
     // Selects the whole search text on the next main-queue turn.
     virtual void selectAllSearchTextLater() = 0;
     virtual bool selectAllDetailText() = 0;
@@ -63,33 +70,13 @@ public:
     virtual void showActionsMenuForSelectedItem() = 0;
     virtual void openSettings() = 0;
     virtual void deleteSelectedItem() = 0;
+    // Pins or unpins the entry's preview; false when the panel has no preview to pin.
+    virtual bool togglePinnedPreview() = 0;
 };
 
 class ClipboardPanelKeyMap {
 public:
     ClipboardPanelKeyMap() = delete;
-
-    // Stored key codes of the keys the panel handles.
-    enum KeyCode : std::uint16_t {
-        a = 0,
-        s = 1,
-        f = 3,
-        h = 4,
-        c = 8,
-        v = 9,
-        w = 13,
-        o = 31,
-        p = 35,
-        returnKey = 36,
-        k = 40,
-        comma = 43,
-        n = 45,
-        tab = 48,
-        deleteKey = 51,
-        escape = 53,
-        down = 125,
-        up = 126,
-    };
 
     // Runs what `press` means and returns true when it is consumed; false lets it pass on.
     static bool handleKeyDown(const ClipboardPanelKeyPress& press, ClipboardPanelKeyTarget& target);

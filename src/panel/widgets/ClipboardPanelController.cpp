@@ -79,8 +79,8 @@ ClipboardPanelController::~ClipboardPanelController() {
 void ClipboardPanelController::setUpCallbacks() {
     std::weak_ptr<char> alive = lifetime_;
     // A menu or a content answer can outlive the controller: each callback checks it is still there.
-    const auto guarded = [this, alive](auto body) {
-        return [this, alive, body](const auto&... arguments) {
+    const auto guarded = [alive](auto body) {
+        return [alive, body](const auto&... arguments) {
             if (!alive.expired()) body(arguments...);
         };
     };

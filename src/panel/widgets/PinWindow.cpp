@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "base/AtomicFile.h"
+#include "base/ThreadHandOver.h"
 #include "l10n/L10n.h"
 #include "panel/widgets/ClipboardDetailView.h"
 #include "panel/widgets/LeftOutTextNotice.h"
@@ -46,15 +47,20 @@ public:
         if (!imageData) return;
         auto bytes = std::make_shared<const Data>(*imageData);
         const QSize bound = largestShown * devicePixelRatioF();
+        // Qt's pool and event queue order the hand-overs with locks the thread sanitizer does not see.
+        thread_hand_over::sent(handoff_.get());
         QThreadPool::globalInstance()->start([handoff = handoff_, bytes, bound] {
+            thread_hand_over::received(handoff.get());
             QImage image = decodeImageFitting(*bytes, bound);
             // Posted only while the view exists (it clears `view` under the lock as it goes); the event dies
             // with the view if it goes before it runs.
             const std::lock_guard lock(handoff->mutex);
             if (!handoff->view) return;
+            thread_hand_over::sent(handoff.get());
             QMetaObject::invokeMethod(
                 handoff->view,
-                [view = handoff->view, image = std::move(image)]() mutable {
+                [handoff, view = handoff->view, image = std::move(image)]() mutable {
+                    thread_hand_over::received(handoff.get());
                     view->decoded(std::move(image));
                 },
                 Qt::QueuedConnection);
@@ -115,7 +121,9 @@ public:
         const QFont shownFont = font();
         const qreal margin = document()->documentMargin();
         QThread* mainThread = QThread::currentThread();
+        thread_hand_over::sent(handoff_.get());
         QThreadPool::globalInstance()->start([handoff = handoff_, shared, shownFont, margin, mainThread] {
+            thread_hand_over::received(handoff.get());
             auto built = std::make_unique<QTextDocument>();
             built->setUndoRedoEnabled(false);
             built->setDocumentLayout(new QPlainTextDocumentLayout(built.get()));
@@ -128,8 +136,13 @@ public:
             if (!handoff->view) return;
             built->moveToThread(mainThread);
             auto held = std::make_shared<std::unique_ptr<QTextDocument>>(std::move(built));
+            thread_hand_over::sent(handoff.get());
             QMetaObject::invokeMethod(
-                handoff->view, [view = handoff->view, held] { view->documentBuilt(std::move(*held)); },
+                handoff->view,
+                [handoff, view = handoff->view, held] {
+                    thread_hand_over::received(handoff.get());
+                    view->documentBuilt(std::move(*held));
+                },
                 Qt::QueuedConnection);
         });
     }

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -359,6 +360,69 @@ TEST_F(CentredPanelHandsDesktopTest, SelectAllAndCopyInThePaneOfABigEntryCopiesA
                          std::mismatch(copied.begin(), copied.end(), big.begin(), big.end()).first);
     EXPECT_EQ(copied.find(notice.toStdString()), std::string::npos);
     EXPECT_TRUE(panel().isVisible()) << "copying a selection keeps the panel";
+}
+
+// A keyboard selects part of the pane's text: once the text has the focus, its own keys move the caret and
+// Shift selects with them (none of them goes to the search field or the list), Ctrl+C copies just that part,
+// and Escape gives the keyboard back to the field without hiding the panel.
+TEST_F(CentredPanelHandsDesktopTest, ShiftRightInThePanesTextSelectsAndCtrlCCopiesThatPart) {
+    const QString hostile =
+        QString::fromUtf8("Gr\u00fc\u00dfe \u4e2d\u6587 \U0001F389 \u05e9\u05dc\u05d5\u05dd\nzweite Zeile");
+    history_->entries.insert(history_->entries.begin(), testing::textEntry("h", hostile.toStdString()));
+    ClipboardHistoryContentSnapshot content;
+    content.id = "h";
+    content.content = hostile.toStdString();
+    history_->contents["h"] = content;
+    controller_->showPanel();
+    auto& detail = panel().detailView();
+    QPlainTextEdit* text = detail.textView();
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] {
+        return list().state().items().size() == 4 &&
+               detail.currentDisplayedItemId() == std::optional<std::string>("h") &&
+               text->toPlainText() == hostile && field().hasFocus();
+    }));
+    DesktopSession::processEventsFor(200ms);
+
+    ASSERT_TRUE(input::click(text->mapToGlobal(QPoint(text->width() / 2, 8))));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return text->hasFocus(); }));
+    ASSERT_TRUE(input::holdKey("ctrl+Home"));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return text->textCursor().position() == 0; }))
+        << "the caret stays at " << text->textCursor().position();
+    ASSERT_TRUE(input::holdKey("Right"));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return text->textCursor().position() == 1; }));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(input::holdKey("shift+Right"));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] {
+        return text->textCursor().selectedText() == QString::fromUtf8("r\u00fc\u00dfe");
+    })) << "selected: \""
+        << text->textCursor().selectedText().toStdString() << "\"";
+    ASSERT_TRUE(input::holdKey("shift+End"));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] {
+        return text->textCursor().selectedText() ==
+               QString::fromUtf8("r\u00fc\u00dfe \u4e2d\u6587 \U0001F389 \u05e9\u05dc\u05d5\u05dd");
+    })) << "selected: \""
+        << text->textCursor().selectedText().toStdString() << "\"";
+    EXPECT_TRUE(field().text().isEmpty()) << "typed into the search: " << field().text().toStdString();
+    EXPECT_EQ(list().state().selectedIndex(), 0) << "the keys moved the list";
+    // The selection in both palettes (the panel's texts are set when it is built: English here).
+    QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
+    for (const auto& [name, palette] : {std::pair<QString, QPalette>{"light", testing::lightTestPalette()},
+                                        {"dark", testing::darkTestPalette()}}) {
+        QApplication::setPalette(palette);
+        DesktopSession::processEventsFor(150ms);
+        EXPECT_TRUE(panel().window()->grab().save(
+            QStringLiteral(QUORVANE_SCREENSHOT_DIR "/centred-panel-pane-text-selection-%1.png").arg(name)));
+    }
+    QApplication::setPalette(testing::lightTestPalette());
+
+    ASSERT_TRUE(input::holdKey("ctrl+c"));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return pasteboard_.string().has_value(); }, 5s));
+    EXPECT_EQ(QString::fromStdString(pasteboard_.string().value_or("")),
+              QString::fromUtf8("r\u00fc\u00dfe \u4e2d\u6587 \U0001F389 \u05e9\u05dc\u05d5\u05dd"));
+
+    ASSERT_TRUE(input::holdKey("Escape"));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return field().hasFocus(); }));
+    EXPECT_TRUE(panel().isVisible()) << "Escape leaves the text, not the panel";
+    ASSERT_TRUE(typeAndExpect("zw", "zw")) << "typing reaches the search field again";
 }
 
 TEST_F(CentredPanelHandsDesktopTest, DraggingTheDividerLineMovesTheSplitNotTheWindowAndIsRestored) {

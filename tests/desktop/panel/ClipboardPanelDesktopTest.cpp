@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "desktop/support/AccessibilityBusSession.h"
+#include "desktop/support/AtSpiTreeReader.h"
 #include "desktop/support/DesktopSession.h"
 #include "desktop/support/TestSelectionOwner.h"
 #include "desktop/support/WindowManagerProbe.h"
@@ -129,8 +130,9 @@ protected:
         return log_.mid(from);
     }
 
-    // Another program copies `text` (xclip keeps serving it until the next copy); waits until it is stored.
-    void copy(const QString& text, int expectedCount) {
+    // Another program copies `text` (xclip keeps serving it until the next copy); waits until it is stored,
+    // `timeout` at most.
+    void copy(const QString& text, int expectedCount, std::chrono::milliseconds timeout = 15s) {
         QProcess* xclip = new QProcess;
         xclip->setProcessEnvironment(environment());
         xclip->start("xclip", {"-selection", "clipboard", "-i"});
@@ -138,20 +140,23 @@ protected:
         xclip->write(text.toUtf8());
         xclip->closeWriteChannel();
         clipboardOwners_.emplace_back(xclip);
-        ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return storedCount() == expectedCount; }, 15s))
+        ASSERT_TRUE(
+            DesktopSession::processEventsUntil([&] { return storedCount() == expectedCount; }, timeout))
             << "stored: " << storedCount();
     }
 
     // Another program copies the PNG file at `path` (xclip serves it until the next copy); waits until it is
-    // stored.
-    void copyPicture(const std::filesystem::path& path, int expectedCount) {
+    // stored, `timeout` at most.
+    void copyPicture(const std::filesystem::path& path, int expectedCount,
+                     std::chrono::milliseconds timeout = 15s) {
         QProcess* xclip = new QProcess;
         xclip->setProcessEnvironment(environment());
         xclip->start("xclip",
                      {"-selection", "clipboard", "-t", "image/png", "-i", QString::fromStdString(path)});
         ASSERT_TRUE(xclip->waitForStarted(5000));
         clipboardOwners_.emplace_back(xclip);
-        ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return storedCount() == expectedCount; }, 15s))
+        ASSERT_TRUE(
+            DesktopSession::processEventsUntil([&] { return storedCount() == expectedCount; }, timeout))
             << "stored: " << storedCount();
     }
 
@@ -500,21 +505,37 @@ TEST_F(ClipboardPanelDesktopTest, ADoubleClickOnAFloatingPanelsRowPastesOnceAndN
     const qsizetype mark = log_.size();
     openPanel(mark);
     const QString panel = tool("xdotool", {"getactivewindow"});
-    // The list's corner: the window's before the preview bubble widens it (the list stays where it is).
-    QPoint corner;
+    // The fourth row ("zwei ...", newest first) where the panel shows it, as a screen reader finds it: the
+    // window's size changes when the preview bubble opens beside the list, the row stays where it is. The
+    // panel is placed at the caret a turn after it shows: the row counts once it lies inside the window and
+    // stays put between two looks.
+    testing::AtSpiTreeReader reader(accessibility_.sessionBusAddress());
+    std::vector<testing::AtSpiNode> tree;
+    QRect window;
+    QPoint row;
     ASSERT_TRUE(DesktopSession::processEventsUntil(
         [&] {
-            static const QRegularExpression geometry("Position: (\\d+),(\\d+).*Geometry: 420x360",
+            static const QRegularExpression geometry("Position: (-?\\d+),(-?\\d+).*Geometry: (\\d+)x(\\d+)",
                                                      QRegularExpression::DotMatchesEverythingOption);
             const auto match = geometry.match(tool("xdotool", {"getwindowgeometry", panel}));
-            if (match.hasMatch()) corner = QPoint(match.captured(1).toInt(), match.captured(2).toInt());
-            return match.hasMatch();
+            if (match.hasMatch())
+                window = QRect(match.captured(1).toInt(), match.captured(2).toInt(),
+                               match.captured(3).toInt(), match.captured(4).toInt());
+            tree = reader.tree(service_.processId());
+            QPoint found;
+            for (const auto& node : testing::AtSpiTreeReader::find(tree, "list item", texts[1])) {
+                if (const auto extents = reader.extents(node); extents && extents->height() > 0)
+                    found = extents->center();
+            }
+            const bool settled = !found.isNull() && found == row && window.contains(found);
+            row = found;
+            return settled;
         },
-        5s));
+        60s))
+        << "row at " << row.x() << "," << row.y() << " in the window at " << window.x() << "," << window.y()
+        << "\n"
+        << testing::describe(tree).toStdString();
     DesktopSession::processEventsFor(500ms);
-    // The fourth row ("zwei ...", newest first): past the margin, the field and the list's padding, at the
-    // middle of its 52 points.
-    const QPoint row = corner + QPoint(150, 12 + 34 + 8 + 4 + 3 * 53 + 26);
     ASSERT_GT(row.y(), 330 + 20) << "the row lies over the window beneath";
     ASSERT_FALSE(tool("xdotool", {"mousemove", QString::number(row.x()), QString::number(row.y()), "sleep",
                                   "0.3", "mousedown", "1", "sleep", "0.08", "mouseup", "1", "sleep", "0.1",
@@ -942,8 +963,9 @@ void ClipboardPanelDesktopTest::copiesDuringIndexWork(int entries, const QString
     const qsizetype mark = logSince(0).size();
     ASSERT_FALSE(log_.contains(workDone)) << "the index work ended before the copies; more entries needed";
 
-    copyPicture(directory_ / "picture.png", entries + 1);
-    copy("copied after the picture, 图片之后", entries + 2);
+    // Whether they came before the work ended is what counts; a busy machine may make them slow.
+    copyPicture(directory_ / "picture.png", entries + 1, 60s);
+    copy("copied after the picture, 图片之后", entries + 2, 60s);
     const int whileWorking = longestMainLoopWaitSince(mark);
     EXPECT_FALSE(logSince(0).contains(workDone)) << "the copies were stored only after the index work";
 
@@ -972,7 +994,7 @@ TEST_F(ClipboardPanelDesktopTest, CopiesWhileAnOlderIndexIsReindexedNeverStopThe
     seedHistory(kWorkEntries, 4321, kWorkWords);
     startService(60s);
     ASSERT_TRUE(waitForLog("Bootstrapped clipboard search index", 300s)) << log_.toStdString();
-    ASSERT_TRUE(waitForLog("Reconciled clipboard search index", 60s)) << log_.toStdString();
+    ASSERT_TRUE(waitForLog("Reconciled clipboard search index", 300s)) << log_.toStdString();
     service_.terminate();
     ASSERT_TRUE(service_.waitForFinished(30000));
     log_.clear();
@@ -989,37 +1011,54 @@ TEST_F(ClipboardPanelDesktopTest, CopiesWhileAnOlderIndexIsReindexedNeverStopThe
 // gives way to them), not after a wait for SQLite's lock, and the main loop never stops for long.
 TEST_F(ClipboardPanelDesktopTest, CopiesWhileAnEarlierReleasesLookupIndexesAreBuiltAreStoredAtOnce) {
     seedHistory(kWorkEntries, 4321, kWorkWords);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((directory_ / "storage/clipboard_history.sqlite").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db,
-                           "DROP INDEX ClipboardHistoryContent_contentWithoutFingerprint;"
-                           "DROP INDEX ClipboardHistoryIndex_recency;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-    {
-        QImage picture(1200, 900, QImage::Format_RGB32);
-        std::mt19937 random(9);
-        for (int y = 0; y < picture.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x) row[x] = qRgb(random() % 256, y % 256, x % 256);
-        }
-        ASSERT_TRUE(picture.save(QString::fromStdString((directory_ / "picture.png").string()), "PNG"));
-    }
     logMainLoopWaits_ = true;
-    startService(60s);
-    ASSERT_TRUE(waitForLog("Adding lookup indexes to the clipboard history behind the start", 60s))
-        << log_.toStdString();
-    const qsizetype mark = logSince(0).size();
-    copy("copied while the lookup indexes are built, 建索引时", kWorkEntries + 1);
-    copyPicture(directory_ / "picture.png", kWorkEntries + 2);
-    const bool stillBuilding = !logSince(0).contains("Added lookup indexes to the clipboard history");
-    ASSERT_TRUE(waitForLog("Added lookup indexes to the clipboard history", 300s))
-        << logSince(mark).toStdString();
-    EXPECT_TRUE(stillBuilding) << "the lookup indexes were built before the copies; more entries needed";
-    EXPECT_FALSE(logSince(0).contains("database is locked")) << logSince(mark).toStdString();
-    RecordProperty("longest main loop wait ms", longestMainLoopWaitSince(mark));
-    EXPECT_LE(longestMainLoopWaitSince(mark), 300) << logSince(mark).toStdString();
+    // The copies must reach the program while it builds. On a busy machine this program may be slow to make
+    // them, and a start that built the indexes first measured nothing: the indexes are dropped again and
+    // the program started anew, until the copies came in time.
+    constexpr int kStarts = 5;
+    for (int start = 1;; ++start) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((directory_ / "storage/clipboard_history.sqlite").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "DROP INDEX ClipboardHistoryContent_contentWithoutFingerprint;"
+                               "DROP INDEX ClipboardHistoryIndex_recency;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        {
+            // Another picture each start: a copy of an earlier one would only replace it.
+            QImage picture(1200, 900, QImage::Format_RGB32);
+            std::mt19937 random(9 + start);
+            for (int y = 0; y < picture.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+                for (int x = 0; x < picture.width(); ++x) row[x] = qRgb(random() % 256, y % 256, x % 256);
+            }
+            ASSERT_TRUE(picture.save(QString::fromStdString((directory_ / "picture.png").string()), "PNG"));
+        }
+        log_.clear();
+        startService(60s);
+        ASSERT_TRUE(waitForLog("Adding lookup indexes to the clipboard history behind the start", 60s))
+            << log_.toStdString();
+        const qsizetype mark = logSince(0).size();
+        const int stored = storedCount();
+        copy(QString("copied while the lookup indexes are built, 建索引时 %1").arg(start), stored + 1, 60s);
+        copyPicture(directory_ / "picture.png", stored + 2, 60s);
+        const bool stillBuilding = !logSince(0).contains("Added lookup indexes to the clipboard history");
+        ASSERT_TRUE(waitForLog("Added lookup indexes to the clipboard history", 300s))
+            << logSince(mark).toStdString();
+        if (!stillBuilding && start < kStarts) {
+            service_.terminate();
+            ASSERT_TRUE(service_.waitForFinished(30000));
+            continue;
+        }
+        RecordProperty("starts until the copies came while building", start);
+        EXPECT_TRUE(stillBuilding) << "the lookup indexes were built before the copies in " << kStarts
+                                   << " starts; more entries needed";
+        EXPECT_FALSE(logSince(0).contains("database is locked")) << logSince(mark).toStdString();
+        RecordProperty("longest main loop wait ms", longestMainLoopWaitSince(mark));
+        EXPECT_LE(longestMainLoopWaitSince(mark), 300) << logSince(mark).toStdString();
+        break;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
@@ -14,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QToolButton>
 #include <fstream>
 #include <memory>
@@ -24,6 +22,7 @@
 #include "app/model/FakeAppUpdater.h"
 #include "app/widgets/MainMenuShortcuts.h"
 #include "desktop/support/DesktopSession.h"
+#include "desktop/support/MainLoopStallMeter.h"
 #include "desktop/support/OpenboxWindowManager.h"
 #include "desktop/support/RenderedImages.h"
 #include "desktop/support/ShownDialogs.h"
@@ -176,8 +175,9 @@ TEST_F(PinWindowDesktopTest, SaveInSaveChangesOpensTheSaveDialogAboveThePinWindo
     EXPECT_TRUE(window_->isVisible()) << "a cancelled save keeps the window and its edit";
 }
 
-// The main thread keeps answering while a 4000 x 4000 picture is pinned: a timer due every 10 ms never
-// waits 100 ms (generous on a busy machine) from before the window is made until the picture is drawn.
+// The main thread keeps answering while a 4000 x 4000 picture is pinned: its loop never stops 100 ms
+// (generous on a busy machine), less the time the machine gave the process no processor, from before the
+// window is made until the picture is drawn.
 TEST_F(PinWindowDesktopTest, PinningAHugePictureNeverStallsTheProgram) {
     const Data png = testing::gradientPicture({4000, 4000}, QColor(255, 149, 0), QColor(0, 122, 255),
                                               "Quorvane", QFont("DejaVu Sans", 300, QFont::Bold));
@@ -189,29 +189,17 @@ TEST_F(PinWindowDesktopTest, PinningAHugePictureNeverStallsTheProgram) {
     ASSERT_FALSE(HasFatalFailure());
     delete window_.data();
 
-    // The longest the main thread goes without answering a 10 ms timer while a picture is pinned, decoded and
-    // first drawn.
+    // The longest the main loop stops while a picture is pinned, decoded and first drawn.
     const auto longestGapPinning = [&](const Data& picture) -> qint64 {
-        QElapsedTimer clock;
-        qint64 lastTick = 0;
-        qint64 longestGap = 0;
-        QTimer ticks;
-        ticks.setInterval(10);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
-            lastTick = clock.elapsed();
-        });
-        ticks.start();
         DesktopSession::processEventsFor(100ms);
-        longestGap = 0;
-        lastTick = 0;
-        clock.start();
+        testing::MainLoopStallMeter meter;
+        meter.start();
         presentImagePinWindow(picture, pasteboard_);
         if (HasFatalFailure()) return -1;
         EXPECT_TRUE(DesktopSession::processEventsUntil([&] { return !window_->isDecodingImage(); }, 30s));
         DesktopSession::processEventsFor(300ms);
-        ticks.stop();
-        return std::max(longestGap, clock.elapsed() - lastTick);
+        meter.stop();
+        return meter.longestStallMs();
     };
     // A busy machine delays any timer: a small picture pinned in the same run is the control.
     const qint64 control = longestGapPinning(testing::encoded(small));

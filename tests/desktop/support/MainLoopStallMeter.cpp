@@ -1,6 +1,7 @@
 #include "desktop/support/MainLoopStallMeter.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace quorvane::testing {
 
@@ -15,14 +16,20 @@ constexpr auto kLate = 3ms;
 qint64 milliseconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
 }
+
+// The calling thread's time spent runnable but not running (the second field of its schedstat); none when
+// the kernel does not keep it.
+std::optional<std::chrono::nanoseconds> runQueueDelay() {
+    std::ifstream file("/proc/thread-self/schedstat");
+    long long onProcessor = 0;
+    long long waiting = 0;
+    if (!(file >> onProcessor >> waiting)) return std::nullopt;
+    return std::chrono::nanoseconds(waiting);
+}
 }  // namespace
 
 MainLoopStallMeter::MainLoopStallMeter() {
-    QObject::connect(&ticks_, &QTimer::timeout, [this] {
-        const Clock::time_point now = Clock::now();
-        if (now - lastTick_ > 2 * kTick) gaps_.push_back({lastTick_, now});
-        lastTick_ = now;
-    });
+    QObject::connect(&ticks_, &QTimer::timeout, [this] { recordGap(); });
 }
 
 MainLoopStallMeter::~MainLoopStallMeter() {
@@ -39,6 +46,7 @@ void MainLoopStallMeter::start() {
     watching_ = true;
     watcher_ = std::thread([this] { watch(); });
     lastTick_ = Clock::now();
+    runQueueDelayAtTick_ = runQueueDelay();
     ticks_.start(static_cast<int>(kTick.count()));
 }
 
@@ -46,10 +54,22 @@ void MainLoopStallMeter::stop() {
     if (!ticks_.isActive() && !watcher_.joinable()) return;
     ticks_.stop();
     // The gap running now ends here.
-    const Clock::time_point now = Clock::now();
-    if (now - lastTick_ > 2 * kTick) gaps_.push_back({lastTick_, now});
+    recordGap();
     watching_ = false;
     if (watcher_.joinable()) watcher_.join();
+}
+
+void MainLoopStallMeter::recordGap() {
+    const Clock::time_point now = Clock::now();
+    const auto delay = runQueueDelay();
+    if (now - lastTick_ > 2 * kTick) {
+        std::optional<Clock::duration> waited;
+        if (delay && runQueueDelayAtTick_)
+            waited = std::chrono::duration_cast<Clock::duration>(*delay - *runQueueDelayAtTick_);
+        gaps_.push_back({lastTick_, now, waited});
+    }
+    lastTick_ = now;
+    runQueueDelayAtTick_ = delay;
 }
 
 void MainLoopStallMeter::watch() {
@@ -65,14 +85,19 @@ void MainLoopStallMeter::watch() {
 
 qint64 MainLoopStallMeter::longestRawStallMs() const {
     Clock::duration longest{};
-    for (const Span& gap : gaps_) longest = std::max(longest, gap.to - gap.from);
+    for (const Gap& gap : gaps_) longest = std::max(longest, gap.to - gap.from);
     return milliseconds(longest);
 }
 
 qint64 MainLoopStallMeter::longestStallMs() const {
     std::lock_guard lock(mutex_);
     Clock::duration longest{};
-    for (const Span& gap : gaps_) {
+    for (const Gap& gap : gaps_) {
+        // The main thread's own wait for a processor where the kernel counts it, else the watching thread's.
+        if (gap.mainThreadWaited) {
+            longest = std::max(longest, gap.to - gap.from - *gap.mainThreadWaited);
+            continue;
+        }
         Clock::duration waited{};
         // The waits never overlap one another: the watching thread records one after the other.
         for (const Span& wait : waits_) {

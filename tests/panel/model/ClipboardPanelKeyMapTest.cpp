@@ -8,7 +8,7 @@
 namespace quorvane {
 namespace {
 
-using Key = ClipboardPanelKeyMap::KeyCode;
+using Key = KeyCode;
 
 // Records every call as a word; the queries answer what the test set.
 class RecordingKeyTarget final : public ClipboardPanelKeyTarget {
@@ -18,10 +18,12 @@ public:
     bool searchFieldHasMarkedText() const override { return composing; }
     bool hasGhostSuffix() const override { return ghost; }
     bool isShowingFilterSuggestions() const override { return suggestions; }
+    bool isDetailTextFocused() const override { return detailFocused; }
 
     bool cancelFilterSuggestion() override { return note("cancelSuggestion"), suggestionToCancel; }
     bool acceptSelectedFilterSuggestion() override { return note("acceptSuggestion"), suggestionToAccept; }
     void acceptGhost() override { note("acceptGhost"); }
+    void focusSearchField() override { note("focusSearch"); }
     void selectAllSearchTextLater() override { note("selectAllSearch"); }
     bool selectAllDetailText() override { return note("selectAllDetail"), detailHasText; }
     std::optional<std::string> selectedSearchText() const override { return searchSelection; }
@@ -42,12 +44,15 @@ public:
     void showActionsMenuForSelectedItem() override { note("actions"); }
     void openSettings() override { note("settings"); }
     void deleteSelectedItem() override { note("delete"); }
+    bool togglePinnedPreview() override { return note("togglePreview"), hasPreview; }
 
     bool editing = true;
     std::optional<std::string> searchSelection;
     bool composing = false;
     bool ghost = false;
     bool suggestions = false;
+    bool detailFocused = false;
+    bool hasPreview = false;
     bool suggestionToCancel = false;
     bool suggestionToAccept = false;
     bool detailHasText = false;
@@ -64,6 +69,10 @@ protected:
     bool press(std::uint16_t key, bool command = false, bool control = false, bool repeat = false) {
         target.calls.clear();
         return ClipboardPanelKeyMap::handleKeyDown({key, command, control, repeat}, target);
+    }
+    bool pressShifted(std::uint16_t key, bool command = false) {
+        target.calls.clear();
+        return ClipboardPanelKeyMap::handleKeyDown({key, command, false, false, true}, target);
     }
     using Calls = std::vector<std::string>;
 
@@ -204,6 +213,67 @@ TEST_F(ClipboardPanelKeyMapTest, OtherKeysPassOnToTheSearchField) {
     EXPECT_FALSE(press(Key::deleteKey)) << "Backspace edits the search text";
     EXPECT_FALSE(press(122 /* F1 */, true));
     EXPECT_TRUE(target.calls.empty());
+}
+
+TEST_F(ClipboardPanelKeyMapTest, ModifiersTheKeyDoesNotUseChangeNothing) {
+    EXPECT_TRUE(press(Key::escape, true));
+    EXPECT_EQ(target.calls, (Calls{"cancelSuggestion", "hide"}));
+    EXPECT_TRUE(press(Key::down, true));
+    EXPECT_EQ(target.calls, (Calls{"moveDown"})) << "Ctrl+Down moves like Down";
+    EXPECT_TRUE(press(Key::returnKey, false, true));
+    EXPECT_EQ(target.calls, (Calls{"confirm"})) << "Super+Return confirms like Return";
+    EXPECT_TRUE(pressShifted(Key::up));
+    EXPECT_EQ(target.calls, (Calls{"viewModelUp"}));
+    EXPECT_FALSE(press(Key::n, true)) << "Ctrl+N is no shortcut";
+    EXPECT_FALSE(press(Key::n)) << "plain letters are typing";
+    EXPECT_TRUE(target.calls.empty());
+}
+
+TEST_F(ClipboardPanelKeyMapTest, ComposingKeepsEvenARepeatedReturn) {
+    target.composing = true;
+    EXPECT_FALSE(press(Key::returnKey, false, false, true)) << "the input method gets its Return";
+    EXPECT_TRUE(target.calls.empty());
+}
+
+TEST_F(ClipboardPanelKeyMapTest, ASearchFieldSelectionCountsOnlyWhileTheFieldIsEdited) {
+    target.editing = false;
+    target.searchSelection = "alp";
+    EXPECT_TRUE(press(Key::c, true));
+    EXPECT_EQ(target.calls, (Calls{"copyItem"}));
+}
+
+TEST_F(ClipboardPanelKeyMapTest, CtrlShiftYPinsThePreviewOnlyWhereThePanelHasOne) {
+    target.hasPreview = true;
+    EXPECT_TRUE(pressShifted(Key::y, true));
+    EXPECT_EQ(target.calls, (Calls{"togglePreview"}));
+    EXPECT_FALSE(press(Key::y, true)) << "Y pins the preview only with Shift";
+    EXPECT_TRUE(target.calls.empty());
+
+    target.hasPreview = false;
+    EXPECT_FALSE(pressShifted(Key::y, true)) << "without a preview the key passes on";
+}
+
+TEST_F(ClipboardPanelKeyMapTest, InThePanesTextItsOwnKeysMoveAndSelectAndEscapeOrTabLeaveIt) {
+    target.detailFocused = true;
+    for (const std::uint16_t key :
+         {Key::left, Key::right, Key::home, Key::end, Key::up, Key::down, Key::pageUp, Key::pageDown}) {
+        EXPECT_FALSE(press(key)) << key;
+        EXPECT_FALSE(pressShifted(key)) << "Shift+" << key << " selects in the text";
+        EXPECT_FALSE(press(key, true)) << "Ctrl+" << key;
+    }
+    EXPECT_TRUE(target.calls.empty());
+    EXPECT_TRUE(press(Key::p, false, true)) << "Super+P still moves the list";
+    EXPECT_EQ(target.calls, (Calls{"viewModelUp"}));
+
+    EXPECT_TRUE(press(Key::escape));
+    EXPECT_EQ(target.calls, (Calls{"focusSearch"})) << "Escape leaves the text, not the panel";
+    EXPECT_TRUE(press(Key::tab));
+    EXPECT_EQ(target.calls, (Calls{"focusSearch"}));
+
+    target.detailFocused = false;
+    EXPECT_TRUE(press(Key::down));
+    EXPECT_EQ(target.calls, (Calls{"moveDown"}));
+    EXPECT_FALSE(press(Key::left)) << "Left edits in the search field";
 }
 
 }  // namespace

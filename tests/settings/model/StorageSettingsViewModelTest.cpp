@@ -428,11 +428,21 @@ TEST_F(StorageSettingsViewModelTest, ClearTellsClearedOnlyWhenItHappenedAndOther
                      "All saved clipboard history was removed from:\n~/.local/share/Quorvane/QuorvaneData",
                      {"OK"}}));
     ASSERT_TRUE(turnUntil([&] { return model->storageUsageSummary().itemCount == 0; }));
+    // The two queues finish the clear behind it; until they have, the page offers to finish it. Once they
+    // have and the page counted again, there is nothing left to clear.
+    ASSERT_TRUE(turnUntil([&] {
+        return !services_.repository->isFinishingClear() &&
+               !ClipboardHistoryClearRecord::isPending(model->dataDirectoryPath());
+    }));
+    model->loadStorageUsageSummary();
+    ASSERT_TRUE(turnUntil([&] {
+        return model->clearHistoryDescriptionText() == L10n::text(L10nKey::storageNoSavedItems);
+    })) << model->clearHistoryDescriptionText();
+    EXPECT_EQ(model->storageUsageSummary().itemCount, 0);
     EXPECT_FALSE(model->canClearHistory());
 
     // The services went away after the page counted: the clear cannot happen and the page says so. The
     // copy comes once the clear has erased (on this clock it would be of the clear's own moment).
-    ASSERT_TRUE(turnUntil([&] { return !services_.repository->isFinishingClear(); }));
     saveText("c", "gamma");
     model->loadStorageUsageSummary();
     ASSERT_TRUE(turnUntil([&] { return model->storageUsageSummary().itemCount == 1; }));
