@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace quorvane {
 namespace {
@@ -69,6 +71,68 @@ double UiColors::contrastRatio(const QColor& first, const QColor& second) {
     const double a = relativeLuminance(first);
     const double b = relativeLuminance(second);
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+UiColors::Selection UiColors::selection(const QPalette& palette, std::initializer_list<QColor> grounds,
+                                        const QColor& preferredText) {
+    // A little above the wanted 3:1 and 4.5:1, so softened edges and rounded corners still reach them.
+    constexpr double fillWanted = 3.2;
+    constexpr double textWanted = 4.6;
+    const QColor themed = palette.color(QPalette::Highlight);
+    const QColor accent = themed.toHsl();
+    const float hue = std::max(0.0f, accent.hslHueF());
+    const float saturation = accent.hslSaturationF();
+    const auto fillRatio = [&](const QColor& fill) {
+        double worst = 21;
+        for (const QColor& ground : grounds) worst = std::min(worst, contrastRatio(fill, ground));
+        return worst;
+    };
+    constexpr int steps = 200;
+    const int accentStep = int(std::lround(accent.lightnessF() * steps));
+    // The accent itself where it does: the theme's colour unchanged.
+    const auto fillAt = [&](int step) {
+        return step == accentStep ? themed : QColor::fromHslF(hue, saturation, float(step) / steps);
+    };
+
+    const QColor texts[] = {preferredText, palette.color(QPalette::HighlightedText), Qt::black, Qt::white};
+    std::optional<std::pair<QColor, QColor>> chosen;
+    for (const QColor& text : texts) {
+        // Outward from the accent's own lightness: the first fill that does both.
+        for (int distance = 0; distance <= steps && !chosen; ++distance) {
+            for (const int step : {accentStep - distance, accentStep + distance}) {
+                if (step < 0 || step > steps) continue;
+                const QColor fill = fillAt(step);
+                if (fillRatio(fill) >= fillWanted && contrastRatio(text, fill) >= textWanted) {
+                    chosen = {fill, text};
+                    break;
+                }
+            }
+        }
+        if (chosen) break;
+    }
+    if (!chosen) {
+        // Grounds in the middle of the scale leave no fill that does both: the best balance of the two.
+        double best = 0;
+        for (const QColor& text : texts) {
+            for (int step = 0; step <= steps; ++step) {
+                const QColor fill = fillAt(step);
+                const double score =
+                    std::min(fillRatio(fill) / fillWanted, contrastRatio(text, fill) / textWanted);
+                if (score > best) {
+                    best = score;
+                    chosen = {fill, text};
+                }
+            }
+        }
+    }
+    const auto [fill, text] = *chosen;
+    QColor secondary = text;
+    for (int step = 1; step <= 8; ++step) {
+        const QColor candidate = mixed(text, fill, step * 0.38 / 8);
+        if (contrastRatio(candidate, fill) < textWanted) break;
+        secondary = candidate;
+    }
+    return {fill.toRgb(), text.toRgb(), secondary};
 }
 
 QColor UiColors::controlOutline(const QPalette& palette) {

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <initializer_list>
 
 #include "classification/formatting/SyntaxColorTheme.h"
 
@@ -32,6 +33,20 @@ public:
     // segments): the text colour faded toward the window as far as it can go while it keeps 3:1 against
     // both. Styles darken the window colour for borders, which dark palettes leave next to invisible.
     static QColor controlOutline(const QPalette& palette);
+
+    // How a selected row or tab is drawn: a fill of the accent's hue and saturation at the lightness
+    // nearest the accent's own that stands out at 3:1 from each of `grounds` (what its unselected neighbours
+    // show) and carries text at 4.5:1. The text is `preferredText` where some such fill allows it, then the
+    // palette's highlighted text, then black or white. A dim accent at alpha, as styles draw it, is close to
+    // invisible next to the rows around it.
+    struct Selection {
+        QColor fill;
+        QColor text;
+        // Subtitles and symbols: the text faded toward the fill as far as it keeps 4.5:1.
+        QColor secondaryText;
+    };
+    static Selection selection(const QPalette& palette, std::initializer_list<QColor> grounds,
+                               const QColor& preferredText);
 };
 
 }  // namespace quorvane

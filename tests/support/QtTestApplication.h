@@ -10,10 +10,14 @@
 #include <QDir>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QThreadPool>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace quorvane::testing {
 
@@ -48,7 +52,12 @@ inline QPalette lightTestPalette() {
     return QApplication::style()->standardPalette();
 }
 
+inline QPalette qt6ctDarkerPalette();
+
+// QUORVANE_TEST_DARK_PALETTE=qt6ctDarker swaps qt6ct's "darker" scheme in for ours, so every dark screenshot
+// can be looked at in the palette users run too.
 inline QPalette darkTestPalette() {
+    if (qgetenv("QUORVANE_TEST_DARK_PALETTE") == "qt6ctDarker") return qt6ctDarkerPalette();
     QPalette palette;
     palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
     palette.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
@@ -67,6 +76,52 @@ inline QPalette darkTestPalette() {
         palette.setColor(QPalette::Disabled, role, disabledText);
     palette.setColor(QPalette::Disabled, QPalette::Button, QColor(0x33, 0x33, 0x36));
     return palette;
+}
+
+// A colour scheme as qt6ct stores it: the active colours in QPalette's role order, WindowText first.
+inline QPalette qt6ctPalette(const QString& activeColours) {
+    static constexpr QPalette::ColorRole roles[] = {QPalette::WindowText,     QPalette::Button,
+                                                    QPalette::Light,          QPalette::Midlight,
+                                                    QPalette::Dark,           QPalette::Mid,
+                                                    QPalette::Text,           QPalette::BrightText,
+                                                    QPalette::ButtonText,     QPalette::Base,
+                                                    QPalette::Window,         QPalette::Shadow,
+                                                    QPalette::Highlight,      QPalette::HighlightedText,
+                                                    QPalette::Link,           QPalette::LinkVisited,
+                                                    QPalette::AlternateBase,  QPalette::NoRole,
+                                                    QPalette::ToolTipBase,    QPalette::ToolTipText,
+                                                    QPalette::PlaceholderText};
+    QPalette palette;
+    const QStringList colours = activeColours.split(',', Qt::SkipEmptyParts);
+    for (int i = 0; i < colours.size() && i < int(std::size(roles)); ++i) {
+        if (roles[i] == QPalette::NoRole) continue;
+        palette.setColor(roles[i], QColor(colours[i].trimmed()));
+    }
+    return palette;
+}
+
+// qt6ct's "darker" scheme: a near-black window, grey buttons and fields, a dim blue highlight.
+inline QPalette qt6ctDarkerPalette() {
+    return qt6ctPalette(
+        "#ffffffff, #ff424245, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffffffff, #ffffffff, #ffffffff, "
+        "#ff3d3d3d, #ff222020, #ffe7e4e0, #ff12608a, #fff9f9f9, #ff0986d3, #ffa70b06, #ff5c5b5a, #ffffffff, "
+        "#ff3f3f36, #ffffffff, #80ffffff");
+}
+
+// qt6ct's "airy" scheme: a white window, light grey buttons, a bright blue highlight.
+inline QPalette qt6ctAiryPalette() {
+    return qt6ctPalette(
+        "#ff000000, #ffdcdcdc, #ffdcdcdc, #ff5e5c5b, #ff646464, #ffe1e1e1, #ff000000, #ff0a0a0a, #ff0a0a0a, "
+        "#ffc8c8c8, #ffffffff, #ffe7e4e0, #ff0986d3, #ff0a0a0a, #ff0986d3, #ffa70b06, #ff5c5b5a, #ffffffff, "
+        "#ff646464, #ff050505, #80000000");
+}
+
+// Every palette a look is checked in: ours and the ones users run.
+inline std::vector<std::pair<const char*, QPalette>> checkedPalettes() {
+    return {{"light", lightTestPalette()},
+            {"dark", darkTestPalette()},  // ours unless swapped
+            {"qt6ctDarker", qt6ctDarkerPalette()},
+            {"qt6ctAiry", qt6ctAiryPalette()}};
 }
 
 // The folder under the build tree where a test saves the pictures reviewers look at; made on first use.

@@ -72,19 +72,21 @@ MenuBarManager::MenuBarManager(UserDefaults& userDefaults, AppUpdateManaging& ap
         notificationCenter.addObserver(ClipboardHistoryRepository::historyDamagedNotification, [this, alive] {
             if (alive.expired()) return;
             historyDamaged_ = true;
-            refresh(true);
+            refresh(false);
         });
     // Also after a refused folder was opened: its line goes.
     storageObservation_ = notificationCenter.addObserver(
         StorageSettingsViewModel::storageDirectoryDidChangeNotification, [this, alive] {
             if (alive.expired()) return;
             historyDamaged_ = false;
-            refresh(true);
+            refresh(false);
         });
-    // A folder that cannot be used, or saves that fail, change the first line; so does their end.
+    // A folder that cannot be used, or saves that fail, change the first line; so does their end. Like
+    // every change, they wait for an open menu to close: a menu emptied and refilled as it shows is closed
+    // by the desktop, and a mended folder is reopened just as the menu that asked for it opens.
     folderStateObservation_ =
         notificationCenter.addObserver(StorageFolderState::didChangeNotification, [this, alive] {
-            if (!alive.expired()) refresh(true);
+            if (!alive.expired()) refresh(false);
         });
     refresh(true);
 }

@@ -23,23 +23,27 @@ ClipboardResultRowPainter::ClipboardResultRowPainter(const QPalette& palette, co
 
 void ClipboardResultRowPainter::paint(QPainter& painter, const ClipboardRowPresentation& row,
                                       const QRect& rect, bool highlighted) const {
+    // The rows sit on the panel's window colour.
+    Ink ink{UiColors::label(palette_), UiColors::secondaryLabel(palette_)};
     if (highlighted) {
+        const UiColors::Selection selection =
+            UiColors::selection(palette_, {palette_.color(QPalette::Window)}, UiColors::label(palette_));
         QPainterPath path;
         path.addRoundedRect(QRectF(rect), 8, 8);
-        painter.fillPath(path, UiColors::accent(palette_, 0.2));
+        painter.fillPath(path, selection.fill);
+        ink = {selection.text, selection.secondaryText};
     }
     const int iconSize = compact_ ? 18 : 24;
     const QRect iconRect(rect.left() + 8, rect.top() + (rect.height() - iconSize) / 2, iconSize, iconSize);
-    paintIcon(painter, row, iconRect);
-    paintLabels(painter, row, rect, rect.left() + 8 + iconSize + 6);
+    paintIcon(painter, row, iconRect, ink);
+    paintLabels(painter, row, rect, rect.left() + 8 + iconSize + 6, ink);
 }
 
 void ClipboardResultRowPainter::paintIcon(QPainter& painter, const ClipboardRowPresentation& row,
-                                          const QRect& iconRect) const {
+                                          const QRect& iconRect, const Ink& ink) const {
     const auto symbol = [&](UiSymbol which) {
-        painter.drawPixmap(
-            iconRect,
-            UiSymbols::tinted(which, iconRect.size(), UiColors::secondaryLabel(palette_), devicePixelRatio_));
+        painter.drawPixmap(iconRect,
+                           UiSymbols::tinted(which, iconRect.size(), ink.secondary, devicePixelRatio_));
     };
     switch (row.icon) {
         case ClipboardRowIcon::applicationIcon: {
@@ -67,7 +71,7 @@ void ClipboardResultRowPainter::paintIcon(QPainter& painter, const ClipboardRowP
 }
 
 void ClipboardResultRowPainter::paintLabels(QPainter& painter, const ClipboardRowPresentation& row,
-                                            const QRect& rect, int labelX) const {
+                                            const QRect& rect, int labelX, const Ink& ink) const {
     const int labelWidth = std::max(0, rect.right() - labelX - 8);
     QFont titleFont = font_;
     titleFont.setPointSizeF(10);
@@ -80,7 +84,7 @@ void ClipboardResultRowPainter::paintLabels(QPainter& painter, const ClipboardRo
     const int titleHeight = titleMetrics.height();
     if (compact_ || row.subtitle.empty()) {
         painter.setFont(titleFont);
-        painter.setPen(UiColors::label(palette_));
+        painter.setPen(ink.primary);
         painter.drawText(
             QRect(labelX, rect.top() + (rect.height() - titleHeight) / 2, labelWidth, titleHeight),
             Qt::AlignLeft | Qt::AlignVCenter, title);
@@ -89,11 +93,11 @@ void ClipboardResultRowPainter::paintLabels(QPainter& painter, const ClipboardRo
     const int subtitleHeight = subtitleMetrics.height();
     const int blockTop = rect.top() + (rect.height() - (titleHeight + 2 + subtitleHeight)) / 2;
     painter.setFont(titleFont);
-    painter.setPen(UiColors::label(palette_));
+    painter.setPen(ink.primary);
     painter.drawText(QRect(labelX, blockTop, labelWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      title);
     painter.setFont(subtitleFont);
-    painter.setPen(UiColors::secondaryLabel(palette_));
+    painter.setPen(ink.secondary);
     painter.drawText(
         QRect(labelX, blockTop + titleHeight + 2, labelWidth, subtitleHeight),
         Qt::AlignLeft | Qt::AlignVCenter,

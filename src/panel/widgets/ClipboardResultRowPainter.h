@@ -1,8 +1,8 @@
 #pragma once
 
-// Draws one row of a result list: the rounded highlight of the selected row, the application icon or a
-// tinted symbol, and the title with the subtitle below it (the title alone in compact rows), each cut short
-// with an ellipsis. Main thread only.
+// Draws one row of a result list: the rounded fill of the selected row (UiColors::selection), the
+// application icon or a tinted symbol, and the title with the subtitle below it (the title alone in compact
+// rows), each cut short with an ellipsis. Main thread only.
 
 #include <QFont>
 #include <QPalette>
@@ -27,9 +27,15 @@ public:
                bool highlighted) const;
 
 private:
-    void paintIcon(QPainter& painter, const ClipboardRowPresentation& row, const QRect& iconRect) const;
-    void paintLabels(QPainter& painter, const ClipboardRowPresentation& row, const QRect& rect,
-                     int labelX) const;
+    // The title's colour and the subtitle's and symbols' colour: the labels', or the selection's own.
+    struct Ink {
+        QColor primary;
+        QColor secondary;
+    };
+    void paintIcon(QPainter& painter, const ClipboardRowPresentation& row, const QRect& iconRect,
+                   const Ink& ink) const;
+    void paintLabels(QPainter& painter, const ClipboardRowPresentation& row, const QRect& rect, int labelX,
+                     const Ink& ink) const;
 
     QPalette palette_;
     QFont font_;

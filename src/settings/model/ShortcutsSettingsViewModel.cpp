@@ -45,6 +45,11 @@ ShortcutsSettingsViewModel::ShortcutsSettingsViewModel(Dependencies dependencies
         reloadPending_ = true;
         changed();
     });
+    // An open page says at once that the desktop has no tray, or has one again.
+    trayHostChanges_ = dependencies_.trayHost.observeAvailability([this] {
+        reloadPending_ = true;
+        changed();
+    });
 }
 
 ShortcutsSettingsViewModel::~ShortcutsSettingsViewModel() {

@@ -170,6 +170,7 @@ private:
     Timer notification_;
     CallbackList<> changes_;
     Subscription defaultsChanges_;
+    Subscription trayHostChanges_;
     ClipboardHotkeyStatus* hotkeyStatus_ = nullptr;
     Subscription hotkeyStatusChanges_;
     // Alert answers hold this weakly: an answer that arrives after the model is gone does nothing.

@@ -12,6 +12,7 @@
 #include "l10n/L10n.h"
 #include "settings/model/ClassificationSettingsViewModel.h"
 #include "settings/widgets/ClassificationSystemTab.h"
+#include "settings/widgets/ClassificationTabBar.h"
 #include "settings/widgets/ClassificationTestTab.h"
 #include "settings/widgets/ClassificationUserRulesTab.h"
 #include "settings/widgets/SettingsContentContainerView.h"
@@ -21,7 +22,7 @@ namespace quorvane {
 
 ClassificationWindow::ClassificationWindow(std::unique_ptr<ClassificationSettingsViewModel> viewModel,
                                            AlertPresenter& alerts, QWidget* parent)
-    : QWidget(parent), viewModel_(std::move(viewModel)), tabBar_(new QTabBar) {
+    : QWidget(parent), viewModel_(std::move(viewModel)), tabBar_(new ClassificationTabBar) {
     setWindowTitle(QString::fromStdString(L10n::text(L10nKey::classificationWindowTitle)));
     setObjectName(identifier);
     setMinimumSize(780, 560);

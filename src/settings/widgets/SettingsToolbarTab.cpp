@@ -46,7 +46,12 @@ void SettingsToolbarTab::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath path = segmentPath(outline, roundLeft, roundRight);
-    QColor fill = colours.color(isChecked() ? QPalette::Highlight : QPalette::Button);
+    // The chosen tab is told from the others by its fill: 3:1 against theirs and the window's, whatever
+    // the theme's own highlight is.
+    const UiColors::Selection chosen =
+        UiColors::selection(colours, {colours.color(QPalette::Button), colours.color(QPalette::Window)},
+                            colours.color(QPalette::ButtonText));
+    QColor fill = isChecked() ? chosen.fill : colours.color(QPalette::Button);
     if (isDown()) fill = UiColors::isDark(colours) ? fill.lighter(125) : fill.darker(112);
     painter.fillPath(path, fill);
     painter.strokePath(path, QPen(UiColors::controlOutline(colours), 1));
@@ -55,13 +60,12 @@ void SettingsToolbarTab::paintEvent(QPaintEvent*) {
         QStyleOptionButton option;
         initStyleOption(&option);
         if (option.state & QStyle::State_KeyboardFocusChange) {
-            const QColor ring =
-                isChecked() ? colours.color(QPalette::HighlightedText) : colours.color(QPalette::Highlight);
+            const QColor ring = isChecked() ? chosen.text : colours.color(QPalette::Highlight);
             painter.strokePath(segmentPath(outline.adjusted(2, 2, -2, -2), roundLeft, roundRight),
                                QPen(ring, 1.5));
         }
     }
-    painter.setPen(colours.color(isChecked() ? QPalette::HighlightedText : QPalette::ButtonText));
+    painter.setPen(isChecked() ? chosen.text : colours.color(QPalette::ButtonText));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
 }

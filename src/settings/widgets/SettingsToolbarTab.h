@@ -1,8 +1,8 @@
 #pragma once
 
 // One segment of the settings toolbar: a checkable push button drawn as part of a joined row, the chosen
-// one filled with the accent colour, every border from UiColors::controlOutline, so the row and the chosen
-// tab both stand out at 3:1 in light and dark palettes. Main thread only.
+// one filled in the accent's hue (UiColors::selection), every border from UiColors::controlOutline, so the
+// row and the chosen tab both stand out at 3:1 in light and dark palettes. Main thread only.
 
 #include <QPushButton>
 

@@ -13,6 +13,7 @@
 #include "platform/memory/ManualRunLoop.h"
 #include "preferences/SettingsAccessors.h"
 #include "settings/model/StorageSettingsViewModel.h"
+#include "system/StorageFolderState.h"
 
 namespace quorvane {
 namespace {
@@ -166,6 +167,26 @@ TEST_F(MenuBarFixture, ChangesWhileTheMenuIsOpenWaitUntilItCloses) {
     loop.runUntilIdle();
     EXPECT_EQ(titles(*manager)[0], "Clipboard recording paused");
     EXPECT_GE(notified, 1);
+
+    // The storage folder's state changes as an open menu asked (a mended folder reopened): the open menu is
+    // left alone too, and the next one says what holds then.
+    std::optional<MenuBarStorageNotice> refusal = MenuBarStorageNotice{"Copies are not saved", "Other users"};
+    manager->storageRefusalProvider = [&] { return refusal; };
+    manager->menuNeedsUpdate();
+    manager->menuWillOpen();
+    loop.runUntilIdle();
+    ASSERT_EQ(titles(*manager)[0], "Copies are not saved");
+    refusal.reset();
+    for (const char* change : {StorageFolderState::didChangeNotification,
+                               StorageSettingsViewModel::storageDirectoryDidChangeNotification,
+                               ClipboardHistoryRepository::historyDamagedNotification}) {
+        notifications.post(change);
+        loop.runUntilIdle();
+        EXPECT_EQ(titles(*manager)[0], "Copies are not saved") << change;
+    }
+    manager->menuDidClose();
+    loop.runUntilIdle();
+    EXPECT_EQ(titles(*manager)[0], "History file damaged: copies are not saved");
 
     // A settings change that leaves the watched values equal tells nobody.
     notified = 0;

@@ -46,6 +46,7 @@
 #include "platform/memory/RecordingWorkspaceOpener.h"
 #include "settings/model/ClassificationSettingsViewModel.h"
 #include "settings/widgets/ClassificationUserRulesTab.h"
+#include "settings/widgets/ClassificationWindow.h"
 #include "settings/widgets/IgnoredAppsSettingsView.h"
 #include "settings/widgets/StorageSettingsView.h"
 #include "support/QtTestApplication.h"
@@ -280,6 +281,19 @@ TEST_P(SettingsPagesScreenshotTest, ClassificationRulesWithTheirEnabledBoxes) {
     tab.table()->selectRow(1);
     DesktopSession::processEventsFor(std::chrono::milliseconds(100));
     save(tab, "rules");
+}
+
+// The classification window's tabs: the current one filled, its title readable.
+TEST_P(SettingsPagesScreenshotTest, ClassificationWindowWithItsTabs) {
+    FakeAlertPresenter alerts;
+    ClassificationWindow window(std::make_unique<ClassificationSettingsViewModel>(
+                                    defaults, std::make_unique<LocalClipboardClassificationService>()),
+                                alerts);
+    window.selectTab(1);
+    window.resize(780, 400);
+    window.show();
+    DesktopSession::processEventsFor(std::chrono::milliseconds(200));
+    save(window, "classification-tabs");
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, SettingsPagesScreenshotTest,

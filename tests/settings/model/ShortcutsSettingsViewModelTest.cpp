@@ -263,6 +263,25 @@ TEST_F(ShortcutsSettingsViewModelTest, HiddenBySystemHintFollowsTheTrayHostAndLe
     EXPECT_EQ(defaults_.boolValue(SettingsKey::menuBarStatusItemHiddenBySystem), false);
 }
 
+// A tray host that reports its coming and going: an open page follows it with nobody asking it to look.
+TEST_F(ShortcutsSettingsViewModelTest, AnOpenPageFollowsAReportedTrayHost) {
+    trayHost_.setReportsAvailabilityChanges(true);
+    auto model = makeModel();
+    int changes = 0;
+    const Subscription watched = model->observeChanges([&] { ++changes; });
+    loop_.runUntilIdle();
+    EXPECT_FALSE(model->isMenuBarHintVisible());
+
+    trayHost_.setAvailable(false);
+    loop_.runUntilIdle();
+    EXPECT_TRUE(model->isMenuBarHintVisible());
+    EXPECT_GE(changes, 1);
+
+    trayHost_.setAvailable(true);
+    loop_.advance(ShortcutsSettingsViewModel::menuBarHintHideDelaySeconds + 0.1);
+    EXPECT_FALSE(model->isMenuBarHintVisible());
+}
+
 TEST_F(ShortcutsSettingsViewModelTest, LaunchAtLoginFollowsTheStatusAndReportsFailures) {
     auto model = makeModel();
     const std::vector<std::pair<LaunchAtLoginStatus, ShortcutsSettingsViewModel::LaunchAtLoginState>> cases =

@@ -1,6 +1,6 @@
 // What tells a control apart (a check box's border and mark, a tab's border, the chosen tab, a tab's title),
-// measured on the rendered pixels: each reaches 3:1 against what it sits on, in the light and the dark
-// palette.
+// measured on the rendered pixels: each reaches 3:1 against what it sits on, in our light and dark palettes
+// and in qt6ct's "darker" and "airy" schemes.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,10 @@
 #include <QImage>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
+#include <string>
 #include <vector>
 
+#include "settings/widgets/ClassificationTabBar.h"
 #include "settings/widgets/SettingsCard.h"
 #include "settings/widgets/SettingsToolbar.h"
 #include "support/ProgramStyle.h"
@@ -21,12 +23,14 @@
 namespace quorvane {
 namespace {
 
-class ControlContrastTest : public ::testing::TestWithParam<bool> {
+class ControlContrastTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         testing::qtTestApplication();
         testing::useProgramStyle();
-        QApplication::setPalette(GetParam() ? testing::darkTestPalette() : testing::lightTestPalette());
+        for (const auto& [name, palette] : testing::checkedPalettes()) {
+            if (name == GetParam()) QApplication::setPalette(palette);
+        }
     }
     void TearDown() override {
         QApplication::setStyle(QStyleFactory::create("Fusion"));
@@ -144,16 +148,39 @@ TEST_P(ControlContrastTest, ToolbarTabsTheChosenTabAndTheTitlesStandOut) {
         const QRect title = shape.adjusted(10, 6, -10, -6);
         EXPECT_GE(strongest(image, title, fillOf(tab)), 3.0) << "title";
     }
-    // The chosen tab is told from the others by its fill alone.
+    // The chosen tab is told from the others by its fill alone, and its title reads as text does.
     for (QAbstractButton* tab : tabs) {
         if (tab == tabs[1]) continue;
         EXPECT_GE(UiColors::contrastRatio(QColor(fillOf(tab)), QColor(fillOf(tabs[1]))), 3.0)
             << tab->text().toStdString();
     }
+    EXPECT_GE(strongest(image, tabs[1]->geometry().adjusted(10, 6, -10, -6), fillOf(tabs[1])), 4.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, ControlContrastTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
+TEST_P(ControlContrastTest, TheClassificationWindowsCurrentTabStandsOut) {
+    ClassificationTabBar bar;
+    bar.setDrawBase(true);
+    for (const char* title : {"System", "用户规则", "Test"}) bar.addTab(QString::fromUtf8(title));
+    bar.setCurrentIndex(1);
+    const QImage image = picture(bar);
+    // A point inside a tab, clear of its border and title.
+    const auto fillOf = [&](int index) {
+        const QRect tab = bar.tabRect(index);
+        return image.pixel(tab.left() + 5, tab.center().y());
+    };
+    for (int index : {0, 2}) {
+        EXPECT_GE(UiColors::contrastRatio(QColor(fillOf(index)), QColor(fillOf(1))), 3.0)
+            << bar.tabText(index).toStdString();
+    }
+    const QRect title = bar.tabRect(1).adjusted(8, 4, -8, -4);
+    EXPECT_GE(strongest(image, title, fillOf(1)), 4.5);
+    // The other tabs keep the style's title colour, readable on their own fill.
+    EXPECT_GE(strongest(image, bar.tabRect(0).adjusted(8, 4, -8, -4), fillOf(0)), 4.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, ControlContrastTest,
+                         ::testing::Values("light", "dark", "qt6ctDarker", "qt6ctAiry"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace quorvane

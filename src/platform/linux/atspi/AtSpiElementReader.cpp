@@ -7,6 +7,7 @@
 
 #include "base/Logger.h"
 #include "platform/FlatCaretBoxes.h"
+#include "platform/linux/atspi/AtSpiMisplacedPane.h"
 
 namespace quorvane {
 
@@ -334,9 +335,47 @@ AccessibilityResult<ScreenRect> AtSpiElementReader::textExtents(const Accessible
     }
     if (!reply.ok()) return Result::failed(reply.error);
     if (reply.message.arguments().size() != 4) return Result::failed(AccessibilityError::wrongType);
-    const ScreenRect rect{double(reply.argument(0).toInt()), double(reply.argument(1).toInt()),
-                          double(reply.argument(2).toInt()), double(reply.argument(3).toInt())};
+    ScreenRect rect{double(reply.argument(0).toInt()), double(reply.argument(1).toInt()),
+                    double(reply.argument(2).toInt()), double(reply.argument(3).toInt())};
+    if (coordinates == ATSPI_COORD_TYPE_SCREEN) {
+        if (const auto by = misplacedPaneShift(element)) {
+            rect.x += by->x;
+            rect.y += by->y;
+        }
+    }
     return {inOurPixels(element, rect, coordinates), AccessibilityError::success};
+}
+
+std::optional<ScreenPoint> AtSpiElementReader::misplacedPaneShift(const AccessibleElement& element) {
+    if (toolkitOf(element) != "VCL") return std::nullopt;
+    const std::int64_t now = AtSpiBus::nowMilliseconds();
+    if (paneShift_ && paneShift_->element == element &&
+        now - paneShift_->atMilliseconds < unitsReuseMilliseconds)
+        return paneShift_->shift;
+    // The element's extents and its ancestors' up to the window; the pane sits a few levels up.
+    std::vector<ScreenRect> chain;
+    AccessibleElement current = element;
+    for (int depth = 0; depth < 32; ++depth) {
+        const auto extents = deviceFrame(current, ATSPI_COORD_TYPE_SCREEN);
+        if (!extents) break;
+        chain.push_back(*extents.value);
+        const auto up = parent(current);
+        if (!up) break;
+        current = *up.value;
+    }
+    paneShift_ = KnownShift{element, now, AtSpiMisplacedPane::shiftAlong(chain)};
+    return paneShift_->shift;
+}
+
+std::optional<std::string> AtSpiElementReader::toolkitOf(const AccessibleElement& element) {
+    auto toolkit = toolkits_.find(element.owner);
+    if (toolkit == toolkits_.end()) {
+        const Reply name = bus_.property({element.owner, kApplicationRoot}, kApplication, "ToolkitName");
+        // Asked again next time when the program did not answer.
+        if (!name.ok()) return std::nullopt;
+        toolkit = toolkits_.emplace(element.owner, name.propertyValue().toString().toStdString()).first;
+    }
+    return toolkit->second;
 }
 
 AccessibilityResult<ScreenRect> AtSpiElementReader::characterExtents(const AccessibleElement& element,
@@ -374,14 +413,7 @@ bool AtSpiElementReader::isQtLineEdit(const AccessibleElement& element) {
     if (atspiRole != ATSPI_ROLE_ENTRY && atspiRole != ATSPI_ROLE_TEXT &&
         atspiRole != ATSPI_ROLE_PASSWORD_TEXT)
         return false;
-    auto toolkit = toolkits_.find(element.owner);
-    if (toolkit == toolkits_.end()) {
-        const Reply name = bus_.property({element.owner, kApplicationRoot}, kApplication, "ToolkitName");
-        // Asked again next time when the program did not answer.
-        if (!name.ok()) return false;
-        toolkit = toolkits_.emplace(element.owner, name.propertyValue().toString().toStdString()).first;
-    }
-    return toolkit->second == "Qt";
+    return toolkitOf(element) == "Qt";
 }
 
 AccessibilityResult<ScreenRect> AtSpiElementReader::boundsAsReported(const AccessibleElement& element,

@@ -48,6 +48,7 @@ public:
     void forgetConnection() {
         lastFocus_.reset();
         toolkits_.clear();
+        paneShift_.reset();
     }
 
     AccessibilityResult<std::uint64_t> states(const AccessibleElement& element);
@@ -72,6 +73,11 @@ private:
                                                      AccessibleTextRange range);
     // A single-line text field of a Qt program.
     bool isQtLineEdit(const AccessibleElement& element);
+    // The program's toolkit ("Qt", "GTK", "VCL", ...); nothing while it does not answer.
+    std::optional<std::string> toolkitOf(const AccessibleElement& element);
+    // How far LibreOffice's text extents of `element` are off what it draws (AtSpiMisplacedPane), in its
+    // units; nothing for other programs.
+    std::optional<ScreenPoint> misplacedPaneShift(const AccessibleElement& element);
     // The children by their count and index, for programs that answer no list of them.
     AccessibilityResult<std::vector<AccessibleElement>> childrenOneByOne(const AccessibleElement& element);
     // `coordinates`: the AT-SPI coordinate type the program answered in (the screen's, or its window's).
@@ -103,6 +109,13 @@ private:
     const ScreenProvider* screens_;
     // The window the last focus search found the focused element in.
     std::optional<std::pair<AccessibleElement, AccessibleElement>> lastFocus_;
+    // The last element's misplaced-pane shift, for the span of one lookup.
+    struct KnownShift {
+        AccessibleElement element;
+        std::int64_t atMilliseconds = 0;
+        std::optional<ScreenPoint> shift;
+    };
+    std::optional<KnownShift> paneShift_;
     // The program units last worked out, for the element they were asked for.
     struct KnownUnits {
         AccessibleElement element;

@@ -4,9 +4,12 @@
 #include <xcb/xfixes.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QDBusServiceWatcher>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <optional>
 #include <string>
 
 #include "base/Logger.h"
@@ -21,6 +24,7 @@ constexpr const char* statusNotifierWatcher = "org.kde.StatusNotifierWatcher";
 
 struct QtTrayHost::Watch {
     xcb_connection_t* connection = nullptr;
+    xcb_atom_t selection = XCB_ATOM_NONE;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QDBusServiceWatcher> bus;
 
@@ -45,6 +49,7 @@ struct QtTrayHost::Watch {
             connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
             nullptr));
         if (!atom) return false;
+        selection = atom->atom;
         xcb_xfixes_select_selection_input(connection, screens.data->root, atom->atom,
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                               XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
@@ -65,7 +70,31 @@ struct QtTrayHost::Watch {
         });
         return true;
     }
+
+    // Whether the XEmbed tray selection has an owner now, asked on our own connection: Qt keeps the tray
+    // window it found until its own connection hears that window go, which comes after our selection event.
+    std::optional<bool> systemTrayOwned() const {
+        if (selection == XCB_ATOM_NONE || xcb_connection_has_error(connection)) return std::nullopt;
+        const auto owner = xcbReply(xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, selection), nullptr));
+        if (!owner) return std::nullopt;
+        return owner->owner != XCB_WINDOW_NONE;
+    }
 };
+
+namespace {
+
+// A StatusNotifier watcher with a host registered: a panel that shows items over D-Bus.
+bool statusNotifierHostRegistered() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(statusNotifierWatcher))
+        return false;
+    QDBusInterface watcher(statusNotifierWatcher, "/StatusNotifierWatcher", statusNotifierWatcher, bus);
+    return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+}  // namespace
 
 QtTrayHost::QtTrayHost() : watch_(std::make_unique<Watch>()) {
     const auto changed = [this] { announceAvailabilityChange(); };
@@ -85,7 +114,9 @@ QtTrayHost::QtTrayHost() : watch_(std::make_unique<Watch>()) {
 QtTrayHost::~QtTrayHost() = default;
 
 bool QtTrayHost::isAvailable() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    const std::optional<bool> owned = reports_ ? watch_->systemTrayOwned() : std::nullopt;
+    if (!owned) return QSystemTrayIcon::isSystemTrayAvailable();
+    return *owned || statusNotifierHostRegistered();
 }
 
 }  // namespace quorvane

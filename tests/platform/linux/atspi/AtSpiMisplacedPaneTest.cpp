@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "platform/DevicePixels.h"
+#include "platform/linux/atspi/AtSpiMisplacedPane.h"
+
+namespace quorvane {
+namespace {
+
+// LibreOffice Writer 7.4 (gtk3) under openbox, two lines typed, the caret after the second: what the bus
+// reported (Writer's units) and where Writer drew the caret (X server pixels, found in a screenshot).
+struct WriterSighting {
+    const char* name;
+    ProgramWindowPlacement placement;
+    std::vector<ScreenRect> chain;  // the caret's paragraph, the root pane, its parent, the window
+    ScreenRect caret;
+    ScreenPoint drawnCaretTop;
+};
+
+std::vector<WriterSighting> writerSightings() {
+    return {
+        {"scale 1, not maximized",
+         {std::nullopt, {300, 200, 1600, 1000}, {299, 180, 1602, 1025}, std::nullopt},
+         {{667, 417, 793, 18}, {300, 200, 1600, 975}, {300, 225, 1600, 975}, {299, 180, 1602, 1025}},
+         {874, 417, 2, 18},
+         {876, 442}},
+        {"scale 2, not maximized",
+         {std::nullopt, {300, 200, 1600, 1000}, {299, 180, 1602, 1025}, std::nullopt},
+         {{169, 317, 708, 18}, {150, 100, 800, 475}, {150, 125, 800, 475}, {149, 90, 802, 513}},
+         {377, 317, 2, 18},
+         {759, 684}},
+        {"scale 2, maximized",
+         {std::nullopt, {0, 19, 2560, 1581}, {0, 0, 2560, 1600}, std::nullopt},
+         {{207, 226, 793, 18}, {0, 9, 1280, 766}, {0, 34, 1280, 766}, {0, 0, 1280, 800}},
+         {414, 226, 2, 18},
+         {833, 503}},
+    };
+}
+
+TEST(AtSpiMisplacedPaneTest, PutsWritersCaretWhereWriterDrawsIt) {
+    for (const WriterSighting& seen : writerSightings()) {
+        SCOPED_TRACE(seen.name);
+        const auto units = programUnits(seen.chain.back(), seen.placement);
+        ASSERT_TRUE(units.has_value());
+        // As reported, the caret is a menu bar (25 units) above the drawn one.
+        const ScreenRect asReported = units->devicePixels(seen.caret);
+        EXPECT_GE(seen.drawnCaretTop.y - asReported.y, 24 * units->scale);
+
+        const auto by = AtSpiMisplacedPane::shiftAlong(seen.chain);
+        ASSERT_TRUE(by.has_value());
+        EXPECT_EQ(*by, (ScreenPoint{0, 25}));
+        const ScreenRect moved{seen.caret.x + by->x, seen.caret.y + by->y, seen.caret.width,
+                               seen.caret.height};
+        const ScreenRect shown = units->devicePixels(moved);
+        EXPECT_NEAR(shown.y, seen.drawnCaretTop.y, 2);
+        EXPECT_NEAR(shown.x, seen.drawnCaretTop.x, 6);
+    }
+}
+
+// What other programs report: children inside their parents, a viewport's content larger than it, panes
+// of the same size side by side. None is moved.
+TEST(AtSpiMisplacedPaneTest, LeavesWellPlacedTreesAlone) {
+    // Same size, same place (a GTK scrolled window and its view).
+    EXPECT_FALSE(AtSpiMisplacedPane::shift({10, 20, 400, 300}, {10, 20, 400, 300}));
+    // Rounding of a scaled size, in place.
+    EXPECT_FALSE(AtSpiMisplacedPane::shift({10, 20, 400, 300}, {10, 20, 401, 299}));
+    // A smaller child anywhere inside, and a document taller than its viewport, scrolled.
+    EXPECT_FALSE(AtSpiMisplacedPane::shift({10, 20, 400, 300}, {30, 60, 200, 18}));
+    EXPECT_FALSE(AtSpiMisplacedPane::shift({10, 20, 400, 300}, {10, -500, 400, 3000}));
+    // The same size far away: another layout, not a menu bar's height.
+    EXPECT_FALSE(AtSpiMisplacedPane::shift({10, 20, 400, 300}, {10, 400, 400, 300}));
+    // Nothing to compare with.
+    EXPECT_FALSE(AtSpiMisplacedPane::shift({0, 0, 0, 0}, {0, 0, 0, 0}));
+    EXPECT_FALSE(AtSpiMisplacedPane::shiftAlong({}));
+    EXPECT_FALSE(AtSpiMisplacedPane::shiftAlong({{0, 0, 10, 10}}));
+    // The first misplaced pane up the chain decides, sideways too.
+    EXPECT_EQ(AtSpiMisplacedPane::shiftAlong(
+                  {{5, 5, 10, 10}, {0, 0, 100, 100}, {8, 0, 100, 100}, {0, 40, 100, 100}}),
+              (ScreenPoint{8, 0}));
+}
+
+}  // namespace
+}  // namespace quorvane
