@@ -47,6 +47,11 @@ protected:
     QLabel& statusLine() {
         return *widget([](auto& window) -> QLabel* { return window.statusLabel(); });
     }
+    // The line's whole text: the floating panel's ends in "…" where its room runs out.
+    std::string statusText() {
+        auto* elided = dynamic_cast<ElidedLabel*>(&statusLine());
+        return (elided ? elided->fullText() : statusLine().text()).toStdString();
+    }
     ClipboardFooterTipButton& tip(bool primary) {
         return *widget([primary](auto& window) {
             return primary ? window.primaryTipButton() : window.secondaryTipButton();
@@ -68,9 +73,9 @@ protected:
     std::unique_ptr<ClipboardPanelController> centred;
 };
 
-// The first click of a double click leaves the panel up, so the second lands on it rather than on a window
-// beneath; the double click pastes once. A lone click pastes once its double-click time is over.
-TEST_P(ClipboardPanelControllerWindowsTest, ADoubleClickedRowPastesOnceIntoTheWindowItWasOpenedOver) {
+// Every click of a double or triple click leaves the panel up, so the next lands on it rather than on a
+// window beneath; the clicks paste once. A lone click pastes once its double-click time is over.
+TEST_P(ClipboardPanelControllerWindowsTest, ATripleClickedRowPastesOnceIntoTheWindowItWasOpenedOver) {
     defaults.set(SettingsKey::directPasteReturnKeyAutoPasteEnabled, true);
     show();
     ASSERT_TRUE(tested().isPanelVisible());
@@ -82,6 +87,9 @@ TEST_P(ClipboardPanelControllerWindowsTest, ADoubleClickedRowPastesOnceIntoTheWi
     EXPECT_FALSE(pasteboard.string().has_value());
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    loop.advance(0.15);
+    EXPECT_TRUE(tested().isPanelVisible()) << "a third click may still come, and must land on the panel";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
     loop.advance(1);
 
     EXPECT_EQ(pasteboard.string(), "bravo");
@@ -114,13 +122,13 @@ TEST_P(ClipboardPanelControllerWindowsTest, TheFooterLineShowsTheUpdateNoticeAnd
     defaults.set(SettingsKey::menuBarShowIcon, false);
     show();
     ASSERT_TRUE(tested().isPanelVisible());
-    EXPECT_EQ(statusLine().text().toStdString(), "Quorvane 2.1 is ready");
+    EXPECT_EQ(statusText(), "Quorvane 2.1 is ready");
     EXPECT_FALSE(statusLine().isHidden());
 
     // A failed copy's message takes the line's place while it stands.
     viewModel->setErrorMessage("Failed to copy the selected entry.");
     loop.runUntilIdle();
-    EXPECT_EQ(statusLine().text().toStdString(), "Failed to copy the selected entry.");
+    EXPECT_EQ(statusText(), "Failed to copy the selected entry.");
     viewModel->setErrorMessage(std::nullopt);
     loop.runUntilIdle();
 
