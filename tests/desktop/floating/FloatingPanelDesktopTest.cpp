@@ -862,6 +862,35 @@ TEST_P(FloatingPanelScreenshotTest, PanelWithItsPreviewBubble) {
     save("footer-fault");
 }
 
+// A folder that cannot be opened may hold any number of entries: the empty list says the history cannot be
+// opened, and the footer why.
+TEST_P(FloatingPanelScreenshotTest, AnEmptyListOverAFolderThatCannotBeOpened) {
+    ClipboardPanelController::Options options;
+    const std::string refusal = L10n::text(L10nKey::storageCannotOpenReadOnly, "/media/备份/剪贴板历史");
+    options.updateState = [refusal] {
+        ClipboardFooterUpdateState state;
+        state.storageRefusal = refusal;
+        return state;
+    };
+    controller_.reset();
+    controller_ =
+        testing::makeFloatingPanelController({*viewModel_, defaults_, queue_, clock_, pasteboard_, screens_,
+                                              activation_, *pasteBack_, permission_, completions_},
+                                             *resolver_, options);
+    history_->entries.clear();
+    QCursor::setPos(300, 120);
+    controller_->showPanel();
+    QLabel* empty = floatingPanel().emptyStateLabel();
+    const QString cannotOpen = QString::fromStdString(L10n::text(L10nKey::panelHistoryCannotBeOpened));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] {
+        return controller_->isPanelVisible() && !viewModel_->isLoading() && empty->isVisible() &&
+               empty->text() == cannotOpen;
+    })) << empty->text().toStdString();
+    EXPECT_EQ(floatingPanel().statusLabel()->fullText().toStdString(), refusal);
+    DesktopSession::processEventsFor(200ms);
+    save("cannot-open");
+}
+
 INSTANTIATE_TEST_SUITE_P(Palettes, FloatingPanelScreenshotTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 

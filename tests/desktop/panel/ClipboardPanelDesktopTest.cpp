@@ -470,10 +470,10 @@ TEST_F(ClipboardPanelDesktopTest, FloatingPanelPastesTheChosenEntryOnceIntoTheWi
         << "the panel is unmapped";
 }
 
-// A double click on a floating panel's row, the panel lying over another program's window: the first click
-// leaves the panel up, so the second lands on it as well; the entry is pasted once into the field the panel
-// was opened over, and the window beneath hears no click and never takes the focus.
-TEST_F(ClipboardPanelDesktopTest, ADoubleClickOnAFloatingPanelsRowPastesOnceAndNoClickFallsThrough) {
+// A triple click on a floating panel's row, the panel lying over another program's window: the panel stays
+// up until the clicks end, so all three land on it; the entry is pasted once into the field the panel was
+// opened over, and the window beneath hears no click and never takes the focus.
+TEST_F(ClipboardPanelDesktopTest, ATripleClickOnAFloatingPanelsRowPastesOnceAndNoClickFallsThrough) {
     {
         JsonFileUserDefaults settings(directory_ / "config/Quorvane/settings.json");
         settings.set(SettingsKey::directClipboardPresentationMode, std::string("floating"));
@@ -516,10 +516,12 @@ TEST_F(ClipboardPanelDesktopTest, ADoubleClickOnAFloatingPanelsRowPastesOnceAndN
     // middle of its 52 points.
     const QPoint row = corner + QPoint(150, 12 + 34 + 8 + 4 + 3 * 53 + 26);
     ASSERT_GT(row.y(), 330 + 20) << "the row lies over the window beneath";
-    ASSERT_FALSE(tool("xdotool", {"mousemove", QString::number(row.x()), QString::number(row.y()), "sleep",
-                                  "0.3", "mousedown", "1", "sleep", "0.08", "mouseup", "1", "sleep", "0.1",
-                                  "mousedown", "1", "sleep", "0.08", "mouseup", "1"})
-                     .contains("error"));
+    QStringList clicks{"mousemove", QString::number(row.x()), QString::number(row.y()), "sleep", "0.3"};
+    for (int click = 0; click < 3; ++click) {
+        if (click > 0) clicks.append({"sleep", "0.1"});
+        clicks.append({"mousedown", "1", "sleep", "0.08", "mouseup", "1"});
+    }
+    ASSERT_FALSE(tool("xdotool", clicks).contains("error"));
 
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return fieldText() == texts[1]; }, 10s))
         << "field: " << fieldText().toStdString() << "\nlog: " << logSince(mark).toStdString();

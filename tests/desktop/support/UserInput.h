@@ -53,15 +53,8 @@ inline bool clicks(QPoint global, int count) {
     QStringList arguments{"mousemove", QString::number(global.x()), QString::number(global.y()), "sleep",
                           "0.05"};
     for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            arguments << "sleep"
-                      << "0.07";
-        arguments << "mousedown"
-                  << "1"
-                  << "sleep"
-                  << "0.08"
-                  << "mouseup"
-                  << "1";
+        if (i > 0) arguments.append({"sleep", "0.07"});
+        arguments.append({"mousedown", "1", "sleep", "0.08", "mouseup", "1"});
     }
     return DesktopSession::run("xdotool", arguments).exitCode == 0;
 }
