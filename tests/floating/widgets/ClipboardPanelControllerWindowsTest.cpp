@@ -15,6 +15,7 @@
 #include "panel/widgets/ClipboardPanel.h"
 #include "panel/widgets/ClipboardResultListView.h"
 #include "preferences/SettingsAccessors.h"
+#include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 #include "support/LogCapture.h"
 
 namespace quorvane {
@@ -113,6 +114,28 @@ TEST_P(ClipboardPanelControllerWindowsTest, ATripleClickedRowPastesOnceIntoTheWi
     tested().hidePanel();
     loop.advance(1);
     EXPECT_EQ(poster.postCount(), 2);
+}
+
+// Both panels: once the filled index answers, the open query is listed from it and the index line goes,
+// with nothing typed or paged.
+TEST_P(ClipboardPanelControllerWindowsTest, TheIndexLineGoesOnceTheFilledIndexAnswers) {
+    show();
+    ASSERT_TRUE(tested().isPanelVisible());
+    viewModel->loadClipboardItems(false);
+    search->failWith(std::make_exception_ptr(ClipboardSearchIndexBuildingError()));
+    loop.runUntilIdle();
+    EXPECT_EQ(statusText(), L10n::text(L10nKey::panelSearchIndexBeingBuilt));
+    EXPECT_FALSE(statusLine().isHidden());
+
+    loop.advance(ClipboardPanelViewModel::indexFillCheckSeconds + 0.01);
+    ASSERT_EQ(search->pending.size(), 1u) << "the index is asked again";
+    search->answer(testing::pageOf({history->entries[0]}, false));
+    loop.runUntilIdle();
+    ASSERT_EQ(search->pending.size(), 1u) << "the open query is loaded again";
+    search->answer(testing::pageOf(history->entries, false));
+    loop.runUntilIdle();
+    EXPECT_TRUE(statusLine().isHidden());
+    EXPECT_EQ(tested().resultList().state().items().size(), history->entries.size());
 }
 
 // The footer's line says what the program's state calls for, and its action button runs the action.
