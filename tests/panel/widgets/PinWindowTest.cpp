@@ -264,6 +264,27 @@ TEST_F(PinWindowTest, AOneLineTextIsShownWholeAndEditedAcrossItsCuts) {
     editor->copy();
     EXPECT_EQ(QApplication::clipboard()->text().size(), 10) << "ten characters and the cut, which is none";
 
+    // Deleting a selection that runs from a line's first piece into its second keeps the line break before
+    // the line: the merged piece starts the line as the first did.
+    QTextCursor start(document->findBlockByNumber(1));
+    start.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 5);
+    editor->setTextCursor(start);
+    QTest::keyClick(editor, Qt::Key_Return);
+    const QString withBreak = QString::fromStdString(window->state().currentText());
+    const int breakAt = withBreak.indexOf(u'\n');
+    ASSERT_GT(breakAt, 0);
+    QTextCursor span = editor->textCursor();
+    span.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 3);
+    const int from = span.position();
+    span.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    span.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 4);
+    const int length = span.position() - from - 1;  // the cut it spans is no character
+    editor->setTextCursor(span);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QString merged = withBreak;
+    merged.remove(breakAt + 1 + 3, length);
+    EXPECT_EQ(QString::fromStdString(window->state().currentText()), merged);
+
     // Undo goes back to the text as loaded, and so the window is clean again.
     while (document->isUndoAvailable()) document->undo();
     EXPECT_EQ(window->state().currentText(), json);
