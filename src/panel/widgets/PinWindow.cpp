@@ -222,12 +222,21 @@ protected:
     }
 
 private:
-    // Return, and Backspace or Delete next to a cut, edit as in the text the user sees: Return starts a new
-    // line, and a cut, being no character, is stepped over to the character beyond it.
+    // Return, and Backspace, Delete, Left or Right next to a cut, act as in the text the user sees: Return
+    // starts a new line, and a cut, being no character, is stepped over to the character beyond it.
     bool editAtACut(const QKeyEvent& event) {
         const auto modifiers = event.modifiers() & ~Qt::KeypadModifier;
         QTextCursor cursor = textCursor();
-        if ((event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        const bool arrow = modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier;
+        const auto moveMode =
+            modifiers == Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+        if (event.key() == Qt::Key_Left && arrow && cursor.atBlockStart() && continuesLine(cursor.block())) {
+            cursor.movePosition(QTextCursor::PreviousCharacter, moveMode, 2);
+        } else if (event.key() == Qt::Key_Right && arrow && cursor.atBlockEnd() &&
+                   continuesLine(cursor.block().next())) {
+            cursor.movePosition(QTextCursor::NextCharacter, moveMode, 2);
+        } else if ((event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+                   modifiers == Qt::NoModifier) {
             cursor.beginEditBlock();
             cursor.removeSelectedText();
             cursor.insertBlock(QTextBlockFormat());

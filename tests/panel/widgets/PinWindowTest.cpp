@@ -238,6 +238,16 @@ TEST_F(PinWindowTest, AOneLineTextIsShownWholeAndEditedAcrossItsCuts) {
         ASSERT_LE(block.length(), 1001) << "no piece longer than the pane's";
     EXPECT_FALSE(document->isUndoAvailable()) << "loading the text is no edit";
 
+    // Right at the end of a piece steps over the cut to after the next piece's first character, Left back.
+    QTextCursor end(document->findBlockByNumber(0));
+    end.movePosition(QTextCursor::EndOfBlock);
+    editor->setTextCursor(end);
+    QTest::keyClick(editor, Qt::Key_Right);
+    EXPECT_EQ(editor->textCursor().position(), document->findBlockByNumber(1).position() + 1);
+    QTest::keyClick(editor, Qt::Key_Left);
+    QTest::keyClick(editor, Qt::Key_Left);
+    EXPECT_EQ(editor->textCursor().position(), end.position() - 1);
+
     // Backspace at the start of a piece deletes the character before the cut.
     QTextCursor cursor(document->findBlockByNumber(3));
     const QString before = QString::fromStdString(json);
