@@ -1,5 +1,6 @@
 // How long the quorvane program's main loop stops, and how much memory it takes, when a big entry is shown:
-// pinning a 20 MB text (Ctrl+P in the centred panel) and formatting a 9.6 MB JSON text (Ctrl+F). For each
+// pinning a 20 MB text (Ctrl+P in the centred panel), formatting a 9.6 MB JSON text (Ctrl+F) and pinning a
+// 1 MB JSON text of one line ("pin-line", not run by default). For each
 // flow the real program is started on a private X server with an empty history (the item size limit at 500 MB
 // for the pin), the entry is copied with xclip as another program would, and once it is stored the panel is
 // opened with the hot key and left until its memory has not grown for three seconds. Then the flow's key is
@@ -210,6 +211,8 @@ int main(int argc, char** argv) {
          "ctrl+p"},
         {"format", [](const auto& file) { writeJson(file, static_cast<std::size_t>(9.6 * 1048576)); },
          "ctrl+f"},
+        // A pin shows what the detail pane shows: this one line whole.
+        {"pin-line", [](const auto& file) { writeJson(file, 1'000'000); }, "ctrl+p"},
     };
     const char* chosen = std::getenv("QUORVANE_BENCH_FLOWS");
     const std::string wanted = chosen != nullptr ? chosen : "pin,format";

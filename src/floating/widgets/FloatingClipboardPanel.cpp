@@ -101,10 +101,9 @@ void FloatingClipboardPanel::build() {
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(4, 0, 0, 0);
     footer->setSpacing(6);
-    statusLabel_ = new QLabel(surface);
+    // One line that ends in "…" where the room beside the tips runs out; the tool tip holds all of it.
+    statusLabel_ = new ElidedLabel(surface);
     statusLabel_->setTextFormat(Qt::PlainText);
-    // A message longer than the room beside the tips wraps instead of being cut off.
-    statusLabel_->setWordWrap(true);
     statusLabel_->setMinimumWidth(0);
     statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont small = statusLabel_->font();
@@ -254,11 +253,14 @@ void FloatingClipboardPanel::refreshFooter() {
     if (!panel_) return;
     using Layout = ClipboardFooterLayout;
     const Layout layout = Layout::make(statusPresentation_, isFilterSuggestionFooterMode_);
-    statusLabel_->setText(QString::fromStdString(layout.statusText));
+    statusLabel_->setFullText(QString::fromStdString(layout.statusText));
     statusLabel_->setToolTip(QString::fromStdString(layout.statusToolTip));
     statusLabel_->setVisible(layout.showsStatus);
+    // A fault is said in red; a notice (the storage moving) in the footer's quiet colour.
     QPalette statusPalette = statusLabel_->palette();
-    statusPalette.setColor(QPalette::WindowText, UiColors::secondaryLabel(rootView_->palette()));
+    statusPalette.setColor(QPalette::WindowText, statusPresentation_ && !statusPresentation_->isError
+                                                     ? UiColors::secondaryLabel(rootView_->palette())
+                                                     : UiColors::systemRed(rootView_->palette()));
     statusLabel_->setPalette(statusPalette);
 
     primaryTip_->setVisible(layout.primary != Layout::Primary::hidden);

@@ -26,6 +26,7 @@
 #include "panel/widgets/ClipboardTextField.h"
 #include "platform/MainQueue.h"
 #include "platform/ScreenProvider.h"
+#include "ui/ElidedLabel.h"
 #include "ui/KeyablePanel.h"
 
 class QKeyEvent;
@@ -103,7 +104,7 @@ public:
     FloatingClipboardPanelRootView* rootView() const { return rootView_; }
     ClipboardTextField* searchField() const { return searchField_; }
     QLabel* emptyStateLabel() const { return emptyLabel_; }
-    QLabel* statusLabel() const { return statusLabel_; }
+    ElidedLabel* statusLabel() const { return statusLabel_; }
     ClipboardFooterTipButton* primaryTipButton() const { return primaryTip_; }
     ClipboardFooterTipButton* secondaryTipButton() const { return secondaryTip_; }
 
@@ -131,7 +132,7 @@ private:
     QPointer<ClipboardResultListView> list_;
     QWidget* listHolder_ = nullptr;
     QLabel* emptyLabel_ = nullptr;
-    QLabel* statusLabel_ = nullptr;
+    ElidedLabel* statusLabel_ = nullptr;
     ClipboardFooterTipButton* primaryTip_ = nullptr;
     ClipboardFooterTipButton* secondaryTip_ = nullptr;
     std::optional<ClipboardFooterStatusPresentation> statusPresentation_;

@@ -64,4 +64,10 @@ std::optional<ClipboardFooterStatusPresentation> chooseFooterStatusPresentation(
     return makeUpdateFooterStatusPresentation(channel, update, userDefaults);
 }
 
+L10nKey clipboardEmptyListMessage(bool loading, const ClipboardFooterUpdateState& update) {
+    if (update.isStorageMoving) return L10nKey::panelStorageMoving;
+    if (!update.storageRefusal.empty()) return L10nKey::panelHistoryCannotBeOpened;
+    return loading ? L10nKey::panelLoadingHistory : L10nKey::panelNoHistoryYet;
+}
+
 }  // namespace quorvane

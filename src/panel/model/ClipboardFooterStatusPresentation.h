@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "l10n/L10nKey.h"
 #include "preferences/DistributionChannel.h"
 
 namespace quorvane {
@@ -80,5 +81,9 @@ std::optional<ClipboardFooterStatusPresentation> makeUpdateFooterStatusPresentat
 std::optional<ClipboardFooterStatusPresentation> chooseFooterStatusPresentation(
     const std::optional<ClipboardFooterErrorMessage>& errorMessage, DistributionChannel channel,
     const ClipboardFooterUpdateState& update, const UserDefaults& userDefaults);
+
+// What a panel says over an empty list: that a storage move or a folder that cannot be opened keeps the
+// history closed, else that it is loading, else that there is no history yet.
+L10nKey clipboardEmptyListMessage(bool loading, const ClipboardFooterUpdateState& update);
 
 }  // namespace quorvane

@@ -175,6 +175,7 @@ void ClipboardPanelViewModel::forgetSearchText() {
 
 void ClipboardPanelViewModel::startAfresh(bool keepRows) {
     cancelLoad();
+    indexFillCheck_.cancel();
     if (!keepRows) {
         clipboardItems_.clear();
         changed(Property::clipboardItems);
@@ -245,6 +246,7 @@ void ClipboardPanelViewModel::loadClipboardItems(bool isLoadMore, std::optional<
                     Logger::warning(line, kLogCategory);
                 }
                 loadFinished(*load, std::move(page), status);
+                if (beingBuilt) checkIndexFillLater(load->generation);
             });
     };
     if (load->normalizedText.empty()) {
@@ -252,6 +254,25 @@ void ClipboardPanelViewModel::loadClipboardItems(bool isLoadMore, std::optional<
     } else {
         searchService->search(load->normalizedText, pageSize, load->offset, std::move(completion));
     }
+}
+
+void ClipboardPanelViewModel::checkIndexFillLater(std::uint64_t generation) {
+    std::weak_ptr<char> alive = lifetime_;
+    indexFillCheck_ = mainQueue_.postAfter(indexFillCheckSeconds, [this, alive, generation] {
+        // A newer load (typing, paging, a hidden panel's fresh start) asks the index itself.
+        if (alive.expired() || !shown_ || generation != loadGeneration_) return;
+        // One row is enough to tell, and costs the index next to nothing.
+        clipboardSearchService_->fetchRecent(
+            1, 0, [this, alive, generation](ClipboardSearchResult<ClipboardSearchPage> result) {
+                if (alive.expired() || !shown_ || generation != loadGeneration_) return;
+                if (!result.succeeded() && isIndexBeingBuilt(result.error())) {
+                    checkIndexFillLater(generation);
+                    return;
+                }
+                const auto selected = selectedItem();
+                loadClipboardItems(false, selected ? std::optional<std::string>(selected->id) : std::nullopt);
+            });
+    });
 }
 
 void ClipboardPanelViewModel::loadFinished(const Load& load, ClipboardSearchPage page,

@@ -80,6 +80,9 @@ public:
     // While no panel shows, a history change is followed by a reload of the first page after this pause, so
     // the next show lists entries at once; a burst of changes reloads once.
     static constexpr double hiddenRefreshDelaySeconds = 0.25;
+    // While a shown page came from the history because the index was still being filled, the index is asked
+    // this often whether it answers again; once it does, the open query is loaded from it.
+    static constexpr double indexFillCheckSeconds = 1.0;
 
     // Loads nothing by itself: the program loads the first page at start, the panels when they show.
     explicit ClipboardPanelViewModel(Dependencies dependencies);
@@ -180,6 +183,8 @@ private:
     // Every published field but the search text back to its initial value; the rows only unless kept.
     void startAfresh(bool keepRows);
     void refreshWhileHidden(double delaySeconds);
+    // Asks the index, a while from now, whether it answers again, and reloads the open query once it does.
+    void checkIndexFillLater(std::uint64_t generation);
 
     std::shared_ptr<ClipboardHistoryManagerProtocol> clipboardHistoryManager_;
     std::shared_ptr<ClipboardSearchServiceProtocol> clipboardSearchService_;
@@ -213,6 +218,7 @@ private:
     std::uint64_t historyChanges_ = 0;
     std::uint64_t selectionMoves_ = 0;
     Timer hiddenRefresh_;
+    Timer indexFillCheck_;
 
     Changes pendingChanges_;
     bool publicationPosted_ = false;

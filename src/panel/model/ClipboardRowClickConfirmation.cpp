@@ -17,9 +17,4 @@ void ClipboardRowClickConfirmation::clicked(const ClipboardHistoryIndexSnapshot&
     });
 }
 
-void ClipboardRowClickConfirmation::doubleClicked(const ClipboardHistoryIndexSnapshot& entry) {
-    pending_.cancel();
-    confirm_(entry);
-}
-
 }  // namespace quorvane

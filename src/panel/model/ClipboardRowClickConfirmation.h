@@ -1,10 +1,11 @@
 #pragma once
 
-// When a click on a result row confirms its entry. Confirming hides the panel, so confirming on the first
-// click of a double click let the second one fall through to whatever window lay beneath: that window was
-// raised and took the focus the paste needed. A click therefore confirms only once no double click can
-// follow it; a double click confirms at once, and once. Main thread only; the pending click holds this
-// weakly.
+// When a click on a result row confirms its entry. Confirming hides the panel, so a click that came after
+// the confirming one fell through to whatever window lay beneath: that window was raised and took the focus
+// the paste needed (the first click of a double click, or the third of a triple click). A row therefore
+// confirms once the clicks on it have ended, the desktop's double-click time after the last of them: a
+// single, double or triple click confirms once, and every click of it lands on the panel. Main thread only;
+// the pending click holds this weakly.
 
 #include <functional>
 #include <memory>
@@ -23,11 +24,10 @@ public:
     ClipboardRowClickConfirmation(const ClipboardRowClickConfirmation&) = delete;
     ClipboardRowClickConfirmation& operator=(const ClipboardRowClickConfirmation&) = delete;
 
-    // A click on `entry`'s row: confirms it `doubleClickInterval` seconds (the desktop's double-click time)
-    // from now unless a double click comes first. Replaces a click still waiting.
+    // A click on `entry`'s row, the second of a double click included: confirms it `doubleClickInterval`
+    // seconds (the desktop's double-click time) from now unless another click comes first. Replaces a click
+    // still waiting.
     void clicked(const ClipboardHistoryIndexSnapshot& entry, double doubleClickInterval);
-    // The second click of a double click on `entry`'s row: confirms it now, instead of the waiting click.
-    void doubleClicked(const ClipboardHistoryIndexSnapshot& entry);
     // Forgets a waiting click (the panel hides).
     void cancel() { pending_.cancel(); }
     bool isPending() const { return pending_.isArmed(); }

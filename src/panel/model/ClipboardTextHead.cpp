@@ -31,22 +31,6 @@ std::size_t ClipboardTextHead::bytesEndingALine(std::string_view text) {
     return lineBreak == std::string_view::npos ? head : from + lineBreak + 1;
 }
 
-std::size_t ClipboardTextHead::editableBytes(std::string_view text) {
-    const std::size_t head = bytes(text);
-    for (std::size_t lineStart = 0; lineStart < head;) {
-        // Only as far as the longest line allowed: a 20 MB line is not read to its end.
-        const std::string_view line = text.substr(lineStart, longestEditableLineBytes + 1);
-        const std::size_t lineBreak = line.find('\n');
-        if (lineBreak != std::string_view::npos) {
-            lineStart += lineBreak + 1;
-            continue;
-        }
-        if (line.size() <= longestEditableLineBytes) break;
-        return std::min(head, characterStart(text, lineStart + longestEditableLineBytes));
-    }
-    return head;
-}
-
 std::string ClipboardTextHead::leftOutNotice(std::size_t shown, std::size_t whole, AppLanguage language) {
     const std::string shownSize = ClipboardDetailMetadata::byteCountText(shown, language);
     const std::string wholeSize = ClipboardDetailMetadata::byteCountText(whole, language);

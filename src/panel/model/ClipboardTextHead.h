@@ -18,17 +18,12 @@ public:
     ClipboardTextHead() = delete;
 
     static constexpr std::size_t shownBytes = 1'048'576;
-    // An editor lays out a whole line at once, a long line on the main thread as the window shows: a longer
-    // line ends the head of an editable text there.
-    static constexpr std::size_t longestEditableLineBytes = 32'768;
 
     // Bytes of `text` shown: all of it up to shownBytes, else a head that ends on a whole character.
     static std::size_t bytes(std::string_view text);
     // bytes(), but a cut head ends after a line break when one lies within its last 64 KB: the notice follows
     // a whole line, and a formatted text is cut between its lines, never inside a string or a name.
     static std::size_t bytesEndingALine(std::string_view text);
-    // bytes(), but the head also ends where a line first grows past longestEditableLineBytes.
-    static std::size_t editableBytes(std::string_view text);
     // The notice under a head of `shown` bytes of a `whole`-byte text: how much is shown and that copying
     // gives all of it.
     static std::string leftOutNotice(std::size_t shown, std::size_t whole, AppLanguage language);

@@ -12,7 +12,7 @@ PinWindowState::PinWindowState(const ClipboardHistoryIndexSnapshot& entry,
                                std::shared_ptr<const ClipboardHistoryContentSnapshot> content)
     : contentType_(entry.contentType),
       content_(std::move(content)),
-      headBytes_(ClipboardTextHead::editableBytes(content_->content)),
+      headBytes_(ClipboardTextHead::bytes(content_->content)),
       originalHead_(content_->content, 0, headBytes_),
       currentHead_(originalHead_) {}
 

@@ -3,8 +3,8 @@
 // The rules of a pin window, without its widgets: the text as loaded or last saved against the text as
 // edited (the window is "dirty" while they differ), what Copy hands to the copy handler, what Save asks the
 // save panel, and whether closing must ask first. Image entries are never dirty. Of a big text the editor
-// holds only a head (ClipboardTextHead::editableBytes): edits change the head, and the text copied and saved
-// is the head as edited followed by the untouched rest. A plain value; main thread.
+// holds only the head the detail pane shows (ClipboardTextHead::bytes): edits change the head, and the text
+// copied and saved is the head as edited followed by the untouched rest. A plain value; main thread.
 
 #include <cstddef>
 #include <memory>

@@ -90,12 +90,13 @@ void ClipboardPanelController::setUpCallbacks() {
         window_->selectionWillChange(std::size_t(row), source);
         dependencies_.viewModel.selectItem(std::size_t(row));
     });
-    // A click pastes once the desktop's double-click time has passed; a double click pastes at once.
-    callbacks.onItemClicked = guarded([this](const ClipboardHistoryIndexSnapshot& entry) {
+    // A row pastes once its clicks have ended: a double or triple click pastes once, and its later clicks
+    // still land on the panel rather than on the window the paste goes to.
+    const auto rowClicked = guarded([this](const ClipboardHistoryIndexSnapshot& entry) {
         rowClicks_.clicked(entry, QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0);
     });
-    callbacks.onItemDoubleClicked =
-        guarded([this](const ClipboardHistoryIndexSnapshot& entry) { rowClicks_.doubleClicked(entry); });
+    callbacks.onItemClicked = rowClicked;
+    callbacks.onItemDoubleClicked = rowClicked;
     callbacks.onItemDelete = guarded([this](const ClipboardHistoryIndexSnapshot& entry) {
         window_->entryWillBeDeleted(entry, false);
         dependencies_.viewModel.deleteItem(entry);
@@ -205,15 +206,12 @@ bool ClipboardPanelController::isShowingFilterSuggestions() const {
 }
 
 void ClipboardPanelController::updateEmptyState(bool loading) {
-    // A half-typed filter that no filter word matches lists nothing either.
-    const bool empty = isShowingFilterSuggestions() ? list_->state().filterSuggestions().empty()
-                                                    : dependencies_.viewModel.clipboardItems().empty();
-    if (!empty) return window_->showEmptyListMessage("");
-    // Empty because a storage move has the history closed, not for want of copies.
-    const bool moving = options_.updateState && options_.updateState().isStorageMoving;
-    window_->showEmptyListMessage(L10n::text(loading  ? L10nKey::panelLoadingHistory
-                                             : moving ? L10nKey::panelStorageMoving
-                                                      : L10nKey::panelNoHistoryYet));
+    // Suggestions are no history: a half-typed filter that no filter word matches says nothing over them.
+    if (isShowingFilterSuggestions() || !dependencies_.viewModel.clipboardItems().empty())
+        return window_->showEmptyListMessage("");
+    const ClipboardFooterUpdateState update =
+        options_.updateState ? options_.updateState() : ClipboardFooterUpdateState{};
+    window_->showEmptyListMessage(L10n::text(clipboardEmptyListMessage(loading, update)));
 }
 
 void ClipboardPanelController::refreshFooterStatus() {

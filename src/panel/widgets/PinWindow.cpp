@@ -10,16 +10,20 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <mutex>
 #include <system_error>
 
 #include "base/AtomicFile.h"
 #include "base/ThreadHandOver.h"
 #include "l10n/L10n.h"
+#include "panel/model/ClipboardDetailPreparedText.h"
 #include "panel/widgets/ClipboardDetailView.h"
 #include "panel/widgets/LeftOutTextNotice.h"
 #include "panel/widgets/LetterKey.h"
@@ -90,9 +94,60 @@ private:
     bool decoding_;
 };
 
+// A block that goes on the line of the block before it: the editor holds a long line cut into pieces, so
+// that it lays out and retypes one piece at a time (a 1 MB line laid out whole stops the program for over a
+// second, on showing and on every key). The cuts are no characters of the text.
+constexpr int kContinuesLine = QTextFormat::UserProperty + 1;
+
+bool continuesLine(const QTextBlock& block) {
+    return block.blockFormat().boolProperty(kContinuesLine);
+}
+
+// The text between two positions of `document`, without the cuts.
+QString textBetween(const QTextDocument& document, int start, int end) {
+    QString text;
+    for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() <= end;
+         block = block.next()) {
+        if (block.position() > start && !continuesLine(block)) text += u'\n';
+        const int from = std::max(start, block.position());
+        const int to = std::min(end, block.position() + block.length() - 1);
+        if (to > from) text += block.text().mid(from - block.position(), to - from);
+    }
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+
+// Puts `text` into the empty `document`, its long lines cut as the detail pane cuts them.
+void fillDocument(QTextDocument& document, const std::string& text) {
+    const ClipboardDetailPreparedText prepared = ClipboardDetailPreparedText::plain(text, u"");
+    if (prepared.addedBreaks.empty()) {
+        document.setPlainText(QString::fromStdString(text));
+        return;
+    }
+    const std::u16string& shown = prepared.displayText;
+    QTextBlockFormat continues;
+    continues.setProperty(kContinuesLine, true);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    auto cut = prepared.addedBreaks.begin();
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i <= shown.size(); ++i) {
+        if (i < shown.size() && shown[i] != u'\n') continue;
+        cursor.insertText(QString(reinterpret_cast<const QChar*>(shown.data() + lineStart),
+                                  static_cast<qsizetype>(i - lineStart)));
+        if (i == shown.size()) break;
+        while (cut != prepared.addedBreaks.end() && *cut < i) ++cut;
+        const bool isCut = cut != prepared.addedBreaks.end() && *cut == i;
+        cursor.insertBlock(isCut ? continues : QTextBlockFormat());
+        lineStart = i + 1;
+    }
+    cursor.endEditBlock();
+}
+
 // Plain text in, plain text out: rich text pasted from the clipboard arrives without its formatting. A long
 // text's document is built on a worker (a megabyte takes tens of milliseconds), the view read-only and saying
-// "Loading..." meanwhile.
+// "Loading..." meanwhile. A line break typed or pasted is always a line break, never a cut: a new block takes
+// no format from the one it splits.
 class PinPlainTextView final : public QPlainTextEdit {
 public:
     // Texts up to this size are put in at once.
@@ -108,8 +163,9 @@ public:
     // edit: undo starts from the loaded text.
     void load(const std::string& text, std::function<void()> loaded) {
         if (text.size() <= loadedAtOnceBytes) {
-            setPlainText(QString::fromStdString(text));
-            document()->clearUndoRedoStacks();
+            document()->setUndoRedoEnabled(false);
+            fillDocument(*document(), text);
+            document()->setUndoRedoEnabled(true);
             loaded();
             return;
         }
@@ -129,7 +185,7 @@ public:
             built->setDocumentLayout(new QPlainTextDocumentLayout(built.get()));
             built->setDefaultFont(shownFont);
             built->setDocumentMargin(margin);
-            built->setPlainText(QString::fromStdString(*shared));
+            fillDocument(*built, *shared);
             // Posted only while the view exists (it clears `view` under the lock as it goes); the event, and
             // the document with it, dies with the view if it goes before it runs.
             const std::lock_guard lock(handoff->mutex);
@@ -148,14 +204,72 @@ public:
     }
 
     bool isLoading() const { return loading_; }
+    // All the text the view holds, without the cuts of its long lines.
+    QString wholeText() const { return textBetween(*document(), 0, document()->characterCount() - 1); }
 
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override { return source->hasText(); }
     void insertFromMimeData(const QMimeData* source) override {
-        if (source->hasText()) insertPlainText(source->text());
+        if (!source->hasText()) return;
+        QTextCursor cursor = textCursor();
+        cursor.beginEditBlock();
+        const QStringList lines = source->text().split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) cursor.insertBlock(QTextBlockFormat());
+            cursor.insertText(lines[i]);
+        }
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
+    // Copy, cut and drag take the text without the cuts.
+    QMimeData* createMimeDataFromSelection() const override {
+        const QTextCursor cursor = textCursor();
+        auto* data = new QMimeData;
+        data->setText(textBetween(*document(), cursor.selectionStart(), cursor.selectionEnd()));
+        return data;
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!isReadOnly() && editAtACut(*event)) return;
+        QPlainTextEdit::keyPressEvent(event);
     }
 
 private:
+    // Return, and Backspace, Delete, Left or Right next to a cut, act as in the text the user sees: Return
+    // starts a new line, and a cut, being no character, is stepped over to the character beyond it.
+    bool editAtACut(const QKeyEvent& event) {
+        const auto modifiers = event.modifiers() & ~Qt::KeypadModifier;
+        QTextCursor cursor = textCursor();
+        const bool arrow = modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier;
+        const auto moveMode =
+            modifiers == Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+        if (event.key() == Qt::Key_Left && arrow && cursor.atBlockStart() && continuesLine(cursor.block())) {
+            cursor.movePosition(QTextCursor::PreviousCharacter, moveMode, 2);
+        } else if (event.key() == Qt::Key_Right && arrow && cursor.atBlockEnd() &&
+                   continuesLine(cursor.block().next())) {
+            cursor.movePosition(QTextCursor::NextCharacter, moveMode, 2);
+        } else if ((event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+                   modifiers == Qt::NoModifier) {
+            cursor.beginEditBlock();
+            cursor.removeSelectedText();
+            cursor.insertBlock(QTextBlockFormat());
+            cursor.endEditBlock();
+        } else if (event.key() == Qt::Key_Backspace && modifiers == Qt::NoModifier &&
+                   !cursor.hasSelection() && cursor.atBlockStart() && continuesLine(cursor.block())) {
+            cursor.movePosition(QTextCursor::PreviousCharacter);
+            cursor.deletePreviousChar();
+        } else if (event.key() == Qt::Key_Delete && modifiers == Qt::NoModifier && !cursor.hasSelection() &&
+                   cursor.atBlockEnd() && continuesLine(cursor.block().next())) {
+            cursor.movePosition(QTextCursor::NextCharacter);
+            cursor.deleteChar();
+        } else {
+            return false;
+        }
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return true;
+    }
+
     void documentBuilt(std::unique_ptr<QTextDocument> built) {
         // The view deletes the empty document it made itself.
         built->setParent(this);
@@ -257,6 +371,8 @@ PinWindow::PinWindow(const ClipboardHistoryIndexSnapshot& entry,
         editor_->setFrameShape(QFrame::NoFrame);
         editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         editor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        // A word longer than the window (a JSON line has few blanks) wraps as in the detail pane.
+        editor_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         editor_->document()->setDocumentMargin(8);
         // The size the detail pane shows the same text at.
         QFont font = editor_->font();
@@ -264,8 +380,9 @@ PinWindow::PinWindow(const ClipboardHistoryIndexSnapshot& entry,
         editor_->setFont(font);
         TransientScrollBars::apply(*editor_);
         static_cast<PinPlainTextView*>(editor_)->load(state_.editorText(), [this] {
-            connect(editor_, &QPlainTextEdit::textChanged, this,
-                    [this] { state_.textChanged(editor_->toPlainText().toStdString()); });
+            connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+                state_.textChanged(static_cast<PinPlainTextView*>(editor_)->wholeText().toStdString());
+            });
         });
         column->addWidget(editor_, 1);
         setFocusProxy(editor_);

@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
@@ -53,9 +54,11 @@
 #include "platform/memory/RecordingPasteShortcutPoster.h"
 #include "preferences/SettingsAccessors.h"
 #include "searchindex/ClipboardAppIdentityResolver.h"
+#include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 #include "support/GrantedAccessibilityPermission.h"
 #include "support/LogCapture.h"
 #include "support/QtTestApplication.h"
+#include "ui/UiColors.h"
 
 namespace quorvane {
 namespace {
@@ -76,6 +79,13 @@ public:
     }
     void search(std::string query, std::int64_t limit, std::int64_t offset,
                 PageCompletion completion) override {
+        if (building) {
+            queue_.post([completion = std::move(completion)] {
+                completion(ClipboardSearchResult<ClipboardSearchPage>::failure(
+                    std::make_exception_ptr(ClipboardSearchIndexBuildingError())));
+            });
+            return;
+        }
         std::vector<ClipboardHistoryIndexSnapshot> found;
         for (const auto& entry : history_.entries) {
             if (entry.searchText.find(query) != std::string::npos) found.push_back(entry);
@@ -90,6 +100,9 @@ public:
     void rebuildIndex(RebuildCompletion) override {}
     void indexStats(StatsCompletion completion) override { completion({}); }
     void runtimeMetrics(MetricsCompletion completion) override { completion({}); }
+
+    // While set, every page fails as an index still being filled does.
+    bool building = false;
 
 private:
     MainQueue& queue_;
@@ -302,10 +315,10 @@ TEST_F(FloatingPanelDesktopTest, AColonFragmentShowsSuggestionsAndEscapeClearsTh
     QTest::keyClicks(field, ":ty");
     ASSERT_TRUE(
         DesktopSession::processEventsUntil([&] { return controller_->isShowingFilterSuggestions(); }));
-    // Nothing matches: the empty state's text, not a blank list.
+    // Nothing matches: no word over the list, which is no empty history.
     QLabel* empty = floatingPanel().emptyStateLabel();
-    EXPECT_TRUE(empty->isVisible());
-    EXPECT_EQ(empty->text().toStdString(), L10n::text(L10nKey::panelNoHistoryYet));
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_TRUE(empty->text().isEmpty());
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, "js");
@@ -579,6 +592,79 @@ TEST_F(FloatingPanelMouseTest, TypingReachesTheSearchFieldAfterClicksAnywhereEls
               std::optional<std::string>("Meeting notes\nBring the slides\nBook the room"));
 }
 
+// A triple click on a row, as a person gives it, over another program's window: the panel stays up until the
+// clicks end, so all three land on it; the entry is pasted once and the program beneath gets no click.
+TEST_F(FloatingPanelMouseTest, ATripleClickOnARowOverAnotherProgramPastesOnceAndThatProgramGetsNoClick) {
+    namespace input = testing::userinput;
+    defaults_.set(SettingsKey::directPasteReturnKeyAutoPasteEnabled, true);
+    activation_.setActiveWindow(ReturnTarget{4242, 77});
+    testing::DropTargetProcess beneath;
+    const auto frame = beneath.start(QPoint(200, 100));
+    ASSERT_TRUE(frame) << "the other program did not show: " << beneath.output();
+    QCursor::setPos(frame->center().x(), frame->top() + 10);
+    ASSERT_TRUE(showAndWait(false));
+    ASSERT_TRUE(
+        DesktopSession::processEventsUntil([&] { return floatingPanel().window()->isActiveWindow(); }));
+    ASSERT_TRUE(placed());
+    auto& list = controller_->resultList();
+    const auto row = list.screenRectForRow(1);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(frame->contains(row->center())) << "the row lies over the other program's window";
+
+    ASSERT_TRUE(input::clicks(row->center(), 3));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return poster_.postCount() >= 1; }, 5s))
+        << "nothing was pasted";
+    EXPECT_FALSE(controller_->isPanelVisible());
+    EXPECT_EQ(pasteboard_.string(), std::optional<std::string>(history_->contents["j1"].content));
+    // A click that fell through would reach the program within a turn or two of the X server.
+    DesktopSession::processEventsFor(500ms);
+    EXPECT_EQ(poster_.postCount(), 1);
+    EXPECT_TRUE(beneath.lastLine("press ").isEmpty()) << beneath.output();
+}
+
+// ":zz" typed with held keys: no filter word holds "zz", and nothing is said over the empty suggestion list.
+TEST_F(FloatingPanelMouseTest, AFragmentWithoutSuggestionsLeavesTheEmptyLabelHidden) {
+    namespace input = testing::userinput;
+    QCursor::setPos(300, 120);
+    ASSERT_TRUE(showAndWait(false));
+    auto* field = floatingPanel().searchField();
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return field->hasFocus(); }));
+    ASSERT_TRUE(input::typeText(":zz"));
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return field->text() == ":zz" && controller_->isShowingFilterSuggestions(); }, 5s));
+    DesktopSession::processEventsFor(200ms);
+    EXPECT_TRUE(controller_->resultList().state().filterSuggestions().empty());
+    QLabel* empty = floatingPanel().emptyStateLabel();
+    EXPECT_FALSE(empty->isVisible()) << empty->text().toStdString();
+    EXPECT_TRUE(empty->text().isEmpty());
+}
+
+// While the index is being filled the footer says the results come from the history; once the fill ends the
+// open panel lists its query from the index and the line goes within two seconds, nothing typed.
+TEST_F(FloatingPanelMouseTest, TheIndexLineGoesWithinTwoSecondsOfTheFillsEnd) {
+    namespace input = testing::userinput;
+    search_->building = true;
+    QCursor::setPos(300, 120);
+    ASSERT_TRUE(showAndWait(false));
+    auto* field = floatingPanel().searchField();
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return field->hasFocus(); }));
+    ASSERT_TRUE(input::typeText("no"));
+    ElidedLabel* status = floatingPanel().statusLabel();
+    const QString building = QString::fromStdString(L10n::text(L10nKey::panelSearchIndexBeingBuilt));
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return field->text() == "no" && status->isVisible() && status->fullText() == building; }, 5s));
+    DesktopSession::processEventsFor(1500ms);
+    ASSERT_TRUE(status->isVisible()) << "the line stays while the fill runs";
+
+    search_->building = false;
+    QElapsedTimer sinceTheEnd;
+    sinceTheEnd.start();
+    EXPECT_TRUE(DesktopSession::processEventsUntil([&] { return !status->isVisible(); }, 2s))
+        << "still there " << sinceTheEnd.elapsed() << " ms after the fill's end";
+    EXPECT_EQ(field->text(), QStringLiteral("no")) << "the query stays";
+    EXPECT_EQ(controller_->resultList().state().items().size(), 1u);
+}
+
 // With nothing on this desktop to open links or files, Open With (its key) and Open Link (the row's menu) say
 // so in an alert and a warning, as in the centred panel.
 TEST_F(FloatingPanelMouseTest, OpenWithAndOpenLinkThatNothingTakesAreReported) {
@@ -744,6 +830,65 @@ TEST_P(FloatingPanelScreenshotTest, PanelWithItsPreviewBubble) {
     controller_->searchTextDidChange(":js");
     DesktopSession::processEventsFor(200ms);
     save("suggestions");
+
+    // No filter word holds "zz": an empty list with nothing said over it.
+    floatingPanel().setSearchText(":zz");
+    controller_->searchTextDidChange(":zz");
+    DesktopSession::processEventsFor(200ms);
+    EXPECT_FALSE(floatingPanel().emptyStateLabel()->isVisible());
+    save("no-suggestions");
+    controller_->cancelFilterSuggestion();
+
+    // A fault too long for the room beside the tips: red, on one line that ends in "…".
+    viewModel_->setErrorMessage(L10n::text(L10nKey::storageCannotOpenPermission, "/media/备份/剪贴板历史"));
+    ElidedLabel* status = floatingPanel().statusLabel();
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return status->isVisible(); }));
+    DesktopSession::processEventsFor(200ms);
+    EXPECT_LT(status->height(), 2 * status->fontMetrics().height()) << "one line";
+    EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+    const QImage footer = status->grab().toImage();
+    const QColor red = UiColors::systemRed(status->palette());
+    int redPixels = 0;
+    for (int y = 0; y < footer.height(); ++y) {
+        for (int x = 0; x < footer.width(); ++x) {
+            const QColor c = footer.pixelColor(x, y);
+            if (std::abs(c.red() - red.red()) + std::abs(c.green() - red.green()) +
+                    std::abs(c.blue() - red.blue()) <
+                60)
+                ++redPixels;
+        }
+    }
+    EXPECT_GT(redPixels, 20) << "the line is drawn in red";
+    save("footer-fault");
+}
+
+// A folder that cannot be opened may hold any number of entries: the empty list says the history cannot be
+// opened, and the footer why.
+TEST_P(FloatingPanelScreenshotTest, AnEmptyListOverAFolderThatCannotBeOpened) {
+    ClipboardPanelController::Options options;
+    const std::string refusal = L10n::text(L10nKey::storageCannotOpenReadOnly, "/media/备份/剪贴板历史");
+    options.updateState = [refusal] {
+        ClipboardFooterUpdateState state;
+        state.storageRefusal = refusal;
+        return state;
+    };
+    controller_.reset();
+    controller_ =
+        testing::makeFloatingPanelController({*viewModel_, defaults_, queue_, clock_, pasteboard_, screens_,
+                                              activation_, *pasteBack_, permission_, completions_},
+                                             *resolver_, options);
+    history_->entries.clear();
+    QCursor::setPos(300, 120);
+    controller_->showPanel();
+    QLabel* empty = floatingPanel().emptyStateLabel();
+    const QString cannotOpen = QString::fromStdString(L10n::text(L10nKey::panelHistoryCannotBeOpened));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] {
+        return controller_->isPanelVisible() && !viewModel_->isLoading() && empty->isVisible() &&
+               empty->text() == cannotOpen;
+    })) << empty->text().toStdString();
+    EXPECT_EQ(floatingPanel().statusLabel()->fullText().toStdString(), refusal);
+    DesktopSession::processEventsFor(200ms);
+    save("cannot-open");
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, FloatingPanelScreenshotTest,

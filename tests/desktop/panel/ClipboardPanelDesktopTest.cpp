@@ -475,10 +475,46 @@ TEST_F(ClipboardPanelDesktopTest, FloatingPanelPastesTheChosenEntryOnceIntoTheWi
         << "the panel is unmapped";
 }
 
-// A double click on a floating panel's row, the panel lying over another program's window: the first click
-// leaves the panel up, so the second lands on it as well; the entry is pasted once into the field the panel
-// was opened over, and the window beneath hears no click and never takes the focus.
-TEST_F(ClipboardPanelDesktopTest, ADoubleClickOnAFloatingPanelsRowPastesOnceAndNoClickFallsThrough) {
+// A one-line JSON text of 111 KB, copied by another program, selected in the panel and pinned with a held
+// Ctrl+P: the pin holds all of it, as the detail pane shows it, and Ctrl+A, Ctrl+C there copy it whole.
+TEST_F(ClipboardPanelDesktopTest, APinnedOneLineTextOf111KilobytesIsShownWhole) {
+    startService();
+    QString json = "[";
+    for (int id = 0; json.size() < 111'000; ++id)
+        json += QStringLiteral(R"({"id":%1,"name":"用户 %1","note":"Grüße"},)").arg(id);
+    json.back() = ']';
+    copy(json, 1);
+    copy("newer", 2);
+    const qsizetype mark = log_.size();
+    openPanel(mark);
+    tool("xdotool", {"key", "Down"});
+    DesktopSession::processEventsFor(300ms);
+    holdKeys("ctrl+p");
+    const auto activeName = [&] { return tool("xdotool", {"getactivewindow", "getwindowname"}); };
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return activeName() == "Floating Window"; }, 15s))
+        << "active: " << activeName().toStdString() << "\nlog: " << logSince(mark).toStdString();
+    // Its text is put in by a worker: the keys are held again until they copy it.
+    const auto hold = [&](const QString& keys) {
+        tool("xdotool", {"keydown", keys, "sleep", "0.12", "keyup", keys});
+    };
+    QString copied;
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            hold("ctrl+a");
+            hold("ctrl+c");
+            copied = tool("xclip", {"-selection", "clipboard", "-o"});
+            return copied.size() > 100;
+        },
+        15s))
+        << "copied: " << copied.left(80).toStdString();
+    EXPECT_EQ(copied.size(), json.size()) << "no part of the text is left out, and no cut is copied";
+    EXPECT_TRUE(copied == json);
+}
+
+// A triple click on a floating panel's row, the panel lying over another program's window: the panel stays
+// up until the clicks end, so all three land on it; the entry is pasted once into the field the panel was
+// opened over, and the window beneath hears no click and never takes the focus.
+TEST_F(ClipboardPanelDesktopTest, ATripleClickOnAFloatingPanelsRowPastesOnceAndNoClickFallsThrough) {
     {
         JsonFileUserDefaults settings(directory_ / "config/Quorvane/settings.json");
         settings.set(SettingsKey::directClipboardPresentationMode, std::string("floating"));
@@ -537,10 +573,12 @@ TEST_F(ClipboardPanelDesktopTest, ADoubleClickOnAFloatingPanelsRowPastesOnceAndN
         << testing::describe(tree).toStdString();
     DesktopSession::processEventsFor(500ms);
     ASSERT_GT(row.y(), 330 + 20) << "the row lies over the window beneath";
-    ASSERT_FALSE(tool("xdotool", {"mousemove", QString::number(row.x()), QString::number(row.y()), "sleep",
-                                  "0.3", "mousedown", "1", "sleep", "0.08", "mouseup", "1", "sleep", "0.1",
-                                  "mousedown", "1", "sleep", "0.08", "mouseup", "1"})
-                     .contains("error"));
+    QStringList clicks{"mousemove", QString::number(row.x()), QString::number(row.y()), "sleep", "0.3"};
+    for (int click = 0; click < 3; ++click) {
+        if (click > 0) clicks.append({"sleep", "0.1"});
+        clicks.append({"mousedown", "1", "sleep", "0.08", "mouseup", "1"});
+    }
+    ASSERT_FALSE(tool("xdotool", clicks).contains("error"));
 
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return fieldText() == texts[1]; }, 10s))
         << "field: " << fieldText().toStdString() << "\nlog: " << logSince(mark).toStdString();

@@ -165,6 +165,29 @@ TEST_P(ItemWindowsScreenshotTest, PinWindowOfAHugeText) {
     save(*window, "pin-huge");
 }
 
+// A one-line JSON text of 111 KB is shown whole, as the detail pane shows it: no notice, the last record
+// there.
+TEST_P(ItemWindowsScreenshotTest, PinWindowOfAOneLineText) {
+    ClipboardHistoryContentSnapshot content;
+    content.content = "[";
+    for (int id = 0; content.content.size() < 111'000; ++id) {
+        content.content += R"({"id":)" + std::to_string(id) + R"(,"name":")" + (chinese ? "用户 " : "user ") +
+                           std::to_string(id) + R"(","active":true},)";
+    }
+    content.content.back() = ']';
+    PinWindow* window = pin(ClipboardContentType::text, content);
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return window->isVisible() && !window->isLoadingText(); }, std::chrono::seconds(15)));
+    EXPECT_FALSE(window->leftOutNotice()->isVisible()) << window->leftOutNotice()->text().toStdString();
+    EXPECT_EQ(window->state().editorText(), content.content);
+    // Its end, where a cut head would have stopped long before.
+    QPlainTextEdit* editor = window->textEditor();
+    editor->moveCursor(QTextCursor::End);
+    editor->ensureCursorVisible();
+    DesktopSession::processEventsFor(std::chrono::milliseconds(150));
+    save(*window, "pin-one-line-end");
+}
+
 TEST_P(ItemWindowsScreenshotTest, PinWindowOfAnImage) {
     ClipboardHistoryContentSnapshot content;
     content.imageData = receiptPicture();

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QToolButton>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -223,6 +224,47 @@ TEST_F(PinWindowDesktopTest, PinningAHugePictureNeverStallsTheProgram) {
         << "the picture is drawn";
     QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
     EXPECT_TRUE(drawn.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/pin-window-huge-picture.png")));
+}
+
+// A text of one 1 MB line is pinned whole, and neither showing it nor typing into it with held keys stops
+// the program: the editor lays out the pieces it shows, never the whole line.
+TEST_F(PinWindowDesktopTest, AOneMegabyteLineIsPinnedWholeAndTypedIntoWithoutStalls) {
+    presentPinWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    delete window_.data();
+    std::string line = "[";
+    for (int id = 0; line.size() < 1'000'000; ++id)
+        line += R"({"id":)" + std::to_string(id) + R"(,"name":"用户 )" + std::to_string(id) + R"("},)";
+    line.back() = ']';
+
+    testing::MainLoopStallMeter showingMeter;
+    showingMeter.start();
+    ClipboardHistoryIndexSnapshot entry;
+    entry.id = "line";
+    ClipboardHistoryContentSnapshot content;
+    content.content = line;
+    window_ = PinWindow::make(entry, content, {}, PinWindowServices::desktop(pasteboard_));
+    window_->present();
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return window_->isActiveWindow() && !window_->isLoadingText(); }, 30s));
+    EXPECT_EQ(window_->state().editorText(), line) << "the whole line, as the detail pane shows it";
+    window_->textEditor()->moveCursor(QTextCursor::Start);
+    DesktopSession::processEventsFor(200ms);
+    showingMeter.stop();
+    const qint64 showing = showingMeter.longestStallMs();
+
+    testing::MainLoopStallMeter typingMeter;
+    typingMeter.start();
+    ASSERT_TRUE(input::typeText("ab"));
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return window_->state().currentText().substr(0, 3) == "ab["; }, 10s));
+    typingMeter.stop();
+    const qint64 typing = typingMeter.longestStallMs();
+    // Laid out whole, the line stops the main thread for over a second each time.
+    EXPECT_LT(showing, 300) << "showing stopped the main thread for " << showing << " ms";
+    EXPECT_LT(typing, 300) << "typing stopped the main thread for " << typing << " ms";
+    std::printf("longest main-thread stop: showing %lld ms, typing %lld ms\n", showing, typing);
+    EXPECT_EQ(window_->state().currentText(), "ab" + line);
 }
 
 // In an image pin, Ctrl+C held as a person holds it copies the picture, with the program's main menu keys

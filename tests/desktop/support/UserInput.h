@@ -47,6 +47,18 @@ inline bool click(QPoint global, int button = 1) {
                .exitCode == 0;
 }
 
+// Moves the pointer to `global` and clicks the left button `count` times there, each press 150 ms after the
+// one before: a double click, or a triple one.
+inline bool clicks(QPoint global, int count) {
+    QStringList arguments{"mousemove", QString::number(global.x()), QString::number(global.y()), "sleep",
+                          "0.05"};
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) arguments.append({"sleep", "0.07"});
+        arguments.append({"mousedown", "1", "sleep", "0.08", "mouseup", "1"});
+    }
+    return DesktopSession::run("xdotool", arguments).exitCode == 0;
+}
+
 // Moves the pointer to `global` and turns the wheel one notch (X button 4 up, 5 down), as a mouse does.
 inline bool wheel(QPoint global, int button) {
     return DesktopSession::run(

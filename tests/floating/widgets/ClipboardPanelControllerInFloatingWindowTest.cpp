@@ -87,13 +87,23 @@ TEST_F(ClipboardPanelControllerInFloatingWindowTest, AnEmptyListDuringAStorageMo
     const QString moving = QString::fromStdString(L10n::text(L10nKey::panelStorageMoving));
     EXPECT_TRUE(panel().emptyStateLabel()->isVisible());
     EXPECT_EQ(panel().emptyStateLabel()->text(), moving);
-    EXPECT_EQ(panel().statusLabel()->text(), moving);
+    EXPECT_EQ(panel().statusLabel()->fullText(), moving);
     controller.hidePanel();
 
     footerState.isStorageMoving = false;
     showWithEntries();
     EXPECT_EQ(panel().emptyStateLabel()->text().toStdString(), L10n::text(L10nKey::panelNoHistoryYet));
-    EXPECT_NE(panel().statusLabel()->text(), moving);
+    EXPECT_NE(panel().statusLabel()->fullText(), moving);
+    controller.hidePanel();
+
+    // A folder that cannot be opened may hold any number of entries: the list says it cannot be opened.
+    footerState.storageRefusal =
+        "You may not write to /mnt/历史, so the clipboard history cannot be opened there.";
+    showWithEntries();
+    EXPECT_EQ(panel().emptyStateLabel()->text().toStdString(),
+              L10n::text(L10nKey::panelHistoryCannotBeOpened));
+    EXPECT_TRUE(panel().emptyStateLabel()->isVisible());
+    EXPECT_EQ(panel().statusLabel()->fullText().toStdString(), footerState.storageRefusal);
 }
 
 TEST_F(ClipboardPanelControllerInFloatingWindowTest, OurOwnWindowIsNoReturnTargetAndNoCaretIsLookedFor) {
@@ -133,7 +143,7 @@ TEST_F(ClipboardPanelControllerInFloatingWindowTest, AutoPasteWithoutTrustCopies
     EXPECT_EQ(poster.postCount(), 0);
     auto* status = panel().statusLabel();
     EXPECT_FALSE(status->isHidden());
-    EXPECT_EQ(status->text().toStdString(), "Return paste requires Accessibility permission");
+    EXPECT_EQ(status->fullText().toStdString(), "Return paste requires Accessibility permission");
     EXPECT_NE(status->toolTip().toStdString().find("Settings > Advanced"), std::string::npos);
     EXPECT_TRUE(panel().primaryTipButton()->isHidden()) << "the hint shows no tips";
 }
@@ -168,6 +178,10 @@ TEST_F(ClipboardPanelControllerInFloatingWindowTest,
     EXPECT_TRUE(controller.isShowingFilterSuggestions());
     EXPECT_TRUE(controller.resultList().state().filterSuggestions().empty());
     EXPECT_FALSE(controller.acceptSelectedFilterSuggestion());
+    loop.runUntilIdle();
+    EXPECT_TRUE(panel().emptyStateLabel()->text().isEmpty())
+        << "an empty suggestion list is no empty history";
+    EXPECT_TRUE(panel().emptyStateLabel()->isHidden());
 
     controller.searchTextDidChange(":js");
     EXPECT_TRUE(controller.acceptSelectedFilterSuggestion());

@@ -15,6 +15,7 @@
 #include "panel/widgets/ClipboardPanel.h"
 #include "panel/widgets/ClipboardResultListView.h"
 #include "preferences/SettingsAccessors.h"
+#include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 #include "support/LogCapture.h"
 
 namespace quorvane {
@@ -47,6 +48,11 @@ protected:
     QLabel& statusLine() {
         return *widget([](auto& window) -> QLabel* { return window.statusLabel(); });
     }
+    // The line's whole text: the floating panel's ends in "…" where its room runs out.
+    std::string statusText() {
+        auto* elided = dynamic_cast<ElidedLabel*>(&statusLine());
+        return (elided ? elided->fullText() : statusLine().text()).toStdString();
+    }
     ClipboardFooterTipButton& tip(bool primary) {
         return *widget([primary](auto& window) {
             return primary ? window.primaryTipButton() : window.secondaryTipButton();
@@ -68,9 +74,9 @@ protected:
     std::unique_ptr<ClipboardPanelController> centred;
 };
 
-// The first click of a double click leaves the panel up, so the second lands on it rather than on a window
-// beneath; the double click pastes once. A lone click pastes once its double-click time is over.
-TEST_P(ClipboardPanelControllerWindowsTest, ADoubleClickedRowPastesOnceIntoTheWindowItWasOpenedOver) {
+// Every click of a double or triple click leaves the panel up, so the next lands on it rather than on a
+// window beneath; the clicks paste once. A lone click pastes once its double-click time is over.
+TEST_P(ClipboardPanelControllerWindowsTest, ATripleClickedRowPastesOnceIntoTheWindowItWasOpenedOver) {
     defaults.set(SettingsKey::directPasteReturnKeyAutoPasteEnabled, true);
     show();
     ASSERT_TRUE(tested().isPanelVisible());
@@ -82,6 +88,9 @@ TEST_P(ClipboardPanelControllerWindowsTest, ADoubleClickedRowPastesOnceIntoTheWi
     EXPECT_FALSE(pasteboard.string().has_value());
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    loop.advance(0.15);
+    EXPECT_TRUE(tested().isPanelVisible()) << "a third click may still come, and must land on the panel";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
     loop.advance(1);
 
     EXPECT_EQ(pasteboard.string(), "bravo");
@@ -107,6 +116,28 @@ TEST_P(ClipboardPanelControllerWindowsTest, ADoubleClickedRowPastesOnceIntoTheWi
     EXPECT_EQ(poster.postCount(), 2);
 }
 
+// Both panels: once the filled index answers, the open query is listed from it and the index line goes,
+// with nothing typed or paged.
+TEST_P(ClipboardPanelControllerWindowsTest, TheIndexLineGoesOnceTheFilledIndexAnswers) {
+    show();
+    ASSERT_TRUE(tested().isPanelVisible());
+    viewModel->loadClipboardItems(false);
+    search->failWith(std::make_exception_ptr(ClipboardSearchIndexBuildingError()));
+    loop.runUntilIdle();
+    EXPECT_EQ(statusText(), L10n::text(L10nKey::panelSearchIndexBeingBuilt));
+    EXPECT_FALSE(statusLine().isHidden());
+
+    loop.advance(ClipboardPanelViewModel::indexFillCheckSeconds + 0.01);
+    ASSERT_EQ(search->pending.size(), 1u) << "the index is asked again";
+    search->answer(testing::pageOf({history->entries[0]}, false));
+    loop.runUntilIdle();
+    ASSERT_EQ(search->pending.size(), 1u) << "the open query is loaded again";
+    search->answer(testing::pageOf(history->entries, false));
+    loop.runUntilIdle();
+    EXPECT_TRUE(statusLine().isHidden());
+    EXPECT_EQ(tested().resultList().state().items().size(), history->entries.size());
+}
+
 // The footer's line says what the program's state calls for, and its action button runs the action.
 TEST_P(ClipboardPanelControllerWindowsTest, TheFooterLineShowsTheUpdateNoticeAndItsButtonChecks) {
     footerState.isUpdateAvailable = true;
@@ -114,13 +145,13 @@ TEST_P(ClipboardPanelControllerWindowsTest, TheFooterLineShowsTheUpdateNoticeAnd
     defaults.set(SettingsKey::menuBarShowIcon, false);
     show();
     ASSERT_TRUE(tested().isPanelVisible());
-    EXPECT_EQ(statusLine().text().toStdString(), "Quorvane 2.1 is ready");
+    EXPECT_EQ(statusText(), "Quorvane 2.1 is ready");
     EXPECT_FALSE(statusLine().isHidden());
 
     // A failed copy's message takes the line's place while it stands.
     viewModel->setErrorMessage("Failed to copy the selected entry.");
     loop.runUntilIdle();
-    EXPECT_EQ(statusLine().text().toStdString(), "Failed to copy the selected entry.");
+    EXPECT_EQ(statusText(), "Failed to copy the selected entry.");
     viewModel->setErrorMessage(std::nullopt);
     loop.runUntilIdle();
 

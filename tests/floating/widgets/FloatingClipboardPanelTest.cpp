@@ -6,6 +6,7 @@
 
 #include "floating/widgets/FloatingClipboardPanel.h"
 #include "floating/widgets/FloatingPanelTestFixture.h"
+#include "ui/UiColors.h"
 
 namespace quorvane {
 namespace {
@@ -75,6 +76,15 @@ TEST_F(FloatingClipboardPanelTest, ShowingBuildsOnceAtTheGivenOriginWithTheDefau
     EXPECT_TRUE(window.primaryTipButton()->isHidden());
     EXPECT_TRUE(window.secondaryTipButton()->isHidden());
     EXPECT_EQ(window.statusLabel()->toolTip().toStdString(), "Long");
+    // A fault is said in red on one line, cut short with its whole text in the tool tip.
+    const std::string fault(300, 'x');
+    ClipboardFooterStatusPresentation faultLine;
+    faultLine.message = faultLine.toolTip = fault;
+    window.showFooterStatus(faultLine, false);
+    EXPECT_EQ(window.statusLabel()->palette().color(QPalette::WindowText),
+              UiColors::systemRed(window.window()->palette()));
+    EXPECT_FALSE(window.statusLabel()->wordWrap());
+    EXPECT_EQ(window.statusLabel()->fullText().toStdString(), fault);
     window.showFooterStatus(std::nullopt, true);
     EXPECT_EQ(window.primaryTipButton()->text().toStdString(), "Apply Filter");
     EXPECT_EQ(window.secondaryTipButton()->text().toStdString(), "Esc Cancel");

@@ -225,6 +225,52 @@ TEST_F(ClipboardPanelViewModelTest, AnIndexStillBeingFilledShowsTheHistoryAndSay
     EXPECT_FALSE(viewModel->errorMessage().has_value());
 }
 
+// An open panel whose page came from the history while the index was filled asks the index again, and
+// once it answers lists the open query from it, the selection kept and the note gone; nobody has to type.
+TEST_F(ClipboardPanelViewModelTest, AnOpenPanelReloadsItsQueryOnceTheIndexIsFilled) {
+    history->entries = numberedEntries("e", 0, 3);
+    viewModel->panelWillShow();
+    typeAndPause("e");
+    search->failWith(std::make_exception_ptr(ClipboardSearchIndexBuildingError()));
+    loop.runUntilIdle();
+    viewModel->selectItem(1);
+    ASSERT_EQ(viewModel->errorMessage(),
+              std::optional<std::string>(L10n::text(L10nKey::panelSearchIndexBeingBuilt)));
+    const std::size_t searches = search->calls.size();
+
+    // Still filling: asked again a while later, and the rows stay as they are.
+    loop.advance(ClipboardPanelViewModel::indexFillCheckSeconds + 0.01);
+    ASSERT_EQ(search->calls.size(), searches + 1);
+    EXPECT_TRUE(search->calls.back().isRecent);
+    search->failWith(std::make_exception_ptr(ClipboardSearchIndexBuildingError()));
+    loop.runUntilIdle();
+    EXPECT_EQ(viewModel->selectedIndex(), 1u);
+    EXPECT_TRUE(viewModel->errorMessage().has_value());
+
+    // Filled: the open query is searched again.
+    loop.advance(ClipboardPanelViewModel::indexFillCheckSeconds + 0.01);
+    ASSERT_EQ(search->calls.size(), searches + 2);
+    search->answer(pageOf(numberedEntries("e", 0, 1), false));
+    loop.runUntilIdle();
+    ASSERT_EQ(search->calls.size(), searches + 3);
+    EXPECT_FALSE(search->calls.back().isRecent);
+    EXPECT_EQ(search->calls.back().query, "e");
+    search->answer(pageOf(numberedEntries("e", 0, 3), false));
+    loop.runUntilIdle();
+    EXPECT_FALSE(viewModel->errorMessage().has_value());
+    EXPECT_EQ(viewModel->selectedIndex(), 1u);
+
+    // Hidden, or overtaken by typing, the panel asks nothing more.
+    typeAndPause("x");
+    search->failWith(std::make_exception_ptr(ClipboardSearchIndexBuildingError()));
+    loop.runUntilIdle();
+    viewModel->panelDidHide();
+    loop.runUntilIdle();
+    const std::size_t afterHide = search->calls.size();
+    loop.advance(5 * ClipboardPanelViewModel::indexFillCheckSeconds);
+    EXPECT_EQ(search->calls.size(), afterHide);
+}
+
 TEST_F(ClipboardPanelViewModelTest, TheNullSearchServiceShowsTheStoreWithTheFallbackMessage) {
     viewModel->replaceServices(history, std::make_shared<EmptyClipboardSearchService>());
     history->entries = numberedEntries("e", 0, 12);

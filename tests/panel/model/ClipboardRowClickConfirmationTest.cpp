@@ -33,18 +33,25 @@ TEST_F(ClipboardRowClickConfirmationTest, AClickConfirmsOnlyOnceNoDoubleClickCan
     EXPECT_EQ(confirmed.size(), 1u);
 }
 
-TEST_F(ClipboardRowClickConfirmationTest, ADoubleClickConfirmsAtOnceAndItsFirstClickNever) {
+TEST_F(ClipboardRowClickConfirmationTest, ADoubleOrTripleClickConfirmsOnceAfterItsLastClick) {
+    // Each click of the burst comes within the double-click time of the one before it.
     clicks->clicked(textEntry("a"), interval);
     loop.advance(0.18);
-    clicks->doubleClicked(textEntry("a"));
+    clicks->clicked(textEntry("a"), interval);
+    loop.advance(interval - 0.01);
+    EXPECT_TRUE(confirmed.empty()) << "a third click may still come, and must find the panel";
+    clicks->clicked(textEntry("a"), interval);
+    loop.advance(interval - 0.01);
+    EXPECT_TRUE(confirmed.empty());
+    loop.advance(0.02);
     EXPECT_EQ(confirmed, std::vector<std::string>{"a"});
     loop.advance(5);
-    EXPECT_EQ(confirmed, std::vector<std::string>{"a"}) << "one double click, one confirmation";
+    EXPECT_EQ(confirmed, std::vector<std::string>{"a"}) << "one triple click, one confirmation";
 
-    // Quick clicks on two rows: the second row is what a double click there meant.
+    // Quick clicks on two rows: the row clicked last is what the user meant.
     confirmed.clear();
     clicks->clicked(textEntry("a"), interval);
-    clicks->doubleClicked(textEntry("b"));
+    clicks->clicked(textEntry("b"), interval);
     loop.advance(5);
     EXPECT_EQ(confirmed, std::vector<std::string>{"b"});
 }

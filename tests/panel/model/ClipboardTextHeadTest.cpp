@@ -6,7 +6,6 @@ namespace quorvane {
 namespace {
 
 constexpr std::size_t kBound = ClipboardTextHead::shownBytes;
-constexpr std::size_t kLongestLine = ClipboardTextHead::longestEditableLineBytes;
 
 // A cut never splits a character, and a text at the bound is all shown.
 TEST(ClipboardTextHeadTest, AHeadEndsOnAWholeCharacterAtTheBound) {
@@ -32,25 +31,6 @@ TEST(ClipboardTextHeadTest, AFormattedHeadEndsAfterALineBreakNearTheBound) {
     std::string longLine = "[\n" + std::string(2 * kBound, 'x');
     EXPECT_EQ(ClipboardTextHead::bytesEndingALine(longLine), kBound);
     EXPECT_EQ(ClipboardTextHead::bytesEndingALine("short\ntext"), 10u);
-}
-
-// An editor shows lines up to the longest it lays out quickly: a head ends inside the first longer line,
-// however early it comes, and on a whole character.
-TEST(ClipboardTextHeadTest, AnEditableHeadEndsInsideTheFirstOverlongLine) {
-    const std::string shortLines = "first line\nsecond line\n";
-    EXPECT_EQ(ClipboardTextHead::editableBytes(shortLines), shortLines.size());
-    const std::string atLimit = "a\n" + std::string(kLongestLine, 'b') + "\nc";
-    EXPECT_EQ(ClipboardTextHead::editableBytes(atLimit), atLimit.size());
-
-    std::string overlong = "a\n" + std::string(kLongestLine - 1, 'b') + "\u00e9" + std::string(100, 'c');
-    EXPECT_EQ(ClipboardTextHead::editableBytes(overlong), 2 + kLongestLine - 1)
-        << "the two-byte character across the limit goes to the part left out";
-    const std::string oneLine(20 * kBound, 'x');
-    EXPECT_EQ(ClipboardTextHead::editableBytes(oneLine), kLongestLine);
-
-    std::string manyLines;
-    while (manyLines.size() < 2 * kBound) manyLines += "a line of text\n";
-    EXPECT_EQ(ClipboardTextHead::editableBytes(manyLines), kBound);
 }
 
 TEST(ClipboardTextHeadTest, TheNoticeGivesBothSizesInTheLanguage) {

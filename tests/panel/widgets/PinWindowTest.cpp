@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <fstream>
 #include <iterator>
@@ -184,7 +188,7 @@ TEST_F(PinWindowTest, ABigTextIsEditedByItsHeadAndCopiedAndSavedWhole) {
     EXPECT_TRUE(editor->isReadOnly()) << "nothing is typed into the text before it is there";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isLoadingText(); }, 10000));
     EXPECT_FALSE(editor->isReadOnly());
-    const std::size_t head = ClipboardTextHead::editableBytes(text);
+    const std::size_t head = ClipboardTextHead::bytes(text);
     ASSERT_LT(head, text.size());
     EXPECT_EQ(editor->toPlainText().toStdString(), text.substr(0, head));
     EXPECT_EQ(editor->font().pointSizeF(), editor->document()->defaultFont().pointSizeF());
@@ -209,6 +213,95 @@ TEST_F(PinWindowTest, ABigTextIsEditedByItsHeadAndCopiedAndSavedWhole) {
     ASSERT_TRUE(savePanel.answer(destination));
     EXPECT_EQ(fileContents(destination), "> " + text);
     EXPECT_FALSE(window->state().hasUnsavedChanges());
+}
+
+// A one-line JSON text of 111 KB is shown whole, as the detail pane shows it, in pieces the editor lays out
+// one at a time; typing, a new line, Backspace and Delete at a cut, copying and undo all act on the text.
+TEST_F(PinWindowTest, AOneLineTextIsShownWholeAndEditedAcrossItsCuts) {
+    std::string json = "[";
+    for (int id = 0; json.size() < 111'000; ++id) {
+        json += R"({"id":)" + std::to_string(id) + R"(,"name":"用户 )" + std::to_string(id) + R"("},)";
+    }
+    json.back() = ']';
+    std::vector<std::optional<std::string>> overrides;
+    PinWindow* window = textWindow(json, [&](std::optional<std::string> copied, auto completion) {
+        overrides.push_back(std::move(copied));
+        completion(true);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isLoadingText(); }, 10000));
+    QPlainTextEdit* editor = window->textEditor();
+    EXPECT_FALSE(window->leftOutNotice()->isVisibleTo(window)) << "nothing is left out";
+    EXPECT_EQ(window->state().editorText(), json);
+    QTextDocument* document = editor->document();
+    ASSERT_GT(document->blockCount(), 50);
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next())
+        ASSERT_LE(block.length(), 1001) << "no piece longer than the pane's";
+    EXPECT_FALSE(document->isUndoAvailable()) << "loading the text is no edit";
+
+    // Right at the end of a piece steps over the cut to after the next piece's first character, Left back.
+    QTextCursor end(document->findBlockByNumber(0));
+    end.movePosition(QTextCursor::EndOfBlock);
+    editor->setTextCursor(end);
+    QTest::keyClick(editor, Qt::Key_Right);
+    EXPECT_EQ(editor->textCursor().position(), document->findBlockByNumber(1).position() + 1);
+    QTest::keyClick(editor, Qt::Key_Left);
+    QTest::keyClick(editor, Qt::Key_Left);
+    EXPECT_EQ(editor->textCursor().position(), end.position() - 1);
+
+    // Backspace at the start of a piece deletes the character before the cut.
+    QTextCursor cursor(document->findBlockByNumber(3));
+    const QString before = QString::fromStdString(json);
+    const int third = cursor.position();
+    editor->setTextCursor(cursor);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    // The text offset of the cut: positions before it, less the two cuts ahead of it.
+    const int textOffset = third - 3;
+    QString expected = before;
+    expected.remove(textOffset - 1, 1);
+    EXPECT_EQ(QString::fromStdString(window->state().currentText()), expected);
+
+    // Return splits a piece into two lines of the text; typing goes where the caret is.
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QStringLiteral("é"), Qt::NoModifier);
+    expected.insert(textOffset - 1, QStringLiteral("\né"));
+    EXPECT_EQ(QString::fromStdString(window->state().currentText()), expected);
+
+    // Copying a selection across a cut gives the text without the cut.
+    QTextCursor across(document->findBlockByNumber(8));
+    across.movePosition(QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor, 5);
+    across.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 11);
+    editor->setTextCursor(across);
+    editor->copy();
+    EXPECT_EQ(QApplication::clipboard()->text().size(), 10) << "ten characters and the cut, which is none";
+
+    // Deleting a selection that runs from a line's first piece into its second keeps the line break before
+    // the line: the merged piece starts the line as the first did.
+    QTextCursor start(document->findBlockByNumber(1));
+    start.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 5);
+    editor->setTextCursor(start);
+    QTest::keyClick(editor, Qt::Key_Return);
+    const QString withBreak = QString::fromStdString(window->state().currentText());
+    const int breakAt = withBreak.indexOf(u'\n');
+    ASSERT_GT(breakAt, 0);
+    QTextCursor span = editor->textCursor();
+    span.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 3);
+    const int from = span.position();
+    span.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    span.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 4);
+    const int length = span.position() - from - 1;  // the cut it spans is no character
+    editor->setTextCursor(span);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QString merged = withBreak;
+    merged.remove(breakAt + 1 + 3, length);
+    EXPECT_EQ(QString::fromStdString(window->state().currentText()), merged);
+
+    // Undo goes back to the text as loaded, and so the window is clean again.
+    while (document->isUndoAvailable()) document->undo();
+    EXPECT_EQ(window->state().currentText(), json);
+    EXPECT_FALSE(window->state().hasUnsavedChanges());
+    window->copy();
+    ASSERT_EQ(overrides.size(), 1u);
+    EXPECT_EQ(overrides[0], std::nullopt);
 }
 
 // A short text has no notice, and a window closed while its text loads takes the late document with it.

@@ -1,7 +1,8 @@
 // A window of another program that takes drops, for the drag-out tests: started as
 // "DropTargetWindow x y", it prints "ready x y w h" once shown (its frame on screen), "enter <formats>"
 // when a drag comes in, and for each drop "text <text>" (newlines written as "\n"), "image <w> <h> <#rrggbb
-// of the centre pixel>" and "url <local path>" as far as the drop holds them, then "dropped".
+// of the centre pixel>" and "url <local path>" as far as the drop holds them, then "dropped"; and "press x y"
+// for every mouse press it gets (its own coordinates).
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -37,6 +39,10 @@ protected:
         event->acceptProposedAction();
     }
     void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+    void mousePressEvent(QMouseEvent* event) override {
+        const QPoint at = event->position().toPoint();
+        out() << "press " << at.x() << ' ' << at.y() << Qt::endl;
+    }
     void dropEvent(QDropEvent* event) override {
         const QMimeData* mime = event->mimeData();
         if (mime->hasText()) out() << "text " << mime->text().replace('\n', "\\n") << Qt::endl;
