@@ -227,7 +227,57 @@ std::string SearchTextNormalizer::withoutInvisibleCharacters(std::string_view te
     return out;
 }
 
+namespace {
+
+bool isASCIIWhitespace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Appends the lower-cased ASCII word `word`.
+void appendLowered(std::string& out, std::string_view word) {
+    for (const char c : word) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
 std::string SearchTextNormalizer::normalize(std::string_view text) {
+    // Word by word between ASCII whitespace: nothing of the normal form reaches across whitespace (case
+    // folding comes before lower-casing, so no final sigma is left to look at its neighbours, and nothing
+    // composes with a blank), so the words normalised apart and joined with one blank are the text
+    // normalised whole. ASCII words fold letter by letter and only the others go through ICU: the history's
+    // own search normalises every entry on every search, and most words are ASCII.
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return normalizedWhole(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    while (start < text.size()) {
+        if (isASCIIWhitespace(text[start])) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        bool ascii = true;
+        while (end < text.size() && !isASCIIWhitespace(text[end])) {
+            ascii = ascii && static_cast<unsigned char>(text[end]) < 0x80;
+            ++end;
+        }
+        const std::string_view word = text.substr(start, end - start);
+        const std::size_t before = out.size();
+        if (before > 0) out += ' ';
+        if (ascii) {
+            appendLowered(out, word);
+        } else {
+            // A word of invisible characters alone normalises to nothing, and takes no blank.
+            const std::string normalized = normalizedWhole(word);
+            if (normalized.empty()) out.resize(before);
+            out += normalized;
+        }
+        start = end;
+    }
+    return out;
+}
+
+std::string SearchTextNormalizer::normalizedWhole(std::string_view text) {
     icu::UnicodeString folded = toUnicodeString(text);
     // The root locale, so stored text and later queries fold alike whatever the user's language.
     folded.foldCase(U_FOLD_CASE_DEFAULT);
