@@ -6,9 +6,12 @@
 // duringFill/*: the same round trip while the history's repository fills a missing index from a kept history
 // of QUORVANE_BENCH_SIZES entries (default "100000"; histories kept in QUORVANE_BENCH_DIR, default
 // /tmp/quorvane-bench-histories): the time to the first page that the panel shows, answered from the history,
-// with whether its footer said that the index is being built.
+// with whether its footer said that the index is being built. historyScan/*: the history's own search alone
+// on the same kept history, without a fill beside it: its wall time and the processor time of all its
+// threads.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +23,7 @@
 #include "SearchCorpus.h"
 #include "base/Logger.h"
 #include "history/ClipboardHistoryManager.h"
+#include "history/ClipboardHistoryReader.h"
 #include "history/EmptyClipboardHistoryManager.h"
 #include "history/EmptyClipboardHistoryRepository.h"
 #include "l10n/L10n.h"
@@ -202,6 +206,35 @@ void duringFill(benchmark::State& state, int entries, std::vector<std::string> q
     bench.index->abandonLongWork();
 }
 
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void historyScan(benchmark::State& state, int entries, std::vector<std::string> queries) {
+    const auto history = bench::keptHistory(bench::historyCache("/tmp/quorvane-bench-histories"), entries);
+    auto store = std::make_shared<ClipboardHistoryStore>(history);
+    std::vector<double> milliseconds;
+    double processor = 0;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const double processorAtStart = processorSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        auto context = store->makeReadContext();
+        ClipboardHistorySnapshotRanking::Matches matches(queries[next++ % queries.size()],
+                                                         ClipboardPanelViewModel::pageSize + 1);
+        ClipboardHistoryReader::matchInParts(*context, store, std::nullopt, matches);
+        benchmark::DoNotOptimize(std::move(matches).take());
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        processor += processorSeconds() - processorAtStart;
+    }
+    reportPercentiles(state, milliseconds);
+    state.counters["processor_ms"] = processor * 1000 / static_cast<double>(milliseconds.size());
+}
+
 const bool registered = [] {
     // The search service logs slow searches; those lines are not what is measured here.
     quorvane::Logger::setSink([](const std::string&) {});
@@ -233,6 +266,12 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(("duringFill/" + std::to_string(entries)).c_str(),
                                      [entries, typed](benchmark::State& s) { duringFill(s, entries, typed); })
             ->Iterations(6)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            ("historyScan/" + std::to_string(entries)).c_str(),
+            [entries, typed](benchmark::State& s) { historyScan(s, entries, typed); })
+            ->Iterations(12)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }

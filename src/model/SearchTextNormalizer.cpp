@@ -233,9 +233,24 @@ bool isASCIIWhitespace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Appends the lower-cased ASCII word `word`.
-void appendLowered(std::string& out, std::string_view word) {
-    for (const char c : word) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+bool isASCII(char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+// Where the word at `start` ends, and whether it is ASCII.
+std::pair<std::size_t, bool> wordEnd(std::string_view text, std::size_t start) {
+    bool ascii = true;
+    std::size_t end = start;
+    while (end < text.size() && !isASCIIWhitespace(text[end])) {
+        ascii &= isASCII(text[end]);
+        ++end;
+    }
+    return {end, ascii};
+}
+
+std::size_t skipWhitespace(std::string_view text, std::size_t at) {
+    while (at < text.size() && isASCIIWhitespace(text[at])) ++at;
+    return at;
 }
 
 }  // namespace
@@ -244,36 +259,43 @@ std::string SearchTextNormalizer::normalize(std::string_view text) {
     // Word by word between ASCII whitespace: nothing of the normal form reaches across whitespace (case
     // folding comes before lower-casing, so no final sigma is left to look at its neighbours, and nothing
     // composes with a blank), so the words normalised apart and joined with one blank are the text
-    // normalised whole. ASCII words fold letter by letter and only the others go through ICU: the history's
-    // own search normalises every entry on every search, and most words are ASCII.
+    // normalised whole. ASCII words fold letter by letter and only runs of the others go through ICU: the
+    // history's own search normalises every entry on every search, and most words are ASCII.
     if (text.size() > static_cast<std::size_t>(INT32_MAX)) return normalizedWhole(text);
     std::string out;
-    out.reserve(text.size());
-    std::size_t start = 0;
-    while (start < text.size()) {
-        if (isASCIIWhitespace(text[start])) {
-            ++start;
+    out.resize(text.size());
+    std::size_t written = 0;
+    for (std::size_t start = skipWhitespace(text, 0); start < text.size();) {
+        auto [end, ascii] = wordEnd(text, start);
+        if (ascii) {
+            if (written > 0) out[written++] = ' ';
+            for (std::size_t i = start; i < end; ++i) {
+                const char c = text[i];
+                out[written++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+            start = skipWhitespace(text, end);
             continue;
         }
-        std::size_t end = start;
-        bool ascii = true;
-        while (end < text.size() && !isASCIIWhitespace(text[end])) {
-            ascii = ascii && static_cast<unsigned char>(text[end]) < 0x80;
-            ++end;
+        // The run of words up to the next ASCII word, through ICU at once.
+        std::size_t next = skipWhitespace(text, end);
+        while (next < text.size()) {
+            const auto [after, nextASCII] = wordEnd(text, next);
+            if (nextASCII) break;
+            end = after;
+            next = skipWhitespace(text, after);
         }
-        const std::string_view word = text.substr(start, end - start);
-        const std::size_t before = out.size();
-        if (before > 0) out += ' ';
-        if (ascii) {
-            appendLowered(out, word);
-        } else {
-            // A word of invisible characters alone normalises to nothing, and takes no blank.
-            const std::string normalized = normalizedWhole(word);
-            if (normalized.empty()) out.resize(before);
-            out += normalized;
+        // Invisible characters alone normalise to nothing, and take no blank.
+        const std::string normalized = normalizedWhole(text.substr(start, end - start));
+        if (!normalized.empty()) {
+            // ICU may lengthen a text (ß folds to ss): room for the rest as it stands.
+            out.resize(std::max(out.size(), written + 1 + normalized.size() + (text.size() - end)));
+            if (written > 0) out[written++] = ' ';
+            out.replace(written, normalized.size(), normalized);
+            written += normalized.size();
         }
-        start = end;
+        start = next;
     }
+    out.resize(written);
     return out;
 }
 
