@@ -156,6 +156,11 @@ void ClipboardHistoryReader::checkForDamage() {
     });
 }
 
+std::size_t ClipboardHistoryReader::mostParts() {
+    const std::size_t processors = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(processors > 1 ? processors - 1 : 1, 1, kMostParts);
+}
+
 void ClipboardHistoryReader::matchInParts(ClipboardHistoryStoreContext& context,
                                           const std::shared_ptr<ClipboardHistoryStore>& store,
                                           std::optional<Date> clearedUpTo,
@@ -165,7 +170,7 @@ void ClipboardHistoryReader::matchInParts(ClipboardHistoryStoreContext& context,
     const auto span = static_cast<unsigned __int128>(static_cast<__int128>(last) - first) + 1;
     const std::size_t parts = store && last >= first
                                   ? static_cast<std::size_t>(std::clamp<unsigned __int128>(
-                                        span / std::max<std::size_t>(rowsPerPart, 1), 1, kMostParts))
+                                        span / std::max<std::size_t>(rowsPerPart, 1), 1, mostParts()))
                                   : 1;
     // Part `part` of the row numbers, both ends included.
     const auto rowsOf = [&, first = first](std::size_t part) {

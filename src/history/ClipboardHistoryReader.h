@@ -49,15 +49,17 @@ public:
     // Looks for damage the whole file over, so that a file damaged while the program was stopped is said at
     // the start rather than at the first copy that fails; the start does not wait for it.
     void checkForDamage();
-    // A history split in more parts than this gains little more on a machine busy filling the index.
-    static constexpr std::size_t kMostParts = 4;
-    static constexpr std::size_t kRowsPerPart = 50'000;
+    // A history is split in no more parts than this, and leaves one processor to the fill running beside.
+    static constexpr std::size_t kMostParts = 6;
+    static constexpr std::size_t kRowsPerPart = 20'000;
+    static std::size_t mostParts();
     // Offers `matches` every index record not cleared, as a snapshot of what orders it alone (its id and
-    // dates), read in parts of their row numbers (`rowsPerPart` at least, at most kMostParts) on threads of
-    // their own, each with a connection of its own (the first part with `context`; without `store` there is
-    // one part): normalising and matching every entry's text is most of a search of the history, which took
-    // 7-10 s at 1,000,000 entries on one thread while the index was filled. The parts may read snapshots a
-    // write apart; each record is read once. On the read queue, or a test's thread.
+    // dates), read in parts of their row numbers (`rowsPerPart` at least, at most kMostParts and one fewer
+    // than the processors) on threads of their own, each with a connection of its own (the first part with
+    // `context`; without `store` there is one part): normalising and matching every entry's text is most of a
+    // search of the history, which took 7-10 s at 1,000,000 entries on one thread while the index was filled.
+    // The parts may read snapshots a write apart; each record is read once. On the read queue, or a test's
+    // thread.
     static void matchInParts(ClipboardHistoryStoreContext& context,
                              const std::shared_ptr<ClipboardHistoryStore>& store,
                              std::optional<Date> clearedUpTo,
