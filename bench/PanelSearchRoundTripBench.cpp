@@ -3,18 +3,30 @@
 // search service's queue, the index query, the answer's hop back to the main queue, publication). The 60 ms
 // typing pause itself is a fixed wait by design and is skipped with the fake clock: the latency the user
 // sees is that pause plus the figures here. Reports p50 and p95.
+// duringFill/*: the same round trip while the history's repository fills a missing index from a kept history
+// of QUORVANE_BENCH_SIZES entries (default "100000"; histories kept in QUORVANE_BENCH_DIR, default
+// /tmp/quorvane-bench-histories): the time to the first page that the panel shows, answered from the history,
+// with whether its footer said that the index is being built. historyScan/*: the history's own search alone
+// on the same kept history, without a fill beside it: its wall time and the processor time of all its
+// threads.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
 
+#include "BenchHistory.h"
+#include "BenchRepository.h"
 #include "SearchCorpus.h"
 #include "base/Logger.h"
+#include "history/ClipboardHistoryManager.h"
+#include "history/ClipboardHistoryReader.h"
 #include "history/EmptyClipboardHistoryManager.h"
 #include "history/EmptyClipboardHistoryRepository.h"
+#include "l10n/L10n.h"
 #include "model/SearchTextNormalizer.h"
 #include "panel/model/ClipboardPanelViewModel.h"
 #include "platform/memory/FakeClock.h"
@@ -134,6 +146,95 @@ void serviceOnly(benchmark::State& state, std::vector<std::string> queries) {
     service->drain();
 }
 
+// A capture suspension that has nothing to suspend: the bench copies nothing.
+class NoCapture final : public CaptureSuspension {
+public:
+    void runWithCaptureSuspended(const std::function<void()>& body) override { body(); }
+};
+
+// Typing `queries` in turn into the panel while the repository fills its index from a kept history of
+// `entries` entries.
+void duringFill(benchmark::State& state, int entries, std::vector<std::string> queries) {
+    const auto history = bench::keptHistory(bench::historyCache("/tmp/quorvane-bench-histories"), entries);
+    bench::ScratchDirectory scratch;
+    const auto storage = scratch.path() / "storage";
+    std::filesystem::create_directories(storage);
+    std::filesystem::copy_file(history, storage / DataDirectoryManager::databaseFileName);
+    bench::BenchRepository bench(storage);
+    auto& repository = bench.start();
+    // Owned by `bench`; the manager only borrows it.
+    std::shared_ptr<ClipboardHistoryRepositoryProtocol> borrowed(&repository, [](auto*) {});
+    auto manager = std::make_shared<ClipboardHistoryManager>(borrowed, std::make_shared<NoCapture>());
+    auto loop = std::shared_ptr<ManualRunLoop>(&bench.loop, [](auto*) {});
+    auto service = std::make_shared<ClipboardSearchService>(
+        std::make_shared<EmptyClipboardHistoryRepository>(loop), bench.index,
+        ClipboardSearchIndexConfiguration{8192, 4096, true}, nullptr, bench.defaults, loop);
+    InMemoryApplicationCatalog catalog;
+    ClipboardAppIdentityResolver resolver(catalog, {}, "en_US.UTF-8");
+    InMemoryPasteboard pasteboard;
+    ClipboardPanelViewModel viewModel(
+        {manager, service, bench.loop, pasteboard, *bench.defaults, resolver, bench.clock});
+    bool published = false;
+    auto subscription = viewModel.observe([&](ClipboardPanelViewModel::Changes changes) {
+        if (changes.contains(ClipboardPanelViewModel::Property::clipboardItems) && !viewModel.isLoading()) {
+            published = true;
+        }
+    });
+    const std::string building = L10n::text(L10nKey::panelSearchIndexBeingBuilt);
+    std::vector<double> milliseconds;
+    std::size_t next = 0;
+    std::size_t items = 0;
+    int saidBuilding = 0;
+    for (auto _ : state) {
+        published = false;
+        viewModel.setSearchText(queries[next++ % queries.size()]);
+        const auto start = std::chrono::steady_clock::now();
+        bench.loop.advance(ClipboardPanelViewModel::searchDebounceSeconds);
+        while (!published) {
+            if (bench.loop.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        items += viewModel.clipboardItems().size();
+        if (viewModel.errorMessage() == building) ++saidBuilding;
+    }
+    reportPercentiles(state, milliseconds);
+    state.counters["max_ms"] = *std::max_element(milliseconds.begin(), milliseconds.end());
+    state.counters["items"] = static_cast<double>(items) / static_cast<double>(milliseconds.size());
+    state.counters["said_building"] = saidBuilding;
+    service->drain();
+    bench.index->abandonLongWork();
+}
+
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void historyScan(benchmark::State& state, int entries, std::vector<std::string> queries) {
+    const auto history = bench::keptHistory(bench::historyCache("/tmp/quorvane-bench-histories"), entries);
+    auto store = std::make_shared<ClipboardHistoryStore>(history);
+    std::vector<double> milliseconds;
+    double processor = 0;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const double processorAtStart = processorSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        auto context = store->makeReadContext();
+        ClipboardHistorySnapshotRanking::Matches matches(queries[next++ % queries.size()],
+                                                         ClipboardPanelViewModel::pageSize + 1);
+        ClipboardHistoryReader::matchInParts(*context, store, std::nullopt, matches);
+        benchmark::DoNotOptimize(std::move(matches).take());
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        processor += processorSeconds() - processorAtStart;
+    }
+    reportPercentiles(state, milliseconds);
+    state.counters["processor_ms"] = processor * 1000 / static_cast<double>(milliseconds.size());
+}
+
 const bool registered = [] {
     // The search service logs slow searches; those lines are not what is measured here.
     quorvane::Logger::setSink([](const std::string&) {});
@@ -156,6 +257,21 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(service.c_str(),
                                      [queries = queries](benchmark::State& s) { serviceOnly(s, queries); })
             ->Iterations(60)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    const std::vector<std::string> typed = {"meeting notes",  "deploy",       "gateway",
+                                            "invoice budget", "\u4F1A\u8BAE", "token"};
+    for (const int entries : bench::sizes("100000")) {
+        benchmark::RegisterBenchmark(("duringFill/" + std::to_string(entries)).c_str(),
+                                     [entries, typed](benchmark::State& s) { duringFill(s, entries, typed); })
+            ->Iterations(6)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            ("historyScan/" + std::to_string(entries)).c_str(),
+            [entries, typed](benchmark::State& s) { historyScan(s, entries, typed); })
+            ->Iterations(12)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }

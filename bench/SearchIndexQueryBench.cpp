@@ -7,9 +7,12 @@
 // QUORVANE_BENCH_EACH_RUN=1 every search's time is printed with its text. Each kind also reports its
 // queries' first runs in this process (first_max_ms) apart from the later ones (warm_p50_ms, warm_p95_ms).
 // The searches begin once the store has readied itself after its open, as a user's first search comes a
-// moment after the start (warm_up_s says how long that took).
+// moment after the start (warm_up_s says how long that took). Page faults per search tell where a first run's
+// time goes: first_faults and warm_faults are the minor faults (a page of the mapped index taken from the
+// system's cache), major_faults the faults that read the disk, over all runs of the kind.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +41,12 @@ int referenceMax() {
 }
 
 using bench::statusKilobytes;
+
+rusage faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage;
+}
 
 bool eachRun() {
     static const bool set = [] {
@@ -200,13 +209,20 @@ void searchKind(benchmark::State& state, const Kind& kind, bool reference) {
     std::vector<double> milliseconds;
     std::size_t next = 0;
     std::size_t found = 0;
+    const std::size_t firstRuns = kind.recent ? 1 : queries.size();
+    double firstFaults = 0;
+    double warmFaults = 0;
+    const long majorAtStart = faults().ru_majflt;
     for (auto _ : state) {
+        const long minorBefore = faults().ru_minflt;
         const auto start = std::chrono::steady_clock::now();
         const auto page = kind.recent ? index.store->fetchRecent(kPageSize, kind.offset)
                                       : index.store->search(queries[next++ % queries.size()], kind.filters,
                                                             kPageSize, kind.offset);
         milliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        (milliseconds.size() <= firstRuns ? firstFaults : warmFaults) +=
+            static_cast<double>(faults().ru_minflt - minorBefore);
         if (eachRun()) {
             std::fprintf(stderr, "%s/%lld \"%s\" %.2f ms\n", reference ? "reference" : "current",
                          static_cast<long long>(state.range(0)),
@@ -216,7 +232,13 @@ void searchKind(benchmark::State& state, const Kind& kind, bool reference) {
         found += page.items.size();
     }
     record(state, milliseconds);
-    recordFirstAndWarm(state, milliseconds, kind.recent ? 1 : queries.size());
+    recordFirstAndWarm(state, milliseconds, firstRuns);
+    state.counters["first_faults"] =
+        firstFaults / static_cast<double>(std::min(firstRuns, milliseconds.size()));
+    state.counters["warm_faults"] = milliseconds.size() > firstRuns
+                                        ? warmFaults / static_cast<double>(milliseconds.size() - firstRuns)
+                                        : 0;
+    state.counters["major_faults"] = static_cast<double>(faults().ru_majflt - majorAtStart);
     state.counters["items"] = static_cast<double>(found) / static_cast<double>(state.iterations());
     state.counters["rebuild_s"] = index.rebuildSeconds;
     state.counters["bytes_per_entry"] = index.bytesPerEntry;

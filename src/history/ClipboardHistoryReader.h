@@ -15,6 +15,7 @@
 #include "history/ClipboardHistoryClearHorizon.h"
 #include "history/ClipboardHistoryDamage.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
+#include "history/ClipboardHistorySnapshotRanking.h"
 #include "history/store/ClipboardHistoryStore.h"
 #include "platform/MainQueue.h"
 
@@ -43,15 +44,32 @@ public:
     // Looks for damage the whole file over, so that a file damaged while the program was stopped is said at
     // the start rather than at the first copy that fails; the start does not wait for it.
     void checkForDamage();
+    // A history is split in no more parts than this, and leaves one processor to the fill running beside.
+    static constexpr std::size_t kMostParts = 6;
+    static constexpr std::size_t kRowsPerPart = 20'000;
+    static std::size_t mostParts();
+    // Offers `matches` every index record not cleared, as a snapshot of what orders it alone (its id and
+    // dates), read in parts of their row numbers (`rowsPerPart` at least, at most kMostParts and one fewer
+    // than the processors) on threads of their own, each with a connection of its own (the first part with
+    // `context`; without `store` there is one part): normalising and matching every entry's text is most of a
+    // search of the history, which took 7-10 s at 1,000,000 entries on one thread while the index was filled.
+    // The parts may read snapshots a write apart; each record is read once. On the read queue, or a test's
+    // thread.
+    static void matchInParts(ClipboardHistoryStoreContext& context,
+                             const std::shared_ptr<ClipboardHistoryStore>& store,
+                             std::optional<Date> clearedUpTo,
+                             ClipboardHistorySnapshotRanking::Matches& matches,
+                             std::size_t rowsPerPart = kRowsPerPart);
     // Waits for the reads queued so far.
     void drain() { queue_.drain(); }
     // The queue the reads run on.
     SerialQueue& queue() { return queue_; }
 
 private:
-    // Runs `body` with a context of its own and hands `completion` its result, or `fallback`.
+    // Runs `body` with a context of its own and hands `completion` its result, or an empty one (no entries,
+    // no counts, nothing).
     template <class Result, class Body>
-    void run(const char* failure, Result fallback, Body body, std::function<void(Result)> completion);
+    void run(const char* failure, Body body, std::function<void(Result)> completion);
 
     MainQueue& mainQueue_;
     const ClipboardHistoryDamage& damage_;

@@ -29,6 +29,33 @@ bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+// Whether `part` (blank-free) matches `text` from `start` on when the blanks of `text` are skipped.
+bool matchesSkippingBlanks(std::string_view text, std::size_t start, std::string_view part) {
+    std::size_t at = start;
+    for (const char c : part) {
+        while (at < text.size() && text[at] == ' ') ++at;
+        if (at == text.size() || text[at] != c) return false;
+        ++at;
+    }
+    return true;
+}
+
+// contains(withoutBlanks(text), part) for a blank-free `part`, without making the blank-free text: most
+// entries of a large history hold no word of a query, and copying each one's text cost a fifth of a search.
+bool containsSkippingBlanks(std::string_view text, std::string_view part) {
+    if (part.empty()) return true;
+    for (std::size_t at = text.find(part.front()); at != std::string_view::npos;
+         at = text.find(part.front(), at + 1)) {
+        if (matchesSkippingBlanks(text, at, part)) return true;
+    }
+    return false;
+}
+
+// withoutBlanks(text).starts_with(part) for a blank-free `part`.
+bool startsWithSkippingBlanks(std::string_view text, std::string_view part) {
+    return matchesSkippingBlanks(text, 0, part);
+}
+
 }  // namespace
 
 bool ClipboardHistorySnapshotRanking::snapshotOrder(const ClipboardHistoryIndexSnapshot& a,
@@ -58,20 +85,31 @@ bool ClipboardHistorySnapshotRanking::Matches::goesBefore(const Ranked& a, const
     return rankedSnapshotComparator(a.first, a.second, b.first, b.second);
 }
 
+std::optional<ClipboardHistorySnapshotRanking::SearchMatchRank>
+ClipboardHistorySnapshotRanking::Matches::rank(std::string_view searchText) const {
+    SearchMatchRank rank;
+    if (query_.empty()) return rank;
+    const std::string text = SearchTextNormalizer::normalize(searchText);
+    // The terms and the compact query hold no blank; the text's blank-free form is the text with its blanks
+    // skipped.
+    const bool everyTerm = std::all_of(terms_.begin(), terms_.end(), [&](const std::string& term) {
+        return contains(text, term) || containsSkippingBlanks(text, term);
+    });
+    if (!everyTerm) return std::nullopt;
+    rank.phraseMatch = contains(text, query_) || containsSkippingBlanks(text, compactQuery_);
+    rank.prefixMatch = text.starts_with(query_) || startsWithSkippingBlanks(text, compactQuery_);
+    return rank;
+}
+
 void ClipboardHistorySnapshotRanking::Matches::offer(ClipboardHistoryIndexSnapshot snapshot) {
     if (limit_ && *limit_ == 0) return;
-    SearchMatchRank rank;
-    if (!query_.empty()) {
-        const std::string text = SearchTextNormalizer::normalize(snapshot.searchText);
-        const std::string compactText = withoutBlanks(text);
-        const bool everyTerm = std::all_of(terms_.begin(), terms_.end(), [&](const std::string& term) {
-            return contains(text, term) || contains(compactText, term);
-        });
-        if (!everyTerm) return;
-        rank.phraseMatch = contains(text, query_) || contains(compactText, compactQuery_);
-        rank.prefixMatch = text.starts_with(query_) || compactText.starts_with(compactQuery_);
-    }
-    Ranked candidate{std::move(snapshot), rank};
+    if (const auto ranked = rank(snapshot.searchText)) offer(std::move(snapshot), *ranked);
+}
+
+void ClipboardHistorySnapshotRanking::Matches::offer(ClipboardHistoryIndexSnapshot snapshot,
+                                                     SearchMatchRank ranked) {
+    if (limit_ && *limit_ == 0) return;
+    Ranked candidate{std::move(snapshot), ranked};
     if (!limit_) {
         kept_.push_back(std::move(candidate));
         return;
@@ -84,6 +122,11 @@ void ClipboardHistorySnapshotRanking::Matches::offer(ClipboardHistoryIndexSnapsh
         kept_.push_back(std::move(candidate));
     }
     std::push_heap(kept_.begin(), kept_.end(), goesBefore);
+}
+
+void ClipboardHistorySnapshotRanking::Matches::merge(Matches&& other) {
+    for (auto& [snapshot, ranked] : other.kept_) offer(std::move(snapshot), ranked);
+    other.kept_.clear();
 }
 
 std::vector<ClipboardHistoryIndexSnapshot> ClipboardHistorySnapshotRanking::Matches::take() && {

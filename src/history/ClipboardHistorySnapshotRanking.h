@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,14 @@ public:
         // True for an empty or blank query, which every snapshot matches: the order is recency alone.
         bool matchesEverything() const { return query_.empty(); }
         void offer(ClipboardHistoryIndexSnapshot snapshot);
+        // How an entry with `searchText` ranks, or nothing when it does not match: a scan builds the
+        // snapshots of the matches alone.
+        std::optional<SearchMatchRank> rank(std::string_view searchText) const;
+        // A snapshot whose rank() is `rank`.
+        void offer(ClipboardHistoryIndexSnapshot snapshot, SearchMatchRank ranked);
+        // Offers the matches `other` kept, of the same query: matches kept apart over parts of the history
+        // keep those of the whole.
+        void merge(Matches&& other);
         // The kept matches in rank order.
         std::vector<ClipboardHistoryIndexSnapshot> take() &&;
 

@@ -227,7 +227,79 @@ std::string SearchTextNormalizer::withoutInvisibleCharacters(std::string_view te
     return out;
 }
 
+namespace {
+
+bool isASCIIWhitespace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool isASCII(char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+// Where the word at `start` ends, and whether it is ASCII.
+std::pair<std::size_t, bool> wordEnd(std::string_view text, std::size_t start) {
+    bool ascii = true;
+    std::size_t end = start;
+    while (end < text.size() && !isASCIIWhitespace(text[end])) {
+        ascii &= isASCII(text[end]);
+        ++end;
+    }
+    return {end, ascii};
+}
+
+std::size_t skipWhitespace(std::string_view text, std::size_t at) {
+    while (at < text.size() && isASCIIWhitespace(text[at])) ++at;
+    return at;
+}
+
+}  // namespace
+
 std::string SearchTextNormalizer::normalize(std::string_view text) {
+    // Word by word between ASCII whitespace: nothing of the normal form reaches across whitespace (case
+    // folding comes before lower-casing, so no final sigma is left to look at its neighbours, and nothing
+    // composes with a blank), so the words normalised apart and joined with one blank are the text
+    // normalised whole. ASCII words fold letter by letter and only runs of the others go through ICU: the
+    // history's own search normalises every entry on every search, and most words are ASCII.
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return normalizedWhole(text);
+    std::string out;
+    out.resize(text.size());
+    std::size_t written = 0;
+    for (std::size_t start = skipWhitespace(text, 0); start < text.size();) {
+        auto [end, ascii] = wordEnd(text, start);
+        if (ascii) {
+            if (written > 0) out[written++] = ' ';
+            for (std::size_t i = start; i < end; ++i) {
+                const char c = text[i];
+                out[written++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+            start = skipWhitespace(text, end);
+            continue;
+        }
+        // The run of words up to the next ASCII word, through ICU at once.
+        std::size_t next = skipWhitespace(text, end);
+        while (next < text.size()) {
+            const auto [after, nextASCII] = wordEnd(text, next);
+            if (nextASCII) break;
+            end = after;
+            next = skipWhitespace(text, after);
+        }
+        // Invisible characters alone normalise to nothing, and take no blank.
+        const std::string normalized = normalizedWhole(text.substr(start, end - start));
+        if (!normalized.empty()) {
+            // ICU may lengthen a text (ß folds to ss): room for the rest as it stands.
+            out.resize(std::max(out.size(), written + 1 + normalized.size() + (text.size() - end)));
+            if (written > 0) out[written++] = ' ';
+            out.replace(written, normalized.size(), normalized);
+            written += normalized.size();
+        }
+        start = next;
+    }
+    out.resize(written);
+    return out;
+}
+
+std::string SearchTextNormalizer::normalizedWhole(std::string_view text) {
     icu::UnicodeString folded = toUnicodeString(text);
     // The root locale, so stored text and later queries fold alike whatever the user's language.
     folded.foldCase(U_FOLD_CASE_DEFAULT);

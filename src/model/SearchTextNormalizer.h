@@ -30,6 +30,8 @@ public:
     // points: zero-width space, joiners, soft hyphen, byte-order mark, variation selectors, ...) dropped,
     // every whitespace run made one blank, trimmed, lower-cased. An empty or all-whitespace text gives "".
     static std::string normalize(std::string_view text);
+    // normalize() of the whole text at once through ICU, word boundaries and all; the same result.
+    static std::string normalizedWhole(std::string_view text);
     // `text` without its invisible characters, everything else byte for byte; for texts normalised before
     // normalize() dropped them.
     static std::string withoutInvisibleCharacters(std::string_view text);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,42 @@ TEST(SearchTextNormalizerTest, NormalizeFoldsCaseAndAccentsButNotWidth) {
     EXPECT_EQ(SearchTextNormalizer::normalize("กิน"), "กิน");
     // Hangul syllables decompose into letters, not accents, and must come back whole.
     EXPECT_EQ(SearchTextNormalizer::normalize("한국어 ÀB"), "한국어 ab");
+}
+
+// normalize() goes word by word, ASCII words without ICU: texts of every kind of character, mixed at random
+// with ASCII whitespace, must come out as ICU makes of them whole.
+TEST(SearchTextNormalizerTest, WordByWordIsTheWholeTextNormalised) {
+    std::vector<std::string> pieces = {"A",
+                                       "z",
+                                       "Q",
+                                       "0",
+                                       ".",
+                                       "-",
+                                       "\xC3\x89" /* É */,
+                                       "\xC3\x9F" /* ß */,
+                                       "\xCE\xA3" /* Σ */,
+                                       "\xC4\xB0" /* İ */,
+                                       kCombiningAcute,
+                                       "\xCC\xB8" /* long solidus */,
+                                       "\xC2\xA0" /* no-break space */,
+                                       "\xE2\x80\x8B" /* zero-width space */,
+                                       "\xE5\x8C\x97" /* 北 */,
+                                       "\xEF\xBC\xA1" /* full-width A */,
+                                       "\xFF" /* no UTF-8 */,
+                                       "\xE5\x8C" /* cut short */,
+                                       kFlag,
+                                       std::string(1, '\0'),
+                                       "\x7F"};
+    for (int c = 0; c < 0x80; ++c) pieces.push_back(std::string(1, static_cast<char>(c)));
+    const std::vector<std::string> blanks = {" ", "\t", "\n", "\r\n", "\v", "\f", "  "};
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        for (std::size_t n = random() % 12; n > 0; --n) {
+            text += random() % 3 == 0 ? blanks[random() % blanks.size()] : pieces[random() % pieces.size()];
+        }
+        ASSERT_EQ(SearchTextNormalizer::normalize(text), SearchTextNormalizer::normalizedWhole(text)) << text;
+    }
 }
 
 // Characters that show as nothing: a word holding one is the word typed without it.

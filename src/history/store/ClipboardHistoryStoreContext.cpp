@@ -121,6 +121,16 @@ bool ClipboardHistoryStoreContext::hasIndexes() {
     });
 }
 
+std::pair<std::int64_t, std::int64_t> ClipboardHistoryStoreContext::indexRows() {
+    return translatingErrors([&] {
+        SQLiteStatement statement =
+            connection_->prepare("SELECT MIN(rowid), MAX(rowid) FROM ClipboardHistoryIndex");
+        if (!statement.step() || statement.columnIsNull(0))
+            return std::pair<std::int64_t, std::int64_t>{1, 0};
+        return std::pair{statement.columnInt64(0), statement.columnInt64(1)};
+    });
+}
+
 ClipboardHistoryCounts ClipboardHistoryStoreContext::countIndexes(std::optional<Date> createdAfter) {
     return translatingErrors([&] {
         SQLiteStatement statement = connection_->prepare(
@@ -285,6 +295,7 @@ void ClipboardHistoryStoreContext::visitIndexes(const HistoryIndexFetch& fetch,
         if (fetch.idEquals) conditions.push_back("id = ?");
         if (fetch.createdBefore) conditions.push_back("createdAt < ?");
         if (fetch.createdAfter) conditions.push_back("createdAt > ?");
+        if (fetch.rows) conditions.push_back("rowid BETWEEN ? AND ?");
         // A limit counts only the records that are returned.
         if (fetch.limit) conditions.push_back("contentType IN (?, ?)");
         std::string sql =
@@ -300,6 +311,10 @@ void ClipboardHistoryStoreContext::visitIndexes(const HistoryIndexFetch& fetch,
         if (fetch.idEquals) prepared.bindText(parameter++, *fetch.idEquals);
         if (fetch.createdBefore) prepared.bindDouble(parameter++, fetch.createdBefore->timeIntervalSince1970);
         if (fetch.createdAfter) prepared.bindDouble(parameter++, fetch.createdAfter->timeIntervalSince1970);
+        if (fetch.rows) {
+            prepared.bindInt64(parameter++, fetch.rows->first);
+            prepared.bindInt64(parameter++, fetch.rows->second);
+        }
         if (fetch.limit) {
             prepared.bindText(parameter++, rawValue(ClipboardContentType::text));
             prepared.bindText(parameter++, rawValue(ClipboardContentType::image));
@@ -311,6 +326,39 @@ void ClipboardHistoryStoreContext::visitIndexes(const HistoryIndexFetch& fetch,
     // Only the store's own reads are translated: what `visit` throws passes unchanged.
     while (translatingErrors([&] { return statement.step(); })) {
         if (auto record = indexRecord(statement, 0)) visit(*record);
+    }
+}
+
+void ClipboardHistoryStoreContext::visitIndexesForMatching(
+    const HistoryIndexFetch& fetch, const std::function<void(const HistoryIndexMatchRow&)>& visit) {
+    SQLiteStatement statement = translatingErrors([&] {
+        std::vector<std::string> conditions{"contentType IN (?, ?)"};
+        if (fetch.createdAfter) conditions.push_back("createdAt > ?");
+        if (fetch.rows) conditions.push_back("rowid BETWEEN ? AND ?");
+        SQLiteStatement prepared = connection_->prepare(
+            "SELECT id, searchText, createdAt, lastAccessedAt FROM ClipboardHistoryIndex" +
+            whereClause(conditions));
+        int parameter = 1;
+        // The types fetchIndexes() skips (of a later build) are skipped here too.
+        prepared.bindText(parameter++, rawValue(ClipboardContentType::text));
+        prepared.bindText(parameter++, rawValue(ClipboardContentType::image));
+        if (fetch.createdAfter) prepared.bindDouble(parameter++, fetch.createdAfter->timeIntervalSince1970);
+        if (fetch.rows) {
+            prepared.bindInt64(parameter++, fetch.rows->first);
+            prepared.bindInt64(parameter++, fetch.rows->second);
+        }
+        return prepared;
+    });
+    const auto view = [&](int column) {
+        const auto* bytes = sqlite3_column_text(statement.handle(), column);
+        const int size = sqlite3_column_bytes(statement.handle(), column);
+        return bytes ? std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size))
+                     : std::string_view();
+    };
+    while (translatingErrors([&] { return statement.step(); })) {
+        HistoryIndexMatchRow row{view(0), view(1), Date(statement.columnDouble(2)), std::nullopt};
+        if (!statement.columnIsNull(3)) row.lastAccessedAt = Date(statement.columnDouble(3));
+        visit(row);
     }
 }
 

@@ -6,11 +6,13 @@
 // A context is used by one thread at a time: the write context on the store's write queue, a read context by
 // one job.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -33,6 +35,16 @@ struct HistoryIndexFetch {
     bool mostRecentFirst = false;
     // At most this many records, counted after the rows fetchIndexes() skips.
     std::optional<std::size_t> limit = std::nullopt;
+    // Only the records whose row numbers lie in this stretch, both ends included: a scan split among threads.
+    std::optional<std::pair<std::int64_t, std::int64_t>> rows = std::nullopt;
+};
+// What a search of the history reads of one index record to match and order it: views into the row, valid
+// during the visit alone.
+struct HistoryIndexMatchRow {
+    std::string_view id;
+    std::string_view searchText;
+    Date createdAt;
+    std::optional<Date> lastAccessedAt;
 };
 struct HistoryContentFetch {
     std::optional<std::string> idEquals = std::nullopt;
@@ -106,8 +118,15 @@ public:
     // over.
     void fetchIndexesWithContentInBatches(const std::vector<std::string>& ids, std::size_t most,
                                           std::size_t mostBytes, const IndexWithContentBatch& visit);
+    // The records fetchIndexes() would visit for `fetch` (its order and limit aside), as the few columns a
+    // search matches and orders them by: nothing is copied for the many records that do not match.
+    void visitIndexesForMatching(const HistoryIndexFetch& fetch,
+                                 const std::function<void(const HistoryIndexMatchRow&)>& visit);
     // Whether any index record is stored: one row read.
     bool hasIndexes();
+    // The smallest and the largest row number of the index records (the first above the second when there is
+    // none): two row reads.
+    std::pair<std::int64_t, std::int64_t> indexRows();
     // The records fetchIndexes() would return (those created after `createdAfter` when given), counted in one
     // statement without reading them.
     ClipboardHistoryCounts countIndexes(std::optional<Date> createdAfter = std::nullopt);
