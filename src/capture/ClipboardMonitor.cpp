@@ -157,11 +157,12 @@ void ClipboardMonitor::stop() {
 
 void ClipboardMonitor::takeCurrentItemAsSeen() {
     lastChangeCount_ = platform_.pasteboard.changeCount();
-    // Fingerprinted behind the copies taken before, so that the next copy's repeat test sees it.
+    // Fingerprinted behind the copies taken before, so that the next copy's repeat test sees it. The item
+    // is not read back: a text is shared with the pasteboard, and our own write of a big entry is hashed on
+    // the capture queue.
     handToHistory([state = captureState_,
-                   content = platform_.payloadReader.readFingerprintedContent(platform_.pasteboard)] {
-        std::optional<std::string> fingerprint;
-        if (content) fingerprint = ClipboardPayloadReader::repeatFingerprint(*content);
+                   fingerprintOf = platform_.payloadReader.seenFingerprint(platform_.pasteboard)] {
+        std::optional<std::string> fingerprint = fingerprintOf();
         std::lock_guard lock(state->mutex);
         state->lastFingerprint = std::move(fingerprint);
     });

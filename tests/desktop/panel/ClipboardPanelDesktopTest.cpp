@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -406,6 +407,60 @@ TEST_F(ClipboardPanelDesktopTest, HotKeyTypeReturnPastesTheEntryIntoTheWindowThe
     EXPECT_EQ(tool("xdotool", {"getactivewindow"}), testWindowId_) << "the test window is active again";
     EXPECT_EQ(tool("xdotool", {"search", "--onlyvisible", "--pid", servicePid()}), "")
         << "the panel is unmapped";
+}
+
+// Return on a 100 MB entry puts it on the clipboard without stopping the program, and another program
+// pasting it then gets every byte; the program answers within 300 ms throughout.
+TEST_F(ClipboardPanelDesktopTest, ReturnOnAHundredMegabyteEntryNeverStopsTheProgramAndOffersItWhole) {
+    JsonFileUserDefaults settings(directory_ / "config/Quorvane/settings.json");
+    settings.set(SettingsKey::maxItemSizeInMB, std::int64_t{500});
+    settings.set(SettingsKey::directPasteReturnKeyAutoPasteEnabled, false);
+    const std::filesystem::path entry = directory_ / "entry.txt";
+    {
+        std::ofstream out(entry, std::ios::binary);
+        const std::string line = "Zürich 北京 Ελλάδα עברית \u202e emoji 🎉 tab\there\r\n";
+        for (std::size_t written = 0; written < 100u * 1024 * 1024; written += line.size()) out << line;
+    }
+    logMainLoopWaits_ = true;
+    startService(60s);
+    QProcess* xclip = new QProcess;
+    xclip->setProcessEnvironment(environment());
+    xclip->start("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-i",
+                           QString::fromStdString(entry.string())});
+    ASSERT_TRUE(xclip->waitForStarted(5000));
+    clipboardOwners_.emplace_back(xclip);
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return storedCount() == 1; }, 120s))
+        << logSince(0).toStdString();
+    // The copy's own capture is over once it is stored; what follows is the paste's.
+    qsizetype mark = logSince(0).size();
+    openPanel(mark);
+    mark = logSince(0).size();
+    holdKeys("Return");
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            return tool("xdotool", {"search", "--onlyvisible", "--pid", servicePid()}).isEmpty();
+        },
+        30s))
+        << "the panel did not hide; log: " << logSince(mark).toStdString();
+
+    // Another program pastes it: xclip, owner of nothing now, reads what we offer.
+    const std::filesystem::path pasted = directory_ / "pasted.txt";
+    QProcess reader;
+    reader.setProcessEnvironment(environment());
+    reader.setStandardOutputFile(QString::fromStdString(pasted.string()));
+    reader.start("xclip", {"-selection", "clipboard", "-o", "-t", "UTF8_STRING"});
+    ASSERT_TRUE(reader.waitForStarted(5000));
+    ASSERT_TRUE(
+        DesktopSession::processEventsUntil([&] { return reader.state() == QProcess::NotRunning; }, 120s));
+    EXPECT_EQ(reader.exitCode(), 0);
+    ASSERT_EQ(std::filesystem::file_size(pasted), std::filesystem::file_size(entry));
+    std::ifstream expected(entry, std::ios::binary), got(pasted, std::ios::binary);
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(expected), std::istreambuf_iterator<char>(),
+                           std::istreambuf_iterator<char>(got)))
+        << "the pasted bytes differ from the entry's";
+    const int longest = longestMainLoopWaitSince(mark);
+    RecordProperty("longest main loop wait ms", longest);
+    EXPECT_LE(longest, 300) << logSince(mark).toStdString();
 }
 
 TEST_F(ClipboardPanelDesktopTest, EscapeHidesAndTheMovedPositionIsRestoredOnTheNextShow) {
