@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "desktop/support/AccessibilityBusSession.h"
+#include "desktop/support/AtSpiTreeReader.h"
 #include "desktop/support/DesktopSession.h"
 #include "desktop/support/TestSelectionOwner.h"
 #include "desktop/support/WindowManagerProbe.h"
@@ -82,6 +83,7 @@ protected:
                            QString::fromStdString((directory_ / "storage").string()));
         // The program logs every turn of its main loop that comes 50 ms or more late.
         if (logMainLoopWaits_) environment.insert("QUORVANE_LOG_MAIN_LOOP_WAITS", "1");
+        if (exposesAccessibleTree_) environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         return environment;
     }
 
@@ -359,6 +361,8 @@ protected:
     QString windowOutput_;
     QString testWindowId_;
     bool logMainLoopWaits_ = false;
+    // The program shows its windows on the accessibility bus, as to a screen reader.
+    bool exposesAccessibleTree_ = false;
 };
 
 // The entry ids the panel listed after `from`, one list per line.
@@ -422,6 +426,7 @@ TEST_F(ClipboardPanelDesktopTest, ReturnOnAHundredMegabyteEntryNeverStopsTheProg
         for (std::size_t written = 0; written < 100u * 1024 * 1024; written += line.size()) out << line;
     }
     logMainLoopWaits_ = true;
+    exposesAccessibleTree_ = true;
     startService(60s);
     QProcess* xclip = new QProcess;
     xclip->setProcessEnvironment(environment());
@@ -431,9 +436,22 @@ TEST_F(ClipboardPanelDesktopTest, ReturnOnAHundredMegabyteEntryNeverStopsTheProg
     clipboardOwners_.emplace_back(xclip);
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return storedCount() == 1; }, 120s))
         << logSince(0).toStdString();
-    // The copy's own capture is over once it is stored; what follows is the paste's.
+    // The copy's own capture is over once it is stored, and the detail pane's own load of the entry once it
+    // shows the entry's first megabyte: what follows is the paste's.
     qsizetype mark = logSince(0).size();
     openPanel(mark);
+    testing::AtSpiTreeReader screenReader(accessibility_.sessionBusAddress());
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            for (const auto& node : screenReader.tree(service_.processId())) {
+                if (node.role.contains("text") && screenReader.characterCount(node).value_or(0) >= 100'000)
+                    return true;
+            }
+            return false;
+        },
+        60s))
+        << "the detail pane did not show the entry:\n"
+        << testing::describe(screenReader.tree(service_.processId())).toStdString();
     mark = logSince(0).size();
     holdKeys("Return");
     ASSERT_TRUE(DesktopSession::processEventsUntil(

@@ -42,7 +42,7 @@ std::optional<X11ClipboardWatcher::ClientResources> qtClientResources() {
 }  // namespace
 
 QtClipboardPasteboard::QtClipboardPasteboard(QClipboard* clipboard, ByteLimit itemByteLimit)
-    : writer_("quorvane.clipboard.writer"),
+    : writer_("Quorvane.Pasteboard.Writer"),
       clipboard_(clipboard ? clipboard : QGuiApplication::clipboard()),
       receiver_(std::make_unique<QtJobReceiver>()) {
     if (const auto own = qtClientResources()) {
