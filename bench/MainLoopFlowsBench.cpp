@@ -11,7 +11,10 @@
 //   copied 1 s later must be in the moved history;
 // - copy-100mb, copy-300mb: a text of that size copied (the size limit raised to 500 MB);
 // - pin-20mb: a copied 20 MB text pinned with Ctrl+P from the panel;
-// - format-json: Ctrl+F on a copied 9.6 MB JSON shown in the panel's detail pane.
+// - format-json: Ctrl+F on a copied 9.6 MB JSON shown in the panel's detail pane;
+// - paste-100mb, paste-300mb: Return on a text of that size in the panel, which puts it on the clipboard;
+// - serve-300mb: another program (xclip) pasting the 300 MB entry Return put on the clipboard.
+// The paste flows also say whether the clipboard then offered the entry byte for byte.
 // Two measures, from the flow's start until it is done and the program has been quiet for 4 s: the program's
 // own main-loop wait log (QUORVANE_LOG_MAIN_LOOP_WAITS: turns of its loop 50 ms or more late) and an outside
 // probe, an accessibility-bus call every 50 ms that the main loop answers (the longest gap between two
@@ -78,8 +81,9 @@ constexpr auto kQuiet = 4s;
 constexpr const char* kCopyDuringFlow = "flows bench copy during the flow";
 constexpr const char* kCopyDuringFlowCondition = "preview LIKE 'flows bench copy during%'";
 
-const std::vector<std::string> kFlows{"upgrade-text", "upgrade-picture", "clear",    "move",
-                                      "copy-100mb",   "copy-300mb",      "pin-20mb", "format-json"};
+const std::vector<std::string> kFlows{"upgrade-text", "upgrade-picture", "clear",      "move",
+                                      "copy-100mb",   "copy-300mb",      "pin-20mb",   "format-json",
+                                      "paste-100mb",  "paste-300mb",     "serve-300mb"};
 
 struct Desktop {
     std::string display;
@@ -229,6 +233,7 @@ public:
     }
 
     const fs::path& directory() const { return directory_; }
+    const std::string& display() const { return desktop_.display; }
     fs::path storage() const {
         return directory_ / "data" / DataDirectoryManager::defaultDirectoryName /
                DataDirectoryManager::dataSubdirectoryName;
@@ -322,6 +327,18 @@ public:
                        now - lastMemoryChange_ >= kQuiet && (!probe_ || probe_->sinceLastAnswer() < 500ms);
             });
         return finished;
+    }
+    // The longest main-loop wait logged since the mark, less the time of it the machine gave the program no
+    // processor.
+    int longestNetWaitMs() const {
+        static const QRegularExpression line(
+            "Main loop waited (\\d+) ms(?: \\((\\d+) ms of it waiting for a processor\\))?");
+        int longest = 0;
+        for (auto match = line.globalMatch(QString::fromUtf8(log_.mid(markLog_))); match.hasNext();) {
+            const auto found = match.next();
+            longest = std::max(longest, found.captured(1).toInt() - found.captured(2).toInt());
+        }
+        return longest;
     }
     Row result(const std::string& flow, int entries) const {
         static const QRegularExpression line("Main loop waited (\\d+) ms");
@@ -748,6 +765,77 @@ Row formatJson(const Desktop& desktop, const Prepared& files, int entries) {
     return row;
 }
 
+// Whether the file `got` holds the same bytes as `expected`.
+bool sameBytes(const fs::path& expected, const fs::path& got) {
+    std::error_code error;
+    if (fs::file_size(expected, error) != fs::file_size(got, error) || error) return false;
+    std::ifstream a(expected, std::ios::binary);
+    std::ifstream b(got, std::ios::binary);
+    std::vector<char> left(1 << 20), right(1 << 20);
+    while (a && b) {
+        a.read(left.data(), std::streamsize(left.size()));
+        b.read(right.data(), std::streamsize(right.size()));
+        if (a.gcount() != b.gcount() || !std::equal(left.begin(), left.begin() + a.gcount(), right.begin()))
+            return false;
+    }
+    return true;
+}
+
+// Another program pastes what the clipboard holds: xclip writes it into `into`. Whether it read it all.
+bool pasteWithXclip(FlowSession& session, const fs::path& into) {
+    QProcess xclip;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromStdString(session.display()));
+    xclip.setProcessEnvironment(environment);
+    xclip.setStandardOutputFile(QString::fromStdString(into.string()));
+    xclip.start("xclip", {"-selection", "clipboard", "-o", "-t", "UTF8_STRING"});
+    xclip.waitForStarted(5000);
+    while (xclip.state() != QProcess::NotRunning) {
+        xclip.waitForFinished(20);
+        session.readLog();
+    }
+    return xclip.exitStatus() == QProcess::NormalExit && xclip.exitCode() == 0;
+}
+
+// A text of `megabytes` copied, stored, then shown in the panel; the file it was copied from.
+std::optional<fs::path> textInThePanel(FlowSession& session, int megabytes) {
+    const std::string head = "flows bench " + std::to_string(megabytes) + " MB text to paste";
+    if (!copyBigText(session, head, megabytes, 600s, false)) return std::nullopt;
+    session.idle(3s);
+    if (!openPanel(session)) return std::nullopt;
+    return session.directory() / (head.substr(0, 16) + ".txt");
+}
+
+// Return on a big text entry; with `serve`, then another program pasting it is the flow measured.
+Row pasteBigText(const Desktop& desktop, const Prepared& files, int entries, int megabytes, bool serve) {
+    const std::string flow = (serve ? "serve-" : "paste-") + std::to_string(megabytes) + "mb";
+    auto session = startedSession(desktop, files, flow);
+    if (!session) return failed(flow, entries, "did not start");
+    const auto file = textInThePanel(*session, megabytes);
+    if (!file) return failed(flow, entries, "the text was not shown in the panel");
+    const auto panel = session->visibleWindows();
+    if (!serve) session->mark();
+    session->holdKey("Return");
+    const bool hidden =
+        session->settle(120s, [&] { return session->visibleWindows().size() < panel.size(); });
+    if (!hidden) return failed(flow, entries, "the panel did not hide after Return");
+    // The Return's measure ends before the check's own paste.
+    Row row = session->result(flow, entries);
+    int netMs = session->longestNetWaitMs();
+    const fs::path pasted = session->directory() / "pasted.txt";
+    if (serve) session->mark();
+    const bool read = pasteWithXclip(*session, pasted);
+    if (serve) {
+        session->settle(120s, [] { return true; });
+        row = session->result(flow, entries);
+        netMs = session->longestNetWaitMs();
+    }
+    row.note = "longest logged wait net of processor waits: " + std::to_string(netMs) +
+               " ms; the clipboard offered the entry byte for byte: " +
+               (read && sameBytes(*file, pasted) ? "yes" : "no");
+    return row;
+}
+
 Row runOneFlow(const Desktop& desktop, const Prepared& files, int entries, const std::string& flow);
 
 Row runFlow(const Desktop& desktop, const Prepared& files, int entries, const std::string& flow) {
@@ -765,6 +853,9 @@ Row runOneFlow(const Desktop& desktop, const Prepared& files, int entries, const
     if (flow == "copy-100mb") return bigCopy(desktop, files, entries, 100);
     if (flow == "copy-300mb") return bigCopy(desktop, files, entries, 300);
     if (flow == "pin-20mb") return pinBigText(desktop, files, entries);
+    if (flow == "paste-100mb") return pasteBigText(desktop, files, entries, 100, false);
+    if (flow == "paste-300mb") return pasteBigText(desktop, files, entries, 300, false);
+    if (flow == "serve-300mb") return pasteBigText(desktop, files, entries, 300, true);
     return formatJson(desktop, files, entries);
 }
 

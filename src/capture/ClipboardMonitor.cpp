@@ -47,8 +47,6 @@ struct ClipboardMonitor::CaptureState {
     std::size_t inFlight = 0;
     // The repeat test's: of the last item captured or taken as seen, in the order of the copies.
     std::optional<std::string> lastFingerprint;
-    // Pictures saved whose recognition the main queue has still to start.
-    std::vector<std::pair<std::string, Data>> recognitionsToStart;
 };
 
 ClipboardMonitor::ClipboardMonitor(Platform platform, Services services, ClipboardMonitorCadence cadence)
@@ -65,8 +63,6 @@ ClipboardMonitor::~ClipboardMonitor() {
     stop();
     // A picture still on the capture queue is saved, and waits for its recognition in the backlog.
     waitForCaptures();
-    for (auto& [id, imageData] : std::exchange(captureState_->recognitionsToStart, {}))
-        awaitingRecognition_.push_back(std::move(id));
     if (services_.recognitionBacklog && !awaitingRecognition_.empty()) {
         services_.recognitionBacklog->keep(awaitingRecognition_);
         Logger::info("Stopped with " + std::to_string(awaitingRecognition_.size()) +
@@ -161,11 +157,12 @@ void ClipboardMonitor::stop() {
 
 void ClipboardMonitor::takeCurrentItemAsSeen() {
     lastChangeCount_ = platform_.pasteboard.changeCount();
-    // Fingerprinted behind the copies taken before, so that the next copy's repeat test sees it.
+    // Fingerprinted behind the copies taken before, so that the next copy's repeat test sees it. The item
+    // is not read back: a text is shared with the pasteboard, and our own write of a big entry is hashed on
+    // the capture queue.
     handToHistory([state = captureState_,
-                   content = platform_.payloadReader.readFingerprintedContent(platform_.pasteboard)] {
-        std::optional<std::string> fingerprint;
-        if (content) fingerprint = ClipboardPayloadReader::repeatFingerprint(*content);
+                   fingerprintOf = platform_.payloadReader.seenFingerprint(platform_.pasteboard)] {
+        std::optional<std::string> fingerprint = fingerprintOf();
         std::lock_guard lock(state->mutex);
         state->lastFingerprint = std::move(fingerprint);
     });
@@ -320,6 +317,16 @@ void ClipboardMonitor::capture(ClipboardPayloadContent content, std::optional<st
     services_.autoCleanupRunner.runIfNeeded(
         isImage ? ClipboardContentType::image : ClipboardContentType::text, false);
     const UserDefaults& settings = services_.userDefaults;
+    // A picture is kept in the backlog from the moment its recognition is queued, not when it starts: a
+    // program killed before then recognises it at its next start.
+    std::string pictureId;
+    if (isImage) {
+        pictureId = makeUuidString();
+        if (recognizeText) {
+            awaitingRecognition_.push_back(pictureId);
+            keepBacklog();
+        }
+    }
     // The settings of the moment of the copy. The rest (the fingerprints, the repeat test, the title and
     // classification, the pinyin) is the content's own work, which a big item makes long: the capture
     // queue does it, in the order of the copies.
@@ -331,31 +338,39 @@ void ClipboardMonitor::capture(ClipboardPayloadContent content, std::optional<st
         .userRules = ClipboardClassificationSettings::userRules(settings)};
     handToHistory([copy = std::move(copy), state = captureState_, weak = std::weak_ptr(lifetime_),
                    repository = services_.repository, &classifier = services_.classificationService,
-                   &mainQueue = platform_.mainQueue, onQueue = services_.captureQueue != nullptr]() mutable {
+                   &mainQueue = platform_.mainQueue, onQueue = services_.captureQueue != nullptr,
+                   id = std::move(pictureId)]() mutable {
+        // Picture recognition is tracked on the main queue.
+        const auto onMain = [&](std::function<void(ClipboardMonitor&)> step) {
+            auto run = [weak, step = std::move(step)] {
+                if (auto self = weak.lock()) step(**self);
+            };
+            if (onQueue) {
+                mainQueue.post(std::move(run));
+            } else {
+                run();
+            }
+        };
         ClipboardMonitoredPayload payload = ClipboardPayloadReader::fingerprinted(std::move(copy.content));
+        bool repeated = false;
         {
             std::lock_guard lock(state->mutex);
-            if (state->lastFingerprint == payload.fingerprint) return;
-            state->lastFingerprint = payload.fingerprint;
+            repeated = state->lastFingerprint == payload.fingerprint;
+            if (!repeated) state->lastFingerprint = payload.fingerprint;
+        }
+        if (repeated) {
+            if (payload.image() && copy.recognizeText)
+                onMain([id](ClipboardMonitor& self) { self.forgetAwaitingRecognition(id); });
+            return;
         }
         if (auto* image = std::get_if<ClipboardImagePayload>(&payload.content)) {
-            const std::string id = makeUuidString();
-            if (copy.recognizeText) {
-                std::lock_guard lock(state->mutex);
-                state->recognitionsToStart.emplace_back(id, image->imageData);
-            }
+            Data imageData = copy.recognizeText ? image->imageData : Data();
             saveImage(*repository, id, std::move(*image), std::move(payload.duplicateFingerprint),
                       copy.source);
             if (!copy.recognizeText) return;
-            // Started on the main queue, which keeps track of the pictures waiting for their text.
-            const auto start = [weak] {
-                if (auto self = weak.lock()) (*self)->startQueuedRecognitions();
-            };
-            if (onQueue) {
-                mainQueue.post(start);
-            } else {
-                start();
-            }
+            onMain([id, imageData = std::move(imageData)](ClipboardMonitor& self) {
+                self.startTextRecognition(imageData, id, false);
+            });
             return;
         }
         saveText(*repository, classifier, std::get<ClipboardTextPayload>(std::move(payload.content)),
@@ -406,17 +421,7 @@ void ClipboardMonitor::saveText(ClipboardHistoryRepositoryProtocol& repository,
     if (bytes >= largePayloadBytes) releaseFreedMemory();
 }
 
-void ClipboardMonitor::startQueuedRecognitions() {
-    std::vector<std::pair<std::string, Data>> pictures;
-    {
-        std::lock_guard lock(captureState_->mutex);
-        pictures = std::exchange(captureState_->recognitionsToStart, {});
-    }
-    for (auto& [id, imageData] : pictures) startTextRecognition(imageData, id, false);
-}
-
 void ClipboardMonitor::startTextRecognition(const Data& imageData, const std::string& id, bool fromBacklog) {
-    if (!fromBacklog) awaitingRecognition_.push_back(id);
     std::weak_ptr<ClipboardMonitor*> weak = lifetime_;
     MainQueue& mainQueue = platform_.mainQueue;
     // The answer comes on the recogniser's worker; it is stored from the main queue, and only while this
@@ -427,7 +432,6 @@ void ClipboardMonitor::startTextRecognition(const Data& imageData, const std::st
                 auto self = weak.lock();
                 if (!self) return;
                 (*self)->applyOCRResult(id, text);
-                (*self)->forgetAwaitingRecognition(id);
                 if (fromBacklog) {
                     (*self)->isRecognizingFromBacklog_ = false;
                     (*self)->recognizeNextFromBacklog();
@@ -452,6 +456,8 @@ void ClipboardMonitor::resumeRecognitionBacklog() {
         awaitingRecognition_.push_back(id);
         backlogToRecognize_.push_back(std::move(id));
     }
+    // Kept until each is recognised: a program killed meanwhile finds them again.
+    keepBacklog();
     recognizeNextFromBacklog();
 }
 
@@ -479,7 +485,13 @@ void ClipboardMonitor::recognizeNextFromBacklog() {
 
 void ClipboardMonitor::forgetAwaitingRecognition(const std::string& id) {
     const auto found = std::find(awaitingRecognition_.begin(), awaitingRecognition_.end(), id);
-    if (found != awaitingRecognition_.end()) awaitingRecognition_.erase(found);
+    if (found == awaitingRecognition_.end()) return;
+    awaitingRecognition_.erase(found);
+    keepBacklog();
+}
+
+void ClipboardMonitor::keepBacklog() {
+    if (services_.recognitionBacklog) services_.recognitionBacklog->keep(awaitingRecognition_);
 }
 
 ClipboardMonitor::OCRUpdate ClipboardMonitor::ocrUpdate(const std::string& recognizedText) {
@@ -491,9 +503,20 @@ ClipboardMonitor::OCRUpdate ClipboardMonitor::ocrUpdate(const std::string& recog
 void ClipboardMonitor::applyOCRResult(const std::string& id, const std::string& text) {
     QUORVANE_EXPECT_ON(platform_.mainQueue);
     OCRUpdate update = ocrUpdate(text);
-    // Behind the picture's own save, which may still wait on the capture queue.
-    handToHistory([repository = services_.repository, id, update = std::move(update)] {
+    // Behind the picture's own save, which may still wait on the capture queue. It leaves the backlog once
+    // its text is handed to the history.
+    handToHistory([repository = services_.repository, id, update = std::move(update),
+                   weak = std::weak_ptr(lifetime_), &mainQueue = platform_.mainQueue,
+                   onQueue = services_.captureQueue != nullptr] {
         repository->updateOCRText(id, update.searchText, update.ocrText);
+        auto forget = [weak, id] {
+            if (auto self = weak.lock()) (*self)->forgetAwaitingRecognition(id);
+        };
+        if (onQueue) {
+            mainQueue.post(std::move(forget));
+        } else {
+            forget();
+        }
     });
 }
 

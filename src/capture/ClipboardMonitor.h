@@ -61,8 +61,9 @@ public:
         DistributionChannel distributionChannel;
         const AccessibilityPermissionManagerProtocol& accessibilityPermissionManager;
         ClipboardCopyIntentMonitoring& copyIntentMonitor;
-        // Where pictures still waiting for recognition are kept when the monitor goes, and found again at
-        // its first start; none keeps nothing.
+        // Where the pictures waiting for recognition are kept, from the moment each is queued until its text
+        // is handed to the history, so a stop or a kill leaves them for the first start after; none keeps
+        // nothing.
         ClipboardTextRecognitionBacklog* recognitionBacklog = nullptr;
         // Where a copy is titled, classified and handed to the history, one after another in the order they
         // were copied, with the recognised texts behind the pictures they belong to. Its jobs use the
@@ -113,7 +114,8 @@ public:
     // come to it.
     std::optional<std::string> lastCapturedFingerprint() const;
     bool hasPendingCheck() const { return timer_.isArmed(); }
-    // Picture entries handed to recognition, or taken from the backlog, whose text has not been stored yet.
+    // Picture entries queued for recognition, or taken from the backlog, whose text has not been handed to
+    // the history yet; the backlog holds the same.
     const std::vector<std::string>& awaitingRecognition() const { return awaitingRecognition_; }
 
     // Recognised text as it is stored: trimmed; blank gives no text and an empty search text.
@@ -161,14 +163,14 @@ private:
                          ClipboardClassificationDetecting& classifier, ClipboardTextPayload text,
                          std::string duplicateFingerprint, const CapturedCopy& copy,
                          SearchTextNormalizer::TransliterationWait pinyinWait);
-    // Starts the recognition of the pictures the capture queue has saved.
-    void startQueuedRecognitions();
     void startTextRecognition(const Data& imageData, const std::string& id, bool fromBacklog);
     void applyOCRResult(const std::string& id, const std::string& text);
     void resumeRecognitionBacklog();
     // One backlog picture at a time, so the backlog holds one picture's bytes and not all of them.
     void recognizeNextFromBacklog();
     void forgetAwaitingRecognition(const std::string& id);
+    // The backlog holds the pictures awaiting recognition at every moment, not only after a stop.
+    void keepBacklog();
 
     Platform platform_;
     Services services_;

@@ -316,6 +316,34 @@ std::optional<ClipboardPayloadContent> ClipboardPayloadReader::readFingerprinted
     return std::move(*text);
 }
 
+std::function<std::optional<std::string>()> ClipboardPayloadReader::seenFingerprint(
+    const Pasteboard& pasteboard) const {
+    QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");
+    const auto nothing = [] { return std::optional<std::string>(); };
+    auto read = readImagePayload(pasteboard, largestItemBytes);
+    if (read.image && !read.image->imageData.empty()) {
+        return [image = std::move(read.image->imageData)] {
+            return std::optional<std::string>(clipboardImageFingerprint(image));
+        };
+    }
+    if (!pasteboard.copiedFiles().empty() || textFormOversized(pasteboard)) return nothing;
+    std::shared_ptr<const std::string> text = pasteboard.sharedString();
+    // A rich form alone gives the text: readTextPayload() reads it.
+    if (!text || text->empty()) {
+        auto content = readFingerprintedContent(pasteboard);
+        if (!content) return nothing;
+        return
+            [fingerprint = repeatFingerprint(*content)] { return std::optional<std::string>(fingerprint); };
+    }
+    ClipboardTextPayload forms;
+    forms.rtfData = pasteboard.data(PasteboardType::rtf);
+    forms.htmlData = pasteboard.data(PasteboardType::html);
+    return [text = std::move(text), forms = std::move(forms)]() -> std::optional<std::string> {
+        if (trimmedWhitespaceAndNewlines(*text).empty()) return std::nullopt;
+        return textPayloadFingerprint(forms, clipboardTextFingerprint(*text));
+    };
+}
+
 std::string ClipboardPayloadReader::repeatFingerprint(const ClipboardPayloadContent& content) {
     if (const auto* image = std::get_if<ClipboardImagePayload>(&content))
         return clipboardImageFingerprint(image->imageData);

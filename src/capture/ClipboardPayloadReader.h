@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ public:
     std::optional<ClipboardPayloadContent> readFingerprintedContent(const Pasteboard& pasteboard) const;
     // The repeat test's fingerprint of what was read.
     static std::string repeatFingerprint(const ClipboardPayloadContent& content);
+    // The repeat test's fingerprint of the item readFingerprintedContent() reads, taken when the returned
+    // function runs, on any thread: a text is shared with the pasteboard rather than copied, so taking a big
+    // item (our own write of an entry) as seen costs the main thread nothing.
+    std::function<std::optional<std::string>()> seenFingerprint(const Pasteboard& pasteboard) const;
 
     ImageRead readImagePayload(const Pasteboard& pasteboard, std::int64_t maxBytes) const;
     // The item's text: the plain text, else the RTF's text, else the HTML's text (possibly empty); the rich

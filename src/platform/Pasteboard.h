@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,11 +90,23 @@ public:
     // The item's text as string() gives it, for capture to keep: a pasteboard holding a large one may hand
     // its own copy over rather than copy it, after which string() gives nothing for this item.
     virtual std::optional<std::string> takeString() { return string(); }
+    // The item's text as string() gives it, shared with the pasteboard rather than copied, so that a big one
+    // can be fingerprinted on another thread; null when there is none.
+    virtual std::shared_ptr<const std::string> sharedString() const {
+        auto text = string();
+        return text ? std::make_shared<const std::string>(std::move(*text)) : nullptr;
+    }
 
     // Replaces the item, in one step, with a text and, when given, its RTF and HTML forms. Returns whether
     // the item was replaced; on false the item is as it was.
     virtual bool writeText(const std::string& plainText, const std::optional<Data>& rtfData,
                            const std::optional<Data>& htmlData) = 0;
+    // writeText() that takes the bytes over instead of copying them, so that writing a big entry costs the
+    // main thread nothing. They are taken only when it returns true; on false they are left as they were.
+    virtual bool writeTextTaking(std::string&& plainText, std::optional<Data>&& rtfData,
+                                 std::optional<Data>&& htmlData) {
+        return writeText(plainText, rtfData, htmlData);
+    }
     // Replaces the item, in one step, with image data offered under `type` (one of the image types above);
     // data that is not PNG is also offered as PNG where it can be converted. Data that cannot be read as an
     // image is refused: returns false and the item is as it was.

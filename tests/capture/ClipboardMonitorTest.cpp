@@ -841,12 +841,61 @@ TEST_F(ClipboardMonitorTest, APictureStillOnTheCaptureQueueAtTheStopIsSavedAndRe
         monitor->startMonitoring(false);
         copyImage(1);
         tick();
-        // Gone before the main loop heard the picture was saved: its recognition is not lost.
+        // Gone while the picture may still be on the capture queue, or its recognition just started (the
+        // queue's word that it was saved can reach the main loop during the tick): either way the
+        // recognition is not lost.
         monitor.reset();
     }
+    // The stop waited for the capture queue, and the queue is gone: nothing is still writing.
     ASSERT_EQ(repository_->savedImages.size(), 1u);
-    EXPECT_EQ(engine_.pendingRequestCount(), 0u);
     EXPECT_EQ(backlog.take(), std::vector<std::string>{repository_->savedImages[0].id});
+}
+
+TEST_F(ClipboardMonitorTest, APictureIsInTheBacklogFromTheMomentItsRecognitionIsQueued) {
+    testing::TemporaryDirectory folder;
+    ClipboardTextRecognitionBacklog backlog(folder.path() / "backlog");
+    ManualJobQueue captureQueue;
+    auto monitor = makeMonitorWith(&captureQueue, classifier_, DistributionChannel::direct, &backlog);
+    monitor->startMonitoring(false);
+    const Data png = copyImage(1);
+    tick();
+    // Queued, not saved yet: already kept.
+    ASSERT_TRUE(repository_->savedImages.empty());
+    ASSERT_TRUE(std::filesystem::exists(backlog.file()));
+    captureQueue.runUntilIdle();
+    ASSERT_EQ(repository_->savedImages.size(), 1u);
+    const std::string id = repository_->savedImages[0].id;
+    // A kill now, before the recognition ran, leaves the file as it is at this moment.
+    const std::filesystem::path killed = folder.path() / "killed";
+    std::filesystem::copy_file(backlog.file(), killed);
+
+    // The same copy made again is no new picture: it leaves no entry behind to recognise.
+    pasteboard_.replaceItem({{PasteboardType::png, png}});
+    loop_.advance(0.03);
+    captureQueue.runUntilIdle();
+    loop_.runUntilIdle();
+    EXPECT_EQ(monitor->awaitingRecognition(), std::vector<std::string>{id});
+
+    // Recognised and handed to the history: it leaves the backlog.
+    ASSERT_EQ(engine_.pendingRequestCount(), 1u);
+    ASSERT_TRUE(engine_.complete({{"kept"}, std::nullopt}));
+    loop_.runUntilIdle();
+    EXPECT_TRUE(std::filesystem::exists(backlog.file()));
+    captureQueue.runUntilIdle();
+    loop_.runUntilIdle();
+    EXPECT_FALSE(std::filesystem::exists(backlog.file()));
+    monitor.reset();
+
+    // The start after the kill, in whose run no text was stored, recognises it.
+    repository_->ocrUpdates.clear();
+    ClipboardTextRecognitionBacklog killedBacklog(killed);
+    auto next = makeMonitorWith(&captureQueue, classifier_, DistributionChannel::direct, &killedBacklog);
+    next->startMonitoring(false);
+    ASSERT_EQ(engine_.pendingRequestCount(), 1u);
+    EXPECT_EQ(engine_.receivedRequests().back().imageData, png);
+    // Still kept while it runs: a second kill does not lose it either.
+    EXPECT_EQ(ClipboardTextRecognitionBacklog(killed).take(), std::vector<std::string>{id});
+    captureQueue.runUntilIdle();
 }
 
 TEST_F(ClipboardMonitorTest, SuspendedWorkAndClosingWaitForACopyStillBeingClassified) {

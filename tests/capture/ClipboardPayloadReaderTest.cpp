@@ -35,10 +35,25 @@ ImageDimensions pixels(std::int64_t width, std::int64_t height) {
 
 // The repeat test's fingerprint of the item a monitor takes as seen, as the monitor takes it.
 std::optional<std::string> takenAsSeen(const ClipboardPayloadReader& reader, const Pasteboard& pasteboard) {
+    const auto fingerprint = reader.seenFingerprint(pasteboard)();
+    // The same as a read of the whole item gives.
     const auto content = reader.readFingerprintedContent(pasteboard);
-    if (!content) return std::nullopt;
-    return ClipboardPayloadReader::repeatFingerprint(*content);
+    EXPECT_EQ(fingerprint,
+              content ? std::optional(ClipboardPayloadReader::repeatFingerprint(*content)) : std::nullopt);
+    return fingerprint;
 }
+
+// A pasteboard that shares its text, and counts the copies of it that are asked for.
+class SharingPasteboard final : public InMemoryPasteboard {
+public:
+    std::optional<std::string> string() const override {
+        ++copies;
+        return InMemoryPasteboard::string();
+    }
+    std::shared_ptr<const std::string> sharedString() const override { return shared; }
+    std::shared_ptr<const std::string> shared;
+    mutable int copies = 0;
+};
 
 class ClipboardPayloadReaderTest : public ::testing::Test {
 protected:
@@ -402,6 +417,31 @@ TEST_F(ClipboardPayloadReaderTest, CopiedFilesThatAreNoRegularImagesAreRefusedWi
     EXPECT_EQ(read(), std::nullopt);
     EXPECT_TRUE(log.contains("WARNING", "imageType=png, actualBytes=4294967296, maxBytes=1000"));
     EXPECT_EQ(takenAsSeen(reader, pasteboard), std::nullopt);
+}
+
+TEST(ClipboardPayloadReaderSeenTest, ATextTakenAsSeenIsSharedNotCopiedAndFingerprintedWhenAsked) {
+    InMemoryImageProbe probe;
+    InMemoryImageDecoder decoder;
+    const ClipboardPayloadReader reader(probe, decoder);
+    SharingPasteboard pasteboard;
+    const std::string text(4 << 20, 'x');
+    const std::string html = "<b>x</b>";
+    pasteboard.replaceItem(
+        {{PasteboardType::plainText, dataFromString(text)}, {PasteboardType::html, dataFromString(html)}});
+    pasteboard.shared = std::make_shared<const std::string>(text);
+    auto fingerprint = reader.seenFingerprint(pasteboard);
+    EXPECT_EQ(pasteboard.copies, 0);
+    // The pasteboard moves on before the fingerprint is taken: the shared text is what was seen.
+    pasteboard.replaceItem({{PasteboardType::plainText, dataFromString("next")}});
+    pasteboard.shared.reset();
+    const ClipboardTextPayload seen{text, std::nullopt, dataFromString(html)};
+    EXPECT_EQ(fingerprint(), std::optional(ClipboardPayloadReader::textPayloadFingerprint(
+                                 seen, clipboardTextFingerprint(text))));
+
+    // Blank text shared: nothing to fingerprint, as for a read.
+    pasteboard.replaceItem({{PasteboardType::plainText, dataFromString(" \n\t ")}});
+    pasteboard.shared = std::make_shared<const std::string>(" \n\t ");
+    EXPECT_EQ(reader.seenFingerprint(pasteboard)(), std::nullopt);
 }
 
 }  // namespace

@@ -406,7 +406,7 @@ void ClipboardPanelViewModel::copyEntry(const ClipboardHistoryIndexSnapshot& ent
             }
             // Our own write must not come back as a new history entry.
             const bool written = clipboardHistoryManager_->performWithCaptureSuspended(
-                [&] { return writeToPasteboard(entry, std::nullopt, *content, asPlainText); });
+                [&] { return writeToPasteboard(entry, std::move(*content), asPlainText); });
             if (!written) {
                 Logger::error("Failed to copy the selected entry to the clipboard", kLogCategory);
                 setErrorMessage(std::string(copyFailedErrorMessage));
@@ -445,6 +445,18 @@ bool ClipboardPanelViewModel::writeToPasteboard(const ClipboardHistoryIndexSnaps
     if (pasteboard_.writeText(content.content, content.richTextRTFData, content.richTextHTMLData))
         return true;
     return pasteboard_.writeText(content.content, std::nullopt, std::nullopt);
+}
+
+bool ClipboardPanelViewModel::writeToPasteboard(const ClipboardHistoryIndexSnapshot& entry,
+                                                ClipboardHistoryContentSnapshot&& content, bool asPlainText) {
+    if (entry.contentType == ClipboardContentType::image)
+        return writeToPasteboard(entry, std::nullopt, content, asPlainText);
+    const bool rich = !asPlainText && (content.richTextRTFData || content.richTextHTMLData);
+    // A refused write leaves the bytes where they were, for the plain one after it.
+    if (rich && pasteboard_.writeTextTaking(std::move(content.content), std::move(content.richTextRTFData),
+                                            std::move(content.richTextHTMLData)))
+        return true;
+    return pasteboard_.writeTextTaking(std::move(content.content), std::nullopt, std::nullopt);
 }
 
 }  // namespace quorvane

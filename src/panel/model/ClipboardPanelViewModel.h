@@ -168,6 +168,10 @@ public:
     bool writeToPasteboard(const ClipboardHistoryIndexSnapshot& entry,
                            const std::optional<std::string>& overrideText,
                            const ClipboardHistoryContentSnapshot& content, bool asPlainText);
+    // The same for a content no longer needed: a text's bytes are handed over, not copied, so a big entry
+    // costs the main thread nothing.
+    bool writeToPasteboard(const ClipboardHistoryIndexSnapshot& entry,
+                           ClipboardHistoryContentSnapshot&& content, bool asPlainText);
 
 private:
     struct Load;

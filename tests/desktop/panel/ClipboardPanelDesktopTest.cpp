@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -82,6 +83,7 @@ protected:
                            QString::fromStdString((directory_ / "storage").string()));
         // The program logs every turn of its main loop that comes 50 ms or more late.
         if (logMainLoopWaits_) environment.insert("QUORVANE_LOG_MAIN_LOOP_WAITS", "1");
+        if (exposesAccessibleTree_) environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         return environment;
     }
 
@@ -363,6 +365,8 @@ protected:
     QString windowOutput_;
     QString testWindowId_;
     bool logMainLoopWaits_ = false;
+    // The program shows its windows on the accessibility bus, as to a screen reader.
+    bool exposesAccessibleTree_ = false;
 };
 
 // The entry ids the panel listed after `from`, one list per line.
@@ -411,6 +415,74 @@ TEST_F(ClipboardPanelDesktopTest, HotKeyTypeReturnPastesTheEntryIntoTheWindowThe
     EXPECT_EQ(tool("xdotool", {"getactivewindow"}), testWindowId_) << "the test window is active again";
     EXPECT_EQ(tool("xdotool", {"search", "--onlyvisible", "--pid", servicePid()}), "")
         << "the panel is unmapped";
+}
+
+// Return on a 100 MB entry puts it on the clipboard without stopping the program, and another program
+// pasting it then gets every byte; the program answers within 300 ms throughout.
+TEST_F(ClipboardPanelDesktopTest, ReturnOnAHundredMegabyteEntryNeverStopsTheProgramAndOffersItWhole) {
+    JsonFileUserDefaults settings(directory_ / "config/Quorvane/settings.json");
+    settings.set(SettingsKey::maxItemSizeInMB, std::int64_t{500});
+    settings.set(SettingsKey::directPasteReturnKeyAutoPasteEnabled, false);
+    const std::filesystem::path entry = directory_ / "entry.txt";
+    {
+        std::ofstream out(entry, std::ios::binary);
+        const std::string line = "Zürich 北京 Ελλάδα עברית \u202e emoji 🎉 tab\there\r\n";
+        for (std::size_t written = 0; written < 100u * 1024 * 1024; written += line.size()) out << line;
+    }
+    logMainLoopWaits_ = true;
+    exposesAccessibleTree_ = true;
+    startService(60s);
+    QProcess* xclip = new QProcess;
+    xclip->setProcessEnvironment(environment());
+    xclip->start("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-i",
+                           QString::fromStdString(entry.string())});
+    ASSERT_TRUE(xclip->waitForStarted(5000));
+    clipboardOwners_.emplace_back(xclip);
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return storedCount() == 1; }, 120s))
+        << logSince(0).toStdString();
+    // The copy's own capture is over once it is stored, and the detail pane's own load of the entry once it
+    // shows the entry's first megabyte: what follows is the paste's.
+    qsizetype mark = logSince(0).size();
+    openPanel(mark);
+    testing::AtSpiTreeReader screenReader(accessibility_.sessionBusAddress());
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            for (const auto& node : screenReader.tree(service_.processId())) {
+                if (node.role.contains("text") && screenReader.characterCount(node).value_or(0) >= 100'000)
+                    return true;
+            }
+            return false;
+        },
+        60s))
+        << "the detail pane did not show the entry:\n"
+        << testing::describe(screenReader.tree(service_.processId())).toStdString();
+    mark = logSince(0).size();
+    holdKeys("Return");
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            return tool("xdotool", {"search", "--onlyvisible", "--pid", servicePid()}).isEmpty();
+        },
+        30s))
+        << "the panel did not hide; log: " << logSince(mark).toStdString();
+
+    // Another program pastes it: xclip, owner of nothing now, reads what we offer.
+    const std::filesystem::path pasted = directory_ / "pasted.txt";
+    QProcess reader;
+    reader.setProcessEnvironment(environment());
+    reader.setStandardOutputFile(QString::fromStdString(pasted.string()));
+    reader.start("xclip", {"-selection", "clipboard", "-o", "-t", "UTF8_STRING"});
+    ASSERT_TRUE(reader.waitForStarted(5000));
+    ASSERT_TRUE(
+        DesktopSession::processEventsUntil([&] { return reader.state() == QProcess::NotRunning; }, 120s));
+    EXPECT_EQ(reader.exitCode(), 0);
+    ASSERT_EQ(std::filesystem::file_size(pasted), std::filesystem::file_size(entry));
+    std::ifstream expected(entry, std::ios::binary), got(pasted, std::ios::binary);
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(expected), std::istreambuf_iterator<char>(),
+                           std::istreambuf_iterator<char>(got)))
+        << "the pasted bytes differ from the entry's";
+    const int longest = longestMainLoopWaitSince(mark);
+    RecordProperty("longest main loop wait ms", longest);
+    EXPECT_LE(longest, 300) << logSince(mark).toStdString();
 }
 
 TEST_F(ClipboardPanelDesktopTest, EscapeHidesAndTheMovedPositionIsRestoredOnTheNextShow) {

@@ -144,6 +144,17 @@ std::optional<QString> AtSpiTreeReader::text(const AtSpiNode& node) {
     });
 }
 
+std::optional<int> AtSpiTreeReader::characterCount(const AtSpiNode& node) {
+    return onWorker<std::optional<int>>([this, node]() -> std::optional<int> {
+        QDBusConnection bus = accessibilityBus();
+        const QVariant value =
+            firstReply(call(bus, node.busName, node.path, "org.freedesktop.DBus.Properties", "Get",
+                            {QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("CharacterCount")}));
+        if (!value.isValid()) return std::nullopt;
+        return value.toInt();
+    });
+}
+
 std::optional<QRect> AtSpiTreeReader::extents(const AtSpiNode& node) {
     return onWorker<std::optional<QRect>>([this, node]() -> std::optional<QRect> {
         QDBusConnection bus = accessibilityBus();

@@ -63,6 +63,8 @@ public:
     std::vector<AtSpiNode> tree(std::int64_t processId);
     // The text of a node through its Text interface; none when it has none.
     std::optional<QString> text(const AtSpiNode& node);
+    // How many characters that text holds, without reading them; none when it has no Text interface.
+    std::optional<int> characterCount(const AtSpiNode& node);
     // Where the node is on the screen, through its Component interface; none when it has none.
     std::optional<QRect> extents(const AtSpiNode& node);
     // Performs the node's action called `action` (any case: "toggle", "press"), as a screen reader does;

@@ -11,6 +11,7 @@
 
 #include "base/Logger.h"
 #include "platform/linux/clipboard/ByteExactUtf8.h"
+#include "platform/linux/clipboard/QtPasteboardMimeData.h"
 #include "platform/linux/clipboard/X11ClipboardWatcher.h"
 #include "platform/linux/images/QtImageDecoder.h"
 #include "platform/linux/qt/QtJobReceiver.h"
@@ -41,7 +42,8 @@ std::optional<X11ClipboardWatcher::ClientResources> qtClientResources() {
 }  // namespace
 
 QtClipboardPasteboard::QtClipboardPasteboard(QClipboard* clipboard, ByteLimit itemByteLimit)
-    : clipboard_(clipboard ? clipboard : QGuiApplication::clipboard()),
+    : writer_("Quorvane.Pasteboard.Writer"),
+      clipboard_(clipboard ? clipboard : QGuiApplication::clipboard()),
       receiver_(std::make_unique<QtJobReceiver>()) {
     if (const auto own = qtClientResources()) {
         std::string failure;
@@ -74,26 +76,42 @@ QtClipboardPasteboard::~QtClipboardPasteboard() {
 void QtClipboardPasteboard::takeCopy(X11ClipboardItem item) {
     if (item.foundAtStart) {
         startItemRead_ = true;
-        if (!itemReplaced_) std::swap(item_, item);
+        if (!itemReplaced_) adopt(std::move(item));
         return;
     }
     itemReplaced_ = true;
     changeCount_ += item.changes;
-    // Swapped, not move-assigned: a short text moved onto a big one keeps the big one's buffer, so the
-    // memory of a big copy stayed taken until the program ended. The old item goes with `item`.
-    std::swap(item_, item);
+    adopt(std::move(item));
     ownItem_ = false;
     announceChange();
+}
+
+void QtClipboardPasteboard::adopt(X11ClipboardItem item) {
+    // The text's buffer is taken over, not copied.
+    text_ = item.text ? std::make_shared<std::string>(std::move(*item.text)) : nullptr;
+    item.text.reset();
+    ownRtf_.reset();
+    ownHtml_.reset();
+    // Swapped, not move-assigned: a small item moved onto a big one keeps the big one's buffers, so the
+    // memory of a big copy stayed taken until the program ended. The old item goes with `item`.
+    std::swap(item_, item);
 }
 
 std::optional<std::string> QtClipboardPasteboard::takeString() {
     // A short text stays: pasting it into the search field reads it here.
     constexpr std::size_t largeTextBytes = 1'048'576;
-    if (!watcher_ || !item_.text || item_.text->size() < largeTextBytes) return string();
-    // Swapped out, not moved from: a moved-from optional still holds a string.
-    std::optional<std::string> taken;
-    std::swap(item_.text, taken);
-    return taken;
+    if (!watcher_ || !text_ || text_->size() < largeTextBytes) return string();
+    std::shared_ptr<std::string> taken = std::move(text_);
+    text_.reset();
+    // Still shared with a fingerprint being taken: copied. Only this thread hands out shares, so a single
+    // one cannot grow meanwhile.
+    if (taken.use_count() > 1) return *taken;
+    return std::move(*taken);
+}
+
+std::shared_ptr<const std::string> QtClipboardPasteboard::sharedString() const {
+    if (watcher_) return text_;
+    return Pasteboard::sharedString();
 }
 
 bool QtClipboardPasteboard::holdsOwnItem() const {
@@ -115,7 +133,7 @@ std::vector<std::string> QtClipboardPasteboard::types() const {
 }
 
 std::optional<std::string> QtClipboardPasteboard::string() const {
-    if (watcher_) return item_.text;
+    if (watcher_) return text_ ? std::optional<std::string>(*text_) : std::nullopt;
     const QMimeData* item = currentItem();
     if (!item || !item->hasText()) return std::nullopt;
     return item->text().toStdString();
@@ -123,6 +141,8 @@ std::optional<std::string> QtClipboardPasteboard::string() const {
 
 std::optional<Data> QtClipboardPasteboard::data(const std::string& type) const {
     if (watcher_) {
+        if (type == PasteboardType::rtf && ownRtf_) return *ownRtf_;
+        if (type == PasteboardType::html && ownHtml_) return *ownHtml_;
         const auto found = item_.representations.find(type);
         if (found == item_.representations.end()) return std::nullopt;
         return found->second;
@@ -141,23 +161,28 @@ std::optional<OversizedRepresentation> QtClipboardPasteboard::oversized(const st
 
 bool QtClipboardPasteboard::writeText(const std::string& plainText, const std::optional<Data>& rtfData,
                                       const std::optional<Data>& htmlData) {
-    auto* item = new QMimeData;
+    std::string text = plainText;
+    std::optional<Data> rtf = rtfData;
+    std::optional<Data> html = htmlData;
+    return writeTextTaking(std::move(text), std::move(rtf), std::move(html));
+}
+
+bool QtClipboardPasteboard::writeTextTaking(std::string&& plainText, std::optional<Data>&& rtfData,
+                                            std::optional<Data>&& htmlData) {
+    // Nothing is copied or converted here: Qt's bytes are built on the writer's thread.
+    OwnText own{std::make_shared<std::string>(std::move(plainText)), nullptr, nullptr};
     X11ClipboardItem written;
-    item->setText(byteExactUtf8(plainText));
-    item->setData(PasteboardType::plainText, QByteArray::fromStdString(plainText));
     written.types = {"text/plain", PasteboardType::plainText};
-    written.text = plainText;
     if (rtfData) {
-        item->setData(PasteboardType::rtf, toByteArray(*rtfData));
+        own.rtf = std::make_shared<const Data>(std::move(*rtfData));
         written.types.push_back(PasteboardType::rtf);
-        written.representations.emplace(PasteboardType::rtf, *rtfData);
     }
     if (htmlData) {
-        item->setData(PasteboardType::html, toByteArray(*htmlData));
+        own.html = std::make_shared<const Data>(std::move(*htmlData));
         written.types.push_back(PasteboardType::html);
-        written.representations.emplace(PasteboardType::html, *htmlData);
     }
-    replaceItem(item, std::move(written));
+    auto* item = new QtPasteboardMimeData(own.text, own.rtf, own.html, writer_);
+    replaceItem(item, std::move(written), std::move(own));
     return true;
 }
 
@@ -186,14 +211,17 @@ bool QtClipboardPasteboard::writeImage(const Data& imageData, const std::string&
             written.representations.emplace(PasteboardType::png, toData(png));
         }
     }
-    replaceItem(item, std::move(written));
+    replaceItem(item, std::move(written), {});
     return true;
 }
 
-void QtClipboardPasteboard::replaceItem(QMimeData* item, X11ClipboardItem written) {
+void QtClipboardPasteboard::replaceItem(QMimeData* item, X11ClipboardItem written, OwnText own) {
     ++changeCount_;
     itemReplaced_ = true;
     std::swap(item_, written);
+    text_ = std::move(own.text);
+    ownRtf_ = std::move(own.rtf);
+    ownHtml_ = std::move(own.html);
     ownItem_ = true;
     writing_ = true;
     clipboard_->setMimeData(item, QClipboard::Clipboard);

@@ -6,7 +6,8 @@
 // reads when told reads that copy even when newer ones are already on their way. Reads never ask the X
 // server. The item found at start arrives the same way, later, without moving the count; representations
 // larger than the item size limit arrive as oversized(). Our own writes go through Qt's clipboard and move
-// the count by one before they return. Without the XFIXES extension it falls back to Qt's clipboard for
+// the count by one before they return; a text is taken over without a copy, and what Qt serves of it is
+// built on a thread of the pasteboard's own. Without the XFIXES extension it falls back to Qt's clipboard for
 // reading and reports no changes. Create and use on the main thread of a QGuiApplication.
 
 #include <QMetaObject>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/SerialQueue.h"
 #include "platform/Pasteboard.h"
 #include "platform/linux/clipboard/X11ClipboardItem.h"
 #include "platform/linux/qt/QtJobReceiver.h"
@@ -47,18 +49,32 @@ public:
     std::optional<Data> data(const std::string& type) const override;
     std::optional<OversizedRepresentation> oversized(const std::string& type) const override;
     std::optional<std::string> takeString() override;
+    std::shared_ptr<const std::string> sharedString() const override;
     bool writeText(const std::string& plainText, const std::optional<Data>& rtfData,
                    const std::optional<Data>& htmlData) override;
+    // Takes the bytes over; Qt's copy of them is built on a thread of the pasteboard's own.
+    bool writeTextTaking(std::string&& plainText, std::optional<Data>&& rtfData,
+                         std::optional<Data>&& htmlData) override;
     bool writeImage(const Data& imageData, const std::string& type) override;
     bool writePrimarySelection(const std::string& text) override;
     // True once the item found at start has been read (or given up) and handed over.
     bool hasReadStartItem() const { return startItemRead_; }
 
 private:
+    // The bytes of a text we wrote, shared with the item Qt serves.
+    struct OwnText {
+        std::shared_ptr<std::string> text;
+        std::shared_ptr<const Data> rtf;
+        std::shared_ptr<const Data> html;
+    };
     const QMimeData* currentItem() const;
-    void replaceItem(QMimeData* item, X11ClipboardItem written);
+    void replaceItem(QMimeData* item, X11ClipboardItem written, OwnText own);
     void takeCopy(X11ClipboardItem item);
+    // Makes a copy read by the watcher the current item.
+    void adopt(X11ClipboardItem item);
 
+    // Builds what Qt serves of our writes; declared first so it goes last, after the items that use it.
+    SerialQueue writer_;
     QClipboard* clipboard_;
     QMetaObject::Connection changedConnection_;
     std::int64_t changeCount_ = 0;
@@ -69,6 +85,11 @@ private:
     bool itemReplaced_ = false;
     bool startItemRead_ = false;
     X11ClipboardItem item_;
+    // The current item's text, held apart from item_ so it can be shared without a copy; with the rich
+    // forms of our own write.
+    std::shared_ptr<std::string> text_;
+    std::shared_ptr<const Data> ownRtf_;
+    std::shared_ptr<const Data> ownHtml_;
     // Receives the watcher's copies on the main thread; pending ones go with it.
     std::unique_ptr<QtJobReceiver> receiver_;
     std::unique_ptr<X11ClipboardWatcher> watcher_;

@@ -28,6 +28,7 @@ X11ClipboardWatcher::X11ClipboardWatcher(std::unique_ptr<X11SelectionEvents> eve
                                          ByteLimit itemByteLimit, Handler handler)
     : events_(std::move(events)),
       transfer_(*events_, std::move(itemByteLimit)),
+      ownerNames_(events_->connection()),
       own_(own),
       handler_(std::move(handler)) {
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -77,8 +78,14 @@ std::optional<X11ClipboardItem> X11ClipboardWatcher::nextItem() {
         if (change.owner != XCB_NONE && isOwn(change.owner)) continue;
         // The item we gave up on, announced again: asking would only repeat what failed.
         if (change.owner != XCB_NONE && change == givenUp_) continue;
-        // Replaced before we got to it: its data can no longer be asked for.
+        // Replaced before we got to it: its data can no longer be asked for. The newer copy wins.
         if (events_->hasPendingChange()) {
+            if (change.owner != XCB_NONE) {
+                Logger::info(
+                    "Gave up a clipboard copy of " + ownerNames_.describe(change.owner) +
+                        " before reading it: a newer copy replaced it first, and the newer one is read",
+                    kLogCategory);
+            }
             ++missed;
             continue;
         }
@@ -86,6 +93,11 @@ std::optional<X11ClipboardItem> X11ClipboardWatcher::nextItem() {
         const Outcome outcome = read(change, item);
         if (outcome == Outcome::stopped) return std::nullopt;
         if (outcome == Outcome::superseded) {
+            Logger::info("Gave up a clipboard copy of " + ownerNames_.describe(change.owner) + " after " +
+                             std::to_string(transfer_.bytesRead()) +
+                             " bytes of it were read: a newer copy replaced it before it was read in full, "
+                             "and the newer one is read",
+                         kLogCategory);
             ++missed;
             continue;
         }

@@ -4,7 +4,8 @@
 // each new owner's item the moment it takes the clipboard, so a copy replaced soon after is still read
 // however busy the main thread is; the item found at start is read there too, so a slow owner never holds
 // up the caller. Every owner change is one copy. A read during which the owner changed again is thrown away:
-// its data may be the next owner's, so the copy counts as missed and the next one is read instead. An item
+// its data may be the next owner's, so the copy counts as missed and the next one is read instead; each copy
+// missed so is logged at INFO with its program (never its content). An item
 // given up (too slow or too large) is not asked for again when its owner announces it again. Owners created
 // by our own program's connection (its own writes) are skipped. Construct and destroy on one thread; the
 // handler runs on the watcher's thread.
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "platform/linux/clipboard/X11ClipboardItem.h"
+#include "platform/linux/clipboard/X11ClipboardOwnerNames.h"
 #include "platform/linux/clipboard/X11SelectionEvents.h"
 #include "platform/linux/clipboard/X11SelectionTransfer.h"
 
@@ -60,6 +62,8 @@ private:
 
     std::unique_ptr<X11SelectionEvents> events_;
     X11SelectionTransfer transfer_;
+    // Names the program of a copy given up, for its log line.
+    X11ClipboardOwnerNames ownerNames_;
     ClientResources own_;
     // The last item given up (too slow or too large).
     std::optional<X11SelectionEvents::OwnerChange> givenUp_;

@@ -46,6 +46,8 @@ public:
     // not at all, as logged), `superseded` when the owner changed meanwhile (what was read may be the next
     // owner's), `timedOut` when the owner missed a deadline, `stopped` when the wait was ended.
     Outcome read(const OwnerChange& change, X11ClipboardItem& item);
+    // Bytes the last read() took from its owner, also when it was cut short.
+    std::uint64_t bytesRead() const { return transferred_; }
 
 private:
     struct Budget;

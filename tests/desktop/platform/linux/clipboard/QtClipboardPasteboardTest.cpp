@@ -251,6 +251,7 @@ TEST_F(QtClipboardPasteboardTest, EveryCopyIsReadWhileItOwnsTheClipboardAndRepor
 }
 
 TEST_F(QtClipboardPasteboardTest, ACopyReplacedWhileItsOwnerAnswersIsMissedNotTakenForTheNextOne) {
+    testing::LogCapture log;
     recordReports();
     const auto before = pasteboard().changeCount();
     std::atomic<bool> release{false};
@@ -270,6 +271,10 @@ TEST_F(QtClipboardPasteboardTest, ACopyReplacedWhileItsOwnerAnswersIsMissedNotTa
     ASSERT_TRUE(reported);
     EXPECT_EQ(reports_.front(), (Report{before + 2, "the copy that replaced it"}));
     for (const auto& report : reports_) EXPECT_NE(report.text, "replaced while answering");
+    // The copy given up is named with its program and why, never with its text.
+    EXPECT_TRUE(log.contains("INFO", "Gave up a clipboard copy of window 0x"));
+    EXPECT_TRUE(log.contains("INFO", "a newer copy replaced it"));
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find("replaced while answering"), std::string::npos);
 }
 
 TEST_F(QtClipboardPasteboardTest, AnOwnerThatNeverAnswersIsGivenUpAndTheNextCopyIsRead) {
