@@ -45,9 +45,6 @@ public:
     // land before it, later ones after it.
     void readSearchSourceDocumentsOnIndexQueue(ClipboardHistorySearchIndexSync& indexSync,
                                                std::function<void(Documents)> rebuild);
-    // Looks for damage the whole file over, so that a file damaged while the program was stopped is said at
-    // the start rather than at the first copy that fails; the start does not wait for it.
-    void checkForDamage();
     // Waits for the reads queued so far.
     void drain() { queue_.drain(); }
     // The queue the reads run on.

@@ -77,7 +77,8 @@ ClipboardHistoryRepository::ClipboardHistoryRepository(
                                  return store && store->makeReadContext()->hasIndexes();
                              });
     indexSync_.scheduleReconciliation();
-    reader_.checkForDamage();
+    // No read of the whole file for damage here: the store's open made one when the last run did not stop
+    // cleanly, and after a clean stop a read or write that meets damage says so.
 }
 
 ClipboardHistoryRepository::~ClipboardHistoryRepository() {

@@ -411,19 +411,6 @@ ClipboardHistoryStore::~ClipboardHistoryStore() {
     std::filesystem::remove(runningMarker(file_), ignored);
 }
 
-std::optional<std::string> ClipboardHistoryStore::findDamage() const {
-    const auto connection = openConnection(file_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX);
-    // The check reads the whole file, seconds at a million entries: a close (a quit, a move) stops it.
-    sqlite3_progress_handler(
-        connection->handle(), kProgressSteps,
-        [](void* closing) { return static_cast<const std::atomic<bool>*>(closing)->load() ? 1 : 0; },
-        const_cast<std::atomic<bool>*>(&closing_));
-    auto damage = firstDamage(*connection);
-    // Stopped part-way: no answer, and no damage either.
-    if (closing_) return std::nullopt;
-    return damage;
-}
-
 std::unique_ptr<ClipboardHistoryStoreContext> ClipboardHistoryStore::makeReadContext() const {
     return std::make_unique<ClipboardHistoryStoreContext>(
         openConnection(file_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX));

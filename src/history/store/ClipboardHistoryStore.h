@@ -103,10 +103,6 @@ public:
     static constexpr std::chrono::milliseconds writeLockWait{1000};
     // A fresh read-only context that sees everything saved so far. Throws HistoryStoreError.
     std::unique_ptr<ClipboardHistoryStoreContext> makeReadContext() const;
-    // Reads every page of the file on a connection of its own and returns the first damage found, or
-    // nothing for a sound file, or once the store closes (the check stops then). Throws HistoryStoreError
-    // when no connection can be opened.
-    std::optional<std::string> findDamage() const;
     // Waits until the log checkpoints asked for so far have run.
     void drainCheckpoints() { checkpoints_->drain(); }
     // Runs `body` and waits for it, with no checkpoint of the store's running beside it.

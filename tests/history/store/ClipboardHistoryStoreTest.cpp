@@ -404,26 +404,6 @@ TEST_F(ClipboardHistoryStoreTest, DamageIsLookedForAfterAnUncleanStopAndRefusesT
     EXPECT_THROW(ClipboardHistoryStore{file()}, HistoryStoreError);
 }
 
-// A quit or a move closes the store while the start's check reads the whole file: the check stops, and says
-// nothing rather than taking its being stopped for damage.
-TEST_F(ClipboardHistoryStoreTest, AClosedStoresDamageCheckStopsAndReportsNoDamage) {
-    {
-        ClipboardHistoryStore store(file());
-        store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
-            for (int i = 0; i < 300; ++i) {
-                context.insert(makeIndex("id-" + std::to_string(i), 1000 + i));
-                context.insert(makeContent("id-" + std::to_string(i)));
-            }
-            context.save();
-        });
-    }
-    testing::damageFirstPageOf(file(), "ClipboardHistoryContent");
-    ClipboardHistoryStore store(file());
-    EXPECT_TRUE(store.findDamage().has_value()) << "the damage is there to be found";
-    store.close();
-    EXPECT_EQ(store.findDamage(), std::nullopt);
-}
-
 // The check after a crash read ahead on a worker: the open takes its answer, sound or damaged, while the file
 // is as it was checked, and checks for itself once it changed.
 TEST_F(ClipboardHistoryStoreTest, ADamageCheckRunAheadSparesTheOpenItsOwnUntilTheFileChanges) {
