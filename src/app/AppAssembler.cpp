@@ -303,21 +303,9 @@ std::shared_ptr<AppAssembler::BuiltServices> AppAssembler::build() {
         return nullptr;
     }
 
-    // A clear cut short is finished before anything reads the files; a history that still holds what the
-    // user cleared is not opened.
-    try {
-        const auto folder = dataDirectoryManager.storageDirectoryURL();
-        ClipboardHistoryClearRecord::finishPending(folder, folder / DataDirectoryManager::databaseFileName,
-                                                   folder / searchIndexFileName);
-    } catch (const std::exception& error) {
-        Logger::error(
-            std::string("Failed to initialize clipboard services: the interrupted Clear All History "
-                        "could not be finished: ") +
-                error.what(),
-            kLogCategory);
-        storageFolderState_.setCannotOpen(folder, openFailureAfter(folder, error));
-        return nullptr;
-    }
+    // A clear cut short: its index goes before the index opens, and the history finishes the clear behind the
+    // start.
+    ClipboardHistoryClearRecord::dropSearchIndexOfPending(folder, folder / searchIndexFileName);
 
     try {
         built->indexStore = std::make_shared<SQLiteClipboardSearchIndexStore>(

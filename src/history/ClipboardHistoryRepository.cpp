@@ -64,6 +64,9 @@ ClipboardHistoryRepository::ClipboardHistoryRepository(
     QUORVANE_EXPECT_ON(mainQueue_);
     dataDirectoryManager.ensureStorageDirectoryExists();
     store_ = std::make_shared<ClipboardHistoryStore>(dataDirectoryManager.databaseFileURL());
+    // Before the index's fill is queued: the clear empties the index first, and the fill leaves out what it
+    // clears.
+    clear_.resumePending(store_);
     // The fill of an empty index and the reconciliation run on the index queue: start-up waits for neither.
     // The reconciliation mends what the index lacks otherwise (a write lost to a crash, a history replaced
     // under the index).

@@ -34,7 +34,8 @@ namespace quorvane {
 
 class ClipboardHistoryRepository final : public ClipboardHistoryRepositoryProtocol {
 public:
-    // Creates the storage directory and opens the store, then queues on the index queue the fill of an empty
+    // Creates the storage directory and opens the store, finishes behind the start a clear that was cut
+    // short (ClipboardHistoryClear::resumePending), then queues on the index queue the fill of an empty
     // search index from it and the index's reconciliation with the history, and refills the index whenever
     // its store replaces a damaged file. Call on the main thread. Throws std::filesystem::filesystem_error or
     // HistoryStoreError; `searchIndexStore` may be null, and then nothing is indexed. The queue, notification

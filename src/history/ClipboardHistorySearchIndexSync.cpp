@@ -207,16 +207,23 @@ void ClipboardHistorySearchIndexSync::scheduleClear(
         holds->clearRan(*stop, *closing);
         std::optional<std::string> failure;
         bool erased = true;
+        // At the program's end the clear gives way (its emptying is cut short, its erasing not begun): its
+        // record stays, and the next start deletes the index files and finishes it. A quit never waits for
+        // the erasing of a large index.
+        const auto endingProgram = [&] { return closing->load(); };
         try {
+            if (endingProgram()) throw ClipboardSearchIndexWorkAbandoned();
             store->rebuild({});
+            if (endingProgram()) throw ClipboardSearchIndexWorkAbandoned();
             erased = store->eraseRemovedData();
             // Whatever failed before concerned entries that are gone now.
             lost->store(false);
         } catch (const std::exception& error) {
-            failure = error.what();
+            failure = endingProgram() ? "stopped for the program's end" : error.what();
             lost->store(true);
         }
-        if (failure) Logger::error("Failed to clear clipboard search index: " + *failure, kLogCategory);
+        if (failure && !endingProgram())
+            Logger::error("Failed to clear clipboard search index: " + *failure, kLogCategory);
         // Emptied (or, failing that, as good as the history's own answers): reads may use it again.
         holds->releaseReads(*store, heldReads);
         done(std::move(failure), erased);
@@ -670,6 +677,8 @@ void ClipboardHistorySearchIndexSync::stopLongWork() {
 }
 
 void ClipboardHistorySearchIndexSync::close() {
+    // Closed before: the queue was the index store's, which may be gone with it.
+    if (!store_ && !ownQueue_) return;
     stopLongWork();
     if (store_) {
         // Unhooked first, so a late recovery report cannot queue work that reads a closing history.
