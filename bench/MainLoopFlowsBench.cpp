@@ -11,7 +11,12 @@
 //   copied 1 s later must be in the moved history;
 // - copy-100mb, copy-300mb: a text of that size copied (the size limit raised to 500 MB);
 // - pin-20mb: a copied 20 MB text pinned with Ctrl+P from the panel;
-// - format-json: Ctrl+F on a copied 9.6 MB JSON shown in the panel's detail pane.
+// - format-json: Ctrl+F on a copied 9.6 MB JSON shown in the panel's detail pane;
+// - quit-during-clear: SIGTERM 1 s after Clear All History was confirmed (the time to exit);
+// - start-after-clear: the start after such a quit (the time to the tray, the resident memory's peak while it
+//   finishes the clear, whether it logged an ERROR, whether a text copied 1 s after the start was kept and
+//   every cleared entry went);
+// - quit-after-start: SIGTERM 15 s after a start (the time to exit).
 // Two measures, from the flow's start until it is done and the program has been quiet for 4 s: the program's
 // own main-loop wait log (QUORVANE_LOG_MAIN_LOOP_WAITS: turns of its loop 50 ms or more late) and an outside
 // probe, an accessibility-bus call every 50 ms that the main loop answers (the longest gap between two
@@ -43,6 +48,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "BenchHistory.h"
@@ -52,6 +58,7 @@
 #include "QuickHistoryFile.h"
 #include "XclipCopies.h"
 #include "desktop/support/AccessibilityBusSession.h"
+#include "history/ClipboardHistoryClearRecord.h"
 #include "l10n/L10n.h"
 #include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "preferences/SettingsAccessors.h"
@@ -78,8 +85,10 @@ constexpr auto kQuiet = 4s;
 constexpr const char* kCopyDuringFlow = "flows bench copy during the flow";
 constexpr const char* kCopyDuringFlowCondition = "preview LIKE 'flows bench copy during%'";
 
-const std::vector<std::string> kFlows{"upgrade-text", "upgrade-picture", "clear",    "move",
-                                      "copy-100mb",   "copy-300mb",      "pin-20mb", "format-json"};
+const std::vector<std::string> kFlows{
+    "upgrade-text",      "upgrade-picture",   "clear",           "move",
+    "copy-100mb",        "copy-300mb",        "pin-20mb",        "format-json",
+    "quit-during-clear", "start-after-clear", "quit-after-start"};
 
 struct Desktop {
     std::string display;
@@ -226,6 +235,35 @@ public:
             }
             program_.waitForFinished(5000);
         }
+    }
+
+    // Ends the program with SIGTERM; the milliseconds until it exited, or nothing when it had not after
+    // `limit` (it is killed then).
+    std::optional<double> terminateTimed(std::chrono::milliseconds limit = 60s) {
+        probe_.reset();
+        reader_.reset();
+        const auto sent = Clock::now();
+        program_.terminate();
+        const bool exited = waitForExit(limit);
+        const double ms = msSince(sent);
+        if (!exited) {
+            program_.kill();
+            program_.waitForFinished(5000);
+            return std::nullopt;
+        }
+        return ms;
+    }
+    // Reads the log until the program has exited (at most `limit`); whether it did.
+    bool waitForExit(std::chrono::milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        while (program_.state() != QProcess::NotRunning && Clock::now() < end) readLog();
+        readLog();
+        return program_.state() == QProcess::NotRunning;
+    }
+    // Forgets the log of the run that ended, for the next start.
+    void forgetLog() {
+        log_.clear();
+        markLog_ = 0;
     }
 
     const fs::path& directory() const { return directory_; }
@@ -748,6 +786,94 @@ Row formatJson(const Desktop& desktop, const Prepared& files, int entries) {
     return row;
 }
 
+// Confirms Clear All History on the Storage page and sends SIGTERM a second later; the milliseconds to the
+// exit (nothing when the program had not ended a minute later), or why the flow could not be driven.
+std::variant<std::optional<double>, std::string> quitOneSecondIntoAClear(FlowSession& session) {
+    using quorvane::L10n;
+    using quorvane::L10nKey;
+    if (!openStoragePage(session) ||
+        !session.clickFor(QString::fromStdString(L10n::text(L10nKey::storageClearAllHistoryNow)),
+                          QString::fromStdString(L10n::text(L10nKey::storageClearHistoryButton))))
+        return std::string("could not reach the confirmation");
+    session.click(QString::fromStdString(L10n::text(L10nKey::storageClearHistoryButton)));
+    session.idle(1s);
+    return session.terminateTimed();
+}
+
+// The row of a quit: how long after SIGTERM the program exited.
+Row quitRow(const std::string& flow, int entries, const std::optional<double>& ms) {
+    Row row;
+    row.flow = flow;
+    row.entries = entries;
+    char note[80];
+    if (ms)
+        std::snprintf(note, sizeof note, "exited %.0f ms after SIGTERM", *ms);
+    else
+        std::snprintf(note, sizeof note, "had not exited 60 s after SIGTERM (killed)");
+    row.note = note;
+    return row;
+}
+
+Row quitDuringClear(const Desktop& desktop, const Prepared& files, int entries) {
+    auto session = startedSession(desktop, files, "quit-during-clear");
+    if (!session) return failed("quit-during-clear", entries, "did not start");
+    const auto quit = quitOneSecondIntoAClear(*session);
+    if (const auto* why = std::get_if<std::string>(&quit)) return failed("quit-during-clear", entries, *why);
+    return quitRow("quit-during-clear", entries, std::get<0>(quit));
+}
+
+// The start after a clear that a quit cut short: how long until the tray is up (the program logs its start
+// just before it shows the tray), the resident memory's peak until the clear is finished, whether the start
+// logged an ERROR, and whether a text copied 1 s after the start was kept while every cleared entry went.
+Row startAfterInterruptedClear(const Desktop& desktop, const Prepared& files, int entries) {
+    const std::string flow = "start-after-clear";
+    auto session = startedSession(desktop, files, flow);
+    if (!session) return failed(flow, entries, "did not start");
+    const auto quit = quitOneSecondIntoAClear(*session);
+    if (const auto* why = std::get_if<std::string>(&quit)) return failed(flow, entries, *why);
+    if (!quorvane::ClipboardHistoryClearRecord::isPending(session->storage()))
+        return failed(flow, entries, "the quit left no clear to finish");
+    session->forgetLog();
+    const auto launched = Clock::now();
+    if (!session->start()) return failed(flow, entries, "did not start after the quit");
+    const double trayMs = std::chrono::duration<double, std::milli>(session->startedAt() - launched).count();
+    session->idle(1s);
+    session->copy("UTF8_STRING", kCopyDuringFlow);
+    const auto finishedAt = Clock::now();
+    const bool finished = session->waitFor(
+        600s, [&] { return !quorvane::ClipboardHistoryClearRecord::isPending(session->storage()); });
+    const double finishMs = msSince(finishedAt);
+    session->idle(2s);
+    Row row;
+    row.flow = flow;
+    row.entries = entries;
+    row.logMs = bench::longestMainLoopWait(session->log(), 0);
+    row.peakMB = bench::statusKilobytes(session->pid(), "VmHWM") / 1024;
+    row.heldMB = bench::statusKilobytes(session->pid(), "VmRSS") / 1024;
+    row.stored = newestHolds(session->history(), kCopyDuringFlowCondition) ? "yes" : "no";
+    const long long left = historyNumber(
+        session->history(), std::string("SELECT count(*) FROM ClipboardHistoryIndex WHERE NOT (") +
+                                kCopyDuringFlowCondition + ")");
+    const bool error = session->log().contains("[ERROR]");
+    char note[240];
+    std::snprintf(note, sizeof note,
+                  "tray after %.0f ms; clear finished %s%.0f ms after the copy; %lld cleared entries left; "
+                  "%s; peak and held are the process's own",
+                  trayMs, finished ? "" : "NOT, ", finishMs, left, error ? "ERROR logged" : "no ERROR");
+    row.note = note;
+    if (error || !finished) session->printLogWhenDebugging();
+    return row;
+}
+
+Row quitAfterStart(const Desktop& desktop, const Prepared& files, int entries) {
+    auto session = startedSession(desktop, files, "quit-after-start");
+    if (!session) return failed("quit-after-start", entries, "did not start");
+    // Counted from the program's start.
+    session->idle(
+        std::chrono::duration_cast<std::chrono::milliseconds>(session->startedAt() + 15s - Clock::now()));
+    return quitRow("quit-after-start", entries, session->terminateTimed());
+}
+
 Row runOneFlow(const Desktop& desktop, const Prepared& files, int entries, const std::string& flow);
 
 Row runFlow(const Desktop& desktop, const Prepared& files, int entries, const std::string& flow) {
@@ -765,6 +891,9 @@ Row runOneFlow(const Desktop& desktop, const Prepared& files, int entries, const
     if (flow == "copy-100mb") return bigCopy(desktop, files, entries, 100);
     if (flow == "copy-300mb") return bigCopy(desktop, files, entries, 300);
     if (flow == "pin-20mb") return pinBigText(desktop, files, entries);
+    if (flow == "quit-during-clear") return quitDuringClear(desktop, files, entries);
+    if (flow == "start-after-clear") return startAfterInterruptedClear(desktop, files, entries);
+    if (flow == "quit-after-start") return quitAfterStart(desktop, files, entries);
     return formatJson(desktop, files, entries);
 }
 
