@@ -408,14 +408,18 @@ void AppAssembler::replayHeldCaptures(const std::shared_ptr<BuiltServices>& hold
     Logger::info("Stored " + std::to_string(count) + " copies made during the storage move", kLogCategory);
 }
 
-void AppAssembler::quiesceBuiltServices() {
+void AppAssembler::quiesceBuiltServices(bool forEnd) {
     if (!built_) return;
     const std::shared_ptr<BuiltServices> built = std::move(built_);
     built->monitor->stopMonitoring();
     built->monitor->waitForCaptures();
     // The search service first: a rebuild it still runs must not read a history that is closing.
     if (built->searchService) built->searchService->drain();
-    built->repository->quiesce();
+    if (!forEnd) {
+        built->repository->quiesce();
+    } else if (!built->repository->closeForEnd()) {
+        leftRunning_ = built;
+    }
     // The files are closed; another process (or this one on a moved directory) may have them now.
     built->storageLock.reset();
 }
@@ -480,7 +484,7 @@ void AppAssembler::tearDown(bool holdCaptures) {
     if (holdCaptures) {
         closeBuiltServicesBehind();
     } else {
-        quiesceBuiltServices();
+        quiesceBuiltServices(true);
         waitForCloses();
     }
     putNullServices();

@@ -492,7 +492,7 @@ void ClipboardHistoryRepository::recordUsage(const std::string& id) {
     });
 }
 
-std::function<void()> ClipboardHistoryRepository::beginClosing() {
+std::shared_ptr<ClipboardHistoryStore> ClipboardHistoryRepository::takeStoreForClosing() {
     QUORVANE_EXPECT_ON(mainQueue_);
     std::shared_ptr<ClipboardHistoryStore> closing;
     {
@@ -502,7 +502,20 @@ std::function<void()> ClipboardHistoryRepository::beginClosing() {
     clear_.storeClosed();
     // A fill or reconciliation stops at its next step now, not once the search service is drained.
     indexSync_.stopLongWork();
-    return [this, closing = std::move(closing)]() mutable {
+    return closing;
+}
+
+bool ClipboardHistoryRepository::closeForEnd() {
+    auto closing = takeStoreForClosing();
+    if (closing) closing->close();
+    const bool indexClosed = indexSync_.closeUnlessClearing();
+    reader_.drain();
+    closing.reset();
+    return indexClosed;
+}
+
+std::function<void()> ClipboardHistoryRepository::beginClosing() {
+    return [this, closing = takeStoreForClosing()]() mutable {
         // Stored first: the index jobs of the last writes are queued by them.
         if (closing) closing->close();
         indexSync_.close();

@@ -80,6 +80,11 @@ public:
     // rest, which waits for what was queued and closes the files, to be run once on any thread (not the
     // main thread, for a move: it waits for the writer and the index queue).
     std::function<void()> beginClosing();
+    // quiesce() for the program's end, but a clear's index job is not waited for
+    // (ClipboardHistorySearchIndexSync::closeUnlessClearing()): false when one was left running, and then
+    // neither this repository nor its index store may be let go of before the process ends. The history
+    // file is closed either way.
+    bool closeForEnd();
     // Waits until the writes asked for so far, then the index jobs queued so far, have run.
     void waitForSearchIndexJobs() {
         waitForWrites();
@@ -132,6 +137,9 @@ private:
     std::weak_ptr<ClipboardHistoryStore> storeForReading() const;
     std::shared_ptr<ClipboardHistoryStore> currentStore() const;
     void closeStore();
+    // Takes the store out of use for a close: no write, read or clear from now on, and a fill or
+    // reconciliation stops at its next step. Main thread.
+    std::shared_ptr<ClipboardHistoryStore> takeStoreForClosing();
 
     // Its storage-move flag keeps clearing the history out while a move runs.
     const DataDirectoryManager& dataDirectoryManager_;

@@ -202,8 +202,9 @@ void ClipboardHistorySearchIndexSync::scheduleClear(
     store_->cutLongWorkShort();
     // On the queue, so no index job of ours runs beside it; the store keeps its own merges and checkpoints
     // out of the erase.
+    ++*clearJobs_;
     queue_.async([store = store_, holds = holds_, stop = stopLongWork_, closing = closing_,
-                  lost = writesLost_, heldReads, done = std::move(done)] {
+                  lost = writesLost_, heldReads, clearJobs = clearJobs_, done = std::move(done)] {
         holds->clearRan(*stop, *closing);
         std::optional<std::string> failure;
         bool erased = true;
@@ -226,6 +227,7 @@ void ClipboardHistorySearchIndexSync::scheduleClear(
             Logger::error("Failed to clear clipboard search index: " + *failure, kLogCategory);
         // Emptied (or, failing that, as good as the history's own answers): reads may use it again.
         holds->releaseReads(*store, heldReads);
+        --*clearJobs;
         done(std::move(failure), erased);
     });
 }
@@ -674,6 +676,16 @@ void ClipboardHistorySearchIndexSync::stopLongWork() {
     // still run.
     holds_->stopForEnd(*stopLongWork_, *closing_);
     if (store_) store_->abandonLongWork();
+}
+
+bool ClipboardHistorySearchIndexSync::closeUnlessClearing() {
+    if (clearJobs_->load() == 0) {
+        close();
+        return true;
+    }
+    // Its emptying stops at its next step where it has one, and its erasing is not begun.
+    stopLongWork();
+    return false;
 }
 
 void ClipboardHistorySearchIndexSync::close() {

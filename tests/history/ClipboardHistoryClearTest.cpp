@@ -148,6 +148,21 @@ protected:
         EXPECT_EQ(historyCount(), 0);
     }
 
+    // Another program's connection holding the index's write lock; null when it could not take it.
+    sqlite3* holdIndexWriteLock() {
+        sqlite3* other = nullptr;
+        if (sqlite3_open(indexFile().c_str(), &other) != SQLITE_OK ||
+            sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_close(other);
+            return nullptr;
+        }
+        return other;
+    }
+    static void releaseIndexWriteLock(sqlite3* other) {
+        sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+
     // The files of the storage folder whose bytes hold the secret.
     std::vector<std::string> filesHoldingSecret() const { return testing::filesHolding(folder(), kSecret); }
 
@@ -218,14 +233,12 @@ TEST_F(ClipboardHistoryClearTest, AClearTheIndexCannotTakeSaysSoAndTheNextStartF
     auto index = openIndex();
     auto repository = openStartedRepository(index);
     // Another program holds the index's write lock past the wait.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(indexFile().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3* other = holdIndexWriteLock();
+    ASSERT_NE(other, nullptr);
     testing::LogCapture log;
     // Shown at once; the index's part fails behind it.
     EXPECT_EQ(clearAndErase(*repository), std::nullopt);
-    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    releaseIndexWriteLock(other);
 
     EXPECT_FALSE(repository->isFinishingClear());
     EXPECT_TRUE(log.contains("ERROR", "Failed to clear clipboard history: the search index was not cleared"));
@@ -233,6 +246,30 @@ TEST_F(ClipboardHistoryClearTest, AClearTheIndexCannotTakeSaysSoAndTheNextStartF
     EXPECT_TRUE(ClipboardHistoryClearRecord::isPending(folder()));
     repository.reset();
     index.reset();
+
+    expectTheNextStartFinishesTheClear();
+}
+
+// The program ends while the index's part of a clear runs (held up here by another program's write lock,
+// as a large index holds it up in one statement): the end closes the history without waiting for it, logs
+// no failure for it, and the next start finishes the clear.
+TEST_F(ClipboardHistoryClearTest, TheProgramsEndDoesNotWaitForAClearsIndexJob) {
+    fillStores(500, 1'000'000);
+    auto index = openIndex();
+    auto repository = openStartedRepository(index);
+    sqlite3* other = holdIndexWriteLock();
+    ASSERT_NE(other, nullptr);
+    testing::LogCapture log;
+    ASSERT_EQ(repository->tryClearHistory(), std::nullopt);
+    // The step that queues the index's job has run.
+    repository->waitForWrites();
+    EXPECT_FALSE(repository->closeForEnd());
+    EXPECT_TRUE(ClipboardHistoryClearRecord::isPending(folder()));
+    releaseIndexWriteLock(other);
+    // Let go of only once the job is over, as the process's end would cut it.
+    repository.reset();
+    index.reset();
+    EXPECT_EQ(log.count("[ERROR]"), 0u) << ::testing::PrintToString(log.lines());
 
     expectTheNextStartFinishesTheClear();
 }
