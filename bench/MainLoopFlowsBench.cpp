@@ -27,7 +27,8 @@
 //
 // MainLoopFlowsBench [--program PATH] [--sizes 100000,1000000] [--flows upgrade-text,clear,...] [--runs N]
 // With QUORVANE_BENCH_DEBUG set, a flow that cannot be driven prints the program's log with what it shows,
-// and one whose copy was not kept prints the log.
+// and one whose copy was not kept prints the log, as does a start after a clear that logged an ERROR, did not
+// finish the clear or whose main loop waited 100 ms or more.
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -861,7 +862,7 @@ Row startAfterInterruptedClear(const Desktop& desktop, const Prepared& files, in
                   "%s; peak and held are the process's own",
                   trayMs, finished ? "" : "NOT, ", finishMs, left, error ? "ERROR logged" : "no ERROR");
     row.note = note;
-    if (error || !finished) session->printLogWhenDebugging();
+    if (error || !finished || row.logMs >= 100) session->printLogWhenDebugging();
     return row;
 }
 
