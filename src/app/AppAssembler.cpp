@@ -244,7 +244,7 @@ bool AppAssembler::reopenMendedStorage() {
         storageFolderState_.setReopening(true);
         mendedStorageCheck_->async(
             [this, history, mainQueue = platform_.mainQueue, alive = std::weak_ptr<int>(alive_)] {
-                ClipboardHistoryStore::checkDamageAhead(history);
+                ClipboardHistoryStore::checkDamageAhead(history, &mendedStorageCheckStop_);
                 mainQueue->post([this, alive] {
                     if (alive.expired()) return;
                     mendedStorageCheckState_ = MendedStorageCheck::done;
@@ -498,6 +498,10 @@ void AppAssembler::tearDown(bool holdCaptures) {
 }
 
 void AppAssembler::shutdown() {
+    // A check of a large history for damage reads the whole file: the end does not wait for it, and the
+    // next open checks again.
+    mendedStorageCheckStop_ = true;
+    ClipboardHistoryStore::interruptDamageChecksAhead(mendedStorageCheckStop_);
     tearDown(false);
     didStartClipboardCoordinator_ = false;
 }

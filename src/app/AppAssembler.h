@@ -6,6 +6,7 @@
 // services come in through the constructor, so tests build it over the in-memory doubles.
 // Main thread only.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -276,6 +277,8 @@ private:
     bool didStartClipboardCoordinator_ = false;
     // Checks the history of a mended folder before it is opened; made at the first such check.
     std::unique_ptr<SerialQueue> mendedStorageCheck_;
+    // Set at the program's end: the check running there stops.
+    std::atomic<bool> mendedStorageCheckStop_{false};
     // Done: its answer is in (or it gave none, and the open checks for itself); the open comes next.
     enum class MendedStorageCheck { none, running, done } mendedStorageCheckState_ = MendedStorageCheck::none;
     // Tells the checker's answer whether this object is still there.

@@ -58,9 +58,14 @@ public:
     // entries. True while that check is due. Cheap; safe from any thread.
     static bool isDamageCheckDue(const std::filesystem::path& file);
     // Runs that check now, on the caller's thread (a worker, so that no user waits for it): a store opened
-    // next on the file takes its answer instead of checking again, unless the file changed since. Safe from
+    // next on the file takes its answer instead of checking again, unless the file changed since. Once
+    // `stop` is set (and interruptDamageChecksAhead() told), the check stops and keeps no answer. Safe from
     // any thread.
-    static void checkDamageAhead(const std::filesystem::path& file);
+    static void checkDamageAhead(const std::filesystem::path& file, const std::atomic<bool>* stop = nullptr);
+    // For the program's end, after setting `stop`: interrupts the checks running ahead with it (SQLite's
+    // progress handler is not called inside the check) and returns once none of them runs. Safe from any
+    // thread.
+    static void interruptDamageChecksAhead(const std::atomic<bool>& stop);
     using WriteJob = std::function<void(ClipboardHistoryStoreContext&)>;
     // Queues a write behind every write queued before it; safe from any thread but the write queue. A write
     // waiting here makes running long work yield at its next step.

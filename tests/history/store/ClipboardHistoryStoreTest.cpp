@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "history/store/ClipboardHistoryStore.h"
 #include "support/LogCapture.h"
@@ -402,6 +404,33 @@ TEST_F(ClipboardHistoryStoreTest, DamageIsLookedForAfterAnUncleanStopAndRefusesT
     // Still marked, so the next start checks again instead of taking the file into use.
     EXPECT_TRUE(std::filesystem::exists(marker));
     EXPECT_THROW(ClipboardHistoryStore{file()}, HistoryStoreError);
+}
+
+// The program's end stops a check running ahead (a large file takes seconds, and SQLite's progress handler is
+// not called inside it): it keeps no answer, so the next open checks for itself.
+TEST_F(ClipboardHistoryStoreTest, ACheckAheadStoppedForTheEndKeepsNoAnswer) {
+    {
+        ClipboardHistoryStore store(file());
+        store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
+            for (int i = 0; i < 20'000; ++i) {
+                context.insert(makeIndex("id-" + std::to_string(i), 1000 + i));
+                auto content = makeContent("id-" + std::to_string(i));
+                content.content = std::string(2'000, static_cast<char>('a' + i % 26));
+                context.insert(std::move(content));
+            }
+            context.save();
+        });
+    }
+    { std::ofstream(ClipboardHistoryStore::runningMarker(file())) << ""; }
+    std::atomic<bool> stop{false};
+    std::thread checker([&] { ClipboardHistoryStore::checkDamageAhead(file(), &stop); });
+    stop = true;
+    ClipboardHistoryStore::interruptDamageChecksAhead(stop);
+    checker.join();
+    EXPECT_TRUE(ClipboardHistoryStore::isDamageCheckDue(file()));
+    // A check no end stopped keeps its answer.
+    ClipboardHistoryStore::checkDamageAhead(file(), nullptr);
+    EXPECT_FALSE(ClipboardHistoryStore::isDamageCheckDue(file()));
 }
 
 // The check after a crash read ahead on a worker: the open takes its answer, sound or damaged, while the file
