@@ -14,6 +14,11 @@
 // - format-json: Ctrl+F on a copied 9.6 MB JSON shown in the panel's detail pane;
 // - paste-100mb, paste-300mb: Return on a text of that size in the panel, which puts it on the clipboard;
 // - serve-300mb: another program (xclip) pasting the 300 MB entry Return put on the clipboard.
+// - quit-during-clear: SIGTERM 1 s after Clear All History was confirmed (the time to exit);
+// - start-after-clear: the start after such a quit (the time to the tray, the resident memory's peak while it
+//   finishes the clear, whether it logged an ERROR, whether a text copied 1 s after the start was kept and
+//   every cleared entry went);
+// - quit-after-start: SIGTERM 15 s after a start (the time to exit).
 // The paste flows also say whether the clipboard then offered the entry byte for byte.
 // Two measures, from the flow's start until it is done and the program has been quiet for 4 s: the program's
 // own main-loop wait log (QUORVANE_LOG_MAIN_LOOP_WAITS: turns of its loop 50 ms or more late) and an outside
@@ -25,7 +30,8 @@
 //
 // MainLoopFlowsBench [--program PATH] [--sizes 100000,1000000] [--flows upgrade-text,clear,...] [--runs N]
 // With QUORVANE_BENCH_DEBUG set, a flow that cannot be driven prints the program's log with what it shows,
-// and one whose copy was not kept prints the log.
+// and one whose copy was not kept prints the log, as does a start after a clear that logged an ERROR, did not
+// finish the clear or whose main loop waited 100 ms or more.
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -46,6 +52,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "BenchHistory.h"
@@ -55,6 +62,7 @@
 #include "QuickHistoryFile.h"
 #include "XclipCopies.h"
 #include "desktop/support/AccessibilityBusSession.h"
+#include "history/ClipboardHistoryClearRecord.h"
 #include "l10n/L10n.h"
 #include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "preferences/SettingsAccessors.h"
@@ -81,9 +89,10 @@ constexpr auto kQuiet = 4s;
 constexpr const char* kCopyDuringFlow = "flows bench copy during the flow";
 constexpr const char* kCopyDuringFlowCondition = "preview LIKE 'flows bench copy during%'";
 
-const std::vector<std::string> kFlows{"upgrade-text", "upgrade-picture", "clear",      "move",
-                                      "copy-100mb",   "copy-300mb",      "pin-20mb",   "format-json",
-                                      "paste-100mb",  "paste-300mb",     "serve-300mb"};
+const std::vector<std::string> kFlows{
+    "upgrade-text",      "upgrade-picture", "clear",       "move",        "copy-100mb",  "copy-300mb",
+    "pin-20mb",          "format-json",     "paste-100mb", "paste-300mb", "serve-300mb", "quit-during-clear",
+    "start-after-clear", "quit-after-start"};
 
 struct Desktop {
     std::string display;
@@ -230,6 +239,35 @@ public:
             }
             program_.waitForFinished(5000);
         }
+    }
+
+    // Ends the program with SIGTERM; the milliseconds until it exited, or nothing when it had not after
+    // `limit` (it is killed then).
+    std::optional<double> terminateTimed(std::chrono::milliseconds limit = 60s) {
+        probe_.reset();
+        reader_.reset();
+        const auto sent = Clock::now();
+        program_.terminate();
+        const bool exited = waitForExit(limit);
+        const double ms = msSince(sent);
+        if (!exited) {
+            program_.kill();
+            program_.waitForFinished(5000);
+            return std::nullopt;
+        }
+        return ms;
+    }
+    // Reads the log until the program has exited (at most `limit`); whether it did.
+    bool waitForExit(std::chrono::milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        while (program_.state() != QProcess::NotRunning && Clock::now() < end) readLog();
+        readLog();
+        return program_.state() == QProcess::NotRunning;
+    }
+    // Forgets the log of the run that ended, for the next start.
+    void forgetLog() {
+        log_.clear();
+        markLog_ = 0;
     }
 
     const fs::path& directory() const { return directory_; }
@@ -836,6 +874,94 @@ Row pasteBigText(const Desktop& desktop, const Prepared& files, int entries, int
     return row;
 }
 
+// Confirms Clear All History on the Storage page and sends SIGTERM a second later; the milliseconds to the
+// exit (nothing when the program had not ended a minute later), or why the flow could not be driven.
+std::variant<std::optional<double>, std::string> quitOneSecondIntoAClear(FlowSession& session) {
+    using quorvane::L10n;
+    using quorvane::L10nKey;
+    if (!openStoragePage(session) ||
+        !session.clickFor(QString::fromStdString(L10n::text(L10nKey::storageClearAllHistoryNow)),
+                          QString::fromStdString(L10n::text(L10nKey::storageClearHistoryButton))))
+        return std::string("could not reach the confirmation");
+    session.click(QString::fromStdString(L10n::text(L10nKey::storageClearHistoryButton)));
+    session.idle(1s);
+    return session.terminateTimed();
+}
+
+// The row of a quit: how long after SIGTERM the program exited.
+Row quitRow(const std::string& flow, int entries, const std::optional<double>& ms) {
+    Row row;
+    row.flow = flow;
+    row.entries = entries;
+    char note[80];
+    if (ms)
+        std::snprintf(note, sizeof note, "exited %.0f ms after SIGTERM", *ms);
+    else
+        std::snprintf(note, sizeof note, "had not exited 60 s after SIGTERM (killed)");
+    row.note = note;
+    return row;
+}
+
+Row quitDuringClear(const Desktop& desktop, const Prepared& files, int entries) {
+    auto session = startedSession(desktop, files, "quit-during-clear");
+    if (!session) return failed("quit-during-clear", entries, "did not start");
+    const auto quit = quitOneSecondIntoAClear(*session);
+    if (const auto* why = std::get_if<std::string>(&quit)) return failed("quit-during-clear", entries, *why);
+    return quitRow("quit-during-clear", entries, std::get<0>(quit));
+}
+
+// The start after a clear that a quit cut short: how long until the tray is up (the program logs its start
+// just before it shows the tray), the resident memory's peak until the clear is finished, whether the start
+// logged an ERROR, and whether a text copied 1 s after the start was kept while every cleared entry went.
+Row startAfterInterruptedClear(const Desktop& desktop, const Prepared& files, int entries) {
+    const std::string flow = "start-after-clear";
+    auto session = startedSession(desktop, files, flow);
+    if (!session) return failed(flow, entries, "did not start");
+    const auto quit = quitOneSecondIntoAClear(*session);
+    if (const auto* why = std::get_if<std::string>(&quit)) return failed(flow, entries, *why);
+    if (!quorvane::ClipboardHistoryClearRecord::isPending(session->storage()))
+        return failed(flow, entries, "the quit left no clear to finish");
+    session->forgetLog();
+    const auto launched = Clock::now();
+    if (!session->start()) return failed(flow, entries, "did not start after the quit");
+    const double trayMs = std::chrono::duration<double, std::milli>(session->startedAt() - launched).count();
+    session->idle(1s);
+    session->copy("UTF8_STRING", kCopyDuringFlow);
+    const auto finishedAt = Clock::now();
+    const bool finished = session->waitFor(
+        600s, [&] { return !quorvane::ClipboardHistoryClearRecord::isPending(session->storage()); });
+    const double finishMs = msSince(finishedAt);
+    session->idle(2s);
+    Row row;
+    row.flow = flow;
+    row.entries = entries;
+    row.logMs = bench::longestMainLoopWait(session->log(), 0);
+    row.peakMB = bench::statusKilobytes(session->pid(), "VmHWM") / 1024;
+    row.heldMB = bench::statusKilobytes(session->pid(), "VmRSS") / 1024;
+    row.stored = newestHolds(session->history(), kCopyDuringFlowCondition) ? "yes" : "no";
+    const long long left = historyNumber(
+        session->history(), std::string("SELECT count(*) FROM ClipboardHistoryIndex WHERE NOT (") +
+                                kCopyDuringFlowCondition + ")");
+    const bool error = session->log().contains("[ERROR]");
+    char note[240];
+    std::snprintf(note, sizeof note,
+                  "tray after %.0f ms; clear finished %s%.0f ms after the copy; %lld cleared entries left; "
+                  "%s; peak and held are the process's own",
+                  trayMs, finished ? "" : "NOT, ", finishMs, left, error ? "ERROR logged" : "no ERROR");
+    row.note = note;
+    if (error || !finished || row.logMs >= 100) session->printLogWhenDebugging();
+    return row;
+}
+
+Row quitAfterStart(const Desktop& desktop, const Prepared& files, int entries) {
+    auto session = startedSession(desktop, files, "quit-after-start");
+    if (!session) return failed("quit-after-start", entries, "did not start");
+    // Counted from the program's start.
+    session->idle(
+        std::chrono::duration_cast<std::chrono::milliseconds>(session->startedAt() + 15s - Clock::now()));
+    return quitRow("quit-after-start", entries, session->terminateTimed());
+}
+
 Row runOneFlow(const Desktop& desktop, const Prepared& files, int entries, const std::string& flow);
 
 Row runFlow(const Desktop& desktop, const Prepared& files, int entries, const std::string& flow) {
@@ -856,6 +982,9 @@ Row runOneFlow(const Desktop& desktop, const Prepared& files, int entries, const
     if (flow == "paste-100mb") return pasteBigText(desktop, files, entries, 100, false);
     if (flow == "paste-300mb") return pasteBigText(desktop, files, entries, 300, false);
     if (flow == "serve-300mb") return pasteBigText(desktop, files, entries, 300, true);
+    if (flow == "quit-during-clear") return quitDuringClear(desktop, files, entries);
+    if (flow == "start-after-clear") return startAfterInterruptedClear(desktop, files, entries);
+    if (flow == "quit-after-start") return quitAfterStart(desktop, files, entries);
     return formatJson(desktop, files, entries);
 }
 

@@ -244,7 +244,7 @@ bool AppAssembler::reopenMendedStorage() {
         storageFolderState_.setReopening(true);
         mendedStorageCheck_->async(
             [this, history, mainQueue = platform_.mainQueue, alive = std::weak_ptr<int>(alive_)] {
-                ClipboardHistoryStore::checkDamageAhead(history);
+                ClipboardHistoryStore::checkDamageAhead(history, &mendedStorageCheckStop_);
                 mainQueue->post([this, alive] {
                     if (alive.expired()) return;
                     mendedStorageCheckState_ = MendedStorageCheck::done;
@@ -303,21 +303,9 @@ std::shared_ptr<AppAssembler::BuiltServices> AppAssembler::build() {
         return nullptr;
     }
 
-    // A clear cut short is finished before anything reads the files; a history that still holds what the
-    // user cleared is not opened.
-    try {
-        const auto folder = dataDirectoryManager.storageDirectoryURL();
-        ClipboardHistoryClearRecord::finishPending(folder, folder / DataDirectoryManager::databaseFileName,
-                                                   folder / searchIndexFileName);
-    } catch (const std::exception& error) {
-        Logger::error(
-            std::string("Failed to initialize clipboard services: the interrupted Clear All History "
-                        "could not be finished: ") +
-                error.what(),
-            kLogCategory);
-        storageFolderState_.setCannotOpen(folder, openFailureAfter(folder, error));
-        return nullptr;
-    }
+    // A clear cut short: its index goes before the index opens, and the history finishes the clear behind the
+    // start.
+    ClipboardHistoryClearRecord::dropSearchIndexOfPending(folder, folder / searchIndexFileName);
 
     try {
         built->indexStore = std::make_shared<SQLiteClipboardSearchIndexStore>(
@@ -420,14 +408,18 @@ void AppAssembler::replayHeldCaptures(const std::shared_ptr<BuiltServices>& hold
     Logger::info("Stored " + std::to_string(count) + " copies made during the storage move", kLogCategory);
 }
 
-void AppAssembler::quiesceBuiltServices() {
+void AppAssembler::quiesceBuiltServices(bool forEnd) {
     if (!built_) return;
     const std::shared_ptr<BuiltServices> built = std::move(built_);
     built->monitor->stopMonitoring();
     built->monitor->waitForCaptures();
     // The search service first: a rebuild it still runs must not read a history that is closing.
     if (built->searchService) built->searchService->drain();
-    built->repository->quiesce();
+    if (!forEnd) {
+        built->repository->quiesce();
+    } else if (!built->repository->closeForEnd()) {
+        leftRunning_ = built;
+    }
     // The files are closed; another process (or this one on a moved directory) may have them now.
     built->storageLock.reset();
 }
@@ -492,7 +484,7 @@ void AppAssembler::tearDown(bool holdCaptures) {
     if (holdCaptures) {
         closeBuiltServicesBehind();
     } else {
-        quiesceBuiltServices();
+        quiesceBuiltServices(true);
         waitForCloses();
     }
     putNullServices();
@@ -506,6 +498,10 @@ void AppAssembler::tearDown(bool holdCaptures) {
 }
 
 void AppAssembler::shutdown() {
+    // A check of a large history for damage reads the whole file: the end does not wait for it, and the
+    // next open checks again.
+    mendedStorageCheckStop_ = true;
+    ClipboardHistoryStore::interruptDamageChecksAhead(mendedStorageCheckStop_);
     tearDown(false);
     didStartClipboardCoordinator_ = false;
 }

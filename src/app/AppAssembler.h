@@ -6,6 +6,7 @@
 // services come in through the constructor, so tests build it over the in-memory doubles.
 // Main thread only.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -109,7 +110,12 @@ public:
     // meanwhile shows the panel saying that the storage is moving.
     void tearDownClipboardServices(std::function<void()> closed) override;
     // At termination: stops capture, drains the search service and the index queue and closes both stores.
+    // A clear's emptying of a large index is not waited for (see hasIndexWorkLeftRunning()).
     void shutdown();
+    // After shutdown(): the index was left in the middle of a clear that the end cut short. The history is
+    // closed; the process is to end without letting go of the services (their index store would wait for
+    // that work), and the next start deletes the index and finishes the clear.
+    bool hasIndexWorkLeftRunning() const { return leftRunning_ != nullptr; }
     // Waits until the builds torn down are closed: for a build that opens the files next, the end, and tests.
     void waitForCloses();
 
@@ -218,8 +224,9 @@ private:
     // Saves what `holding` captured into the current build's history (logged when there is none).
     void replayHeldCaptures(const std::shared_ptr<BuiltServices>& holding);
     // Stops the monitor, drains the search service, then closes the history store; the built objects go once
-    // their last user lets go.
-    void quiesceBuiltServices();
+    // their last user lets go. At the program's end (`forEnd`) a clear's index job is not waited for: the
+    // build is kept in leftRunning_ then.
+    void quiesceBuiltServices(bool forEnd = false);
     // The same without waiting: the draining and closing run on the closer.
     void closeBuiltServicesBehind();
     // On the main queue: lets go of the builds the closer has closed, and tells the waiters once none is
@@ -241,6 +248,8 @@ private:
     std::shared_ptr<ClipboardSearchServiceProtocol> clipboardSearchService_;
     // The objects of the current build, in the order they were made; absent after a failure or tear-down.
     std::shared_ptr<BuiltServices> built_;
+    // A build the program's end left with a clear's index job running.
+    std::shared_ptr<BuiltServices> leftRunning_;
     // Capture into memory while a tear-down (a storage move) keeps the history closed.
     std::shared_ptr<BuiltServices> holding_;
     // Where the monitor that a storage move stopped left off, for the one that takes over at once.
@@ -268,6 +277,8 @@ private:
     bool didStartClipboardCoordinator_ = false;
     // Checks the history of a mended folder before it is opened; made at the first such check.
     std::unique_ptr<SerialQueue> mendedStorageCheck_;
+    // Set at the program's end: the check running there stops.
+    std::atomic<bool> mendedStorageCheckStop_{false};
     // Done: its answer is in (or it gave none, and the open checks for itself); the open comes next.
     enum class MendedStorageCheck { none, running, done } mendedStorageCheckState_ = MendedStorageCheck::none;
     // Tells the checker's answer whether this object is still there.

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -169,5 +171,11 @@ int main(int argc, char* argv[]) {
     // takes that lock again: the process would hang at exit. Dropped here, they are freed outside it.
     QCoreApplication::removePostedEvents(nullptr);
     Logger::info("Application will terminate", "AppDelegate");
+    if (assembler.hasIndexWorkLeftRunning()) {
+        // Emptying a large index for a clear holds SQLite for seconds in one statement: the process ends
+        // beside it, as a crash would (its transaction is never committed), the history closed cleanly.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

@@ -1,5 +1,7 @@
 #include "history/ClipboardHistoryClear.h"
 
+#include <fmt/format.h>
+
 #include <exception>
 
 #include "base/Logger.h"
@@ -44,35 +46,71 @@ ClipboardHistoryClearFinishing ClipboardHistoryClear::finishing() const {
 
 std::optional<std::string> ClipboardHistoryClear::run(const std::shared_ptr<ClipboardHistoryStore>& store) {
     QUORVANE_EXPECT_ON(mainQueue_);
-    const std::filesystem::path folder = store->file().parent_path();
     const Date clearedUpTo = clock_.now();
     // Recorded first: a clear cut short by the program's end is finished at the next start.
     try {
-        ClipboardHistoryClearRecord::begin(folder, clearedUpTo);
+        ClipboardHistoryClearRecord::begin(store->file().parent_path(), clearedUpTo);
     } catch (const std::exception& error) {
         return std::string("the clear could not be recorded in the storage folder: ") + error.what();
     }
+    start(store, clearedUpTo, true);
+    postChange();
+    return std::nullopt;
+}
+
+bool ClipboardHistoryClear::resumePending(const std::shared_ptr<ClipboardHistoryStore>& store) {
+    QUORVANE_EXPECT_ON(mainQueue_);
+    const std::filesystem::path folder = store->file().parent_path();
+    if (!ClipboardHistoryClearRecord::isPending(folder)) return false;
+    std::optional<Date> clearedUpTo = ClipboardHistoryClearRecord::clearTime(folder);
+    if (clearedUpTo) {
+        Logger::warning(fmt::format("Finishing a Clear All History that did not end: removing the entries "
+                                    "saved up to {}",
+                                    clearedUpTo->timeIntervalSince1970),
+                        kLogCategory);
+    } else {
+        // Everything saved before this start; recorded, so that a stop now does not take later copies too.
+        clearedUpTo = clock_.now();
+        Logger::warning(
+            "Finishing a Clear All History that did not end: its record is unreadable, so every entry saved "
+            "before this start is removed",
+            kLogCategory);
+        try {
+            ClipboardHistoryClearRecord::begin(folder, *clearedUpTo);
+        } catch (const std::exception& error) {
+            Logger::warning(std::string("Failed to record the clear anew: ") + error.what(), kLogCategory);
+        }
+    }
+    start(store, *clearedUpTo, false);
+    return true;
+}
+
+void ClipboardHistoryClear::start(const std::shared_ptr<ClipboardHistoryStore>& store, Date clearedUpTo,
+                                  bool behindQueuedWrites) {
     // A new clear supersedes one being finished: it erases all over again.
     const std::uint64_t generation = ++generation_;
     retry_.cancel();
     finishing_ = Finishing{};
     finishing_->store = store;
-    finishing_->folder = folder;
+    finishing_->folder = store->file().parent_path();
     // Gone for every reader from now on; the writer catches up behind.
     horizon_.set(clearedUpTo);
     indexSync_.holdReadsForClear();
-    store->writeLongWorkStep([this, generation, &store = *store, clearedUpTo](ClipboardHistoryStoreContext&) {
-        // From the writer: the index rows of the writes queued before the clear are queued before its job.
+    const auto clearIndex = [this, generation] {
         indexSync_.scheduleClear([this, generation, alive = std::weak_ptr<int>(alive_)](
                                      std::optional<std::string> failure, bool erased) {
             mainQueue_.post([this, generation, alive, failure = std::move(failure), erased] {
                 if (!alive.expired()) indexAnswered(generation, failure, erased);
             });
         });
+    };
+    if (!behindQueuedWrites) clearIndex();
+    store->writeLongWorkStep([this, generation, &store = *store, clearedUpTo, behindQueuedWrites,
+                              clearIndex](ClipboardHistoryStoreContext&) {
+        // From the writer: the index rows of the writes queued before the clear are queued before its job.
+        if (behindQueuedWrites) clearIndex();
         deleteStep(generation, store, clearedUpTo);
     });
-    postChange();
-    return std::nullopt;
 }
 
 void ClipboardHistoryClear::onMain(std::function<void()> job) {

@@ -48,6 +48,12 @@ public:
     // Begins clearing `store` and the index and returns why it could not begin; nothing once it has. What
     // fails later is logged, and the record stays for the next start to finish.
     std::optional<std::string> run(const std::shared_ptr<ClipboardHistoryStore>& store);
+    // A clear cut short (its record lies in the store's folder) is finished as run() does, behind the start:
+    // from now on the entries created up to the record's time are gone for every reader, and the writer
+    // deletes them a step at a time (a record that cannot be read clears what was saved before now, and is
+    // written anew with that time). Call on a store just opened, before anything else is queued on it or on
+    // the index queue: the index's clear then runs before its fill. Returns whether there was a clear.
+    bool resumePending(const std::shared_ptr<ClipboardHistoryStore>& store);
     ClipboardHistoryClearFinishing finishing() const;
     bool isFinishing() const { return finishing() != ClipboardHistoryClearFinishing::none; }
     // The store is closed, for a move or the program's end: its record stays, and the next open finishes
@@ -55,6 +61,10 @@ public:
     void storeClosed();
 
 private:
+    // Begins erasing what was saved up to `clearedUpTo`; the index is cleared behind the writes queued
+    // before (`behindQueuedWrites`) or at once.
+    void start(const std::shared_ptr<ClipboardHistoryStore>& store, Date clearedUpTo,
+               bool behindQueuedWrites);
     // On the write queue: deletes the next step's entries and queues the step after it, or the erase.
     void deleteStep(std::uint64_t generation, ClipboardHistoryStore& store, Date clearedUpTo);
     void eraseStep(std::uint64_t generation, ClipboardHistoryStore& store);

@@ -2,9 +2,9 @@
 
 // Clear All History is recorded before it starts: a marker file in the storage folder, written atomically,
 // that holds the time of the clear and goes only once neither database nor its log holds anything cleared.
-// A marker found at start means a clear was cut short (the program died during it, or part of it failed);
-// the start finishes it before anything else opens the files. Plain functions; the storage folder must not be
-// in use by another store meanwhile.
+// A marker found at start means a clear was cut short (the program ended during it, or part of it failed);
+// the start deletes the search index files before the index opens, and the history finishes the clear
+// behind the start (ClipboardHistoryClear::resumePending). Plain functions, safe from any thread.
 
 #include <filesystem>
 #include <optional>
@@ -23,13 +23,16 @@ public:
     static void end(const std::filesystem::path& folder);
     // Whether a marker lies in `folder`.
     static bool isPending(const std::filesystem::path& folder);
+    // The time a marker in `folder` holds; nothing when there is none or it cannot be read as a time.
+    static std::optional<Date> clearTime(const std::filesystem::path& folder);
 
-    // When a marker lies in `folder`: removes the entries created up to its time from `historyFile` and
-    // erases them from the file and its log, deletes the search index at `indexFile` with its log (it is
-    // filled again from the history), and removes the marker. An unreadable marker clears the whole history.
-    // Returns whether there was a clear to finish. Throws on failure, and then the marker stays.
-    static bool finishPending(const std::filesystem::path& folder, const std::filesystem::path& historyFile,
-                              const std::filesystem::path& indexFile);
+    // When a marker lies in `folder`: deletes the search index at `indexFile` with its log, before the index
+    // opens (it is filled again from the history, which leaves out what the clear removes). The index is
+    // derived from the history: deleting it is the one sure way to leave nothing of it behind, and it costs
+    // the start nothing. Returns whether a clear is pending. A file that cannot be deleted is logged; the
+    // clear's own index job empties it then.
+    static bool dropSearchIndexOfPending(const std::filesystem::path& folder,
+                                         const std::filesystem::path& indexFile);
 };
 
 }  // namespace quorvane

@@ -116,25 +116,6 @@ void ClipboardHistoryReader::getSearchSourceDocuments(std::function<void(Documen
         std::move(completion));
 }
 
-void ClipboardHistoryReader::checkForDamage() {
-    std::weak_ptr<ClipboardHistoryStore> weakStore = store_();
-    const auto opened = weakStore.lock();
-    if (!opened) return;
-    queue_.async([weakStore = std::move(weakStore), report = damage_.reporter(opened->file()),
-                  &mainQueue = mainQueue_] {
-        const auto store = weakStore.lock();
-        if (!store) return;
-        std::optional<std::string> damage;
-        try {
-            damage = store->findDamage();
-        } catch (const std::exception& error) {
-            Logger::error(std::string("Failed to check the clipboard history file: ") + error.what(),
-                          kLogCategory);
-        }
-        if (damage) mainQueue.post([report, cause = *damage] { report(cause); });
-    });
-}
-
 std::size_t ClipboardHistoryReader::mostParts() {
     const std::size_t processors = std::thread::hardware_concurrency();
     return std::clamp<std::size_t>(processors > 1 ? processors - 1 : 1, 1, kMostParts);

@@ -41,9 +41,6 @@ public:
     void getHistoryCounts(ClipboardHistoryRepositoryProtocol::CountsCompletion completion);
     // Nothing, not an empty list, when the history could not be read.
     void getSearchSourceDocuments(std::function<void(Documents)> completion);
-    // Looks for damage the whole file over, so that a file damaged while the program was stopped is said at
-    // the start rather than at the first copy that fails; the start does not wait for it.
-    void checkForDamage();
     // A history is split in no more parts than this, and leaves one processor to the fill running beside.
     static constexpr std::size_t kMostParts = 6;
     static constexpr std::size_t kRowsPerPart = 20'000;

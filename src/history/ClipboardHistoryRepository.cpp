@@ -64,6 +64,9 @@ ClipboardHistoryRepository::ClipboardHistoryRepository(
     QUORVANE_EXPECT_ON(mainQueue_);
     dataDirectoryManager.ensureStorageDirectoryExists();
     store_ = std::make_shared<ClipboardHistoryStore>(dataDirectoryManager.databaseFileURL());
+    // Before the index's fill is queued: the clear empties the index first, and the fill leaves out what it
+    // clears.
+    clear_.resumePending(store_);
     // The fill of an empty index and the reconciliation run on the index queue: start-up waits for neither.
     // The reconciliation mends what the index lacks otherwise (a write lost to a crash, a history replaced
     // under the index).
@@ -77,7 +80,8 @@ ClipboardHistoryRepository::ClipboardHistoryRepository(
                                  return store && store->makeReadContext()->hasIndexes();
                              });
     indexSync_.scheduleReconciliation();
-    reader_.checkForDamage();
+    // No read of the whole file for damage here: the store's open made one when the last run did not stop
+    // cleanly, and after a clean stop a read or write that meets damage says so.
 }
 
 ClipboardHistoryRepository::~ClipboardHistoryRepository() {
@@ -488,7 +492,7 @@ void ClipboardHistoryRepository::recordUsage(const std::string& id) {
     });
 }
 
-std::function<void()> ClipboardHistoryRepository::beginClosing() {
+std::shared_ptr<ClipboardHistoryStore> ClipboardHistoryRepository::takeStoreForClosing() {
     QUORVANE_EXPECT_ON(mainQueue_);
     std::shared_ptr<ClipboardHistoryStore> closing;
     {
@@ -498,7 +502,20 @@ std::function<void()> ClipboardHistoryRepository::beginClosing() {
     clear_.storeClosed();
     // A fill or reconciliation stops at its next step now, not once the search service is drained.
     indexSync_.stopLongWork();
-    return [this, closing = std::move(closing)]() mutable {
+    return closing;
+}
+
+bool ClipboardHistoryRepository::closeForEnd() {
+    auto closing = takeStoreForClosing();
+    if (closing) closing->close();
+    const bool indexClosed = indexSync_.closeUnlessClearing();
+    reader_.drain();
+    closing.reset();
+    return indexClosed;
+}
+
+std::function<void()> ClipboardHistoryRepository::beginClosing() {
+    return [this, closing = takeStoreForClosing()]() mutable {
         // Stored first: the index jobs of the last writes are queued by them.
         if (closing) closing->close();
         indexSync_.close();

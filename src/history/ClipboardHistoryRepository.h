@@ -34,7 +34,8 @@ namespace quorvane {
 
 class ClipboardHistoryRepository final : public ClipboardHistoryRepositoryProtocol {
 public:
-    // Creates the storage directory and opens the store, then queues on the index queue the fill of an empty
+    // Creates the storage directory and opens the store, finishes behind the start a clear that was cut
+    // short (ClipboardHistoryClear::resumePending), then queues on the index queue the fill of an empty
     // search index from it and the index's reconciliation with the history, and refills the index whenever
     // its store replaces a damaged file. Call on the main thread. Throws std::filesystem::filesystem_error or
     // HistoryStoreError; `searchIndexStore` may be null, and then nothing is indexed. The queue, notification
@@ -79,6 +80,11 @@ public:
     // rest, which waits for what was queued and closes the files, to be run once on any thread (not the
     // main thread, for a move: it waits for the writer and the index queue).
     std::function<void()> beginClosing();
+    // quiesce() for the program's end, but a clear's index job is not waited for
+    // (ClipboardHistorySearchIndexSync::closeUnlessClearing()): false when one was left running, and then
+    // neither this repository nor its index store may be let go of before the process ends. The history
+    // file is closed either way.
+    bool closeForEnd();
     // Waits until the writes asked for so far, then the index jobs queued so far, have run.
     void waitForSearchIndexJobs() {
         waitForWrites();
@@ -131,6 +137,9 @@ private:
     std::weak_ptr<ClipboardHistoryStore> storeForReading() const;
     std::shared_ptr<ClipboardHistoryStore> currentStore() const;
     void closeStore();
+    // Takes the store out of use for a close: no write, read or clear from now on, and a fill or
+    // reconciliation stops at its next step. Main thread.
+    std::shared_ptr<ClipboardHistoryStore> takeStoreForClosing();
 
     // Its storage-move flag keeps clearing the history out while a move runs.
     const DataDirectoryManager& dataDirectoryManager_;

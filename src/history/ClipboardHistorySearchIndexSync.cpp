@@ -259,23 +259,32 @@ void ClipboardHistorySearchIndexSync::scheduleClear(
     store_->cutLongWorkShort();
     // On the queue, so no index job of ours runs beside it; the store keeps its own merges and checkpoints
     // out of the erase.
+    ++*clearJobs_;
     queue_.async([store = store_, holds = holds_, stop = stopLongWork_, closing = closing_,
-                  lost = writesLost_, heldReads, done = std::move(done)] {
+                  lost = writesLost_, heldReads, clearJobs = clearJobs_, done = std::move(done)] {
         holds->clearRan(*stop, *closing);
         std::optional<std::string> failure;
         bool erased = true;
+        // At the program's end the clear gives way (its emptying is cut short, its erasing not begun): its
+        // record stays, and the next start deletes the index files and finishes it. A quit never waits for
+        // the erasing of a large index.
+        const auto endingProgram = [&] { return closing->load(); };
         try {
+            if (endingProgram()) throw ClipboardSearchIndexWorkAbandoned();
             store->rebuild({});
+            if (endingProgram()) throw ClipboardSearchIndexWorkAbandoned();
             erased = store->eraseRemovedData();
             // Whatever failed before concerned entries that are gone now.
             lost->store(false);
         } catch (const std::exception& error) {
-            failure = error.what();
+            failure = endingProgram() ? "stopped for the program's end" : error.what();
             lost->store(true);
         }
-        if (failure) Logger::error("Failed to clear clipboard search index: " + *failure, kLogCategory);
+        if (failure && !endingProgram())
+            Logger::error("Failed to clear clipboard search index: " + *failure, kLogCategory);
         // Emptied (or, failing that, as good as the history's own answers): reads may use it again.
         holds->releaseReads(*store, heldReads);
+        --*clearJobs;
         done(std::move(failure), erased);
     });
 }
@@ -807,8 +816,20 @@ void ClipboardHistorySearchIndexSync::stopLongWork() {
     if (store_) store_->abandonLongWork();
 }
 
+bool ClipboardHistorySearchIndexSync::closeUnlessClearing() {
+    if (clearJobs_->load() == 0) {
+        close();
+        return true;
+    }
+    // Its emptying stops at its next step where it has one, and its erasing is not begun.
+    stopLongWork();
+    return false;
+}
+
 void ClipboardHistorySearchIndexSync::close() {
     retryTimer_->stop();
+    // Closed before: the queue was the index store's, which may be gone with it.
+    if (!store_ && !ownQueue_) return;
     stopLongWork();
     if (store_) {
         // Unhooked first, so a late recovery report cannot queue work that reads a closing history.

@@ -196,6 +196,11 @@ public:
     // stopLongWork(), then waits for the other queued jobs and lets go of the index store; later calls do
     // nothing.
     void close();
+    // close() for the program's end, unless a clear's job is queued or running: emptying a large index
+    // holds SQLite in one statement for seconds that nothing interrupts, and what it was to erase goes
+    // anyway (the clear's record has the next start delete the index files). Then it returns false at once
+    // and the index store is left to the process's end; it must not be let go of before.
+    bool closeUnlessClearing();
 
 private:
     // The pinyin setting is read for every write, so a changed setting applies from the next write on.
@@ -267,6 +272,8 @@ private:
     std::shared_ptr<RetryTimer> retryTimer_;
     // Set by close(): the long jobs still queued or running stop.
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
+    // Clear jobs queued or running.
+    std::shared_ptr<std::atomic<int>> clearJobs_ = std::make_shared<std::atomic<int>>(0);
     // Set by stopLongWork() and, until their jobs ran, by clears: fills, reindexing and reconciliations stop.
     std::shared_ptr<std::atomic<bool>> stopLongWork_ = std::make_shared<std::atomic<bool>>(false);
     // Fills and reconciliations running in steps: drain() waits until none is left.

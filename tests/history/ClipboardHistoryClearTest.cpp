@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "history/ClipboardHistoryClearRecord.h"
+#include "history/ClipboardHistoryCounts.h"
 #include "history/ClipboardHistoryRepository.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "platform/memory/ManualRunLoop.h"
@@ -99,11 +100,15 @@ protected:
                                                             defaults_, clock_);
     }
 
-    // What the start does before it opens the stores, then the start itself, up to a clean stop.
+    // What the start does before it opens the stores, then the start itself, its loop turning until a
+    // clear cut short is finished, up to a clean stop.
     void startAndStop() {
-        ClipboardHistoryClearRecord::finishPending(folder(), historyFile(), indexFile());
+        ClipboardHistoryClearRecord::dropSearchIndexOfPending(folder(), indexFile());
         auto index = openIndex();
-        openStartedRepository(index);
+        auto repository = openRepository(index);
+        turnLoopWhileErasing(*repository);
+        repository->waitForSearchIndexJobs();
+        repository.reset();
         index.reset();
     }
 
@@ -119,6 +124,10 @@ protected:
     // erased (or wait for a reader elsewhere). Why the clear could not begin; nothing once it did.
     std::optional<std::string> clearAndErase(ClipboardHistoryRepository& repository) {
         auto failure = repository.tryClearHistory();
+        turnLoopWhileErasing(repository);
+        return failure;
+    }
+    void turnLoopWhileErasing(ClipboardHistoryRepository& repository) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (repository.clearFinishing() == ClipboardHistoryClearFinishing::erasing &&
                std::chrono::steady_clock::now() < giveUp) {
@@ -127,15 +136,31 @@ protected:
         }
         loop_.runUntilIdle();
         EXPECT_NE(repository.clearFinishing(), ClipboardHistoryClearFinishing::erasing);
-        return failure;
     }
 
     // The next start finishes what a clear left: nothing cleared in any file, no record, no entry.
     void expectTheNextStartFinishesTheClear() {
+        testing::LogCapture log;
         startAndStop();
+        EXPECT_EQ(log.count("[ERROR]"), 0u) << ::testing::PrintToString(log.lines());
         EXPECT_EQ(filesHoldingSecret(), std::vector<std::string>{});
         EXPECT_FALSE(ClipboardHistoryClearRecord::isPending(folder()));
         EXPECT_EQ(historyCount(), 0);
+    }
+
+    // Another program's connection holding the index's write lock; null when it could not take it.
+    sqlite3* holdIndexWriteLock() {
+        sqlite3* other = nullptr;
+        if (sqlite3_open(indexFile().c_str(), &other) != SQLITE_OK ||
+            sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_close(other);
+            return nullptr;
+        }
+        return other;
+    }
+    static void releaseIndexWriteLock(sqlite3* other) {
+        sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
     }
 
     // The files of the storage folder whose bytes hold the secret.
@@ -208,14 +233,12 @@ TEST_F(ClipboardHistoryClearTest, AClearTheIndexCannotTakeSaysSoAndTheNextStartF
     auto index = openIndex();
     auto repository = openStartedRepository(index);
     // Another program holds the index's write lock past the wait.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(indexFile().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3* other = holdIndexWriteLock();
+    ASSERT_NE(other, nullptr);
     testing::LogCapture log;
     // Shown at once; the index's part fails behind it.
     EXPECT_EQ(clearAndErase(*repository), std::nullopt);
-    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    releaseIndexWriteLock(other);
 
     EXPECT_FALSE(repository->isFinishingClear());
     EXPECT_TRUE(log.contains("ERROR", "Failed to clear clipboard history: the search index was not cleared"));
@@ -223,6 +246,30 @@ TEST_F(ClipboardHistoryClearTest, AClearTheIndexCannotTakeSaysSoAndTheNextStartF
     EXPECT_TRUE(ClipboardHistoryClearRecord::isPending(folder()));
     repository.reset();
     index.reset();
+
+    expectTheNextStartFinishesTheClear();
+}
+
+// The program ends while the index's part of a clear runs (held up here by another program's write lock,
+// as a large index holds it up in one statement): the end closes the history without waiting for it, logs
+// no failure for it, and the next start finishes the clear.
+TEST_F(ClipboardHistoryClearTest, TheProgramsEndDoesNotWaitForAClearsIndexJob) {
+    fillStores(500, 1'000'000);
+    auto index = openIndex();
+    auto repository = openStartedRepository(index);
+    sqlite3* other = holdIndexWriteLock();
+    ASSERT_NE(other, nullptr);
+    testing::LogCapture log;
+    ASSERT_EQ(repository->tryClearHistory(), std::nullopt);
+    // The step that queues the index's job has run.
+    repository->waitForWrites();
+    EXPECT_FALSE(repository->closeForEnd());
+    EXPECT_TRUE(ClipboardHistoryClearRecord::isPending(folder()));
+    releaseIndexWriteLock(other);
+    // Let go of only once the job is over, as the process's end would cut it.
+    repository.reset();
+    index.reset();
+    EXPECT_EQ(log.count("[ERROR]"), 0u) << ::testing::PrintToString(log.lines());
 
     expectTheNextStartFinishesTheClear();
 }
@@ -409,33 +456,71 @@ TEST_F(ClipboardHistoryClearTest, AClearThatMeetsAReaderElsewhereIsFinishedOnceI
     EXPECT_EQ(historyCount(), 1);
 }
 
-TEST_F(ClipboardHistoryClearTest, FinishingKeepsWhatWasSavedAfterTheClearAndAnUnreadableRecordClearsAll) {
-    fillStores(20, 1'000);
-    EXPECT_FALSE(ClipboardHistoryClearRecord::finishPending(folder(), historyFile(), indexFile()));
-    EXPECT_EQ(historyCount(), 20);
-
-    // Entries at 1000.000 to 1000.019; the clear was made at 1000.0095.
-    ClipboardHistoryClearRecord::begin(folder(), Date(1'000.0095));
+// The start after a clear that a stop cut short is not held up by it: the cleared entries are gone for every
+// reader at once, the history deletes them behind, a copy made meanwhile is kept, and the index is filled
+// with the kept entries alone.
+TEST_F(ClipboardHistoryClearTest, TheStartFinishesAnInterruptedClearBehindAndKeepsWhatWasSavedAfterIt) {
+    fillStores(3'000, 1'000);
+    // Entries at 1000.000 to 1002.999; the clear was made at 1001.4995.
+    ClipboardHistoryClearRecord::begin(folder(), Date(1'001.4995));
     testing::LogCapture log;
-    EXPECT_TRUE(ClipboardHistoryClearRecord::finishPending(folder(), historyFile(), indexFile()));
-    EXPECT_TRUE(log.contains("WARNING", "Finishing a Clear All History that did not end"));
+    EXPECT_TRUE(ClipboardHistoryClearRecord::dropSearchIndexOfPending(folder(), indexFile()));
     EXPECT_FALSE(fs::exists(indexFile()));
+    auto index = openIndex();
+    auto repository = openRepository(index);
+    EXPECT_TRUE(log.contains("WARNING", "Finishing a Clear All History that did not end"));
+    EXPECT_TRUE(repository->isFinishingClear());
+    // Before the loop turns once: a list, the counts and a search hold no cleared entry.
+    std::optional<ClipboardHistoryCounts> counts;
+    repository->getHistoryCounts([&](ClipboardHistoryCounts answer) { counts = answer; });
+    std::optional<std::vector<ClipboardHistoryIndexSnapshot>> listed;
+    repository->getHistorySnapshots(std::string(kSecret), std::nullopt,
+                                    [&](std::vector<ClipboardHistoryIndexSnapshot> page) { listed = page; });
+    repository->saveTextItem({.id = "after", .preview = "kept", .searchText = "kept", .content = "kept"});
+    while (!counts || !listed) {
+        loop_.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(counts->itemCount, 1'500);
+    EXPECT_EQ(listed->size(), 1'500u);
+    for (const auto& entry : *listed) EXPECT_GT(entry.createdAt.timeIntervalSince1970, 1'001.4995);
+
+    turnLoopWhileErasing(*repository);
+    repository->waitForSearchIndexJobs();
+    EXPECT_FALSE(repository->isFinishingClear());
     EXPECT_FALSE(ClipboardHistoryClearRecord::isPending(folder()));
+    EXPECT_EQ(index->stats().documentCount, 1'501);
+    EXPECT_EQ(log.count("[ERROR]"), 0u) << ::testing::PrintToString(log.lines());
+    repository.reset();
+    index.reset();
     {
         ClipboardHistoryStore store(historyFile());
         store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
             const auto kept = context.fetchIndexes();
-            EXPECT_EQ(kept.size(), 10u);
-            for (const auto& index : kept) EXPECT_GT(index.createdAt.timeIntervalSince1970, 1'000.0095);
+            EXPECT_EQ(kept.size(), 1'501u);
+            for (const auto& entry : kept) {
+                if (entry.id != "after") {
+                    EXPECT_GT(entry.createdAt.timeIntervalSince1970, 1'001.4995);
+                }
+            }
             // No content is left without its entry.
-            EXPECT_EQ(context.fetchContents({.loadImageData = false}).size(), 10u);
+            EXPECT_EQ(context.fetchContents({.loadImageData = false}).size(), 1'501u);
         });
     }
 
+    // A record that cannot be read clears what was saved before the start; a copy made during it is kept,
+    // also when this start is cut short in turn.
     std::ofstream(folder() / ClipboardHistoryClearRecord::fileName) << "not a time";
-    EXPECT_TRUE(ClipboardHistoryClearRecord::finishPending(folder(), historyFile(), indexFile()));
-    EXPECT_EQ(historyCount(), 0);
+    clock_.advance(10);
+    repository = openRepository(openIndex());
+    clock_.advance(1);
+    repository->saveTextItem({.id = "later", .preview = "later", .searchText = "later", .content = "later"});
+    repository->quiesce();
+    ASSERT_TRUE(ClipboardHistoryClearRecord::clearTime(folder()).has_value());
+    repository.reset();
+    startAndStop();
     EXPECT_EQ(filesHoldingSecret(), std::vector<std::string>{});
+    EXPECT_EQ(historyCount(), 1);
 }
 
 }  // namespace

@@ -888,29 +888,27 @@ TEST_F(ClipboardHistoryRepositoryTest, IndexWritesLostToAFullDiskAreRetriedWithT
     EXPECT_EQ(takeNotifications(), 1);
 }
 
+// After a clean stop the start reads nothing for damage (a million entries take seconds, and a quit would
+// wait for them): the first read that meets the damage says so, once, and nothing more is written.
 TEST_F(ClipboardHistoryRepositoryTest,
-       DamageLeftWhileStoppedIsReportedAtTheStartOnceAndNothingMoreIsWritten) {
+       DamageLeftWhileStoppedIsReportedByTheFirstReadOnceAndNothingMoreIsWritten) {
     damageWhileStopped();
     int damageNotices = 0;
     const auto observation =
         center_.addObserver(ClipboardHistoryRepository::historyDamagedNotification, [&] { ++damageNotices; });
     testing::LogCapture log;
-    repository();
-    // Said at the start, before anything reads or writes the history.
-    for (int turn = 0; turn < 2000 && damageNotices == 0; ++turn) {
+    // The list and every entry's content are read; those that meet it come back empty.
+    int answered = 0;
+    repository().getHistorySnapshots("", std::nullopt, [&](auto) { ++answered; });
+    for (int i = 0; i < 40; ++i)
+        repository().getContentSnapshotById("T" + std::to_string(i), [&](auto) { ++answered; });
+    for (int turn = 0; turn < 1000 && answered < 41; ++turn) {
         loop_.runUntilIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    ASSERT_EQ(answered, 41);
     EXPECT_EQ(damageNotices, 1);
     EXPECT_TRUE(repository().isDamaged());
-    // A read that meets it comes back empty and says nothing new.
-    bool answered = false;
-    repository().getHistorySnapshots("", std::nullopt, [&](auto) { answered = true; });
-    for (int turn = 0; turn < 1000 && !answered; ++turn) {
-        loop_.runUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(answered);
     for (int i = 0; i < 5; ++i) {
         const std::string id = "N" + std::to_string(i);
         repository().saveTextItem({.id = id,
@@ -927,6 +925,27 @@ TEST_F(ClipboardHistoryRepositoryTest,
     // Not one failure per copy.
     EXPECT_EQ(log.count("Failed to save clipboard history context"), 0u);
     EXPECT_EQ(damageNotices, 1);
+}
+
+// The whole file is read for damage only when the last run did not stop cleanly (its running marker is
+// left), and then by the open itself, once.
+TEST_F(ClipboardHistoryRepositoryTest, OnlyAStartAfterAnUncleanStopReadsTheWholeHistoryForDamage) {
+    const auto quickChecksOfAStart = [&] {
+        testing::StatementRecorder recorder;
+        recorder.start();
+        repository();
+        // The reads queued by the start have run once it is closed.
+        repository().quiesce();
+        repository_.reset();
+        return recorder.statements().count("PRAGMA quick_check(1);");
+    };
+    saveText("A", "alpha", 100);
+    repository().quiesce();
+    repository_.reset();
+    EXPECT_EQ(quickChecksOfAStart(), 0u) << "a clean stop needs no check";
+    { std::ofstream(ClipboardHistoryStore::runningMarker(historyFile())) << ""; }
+    EXPECT_EQ(quickChecksOfAStart(), 1u);
+    EXPECT_EQ(quickChecksOfAStart(), 0u);
 }
 
 TEST_F(ClipboardHistoryRepositoryTest, ASoundHistoryIsNotReportedDamagedAtTheStart) {

@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "history/ClipboardHistoryClearRecord.h"
 #include "history/ClipboardHistoryRepository.h"
 #include "history/ClipboardHistorySearchSource.h"
 #include "history/RecordingSearchIndexStore.h"
@@ -397,6 +398,8 @@ TEST_F(ClipboardHistorySearchIndexSyncTest, ClearStopsAFillOrReindexingInsteadOf
     // An index of the earlier layout over the whole history: reindexed from the open on.
     std::filesystem::copy_file(kept, historyFile(), std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(indexFile());
+    // The record of the clear the stop cut short would have the start finish it.
+    ClipboardHistoryClearRecord::end(historyFile().parent_path());
     start();
     ASSERT_EQ(indexedIDs().size(), static_cast<std::size_t>(kEntries));
     stop();

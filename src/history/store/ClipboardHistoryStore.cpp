@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "base/Logger.h"
 #include "sqlite/SQLiteError.h"
@@ -150,6 +152,22 @@ std::optional<DamageCheckedAhead>& checkedAhead() {
     return checked;
 }
 
+// The connections of the checks running ahead, with the flag that stops each.
+struct RunningCheck {
+    sqlite3* connection;
+    const std::atomic<bool>* stop;
+};
+
+std::mutex& runningChecksMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<RunningCheck>& runningChecks() {
+    static std::vector<RunningCheck> checks;
+    return checks;
+}
+
 // The answer of a check run ahead on `file` as it is now; nothing when none holds.
 std::optional<std::optional<std::string>> damageCheckedAhead(const std::filesystem::path& file) {
     std::lock_guard lock(checkedAheadMutex());
@@ -169,24 +187,54 @@ bool ClipboardHistoryStore::isDamageCheckDue(const std::filesystem::path& file) 
     return std::filesystem::exists(runningMarker(file), ignored) && !damageCheckedAhead(file);
 }
 
-void ClipboardHistoryStore::checkDamageAhead(const std::filesystem::path& file) {
+void ClipboardHistoryStore::checkDamageAhead(const std::filesystem::path& file,
+                                             const std::atomic<bool>* stop) {
     const HistoryFileState before = stateOf(file);
     std::optional<std::string> damage;
+    const auto stopped = [stop] { return stop && stop->load(); };
     try {
         const auto connection = openConnection(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX);
         // Its close must leave the files as they are, or the open after it would check again.
         sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        {
+            std::lock_guard lock(runningChecksMutex());
+            if (stopped()) return;
+            runningChecks().push_back({connection->handle(), stop});
+        }
         damage = firstDamage(*connection);
+        std::lock_guard lock(runningChecksMutex());
+        std::erase_if(runningChecks(),
+                      [&](const RunningCheck& check) { return check.connection == connection->handle(); });
     } catch (const std::exception& error) {
         // The open says why the file cannot be used; nothing is kept for it.
         Logger::error(std::string("Failed to check the clipboard history file: ") + error.what(),
                       "ClipboardHistoryStore");
         return;
     }
+    // Interrupted: no answer.
+    if (stopped()) return;
     std::lock_guard lock(checkedAheadMutex());
     // Written to meanwhile: the answer may be stale, and the open checks again.
     if (stateOf(file) != before) return;
     checkedAhead() = DamageCheckedAhead{file, before, std::move(damage)};
+}
+
+void ClipboardHistoryStore::interruptDamageChecksAhead(const std::atomic<bool>& stop) {
+    // An interrupt that comes before the check's statement has begun is lost (SQLite clears it then): it is
+    // given again until the check is over.
+    for (;;) {
+        {
+            std::lock_guard lock(runningChecksMutex());
+            bool running = false;
+            for (const auto& check : runningChecks()) {
+                if (check.stop != &stop) continue;
+                sqlite3_interrupt(check.connection);
+                running = true;
+            }
+            if (!running) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 ClipboardHistoryStore::ClipboardHistoryStore(std::filesystem::path file) : file_(std::move(file)) {
@@ -409,19 +457,6 @@ ClipboardHistoryStore::~ClipboardHistoryStore() {
     writeContext_.reset();
     std::error_code ignored;
     std::filesystem::remove(runningMarker(file_), ignored);
-}
-
-std::optional<std::string> ClipboardHistoryStore::findDamage() const {
-    const auto connection = openConnection(file_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX);
-    // The check reads the whole file, seconds at a million entries: a close (a quit, a move) stops it.
-    sqlite3_progress_handler(
-        connection->handle(), kProgressSteps,
-        [](void* closing) { return static_cast<const std::atomic<bool>*>(closing)->load() ? 1 : 0; },
-        const_cast<std::atomic<bool>*>(&closing_));
-    auto damage = firstDamage(*connection);
-    // Stopped part-way: no answer, and no damage either.
-    if (closing_) return std::nullopt;
-    return damage;
 }
 
 std::unique_ptr<ClipboardHistoryStoreContext> ClipboardHistoryStore::makeReadContext() const {

@@ -58,9 +58,14 @@ public:
     // entries. True while that check is due. Cheap; safe from any thread.
     static bool isDamageCheckDue(const std::filesystem::path& file);
     // Runs that check now, on the caller's thread (a worker, so that no user waits for it): a store opened
-    // next on the file takes its answer instead of checking again, unless the file changed since. Safe from
+    // next on the file takes its answer instead of checking again, unless the file changed since. Once
+    // `stop` is set (and interruptDamageChecksAhead() told), the check stops and keeps no answer. Safe from
     // any thread.
-    static void checkDamageAhead(const std::filesystem::path& file);
+    static void checkDamageAhead(const std::filesystem::path& file, const std::atomic<bool>* stop = nullptr);
+    // For the program's end, after setting `stop`: interrupts the checks running ahead with it (SQLite's
+    // progress handler is not called inside the check) and returns once none of them runs. Safe from any
+    // thread.
+    static void interruptDamageChecksAhead(const std::atomic<bool>& stop);
     using WriteJob = std::function<void(ClipboardHistoryStoreContext&)>;
     // Queues a write behind every write queued before it; safe from any thread but the write queue. A write
     // waiting here makes running long work yield at its next step.
@@ -103,10 +108,6 @@ public:
     static constexpr std::chrono::milliseconds writeLockWait{1000};
     // A fresh read-only context that sees everything saved so far. Throws HistoryStoreError.
     std::unique_ptr<ClipboardHistoryStoreContext> makeReadContext() const;
-    // Reads every page of the file on a connection of its own and returns the first damage found, or
-    // nothing for a sound file, or once the store closes (the check stops then). Throws HistoryStoreError
-    // when no connection can be opened.
-    std::optional<std::string> findDamage() const;
     // Waits until the log checkpoints asked for so far have run.
     void drainCheckpoints() { checkpoints_->drain(); }
     // Runs `body` and waits for it, with no checkpoint of the store's running beside it.

@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "desktop/support/DesktopSession.h"
+#include "desktop/support/LargeHistoryFile.h"
 #include "desktop/support/ScreenshotTest.h"
 #include "desktop/support/StoragePageClear.h"
 #include "desktop/support/StoragePageHistory.h"
@@ -28,28 +29,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kSecret = "clearmesecret";
 constexpr int kEntries = 100'000;
 
-// Written as an earlier run of the program left them, in a few transactions: faster than copying each.
-void writeHistory(const fs::path& file) {
-    DataDirectoryManager::createPrivateDirectories(file.parent_path());
-    ClipboardHistoryStore store(file);
-    constexpr int kPerSave = 10'000;
-    for (int first = 0; first < kEntries; first += kPerSave) {
-        store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
-            for (int i = first; i < first + kPerSave; ++i) {
-                const std::string id = "entry-" + std::to_string(i);
-                const std::string text = std::string(kSecret) + " 密码 пароль " + std::to_string(i) + " " +
-                                         std::string(60 + i % 40, 'x');
-                context.insert(ClipboardHistoryIndex{id, text.substr(0, 40), text, Date(1.6e9 + i),
-                                                     std::nullopt, 0, ClipboardContentType::text,
-                                                     "org.example.Editor", std::nullopt});
-                context.insert(ClipboardHistoryContent{id, text, std::nullopt, std::nullopt, std::nullopt,
-                                                       std::nullopt, std::nullopt});
-            }
-            context.save();
-        });
-    }
-}
-
 class ClearLargeHistoryDesktopTest : public testing::ScreenshotTest {
 protected:
     ClearLargeHistoryDesktopTest() : ScreenshotTest("clear-large-history") {}
@@ -58,7 +37,7 @@ protected:
 TEST_P(ClearLargeHistoryDesktopTest, AClearOfAHundredThousandEntriesNeverStopsTheProgramAndKeepsALaterCopy) {
     testing::TemporaryDirectory directory;
     const fs::path storage = directory.path() / "home/.local/share/Quorvane/QuorvaneData";
-    writeHistory(storage / "clipboard_history.sqlite");
+    testing::writeLargeHistory(storage / "clipboard_history.sqlite", kEntries, kSecret);
     testing::StoragePageHistory history(directory.path() / "home", defaults,
                                         testing::StoragePageHistory::SearchIndex::kept);
     auto& repository = history.repository;

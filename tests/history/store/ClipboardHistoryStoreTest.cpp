@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "history/store/ClipboardHistoryStore.h"
 #include "support/LogCapture.h"
@@ -404,24 +406,31 @@ TEST_F(ClipboardHistoryStoreTest, DamageIsLookedForAfterAnUncleanStopAndRefusesT
     EXPECT_THROW(ClipboardHistoryStore{file()}, HistoryStoreError);
 }
 
-// A quit or a move closes the store while the start's check reads the whole file: the check stops, and says
-// nothing rather than taking its being stopped for damage.
-TEST_F(ClipboardHistoryStoreTest, AClosedStoresDamageCheckStopsAndReportsNoDamage) {
+// The program's end stops a check running ahead (a large file takes seconds, and SQLite's progress handler is
+// not called inside it): it keeps no answer, so the next open checks for itself.
+TEST_F(ClipboardHistoryStoreTest, ACheckAheadStoppedForTheEndKeepsNoAnswer) {
     {
         ClipboardHistoryStore store(file());
         store.writeAndWait([&](ClipboardHistoryStoreContext& context) {
-            for (int i = 0; i < 300; ++i) {
+            for (int i = 0; i < 20'000; ++i) {
                 context.insert(makeIndex("id-" + std::to_string(i), 1000 + i));
-                context.insert(makeContent("id-" + std::to_string(i)));
+                auto content = makeContent("id-" + std::to_string(i));
+                content.content = std::string(2'000, static_cast<char>('a' + i % 26));
+                context.insert(std::move(content));
             }
             context.save();
         });
     }
-    testing::damageFirstPageOf(file(), "ClipboardHistoryContent");
-    ClipboardHistoryStore store(file());
-    EXPECT_TRUE(store.findDamage().has_value()) << "the damage is there to be found";
-    store.close();
-    EXPECT_EQ(store.findDamage(), std::nullopt);
+    { std::ofstream(ClipboardHistoryStore::runningMarker(file())) << ""; }
+    std::atomic<bool> stop{false};
+    std::thread checker([&] { ClipboardHistoryStore::checkDamageAhead(file(), &stop); });
+    stop = true;
+    ClipboardHistoryStore::interruptDamageChecksAhead(stop);
+    checker.join();
+    EXPECT_TRUE(ClipboardHistoryStore::isDamageCheckDue(file()));
+    // A check no end stopped keeps its answer.
+    ClipboardHistoryStore::checkDamageAhead(file(), nullptr);
+    EXPECT_FALSE(ClipboardHistoryStore::isDamageCheckDue(file()));
 }
 
 // The check after a crash read ahead on a worker: the open takes its answer, sound or damaged, while the file
