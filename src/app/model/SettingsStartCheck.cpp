@@ -53,8 +53,16 @@ bool readBackList(UserDefaults& userDefaults, const std::string& text, const cha
     return readBack->complete;
 }
 
+// The interface language, so the alert speaks the user's: only a name read whole.
+void readBackString(UserDefaults& userDefaults, const std::string& text, const char* key) {
+    const auto readBack = BrokenSettingsText::valuesOf(text, key);
+    if (!readBack || !readBack->complete || readBack->values.size() != 1) return;
+    if (const auto value = readBack->values.front().stringValue()) userDefaults.set(key, *value);
+}
+
 void readBackIgnoredApps(UserDefaults& userDefaults, const std::optional<std::string>& text,
                          SettingsStartCheck::Finding& finding) {
+    if (text) readBackString(userDefaults, *text, AppLanguage::defaultsKey);
     if (!text) {
         finding.captureHeld = true;
         Logger::warning(std::string("Settings value ") + SettingsKey::ignoredAppBundleIdentifiers +

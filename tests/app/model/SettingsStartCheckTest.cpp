@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/SettingsStartCheck.h"
+#include "l10n/AppLanguage.h"
 #include "l10n/L10n.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "preferences/SettingsAccessors.h"
@@ -117,7 +118,7 @@ TEST(SettingsStartCheckTest, AFileThatCouldNotBeReadIsSaidWithItsCopy) {
     EXPECT_TRUE(finding.fileUnreadable);
     EXPECT_FALSE(finding.captureHeld) << "a whole file without a list lost no list";
     EXPECT_EQ(defaults.copies, 0) << "the unreadable file was kept already";
-    EXPECT_TRUE(defaults.keys().empty()) << "nothing was read back, nothing stored";
+    EXPECT_EQ(defaults.keys(), std::vector<std::string>{AppLanguage::defaultsKey}) << "no list was read back";
     const auto alert = SettingsStartCheck::alert(finding);
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->style, AlertStyle::warning);
@@ -141,7 +142,10 @@ TEST(SettingsStartCheckTest, IgnoredProgramsAreReadBackFromAFileThatCouldNotBeRe
              "\": [\"org.example.Vault\", \"com.例子.密码\",],}",
          {"com.例子.密码", "org.example.Vault"},
          false},
-        {"cut off", "{\"" + key + "\": [\"org.example.Vault\", \"org.exa", {"org.example.Vault"}, true},
+        {"cut off",
+         "{\"AppLanguage\": \"zh-Hans\", \"" + key + "\": [\"org.example.Vault\", \"org.exa",
+         {"org.example.Vault"},
+         true},
         {"cut before the list", "{\"AppLanguage\": \"en\", \"Clip", {}, true},
     };
     for (const auto& [what, text, ignored, held] : cases) {
@@ -170,7 +174,11 @@ TEST(SettingsStartCheckTest, IgnoredProgramsAreReadBackFromAFileThatCouldNotBeRe
         EXPECT_NE(alert->informativeText.find(said), std::string::npos)
             << what << ": " << alert->informativeText;
     }
-    // Removed defaults stay removed: the opt-outs are read back too.
+    // Removed defaults stay removed: the opt-outs are read back too; so is the language the alert speaks.
+    KeepingDefaults chinese;
+    chinese.unreadable = unreadableText(cases[1].text);
+    SettingsStartCheck::run(chinese);
+    EXPECT_EQ(chinese.stringValue(AppLanguage::defaultsKey), "zh-Hans");
     KeepingDefaults defaults;
     defaults.unreadable = unreadableText(cases.front().text);
     SettingsStartCheck::run(defaults);
