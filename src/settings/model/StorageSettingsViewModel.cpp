@@ -174,6 +174,10 @@ void StorageSettingsViewModel::loadStorageUsageSummary() {
     if (scanCancelled_) scanCancelled_->store(true);
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     scanCancelled_ = cancelled;
+    if (services_.dataDirectoryManager.isStorageMoveCopying()) moveSeen_ = true;
+    // During a move the services are closed or being rebuilt: their count would read as an empty history.
+    const bool countsClosedServices = moveSeen_ && !moveEnded_;
+    const bool countsReopenedHistory = moveSeen_ && moveEnded_;
     const bool initial = !hasLoaded_;
     if (initial && !isLoading_) {
         isLoading_ = true;
@@ -184,9 +188,14 @@ void StorageSettingsViewModel::loadStorageUsageSummary() {
     std::weak_ptr<int> alive = alive_;
     // Asked with the scan's answer: whether the history finishes a clear in the background.
     std::weak_ptr<ClipboardHistoryManagerProtocol> history = manager;
-    auto counted = [this, alive, generation, initial, directory, cancelled,
-                    history](ClipboardHistoryCounts counts) {
-        if (alive.expired() || generation != loadGeneration_) return;
+    auto counted = [this, alive, generation, initial, directory, cancelled, history, countsClosedServices,
+                    countsReopenedHistory](ClipboardHistoryCounts counts) {
+        if (alive.expired() || generation != loadGeneration_ || countsClosedServices) return;
+        if (countsReopenedHistory && moveSeen_) {
+            moveSeen_ = false;
+            moveEnded_ = false;
+            changed();
+        }
         // After the first load the counts show at once; the size follows when the scan is done.
         if (!initial) {
             summary_ = StorageUsageSummary::of(counts, summary_.directorySizeBytes);
@@ -256,6 +265,10 @@ void StorageSettingsViewModel::runDirectoryFlow(MoveKind kind) {
     auto willStart = [this, alive = std::weak_ptr<int>(alive_), started,
                       shellWillStart = services_.onMigrationWillStart] {
         *started = true;
+        if (!alive.expired()) {
+            moveSeen_ = true;
+            moveEnded_ = false;
+        }
         if (shellWillStart) shellWillStart();
         if (!alive.expired()) followMoveProgress();
     };
@@ -307,7 +320,7 @@ void StorageSettingsViewModel::runDirectoryFlow(MoveKind kind) {
 }
 
 bool StorageSettingsViewModel::isMoving() const {
-    return services_.dataDirectoryManager.isStorageMoveCopying();
+    return services_.dataDirectoryManager.isStorageMoveCopying() || moveSeen_;
 }
 
 void StorageSettingsViewModel::followMoveProgress() {
@@ -321,6 +334,8 @@ void StorageSettingsViewModel::followMoveProgress() {
 }
 
 void StorageSettingsViewModel::storageDirectoryDidChange() {
+    // The services are built again by now: the load below counts the reopened history.
+    if (moveSeen_) moveEnded_ = true;
     dataDirectoryPath_ = services_.dataDirectoryManager.storageDirectoryURL().string();
     changed();
     loadStorageUsageSummary();
