@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/CallbackList.h"
@@ -31,6 +32,9 @@ public:
     // words; nothing while changes are kept, and for stores that keep nothing. Updated before the change's
     // callbacks run.
     virtual std::optional<std::string> saveFailure() const { return std::nullopt; }
+    // The system's error code for the last change that could not be kept, so the cause can be said in the
+    // user's language; nothing while changes are kept, or when the failure came without one.
+    virtual std::optional<std::error_code> saveFailureCode() const { return std::nullopt; }
     // A copy of the settings file kept beside it.
     struct KeptCopy {
         std::string path;

@@ -117,6 +117,9 @@ TEST(JsonFileUserDefaultsTest, AFileOrFolderThatCannotBeWrittenIsSaidAndKeptAsIt
         store.observeChanges([&](const std::string&) { failureSeenByObserver = store.saveFailure(); });
     store.set("AppLanguage", DefaultsValue(std::string("zh-Hans")));
     EXPECT_EQ(store.saveFailure(), std::optional<std::string>(std::strerror(EACCES)));
+    // The number too, so the cause can be said in the user's language.
+    EXPECT_EQ(store.saveFailureCode(),
+              std::optional<std::error_code>(std::error_code(EACCES, std::generic_category())));
     EXPECT_EQ(failureSeenByObserver, store.saveFailure()) << "observers ran before the failure was known";
     EXPECT_TRUE(logs.contains("ERROR", "Failed to write settings file: "));
     EXPECT_EQ(store.stringValue("AppLanguage"), "zh-Hans") << "the change is lost for this run too";
@@ -132,6 +135,7 @@ TEST(JsonFileUserDefaultsTest, AFileOrFolderThatCannotBeWrittenIsSaidAndKeptAsIt
 
     store.set("MenuBarShowIcon", DefaultsValue(true));
     EXPECT_EQ(store.saveFailure(), std::nullopt);
+    EXPECT_EQ(store.saveFailureCode(), std::nullopt);
     EXPECT_TRUE(logs.contains("INFO", "Saving settings works again"));
     EXPECT_EQ(JsonFileUserDefaults(path).stringValue("AppLanguage"), "zh-Hans");
 }

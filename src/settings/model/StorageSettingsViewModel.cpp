@@ -13,6 +13,7 @@
 #include "panel/model/ClipboardDragFiles.h"
 #include "settings/model/StorageFolderNotice.h"
 #include "settings/model/StorageSettingsFormatting.h"
+#include "settings/model/SystemCauseText.h"
 #include "system/StorageBackups.h"
 
 namespace quorvane {
@@ -25,12 +26,6 @@ constexpr const char* kLogCategory = "StorageSettings";
 constexpr std::size_t kClearButton = 1;
 
 void ignoreAnswer(std::optional<std::size_t>) {}
-
-// A full disk (or a used-up quota) is no matter of permissions: the advice says to make room.
-bool isNoSpaceCause(const std::string& cause) {
-    return cause == std::make_error_code(std::errc::no_space_on_device).message() ||
-           cause == std::error_code(EDQUOT, std::generic_category()).message();
-}
 
 std::string loadingText() {
     return L10n::text(L10nKey::storageOverviewLoading);
@@ -301,8 +296,10 @@ void StorageSettingsViewModel::runDirectoryFlow(MoveKind kind) {
                                                              manager.displayPath(refused->path()));
             }
         } else {
-            const std::string& cause = manager.lastStorageMoveFailureCause();
-            std::string message = isNoSpaceCause(cause)
+            const std::error_code& code = manager.lastStorageMoveFailureCode();
+            const std::string cause = SystemCauseText::of(code, manager.lastStorageMoveFailureCause());
+            // A full disk (or a used-up quota) is no matter of permissions: the advice says to make room.
+            std::string message = SystemCauseText::isNoSpace(code)
                                       ? L10n::text(L10nKey::storageMoveFreeSpaceAdvice)
                                       : L10n::text(changing ? L10nKey::storageChangeLocationFailedMessage
                                                             : L10nKey::storageResetLocationFailedMessage);

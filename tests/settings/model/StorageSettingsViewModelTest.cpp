@@ -756,26 +756,42 @@ TEST_F(StorageSettingsViewModelTest, AFolderThatCannotBeUsedReadsAsNotOpenedNotA
 
 // A move that fails for room says to make room, not to check permissions; any other cause keeps the
 // permission advice.
+// The cause is told by its error number, in the interface language: a full disk says to make room, a
+// read-only one to check the folder, and neither ends in the system's English.
 TEST_F(StorageSettingsViewModelTest, AMoveThatRanOutOfRoomSaysToFreeSpace) {
     auto model = makeViewModel();
     ASSERT_TRUE(loaded(*model));
-    for (const auto& [cause, advice] :
-         {std::pair{std::make_error_code(std::errc::no_space_on_device).message(),
-                    "Free some space on the disk of the new folder and try again."},
-          std::pair{std::make_error_code(std::errc::read_only_file_system).message(),
-                    "Check folder permissions and try again."}}) {
-        SCOPED_TRACE(cause);
+    struct Case {
+        std::errc error;
+        const char* language;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {std::errc::no_space_on_device, "en",
+         "The data could not be copied: no space is left on the disk.\nFree some space on the disk of the "
+         "new "
+         "folder and try again."},
+        {std::errc::read_only_file_system, "en",
+         "The data could not be copied: the disk is read-only.\nCheck folder permissions and try again."},
+        {std::errc::no_space_on_device, "zh-Hans",
+         "无法复制数据：磁盘空间已满。\n请在新文件夹所在的磁盘上释放一些空间后重试。"},
+        {std::errc::permission_denied, "zh-Hans", "无法复制数据：没有权限。\n请检查文件夹权限后重试。"},
+    };
+    for (const auto& [error, language, expected] : cases) {
+        const std::error_code code = std::make_error_code(error);
+        SCOPED_TRACE(code.message() + " in " + language);
+        defaults_.set(AppLanguage::defaultsKey, std::string(language));
+        StandardAppLanguage followed(defaults_);
         model = std::make_unique<StorageSettingsViewModel>(StorageSettingsViewModel::Services{
             manager_, [this] { return services_.manager; },
-            [this, cause = cause](std::function<void()>, StorageSettingsViewModel::DirectoryCompletion done) {
-                manager_.setLastStorageMoveFailureCause(cause);
+            [this, code](std::function<void()>, StorageSettingsViewModel::DirectoryCompletion done) {
+                manager_.setLastStorageMoveFailureCause(code.message(), code);
                 done(StorageMoveOutcome::failed);
             },
             nullptr, alerts_, center_, loop_, clock_, nullptr, nullptr});
         model->selectDirectory();
         ASSERT_FALSE(alerts_.presented.empty());
-        EXPECT_EQ(alerts_.presented.back().informativeText,
-                  "The data could not be copied: " + cause + ".\n" + advice);
+        EXPECT_EQ(alerts_.presented.back().informativeText, expected);
     }
 }
 

@@ -191,12 +191,14 @@ void JsonFileUserDefaults::didChange(const std::map<std::string, DefaultsValue>&
                           " could not be read nor kept, and is left as it is",
                       kLogCategory);
         std::lock_guard lock(saveFailureMutex_);
-        saveFailure_ = std::make_error_code(std::errc::io_error).message();
+        saveFailureCode_ = std::make_error_code(std::errc::io_error);
+        saveFailure_ = saveFailureCode_->message();
         return;
     }
     auto json = nlohmann::json::object();
     for (const auto& [key, value] : values) json[key] = value.toJson();
     std::optional<std::string> failure;
+    std::optional<std::error_code> failureCode;
     try {
         // The rename below would replace a file the user made read-only.
         if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
@@ -205,6 +207,7 @@ void JsonFileUserDefaults::didChange(const std::map<std::string, DefaultsValue>&
     } catch (const std::system_error& error) {
         Logger::error(std::string("Failed to write settings file: ") + error.what(), kLogCategory);
         failure = error.code().message();
+        failureCode = error.code();
     } catch (const std::exception& error) {
         Logger::error(std::string("Failed to write settings file: ") + error.what(), kLogCategory);
         failure = error.what();
@@ -213,6 +216,12 @@ void JsonFileUserDefaults::didChange(const std::map<std::string, DefaultsValue>&
     if (saveFailure_ && !failure)
         Logger::info("Saving settings works again: " + path_.string(), kLogCategory);
     saveFailure_ = std::move(failure);
+    saveFailureCode_ = failureCode;
+}
+
+std::optional<std::error_code> JsonFileUserDefaults::saveFailureCode() const {
+    std::lock_guard lock(saveFailureMutex_);
+    return saveFailureCode_;
 }
 
 std::optional<std::string> JsonFileUserDefaults::saveFailure() const {

@@ -36,6 +36,7 @@ public:
     // A file made read-only, or a folder that refuses the new file, fails the write: the user's own lock on
     // the settings is kept, and the change lasts only for this run.
     std::optional<std::string> saveFailure() const override;
+    std::optional<std::error_code> saveFailureCode() const override;
     std::optional<KeptCopy> keepCopyOfUnreadableValues(const std::vector<std::string>& keys) override;
     std::optional<UnreadableFile> keepUnreadableFile() override;
 
@@ -52,6 +53,7 @@ private:
     std::filesystem::path path_;
     mutable std::mutex saveFailureMutex_;
     std::optional<std::string> saveFailure_;
+    std::optional<std::error_code> saveFailureCode_;
     // A file that could not be read: set while loading, kept once under the mutex.
     std::mutex unreadableMutex_;
     std::optional<UnreadableFile> unreadable_;
