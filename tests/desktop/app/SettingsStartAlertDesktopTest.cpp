@@ -280,6 +280,13 @@ protected:
             ASSERT_TRUE(DesktopSession::processEventsUntil(
                 [&] { return (log_ += program_.readAll()).contains("Capture goes on"); }, 20s))
                 << log_.toStdString();
+            // The program is through with the closing alert (its screen-reader side may hold its loop a
+            // while) before the next copy, which must be checked while its program is in front.
+            ASSERT_TRUE(DesktopSession::processEventsUntil(
+                [&] {
+                    return AtSpiTreeReader::find(reader.tree(program_.processId()), "alert message").empty();
+                },
+                20s));
             copyIn(desktop, vault, "Tresor nach der Antwort 秘密 (ignored)");
             copyIn(desktop, notes, "Notiz nach der Antwort");
         }
