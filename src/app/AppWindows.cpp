@@ -25,6 +25,7 @@
 #include "preferences/AppInfo.h"
 #include "preferences/SettingsAccessors.h"
 #include "settings/model/StorageFolderNotice.h"
+#include "settings/model/SystemCauseText.h"
 #include "settings/widgets/ClassificationCoordinator.h"
 #include "settings/widgets/ClassificationWindow.h"
 #include "settings/widgets/IgnoredAppsSettingsView.h"
@@ -125,8 +126,10 @@ AppCoordinator::Windows AppWindows::coordinatorWindows() {
         if (notice) return MenuBarStorageNotice{notice->menuTitle, notice->statusText};
         // Copies are kept, but a setting changed now is back to its old value at the next start.
         if (const auto failure = assembler.standardDefaults().saveFailure()) {
-            return MenuBarStorageNotice{L10n::text(L10nKey::settingsNotSavedMenuTitle, *failure),
-                                        L10n::text(L10nKey::settingsNotSaved, *failure)};
+            const std::string cause = SystemCauseText::of(
+                assembler.standardDefaults().saveFailureCode().value_or(std::error_code()), *failure);
+            return MenuBarStorageNotice{L10n::text(L10nKey::settingsNotSavedMenuTitle, cause),
+                                        L10n::text(L10nKey::settingsNotSaved, cause)};
         }
         return std::nullopt;
     };

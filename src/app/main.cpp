@@ -65,8 +65,6 @@ int main(int argc, char* argv[]) {
         std::make_shared<JsonFileUserDefaults>(JsonFileUserDefaults::standardPath());
     StandardAppLanguage appLanguage(*standardDefaults);
     Logger::info("Application did finish launching", "AppDelegate");
-    // Before the storage folder and the capture settings are read.
-    const auto settingsFinding = SettingsStartCheck::run(*standardDefaults);
 
     // Launching again is how a user asks the running instance for its window: hand it over and end.
     // Set once the coordinator runs; a reopen request that comes earlier is answered by the start-up itself.
@@ -84,6 +82,9 @@ int main(int argc, char* argv[]) {
     } catch (const std::system_error& error) {
         Logger::error(std::string("Failed to check for another instance: ") + error.what(), "AppDelegate");
     }
+    // Only here, in the instance that keeps running, and before the storage folder and the capture settings
+    // are read: a launch that hands over keeps no copy and says nothing.
+    const auto settingsFinding = SettingsStartCheck::run(*standardDefaults);
     // Built behind the start, so the first Chinese copy is stored as quickly as any other.
     SearchTextNormalizer::prepareTransliteration();
 
@@ -131,6 +132,10 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    // Settings that may have named more ignored programs than were read back: nothing is captured until the
+    // alert saying so is answered. Paused before the first turn of the loop, so no copy comes first.
+    if (settingsFinding.captureHeld) assembler.clipboardMonitor()->pauseTemporarily();
+
     AppUpdateManaging& appUpdater = assembler.appUpdater();
     appUpdater.start();
     appUpdater.performLaunchUpdateProbe();
@@ -152,7 +157,13 @@ int main(int argc, char* argv[]) {
     appWindows.installMainMenu(*appCoordinator);
     appCoordinator->requestInitialOnboarding();
     if (const auto alert = SettingsStartCheck::alert(settingsFinding)) {
-        alertPresenter.present(*alert, [](std::optional<std::size_t>) {});
+        alertPresenter.present(
+            *alert, [&assembler, held = settingsFinding.captureHeld](std::optional<std::size_t>) {
+                if (!held) return;
+                Logger::info("Capture goes on: the settings alert was answered", "UserDefaults");
+                if (const auto monitor = assembler.clipboardMonitor(); monitor->isTemporarilyPaused())
+                    monitor->resumeAfterTemporaryPause();
+            });
     }
     // On later turns, once the start-up is through: the tray is up before the history is read and before
     // the caret lookup connects to the accessibility bus; both are ready well before a person's first press.

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/CallbackList.h"
@@ -31,13 +32,33 @@ public:
     // words; nothing while changes are kept, and for stores that keep nothing. Updated before the change's
     // callbacks run.
     virtual std::optional<std::string> saveFailure() const { return std::nullopt; }
-    // Keeps a copy of the stored settings as they now stand beside their file, so a value the program cannot
-    // read outlives the rewrite of a later change; returns the copy's path. Nothing for stores without a
-    // file, and when no copy could be made (logged).
-    virtual std::optional<std::string> keepCopyOfUnreadableValues() { return std::nullopt; }
-    // Where a settings file that could not be read at all was kept when it was loaded; nothing when it was
-    // read, or was missing.
-    virtual std::optional<std::string> unreadableFileKeptAs() const { return std::nullopt; }
+    // The system's error code for the last change that could not be kept, so the cause can be said in the
+    // user's language; nothing while changes are kept, or when the failure came without one.
+    virtual std::optional<std::error_code> saveFailureCode() const { return std::nullopt; }
+    // A copy of the settings file kept beside it.
+    struct KeptCopy {
+        std::string path;
+        // Kept by an earlier start already (which said so): nothing new to tell.
+        bool keptBefore = false;
+    };
+    // Keeps a copy of the stored settings as they now stand beside their file, so the values under `keys`,
+    // which the program cannot read, outlive the rewrite of a later change. A copy kept earlier that holds
+    // the same under those keys is taken instead of making another. Nothing for stores without a file, and
+    // when no copy could be made (logged).
+    virtual std::optional<KeptCopy> keepCopyOfUnreadableValues(const std::vector<std::string>& keys) {
+        (void)keys;
+        return std::nullopt;
+    }
+    // A settings file that could not be read at all when it was loaded.
+    struct UnreadableFile {
+        // What it held; nothing when it was set aside unread (no regular file, or too large).
+        std::optional<std::string> text;
+        // Where it is kept; nothing when it could not be.
+        std::optional<KeptCopy> keptAs;
+    };
+    // Keeps such a file beside itself, once (the first change's rewrite keeps it too, if this was not called
+    // before), and logs it; nothing when the file was read, or was missing.
+    virtual std::optional<UnreadableFile> keepUnreadableFile() { return std::nullopt; }
 
     // Typed readers: the value when the key is present with exactly that kind, else nothing.
     std::optional<bool> boolValue(const std::string& key) const;

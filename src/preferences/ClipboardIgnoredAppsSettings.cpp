@@ -39,9 +39,8 @@ void collectIdentifiers(const DefaultsValue& value, std::vector<std::string>& li
 }
 
 std::vector<std::string> storedList(const UserDefaults& userDefaults, const char* key) {
-    std::vector<std::string> list;
-    if (const auto stored = userDefaults.object(key)) collectIdentifiers(*stored, list);
-    return ClipboardIgnoredAppsSettings::normalizedIgnoredAppBundleIdentifiers(list);
+    const auto stored = userDefaults.object(key);
+    return stored ? ClipboardIgnoredAppsSettings::identifiersIn(*stored) : std::vector<std::string>();
 }
 
 // A list stored as something else is rewritten before anything is added to it: a lone string as the list
@@ -71,9 +70,7 @@ void repairStoredList(UserDefaults& userDefaults, const char* key) {
             aside,
         kLogCategory);
     userDefaults.set(aside, *value);
-    std::vector<std::string> found;
-    collectIdentifiers(*value, found);
-    found = ClipboardIgnoredAppsSettings::normalizedIgnoredAppBundleIdentifiers(found);
+    const auto found = ClipboardIgnoredAppsSettings::identifiersIn(*value);
     userDefaults.set(key, DefaultsValue::Array(found.begin(), found.end()));
 }
 
@@ -136,6 +133,12 @@ std::vector<std::string> ClipboardIgnoredAppsSettings::normalizedIgnoredAppBundl
     }
     std::sort(kept.begin(), kept.end());
     return kept;
+}
+
+std::vector<std::string> ClipboardIgnoredAppsSettings::identifiersIn(const DefaultsValue& value) {
+    std::vector<std::string> list;
+    collectIdentifiers(value, list);
+    return normalizedIgnoredAppBundleIdentifiers(list);
 }
 
 std::vector<std::string> ClipboardIgnoredAppsSettings::ignoredAppBundleIdentifiers(

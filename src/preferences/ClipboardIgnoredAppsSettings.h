@@ -33,6 +33,10 @@ public:
     // Each entry trimmed, blanks and exact repeats dropped, sorted by byte order.
     static std::vector<std::string> normalizedIgnoredAppBundleIdentifiers(
         const std::vector<std::string>& list);
+    // Every identifier a value of the list's key can be read as, normalised: its strings at any depth and
+    // the names of a dictionary's entries, so a list the user wrote in another shape still ignores what it
+    // names.
+    static std::vector<std::string> identifiersIn(const DefaultsValue& value);
     // The stored list, normalised; empty when missing. A lone string is a list of one; non-string elements
     // of a stored list are skipped.
     static std::vector<std::string> ignoredAppBundleIdentifiers(const UserDefaults& userDefaults);

@@ -100,9 +100,12 @@ public:
     // Why the last move's copy failed, in the system's words ("No space left on device"); empty when it did
     // not fail that way. Main queue only.
     const std::string& lastStorageMoveFailureCause() const { return lastStorageMoveFailureCause_; }
-    void setLastStorageMoveFailureCause(std::string cause) {
+    void setLastStorageMoveFailureCause(std::string cause, std::error_code code = {}) {
         lastStorageMoveFailureCause_ = std::move(cause);
+        lastStorageMoveFailureCode_ = code;
     }
+    // The system's code of that cause, to say it in the user's language; empty when it has none.
+    const std::error_code& lastStorageMoveFailureCode() const { return lastStorageMoveFailureCode_; }
 
     // Why the last move copied nothing from its source: the source was not this user's alone, so its history
     // was left out and the new folder used as it was. Nothing when the move copied (or failed). Main queue
@@ -122,6 +125,7 @@ private:
     WorkspaceOpener& workspace_;
     EnvironmentReader environment_;
     std::string lastStorageMoveFailureCause_;
+    std::error_code lastStorageMoveFailureCode_;
     std::optional<StoragePrivacyError> lastStorageMoveSourceRefusal_;
     std::atomic<bool> storageMoveCopying_{false};
     std::atomic<std::uint64_t> storageMoveBytesCopied_{0};

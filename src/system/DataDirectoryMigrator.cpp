@@ -262,7 +262,8 @@ bool DataDirectoryMigrator::switchWithoutCopyFromRefusedSource(const FlowPtr& fl
     } catch (const std::exception& error) {
         Logger::error(std::string("Failed to create destination directory: ") + error.what(), kLogCategory);
         const auto* systemError = dynamic_cast<const std::system_error*>(&error);
-        manager_.setLastStorageMoveFailureCause(systemError ? systemError->code().message() : error.what());
+        manager_.setLastStorageMoveFailureCause(systemError ? systemError->code().message() : error.what(),
+                                                systemError ? systemError->code() : std::error_code());
         finish(flow, StorageMoveOutcome::failed);
         return true;
     }
@@ -299,13 +300,15 @@ void DataDirectoryMigrator::migrateStorage(const fs::path& target, Completion co
     worker_.async([this, target, completion = std::move(completion)] {
         bool copied = false;
         std::string cause;
+        std::error_code code;
         if (!stopRequested_.load()) {
             StorageDirectoryCopier copier(clock_, stopRequested_, &manager_.storageMoveBytesCopied());
             copied = copier.copy(manager_.storageDirectoryURL(), target);
             cause = copier.failureCause();
+            code = copier.failureCode();
         }
-        mainQueue_.post([this, alive = std::weak_ptr<int>(alive_), completion, copied, cause] {
-            if (!alive.expired()) manager_.setLastStorageMoveFailureCause(cause);
+        mainQueue_.post([this, alive = std::weak_ptr<int>(alive_), completion, copied, cause, code] {
+            if (!alive.expired()) manager_.setLastStorageMoveFailureCause(cause, code);
             if (completion) completion(copied);
         });
     });

@@ -95,6 +95,7 @@ void StorageDirectoryCopier::throwIfStopped() const {
 
 bool StorageDirectoryCopier::copy(const fs::path& source, const fs::path& target) {
     failureCause_.clear();
+    failureCode_.clear();
     copied_.clear();
     createdFolders_.clear();
     try {
@@ -113,6 +114,7 @@ bool StorageDirectoryCopier::copy(const fs::path& source, const fs::path& target
             } catch (const std::exception& failure) {
                 const auto* systemFailure = dynamic_cast<const std::system_error*>(&failure);
                 failureCause_ = systemFailure ? systemFailure->code().message() : failure.what();
+                if (systemFailure) failureCode_ = systemFailure->code();
                 Logger::error(std::string("Failed to create destination directory: ") + failure.what(),
                               kLogCategory);
                 removeCopies();
@@ -147,6 +149,7 @@ bool StorageDirectoryCopier::copy(const fs::path& source, const fs::path& target
         return false;
     } catch (const std::system_error& failure) {
         failureCause_ = failure.code().message();
+        failureCode_ = failure.code();
         Logger::error(std::string("Failed to migrate storage directory: ") + failure.what(), kLogCategory);
         removeCopies();
         return false;

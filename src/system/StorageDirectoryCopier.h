@@ -36,6 +36,8 @@ public:
     // Why the last copy() failed, in the system's words ("Read-only file system", "No space left on
     // device"); empty after a success or a stop.
     const std::string& failureCause() const { return failureCause_; }
+    // The system's code of that cause; empty when it came without one.
+    const std::error_code& failureCode() const { return failureCode_; }
 
     // Bytes of regular files copied so far.
     std::uintmax_t bytesCopied() const { return bytesCopied_; }
@@ -61,6 +63,7 @@ private:
     std::uintmax_t bytesCopied_ = 0;
     std::atomic<std::uint64_t>* progress_ = nullptr;
     std::string failureCause_;
+    std::error_code failureCode_;
     std::vector<std::filesystem::path> copied_;
     std::vector<std::filesystem::path> createdFolders_;  // deepest first
 };

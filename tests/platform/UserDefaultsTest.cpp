@@ -117,6 +117,9 @@ TEST(JsonFileUserDefaultsTest, AFileOrFolderThatCannotBeWrittenIsSaidAndKeptAsIt
         store.observeChanges([&](const std::string&) { failureSeenByObserver = store.saveFailure(); });
     store.set("AppLanguage", DefaultsValue(std::string("zh-Hans")));
     EXPECT_EQ(store.saveFailure(), std::optional<std::string>(std::strerror(EACCES)));
+    // The number too, so the cause can be said in the user's language.
+    EXPECT_EQ(store.saveFailureCode(),
+              std::optional<std::error_code>(std::error_code(EACCES, std::generic_category())));
     EXPECT_EQ(failureSeenByObserver, store.saveFailure()) << "observers ran before the failure was known";
     EXPECT_TRUE(logs.contains("ERROR", "Failed to write settings file: "));
     EXPECT_EQ(store.stringValue("AppLanguage"), "zh-Hans") << "the change is lost for this run too";
@@ -132,25 +135,47 @@ TEST(JsonFileUserDefaultsTest, AFileOrFolderThatCannotBeWrittenIsSaidAndKeptAsIt
 
     store.set("MenuBarShowIcon", DefaultsValue(true));
     EXPECT_EQ(store.saveFailure(), std::nullopt);
+    EXPECT_EQ(store.saveFailureCode(), std::nullopt);
     EXPECT_TRUE(logs.contains("INFO", "Saving settings works again"));
     EXPECT_EQ(JsonFileUserDefaults(path).stringValue("AppLanguage"), "zh-Hans");
 }
 
-TEST(JsonFileUserDefaultsTest, AnInvalidFileIsKeptAsideAndDefaultsApply) {
+// Loading keeps and says nothing: a launch that only hands over to the running program leaves no trace. The
+// program's own check, or at the latest the first rewrite, keeps the file; once.
+TEST(JsonFileUserDefaultsTest, AnInvalidFileIsKeptBeforeItIsRewrittenAndDefaultsApply) {
     testing::TemporaryDirectory directory;
     const auto path = directory / "settings.json";
-    std::ofstream(path) << R"({"AppLanguage": "zh-Hans", "trunc)";
+    const std::string broken = R"({"AppLanguage": "zh-Hans", "trunc)";
+    std::ofstream(path) << broken;
+    {
+        testing::LogCapture logs;
+        JsonFileUserDefaults handingOver(path);
+        EXPECT_TRUE(handingOver.keys().empty());
+        EXPECT_FALSE(logs.contains("ERROR", "Failed to read settings file"));
+        EXPECT_FALSE(std::filesystem::exists(directory / "settings.json.corrupt"));
+    }
     testing::LogCapture logs;
     JsonFileUserDefaults defaults(path);
-    EXPECT_TRUE(logs.contains("ERROR", "Failed to read settings file"));
-    EXPECT_TRUE(defaults.keys().empty());
     defaults.set("AppLanguage", "en");
-    EXPECT_EQ(readFile(directory / "settings.json.corrupt"), R"({"AppLanguage": "zh-Hans", "trunc)");
-    EXPECT_EQ(defaults.unreadableFileKeptAs(), (directory / "settings.json.corrupt").string());
+    EXPECT_EQ(readFile(directory / "settings.json.corrupt"), broken);
+    EXPECT_TRUE(logs.contains("ERROR", "Failed to read settings file"));
+    const auto unreadable = defaults.keepUnreadableFile();
+    ASSERT_TRUE(unreadable && unreadable->keptAs);
+    EXPECT_EQ(unreadable->text, broken);
+    EXPECT_EQ(unreadable->keptAs->path, (directory / "settings.json.corrupt").string());
+
+    // The same bytes again (the rewrite failed, say): the same copy, said as such.
+    std::ofstream(path) << broken;
+    testing::LogCapture again;
+    const auto keptAgain = JsonFileUserDefaults(path).keepUnreadableFile();
+    ASSERT_TRUE(keptAgain && keptAgain->keptAs);
+    EXPECT_TRUE(keptAgain->keptAs->keptBefore);
+    EXPECT_FALSE(again.contains("ERROR", "Failed to read settings file"));
+    EXPECT_FALSE(std::filesystem::exists(directory / "settings.json.corrupt.2"));
 }
 
 // A kept copy is the only record of what the user had: a later copy of other contents takes the next name,
-// the same contents reuse theirs, and the names stop at nine.
+// the same contents (or the same unreadable values among others) reuse theirs, and the names stop at nine.
 TEST(JsonFileUserDefaultsTest, KeptCopiesNeverReplaceAnEarlierOne) {
     testing::TemporaryDirectory directory;
     const auto path = directory / "settings.json";
@@ -158,20 +183,40 @@ TEST(JsonFileUserDefaultsTest, KeptCopiesNeverReplaceAnEarlierOne) {
         return (directory / ("settings.json" + std::string(suffix))).string();
     };
     std::ofstream(path) << "not json";
-    EXPECT_EQ(JsonFileUserDefaults(path).unreadableFileKeptAs(), kept(".corrupt"));
-    EXPECT_EQ(JsonFileUserDefaults(path).unreadableFileKeptAs(), kept(".corrupt")) << "kept twice";
+    EXPECT_EQ(JsonFileUserDefaults(path).keepUnreadableFile()->keptAs->path, kept(".corrupt"));
+    EXPECT_EQ(JsonFileUserDefaults(path).keepUnreadableFile()->keptAs->path, kept(".corrupt"))
+        << "kept twice";
 
+    const std::vector<std::string> mistyped = {"ClipboardMonitorTextCaptureEnabled"};
     std::ofstream(path) << R"({"ClipboardMonitorTextCaptureEnabled": "no"})";
     JsonFileUserDefaults readable(path);
-    EXPECT_FALSE(readable.unreadableFileKeptAs());
-    EXPECT_EQ(readable.keepCopyOfUnreadableValues(), kept(".corrupt.2"));
-    EXPECT_EQ(readable.keepCopyOfUnreadableValues(), kept(".corrupt.2"));
+    EXPECT_FALSE(readable.keepUnreadableFile());
+    const auto first = readable.keepCopyOfUnreadableValues(mistyped);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->path, kept(".corrupt.2"));
+    EXPECT_FALSE(first->keptBefore);
+    const auto second = readable.keepCopyOfUnreadableValues(mistyped);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->path, kept(".corrupt.2"));
+    EXPECT_TRUE(second->keptBefore);
+    // The running program rewrote the file with other settings beside the same unreadable value.
+    readable.set("AppLanguage", "en");
+    const auto rewritten = JsonFileUserDefaults(path).keepCopyOfUnreadableValues(mistyped);
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(rewritten->path, kept(".corrupt.2"));
+    EXPECT_TRUE(rewritten->keptBefore);
     EXPECT_EQ(readFile(kept(".corrupt")), "not json");
     EXPECT_EQ(readFile(kept(".corrupt.2")), R"({"ClipboardMonitorTextCaptureEnabled": "no"})");
+    // Another unreadable value is another copy.
+    readable.set("ClipboardMonitorTextCaptureEnabled", "nope");
+    const auto other = JsonFileUserDefaults(path).keepCopyOfUnreadableValues(mistyped);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->path, kept(".corrupt.3"));
+    EXPECT_FALSE(other->keptBefore);
 
-    for (int number = 3; number <= 12; ++number) {
+    for (int number = 4; number <= 12; ++number) {
         std::ofstream(path) << "garbage " << number;
-        JsonFileUserDefaults garbage(path);
+        JsonFileUserDefaults(path).keepUnreadableFile();
     }
     EXPECT_EQ(readFile(kept(".corrupt")), "not json");
     EXPECT_EQ(readFile(kept(".corrupt.8")), "garbage 8");

@@ -78,6 +78,8 @@ constexpr KeyPassedIn kKeysPassedIn[] = {
     {"preferences/ClipboardIgnoredAppsSettings.cpp", "aside"},
     // Each key of the table of shapes at the start.
     {"preferences/MistypedSettings.cpp", "setting.key"},
+    // The two ignored-program lists and the language read back from a settings file that does not parse.
+    {"app/model/SettingsStartCheck.cpp", "key"},
     {"classification/ClipboardClassificationSettings.cpp", "key"},
     {"classification/ClipboardClassificationSettings.cpp", "backupKey"},
     {"hotkeys/model/HotkeyManager.cpp", "userDefaultsKey_"},

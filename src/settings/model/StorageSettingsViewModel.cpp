@@ -13,6 +13,7 @@
 #include "panel/model/ClipboardDragFiles.h"
 #include "settings/model/StorageFolderNotice.h"
 #include "settings/model/StorageSettingsFormatting.h"
+#include "settings/model/SystemCauseText.h"
 #include "system/StorageBackups.h"
 
 namespace quorvane {
@@ -25,12 +26,6 @@ constexpr const char* kLogCategory = "StorageSettings";
 constexpr std::size_t kClearButton = 1;
 
 void ignoreAnswer(std::optional<std::size_t>) {}
-
-// A full disk (or a used-up quota) is no matter of permissions: the advice says to make room.
-bool isNoSpaceCause(const std::string& cause) {
-    return cause == std::make_error_code(std::errc::no_space_on_device).message() ||
-           cause == std::error_code(EDQUOT, std::generic_category()).message();
-}
 
 std::string loadingText() {
     return L10n::text(L10nKey::storageOverviewLoading);
@@ -174,6 +169,10 @@ void StorageSettingsViewModel::loadStorageUsageSummary() {
     if (scanCancelled_) scanCancelled_->store(true);
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     scanCancelled_ = cancelled;
+    if (services_.dataDirectoryManager.isStorageMoveCopying()) moveSeen_ = true;
+    // During a move the services are closed or being rebuilt: their count would read as an empty history.
+    const bool countsClosedServices = moveSeen_ && !moveEnded_;
+    const bool countsReopenedHistory = moveSeen_ && moveEnded_;
     const bool initial = !hasLoaded_;
     if (initial && !isLoading_) {
         isLoading_ = true;
@@ -184,9 +183,14 @@ void StorageSettingsViewModel::loadStorageUsageSummary() {
     std::weak_ptr<int> alive = alive_;
     // Asked with the scan's answer: whether the history finishes a clear in the background.
     std::weak_ptr<ClipboardHistoryManagerProtocol> history = manager;
-    auto counted = [this, alive, generation, initial, directory, cancelled,
-                    history](ClipboardHistoryCounts counts) {
-        if (alive.expired() || generation != loadGeneration_) return;
+    auto counted = [this, alive, generation, initial, directory, cancelled, history, countsClosedServices,
+                    countsReopenedHistory](ClipboardHistoryCounts counts) {
+        if (alive.expired() || generation != loadGeneration_ || countsClosedServices) return;
+        if (countsReopenedHistory && moveSeen_) {
+            moveSeen_ = false;
+            moveEnded_ = false;
+            changed();
+        }
         // After the first load the counts show at once; the size follows when the scan is done.
         if (!initial) {
             summary_ = StorageUsageSummary::of(counts, summary_.directorySizeBytes);
@@ -256,6 +260,10 @@ void StorageSettingsViewModel::runDirectoryFlow(MoveKind kind) {
     auto willStart = [this, alive = std::weak_ptr<int>(alive_), started,
                       shellWillStart = services_.onMigrationWillStart] {
         *started = true;
+        if (!alive.expired()) {
+            moveSeen_ = true;
+            moveEnded_ = false;
+        }
         if (shellWillStart) shellWillStart();
         if (!alive.expired()) followMoveProgress();
     };
@@ -288,8 +296,10 @@ void StorageSettingsViewModel::runDirectoryFlow(MoveKind kind) {
                                                              manager.displayPath(refused->path()));
             }
         } else {
-            const std::string& cause = manager.lastStorageMoveFailureCause();
-            std::string message = isNoSpaceCause(cause)
+            const std::error_code& code = manager.lastStorageMoveFailureCode();
+            const std::string cause = SystemCauseText::of(code, manager.lastStorageMoveFailureCause());
+            // A full disk (or a used-up quota) is no matter of permissions: the advice says to make room.
+            std::string message = SystemCauseText::isNoSpace(code)
                                       ? L10n::text(L10nKey::storageMoveFreeSpaceAdvice)
                                       : L10n::text(changing ? L10nKey::storageChangeLocationFailedMessage
                                                             : L10nKey::storageResetLocationFailedMessage);
@@ -307,7 +317,7 @@ void StorageSettingsViewModel::runDirectoryFlow(MoveKind kind) {
 }
 
 bool StorageSettingsViewModel::isMoving() const {
-    return services_.dataDirectoryManager.isStorageMoveCopying();
+    return services_.dataDirectoryManager.isStorageMoveCopying() || moveSeen_;
 }
 
 void StorageSettingsViewModel::followMoveProgress() {
@@ -321,6 +331,8 @@ void StorageSettingsViewModel::followMoveProgress() {
 }
 
 void StorageSettingsViewModel::storageDirectoryDidChange() {
+    // The services are built again by now: the load below counts the reopened history.
+    if (moveSeen_) moveEnded_ = true;
     dataDirectoryPath_ = services_.dataDirectoryManager.storageDirectoryURL().string();
     changed();
     loadStorageUsageSummary();

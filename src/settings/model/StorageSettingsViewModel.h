@@ -104,8 +104,9 @@ public:
     bool isClearBeingFinished() const { return clearBeingFinished_ != ClipboardHistoryClearFinishing::none; }
     ClipboardHistoryClearFinishing clearBeingFinished() const { return clearBeingFinished_; }
 
-    // True while a move copies the files: the figures then show the move ("Moving…", bytes copied), not
-    // the closed services' empty history.
+    // True while a move copies the files, and after it until the reopened history has answered its first
+    // count: the figures then show the move ("Moving…", bytes copied), never the closed or not yet counted
+    // services' empty history. Counts taken meanwhile are dropped.
     bool isMoving() const;
 
     // The figures as shown ("Loading..." while loading).
@@ -168,6 +169,10 @@ private:
     bool ownMoveRunning_ = false;
     bool clearRunning_ = false;
     bool clearUnfinished_ = false;
+    // A move was seen (started here, or its copy found running) and the history reopened after it has not
+    // answered a count yet; `moveEnded_` once the move's end was heard, so the next load counts that history.
+    bool moveSeen_ = false;
+    bool moveEnded_ = false;
     ClipboardHistoryClearFinishing clearBeingFinished_ = ClipboardHistoryClearFinishing::none;
     // Each load takes the next number; a result that is not the latest load's is dropped.
     std::uint64_t loadGeneration_ = 0;

@@ -13,6 +13,7 @@
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "settings/model/SettingsModuleNotifications.h"
+#include "settings/model/SystemCauseText.h"
 #include "settings/widgets/SettingsContentContainerView.h"
 #include "settings/widgets/SettingsToolbar.h"
 #include "ui/UiColors.h"
@@ -87,7 +88,9 @@ SettingsWindowController::SettingsWindowController(SettingsWindowServices& servi
 void SettingsWindowController::showSaveFailure() {
     const auto failure = services_.userDefaults.saveFailure();
     if (failure) {
-        saveFailureLabel_->setText(QString::fromStdString(L10n::text(L10nKey::settingsNotSaved, *failure)));
+        const std::string cause = SystemCauseText::of(
+            services_.userDefaults.saveFailureCode().value_or(std::error_code()), *failure);
+        saveFailureLabel_->setText(QString::fromStdString(L10n::text(L10nKey::settingsNotSaved, cause)));
         QPalette palette = saveFailureLabel_->palette();
         palette.setColor(QPalette::WindowText, UiColors::systemRed(this->palette()));
         saveFailureLabel_->setPalette(palette);

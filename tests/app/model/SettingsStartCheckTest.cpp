@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/SettingsStartCheck.h"
+#include "l10n/AppLanguage.h"
 #include "l10n/L10n.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "preferences/SettingsAccessors.h"
@@ -13,19 +14,22 @@ namespace {
 // Settings whose file keeps copies, as the settings file does.
 class KeepingDefaults : public InMemoryUserDefaults {
 public:
-    std::optional<std::string> keepCopyOfUnreadableValues() override {
+    std::optional<KeptCopy> keepCopyOfUnreadableValues(const std::vector<std::string>& keys) override {
         ++copies;
         if (!copyPossible) return std::nullopt;
         // The copy holds the values as they stand when it is made.
-        keptValues = keys().size();
-        return std::string("/home/ann/.config/Quorvane/settings.json.corrupt");
+        keptValues = this->keys().size();
+        keptKeys = keys;
+        return KeptCopy{"/home/ann/.config/Quorvane/settings.json.corrupt", keptBefore};
     }
-    std::optional<std::string> unreadableFileKeptAs() const override { return unreadableKeptAs; }
+    std::optional<UnreadableFile> keepUnreadableFile() override { return unreadable; }
 
     bool copyPossible = true;
+    bool keptBefore = false;
     int copies = 0;
     std::size_t keptValues = 0;
-    std::optional<std::string> unreadableKeptAs;
+    std::vector<std::string> keptKeys;
+    std::optional<UnreadableFile> unreadable;
 };
 
 TEST(SettingsStartCheckTest, WellFormedSettingsAreLeftAloneAndKeptNowhere) {
@@ -88,17 +92,109 @@ TEST(SettingsStartCheckTest, AFolderSettingIsKeptWhenNoCopyCouldBeMade) {
     EXPECT_FALSE(finding.keptAs);
 }
 
+// A later start over the same values (the copy holds them already) keeps no other copy and warns no more.
+TEST(SettingsStartCheckTest, ValuesKeptBeforeAreNotWarnedAgain) {
+    KeepingDefaults defaults;
+    defaults.keptBefore = true;
+    defaults.set(SettingsKey::textCaptureEnabled, "no");
+    testing::LogCapture log;
+    const auto finding = SettingsStartCheck::run(defaults);
+    EXPECT_EQ(defaults.keptKeys, std::vector<std::string>{SettingsKey::textCaptureEnabled});
+    EXPECT_FALSE(log.contains("WARNING", "Settings value"));
+    EXPECT_TRUE(log.contains("INFO", "still cannot be read"));
+    EXPECT_EQ(finding.keptAs, "/home/ann/.config/Quorvane/settings.json.corrupt");
+}
+
+constexpr char kKept[] = "/home/ann/.config/Quorvane/settings.json.corrupt.2";
+
+KeepingDefaults::UnreadableFile unreadableText(std::string text) {
+    return {std::move(text), KeepingDefaults::KeptCopy{kKept, false}};
+}
+
 TEST(SettingsStartCheckTest, AFileThatCouldNotBeReadIsSaidWithItsCopy) {
     KeepingDefaults defaults;
-    defaults.unreadableKeptAs = "/home/ann/.config/Quorvane/settings.json.corrupt.2";
+    defaults.unreadable = unreadableText("{\"AppLanguage\": \"en\",}");
     const auto finding = SettingsStartCheck::run(defaults);
     EXPECT_TRUE(finding.fileUnreadable);
+    EXPECT_FALSE(finding.captureHeld) << "a whole file without a list lost no list";
     EXPECT_EQ(defaults.copies, 0) << "the unreadable file was kept already";
+    EXPECT_EQ(defaults.keys(), std::vector<std::string>{AppLanguage::defaultsKey}) << "no list was read back";
     const auto alert = SettingsStartCheck::alert(finding);
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->style, AlertStyle::warning);
-    EXPECT_EQ(alert->informativeText, L10n::text(L10nKey::settingsUnreadableFileMessage,
-                                                 "/home/ann/.config/Quorvane/settings.json.corrupt.2"));
+    EXPECT_EQ(alert->informativeText, L10n::text(L10nKey::settingsUnreadableFileMessage, kKept));
+}
+
+// The ignored programs a broken file names are stored again, and the alert names them; a list the file may
+// have named more of holds capture until the alert is answered, and the alert says so.
+TEST(SettingsStartCheckTest, IgnoredProgramsAreReadBackFromAFileThatCouldNotBeRead) {
+    const std::string key = SettingsKey::ignoredAppBundleIdentifiers;
+    const std::string optOut = SettingsKey::ignoredAppDefaultOptOut;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> ignored;
+        bool held;
+    };
+    const std::vector<Case> cases = {
+        {"trailing comma",
+         "{\"" + optOut + "\": [\"org.keepassxc.KeePassXC\"], \"" + key +
+             "\": [\"org.example.Vault\", \"com.例子.密码\",],}",
+         {"com.例子.密码", "org.example.Vault"},
+         false},
+        {"cut off",
+         "{\"AppLanguage\": \"zh-Hans\", \"" + key + "\": [\"org.example.Vault\", \"org.exa",
+         {"org.example.Vault"},
+         true},
+        {"cut before the list", "{\"AppLanguage\": \"en\", \"Clip", {}, true},
+    };
+    for (const auto& [what, text, ignored, held] : cases) {
+        KeepingDefaults defaults;
+        defaults.unreadable = unreadableText(text);
+        testing::LogCapture log;
+        const auto finding = SettingsStartCheck::run(defaults);
+        EXPECT_EQ(finding.ignoredAppsReadBack, ignored) << what;
+        EXPECT_EQ(finding.captureHeld, held) << what;
+        if (!ignored.empty()) {
+            EXPECT_EQ(defaults.stringArrayValue(key), ignored) << what;
+            EXPECT_TRUE(log.contains("WARNING", "read back from the unreadable file: " + ignored.front()));
+        }
+        const auto alert = SettingsStartCheck::alert(finding);
+        ASSERT_TRUE(alert) << what;
+        EXPECT_EQ(alert->informativeText.rfind(L10n::text(L10nKey::settingsUnreadableFileMessage, kKept), 0),
+                  0u)
+            << what;
+        for (const auto& name : ignored)
+            EXPECT_NE(alert->informativeText.find(name), std::string::npos) << what;
+        const std::string names =
+            ignored.empty() ? "" : ignored.front() + (ignored.size() > 1 ? "\n" + ignored.back() : "");
+        const std::string said = !held             ? L10n::text(L10nKey::settingsIgnoredAppsReadBack, names)
+                                 : ignored.empty() ? L10n::text(L10nKey::settingsIgnoredAppsUnread)
+                                                   : L10n::text(L10nKey::settingsIgnoredAppsCutOff, names);
+        EXPECT_NE(alert->informativeText.find(said), std::string::npos)
+            << what << ": " << alert->informativeText;
+    }
+    // Removed defaults stay removed: the opt-outs are read back too; so is the language the alert speaks.
+    KeepingDefaults chinese;
+    chinese.unreadable = unreadableText(cases[1].text);
+    SettingsStartCheck::run(chinese);
+    EXPECT_EQ(chinese.stringValue(AppLanguage::defaultsKey), "zh-Hans");
+    KeepingDefaults defaults;
+    defaults.unreadable = unreadableText(cases.front().text);
+    SettingsStartCheck::run(defaults);
+    EXPECT_EQ(defaults.stringArrayValue(optOut), std::vector<std::string>{"org.keepassxc.KeePassXC"});
+}
+
+// A file set aside unread (no regular file) names nothing: capture waits for the alert.
+TEST(SettingsStartCheckTest, AFileSetAsideUnreadHoldsCapture) {
+    KeepingDefaults defaults;
+    defaults.unreadable =
+        KeepingDefaults::UnreadableFile{std::nullopt, KeepingDefaults::KeptCopy{kKept, false}};
+    const auto finding = SettingsStartCheck::run(defaults);
+    EXPECT_TRUE(finding.captureHeld);
+    const auto alert = SettingsStartCheck::alert(finding);
+    ASSERT_TRUE(alert);
+    EXPECT_NE(alert->informativeText.find(L10n::text(L10nKey::settingsIgnoredAppsUnread)), std::string::npos);
 }
 
 }  // namespace

@@ -289,6 +289,30 @@ TEST_F(QuorvaneServiceTest, PasswordManagerSecretsAndIgnoredProgramsAreNotRecord
     desktop_->destroyWindow(keeper);
 }
 
+// Launching again only hands over to the running program: over a mistyped setting, two second launches
+// keep no other copy of the file and warn no more, though the running program rewrote it meanwhile.
+TEST_F(QuorvaneServiceTest, SecondLaunchesOverAMistypedSettingKeepOneCopyAndWarnOnce) {
+    settings().set(SettingsKey::textCaptureEnabled, DefaultsValue(std::string("nein, danke")));
+    start();
+    ASSERT_TRUE(waitForLog("Settings value ClipboardMonitorTextCaptureEnabled is not")) << log_.toStdString();
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return settings().contains(SettingsKey::ignoredAppDefaultsVersion); }, 20s))
+        << "the running program never rewrote the settings";
+    for (int launch = 1; launch <= 2; ++launch) {
+        QByteArray secondLog;
+        launchSecondAndWaitForItsEnd(environment(), secondLog);
+        EXPECT_FALSE(secondLog.contains("Settings value")) << launch << ": " << secondLog.toStdString();
+        EXPECT_FALSE(secondLog.contains("settings.json.corrupt"))
+            << launch << ": " << secondLog.toStdString();
+    }
+    const auto folder = directory_ / "config/Quorvane";
+    EXPECT_TRUE(std::filesystem::exists(folder / "settings.json.corrupt"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "settings.json.corrupt.2"));
+    log_ += service_.readAll();
+    EXPECT_EQ(log_.count("Settings value ClipboardMonitorTextCaptureEnabled is not"), 1)
+        << log_.toStdString();
+}
+
 TEST_F(QuorvaneServiceTest, TextRecognitionStoresTheTextOfARenderedImage) {
     start();
     ASSERT_TRUE(

@@ -1,10 +1,12 @@
 // The real program started over settings it cannot read, on a desktop with an accessibility bus: the alert
 // it shows at the start is read as a screen reader reads it, names the copy the unread settings are kept
-// in, and that copy holds them byte for byte. Pictures of the alert, light and dark (a KDE session with
-// dark colours), English and Chinese, land in the screenshot folder.
+// in, and that copy holds them byte for byte. Programs the broken file lists as ignored stay ignored.
+// Pictures of the alert, light and dark (a KDE session with dark colours), English and Chinese, land in the
+// screenshot folder.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -23,10 +25,14 @@
 
 #include "desktop/support/AccessibleDesktopTest.h"
 #include "desktop/support/AtSpiTreeReader.h"
+#include "desktop/support/FakeDesktop.h"
 #include "l10n/AppLanguage.h"
 #include "l10n/L10n.h"
 #include "l10n/StandardAppLanguage.h"
+#include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "platform/memory/InMemoryUserDefaults.h"
+#include "preferences/ClipboardIgnoredAppsSettings.h"
+#include "preferences/SettingsAccessors.h"
 #include "support/TemporaryDirectory.h"
 #include "system/DataDirectoryManager.h"
 #include "ui/UiColors.h"
@@ -161,6 +167,27 @@ protected:
         EXPECT_TRUE(picture.save(name)) << name.toStdString();
     }
 
+    // The texts the history holds, sorted; empty while it cannot be read.
+    std::vector<std::string> storedTexts() const {
+        std::vector<std::string> texts;
+        sqlite3* db = nullptr;
+        const auto file = directory_ / "storage/clipboard_history.sqlite";
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 2000);
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT content FROM ClipboardHistoryContent ORDER BY content", -1,
+                                   &statement, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(statement) == SQLITE_ROW) {
+                    const auto* text = sqlite3_column_text(statement, 0);
+                    if (text) texts.emplace_back(reinterpret_cast<const char*>(text));
+                }
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return texts;
+    }
+
     testing::TemporaryDirectory directory_;
     QProcess program_;
     QByteArray log_;
@@ -172,15 +199,19 @@ protected:
     std::unique_ptr<StandardAppLanguage> language_;
 };
 
-// A file that is not JSON loses its language setting with the rest, so the program speaks English.
+// A file that is not JSON: the language it names is read back, so the alert speaks the user's; the list of
+// ignored programs it may have named after the cut cannot be, so the alert says capture waits for it.
 class UnreadableSettingsFileAlertTest : public SettingsStartAlertDesktopTest {};
 
 TEST_P(UnreadableSettingsFileAlertTest, TheFileIsKeptAndNamed) {
     if (!desktopReady()) return;
-    const std::string garbage = "{\"AppLanguage\": \"zh-Hans\", \"CustomDataDirectory\": \"/media/\xff\xfe";
+    const std::string garbage = std::string("{\"AppLanguage\": \"") + (chinese_ ? "zh-Hans" : "en") +
+                                "\", \"CustomDataDirectory\": \"/media/\xff\xfe";
     writeSettings(garbage);
     start();
-    expectAlertNamingTheKeptCopy(L10n::text(L10nKey::settingsUnreadableFileMessage, keptCopy()), "file");
+    expectAlertNamingTheKeptCopy(L10n::text(L10nKey::settingsUnreadableFileMessage, keptCopy()) + "\n\n" +
+                                     L10n::text(L10nKey::settingsIgnoredAppsUnread),
+                                 "file");
 
     QFile kept(QString::fromStdString(keptCopy()));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the unread settings were not kept";
@@ -204,13 +235,100 @@ TEST_P(MistypedStorageFolderAlertTest, TheSettingsAreKeptAndNamed) {
     EXPECT_EQ(kept.readAll().toStdString(), settings);
 }
 
+// A settings file cut off, or with a trailing comma, that lists an ignored program: the program stays
+// ignored from the first copy on, and another program's copy is handled as the alert says: held until the
+// alert is answered when the list is cut off, recorded at once when it was read whole.
+class BrokenSettingsIgnoredProgramTest : public SettingsStartAlertDesktopTest {
+protected:
+    // Copies `text` while a window of the program `wmClass` (instance and class) is in front, and keeps it
+    // in front for many polls of a loaded machine: the copy is taken while it is.
+    void copyIn(testing::FakeDesktop& desktop, xcb_window_t window, const std::string& text) {
+        desktop.activate(window);
+        desktop.sync();
+        ASSERT_TRUE(DesktopSession::copyWithXclip(QByteArray::fromStdString(text), "UTF8_STRING"));
+        DesktopSession::processEventsFor(2500ms);
+    }
+
+    void run(const std::string& settings, bool held) {
+        writeSettings(settings);
+        testing::FakeDesktop desktop;
+        const auto vault = desktop.createWindow();
+        desktop.setString(vault, "WM_CLASS", std::string("vault\0Vault.Secrets\0", 20), "STRING");
+        const auto notes = desktop.createWindow();
+        desktop.setString(notes, "WM_CLASS", std::string("notes\0Notizen.App\0", 19), "STRING");
+        desktop.sync();
+        start();
+        const std::string ignored = held ? L10n::text(L10nKey::settingsIgnoredAppsCutOff, "Vault.Secrets")
+                                         : L10n::text(L10nKey::settingsIgnoredAppsReadBack, "Vault.Secrets");
+        expectAlertNamingTheKeptCopy(
+            L10n::text(L10nKey::settingsUnreadableFileMessage, keptCopy()) + "\n\n" + ignored,
+            held ? "cut-off-list" : "trailing-comma");
+        if (HasFatalFailure()) return;
+        QFile kept(QString::fromStdString(keptCopy()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll().toStdString(), settings) << "the file as the user left it is kept";
+
+        copyIn(desktop, vault, "Tresor-Geheimnis ключ 秘密 (ignored)");
+        copyIn(desktop, notes, "Notiz über Ωmega 笔记");
+        if (held) {
+            // Nothing is recorded while the alert is up; answered, capture goes on.
+            AtSpiTreeReader reader(session_->sessionBusAddress());
+            const auto ok = AtSpiTreeReader::find(reader.tree(program_.processId()), "push button",
+                                                  QString::fromStdString(L10n::text(L10nKey::ok)));
+            ASSERT_FALSE(ok.empty());
+            ASSERT_TRUE(reader.doAction(ok.front(), "press"));
+            ASSERT_TRUE(DesktopSession::processEventsUntil(
+                [&] { return (log_ += program_.readAll()).contains("Capture goes on"); }, 20s))
+                << log_.toStdString();
+            // The program is through with the closing alert (its screen-reader side may hold its loop a
+            // while) before the next copy, which must be checked while its program is in front.
+            ASSERT_TRUE(DesktopSession::processEventsUntil(
+                [&] {
+                    return AtSpiTreeReader::find(reader.tree(program_.processId()), "alert message").empty();
+                },
+                20s));
+            copyIn(desktop, vault, "Tresor nach der Antwort 秘密 (ignored)");
+            copyIn(desktop, notes, "Notiz nach der Antwort");
+        }
+        const std::vector<std::string> expected = {held ? "Notiz nach der Antwort" : "Notiz über Ωmega 笔记"};
+        EXPECT_TRUE(DesktopSession::processEventsUntil([&] { return storedTexts() == expected; }, 20s))
+            << "stored: " << ::testing::PrintToString(storedTexts()) << "\n"
+            << (log_ += program_.readAll()).toStdString();
+        // The read-back list is in the settings as they are now written.
+        const auto written = JsonFileUserDefaults(settingsFile());
+        const auto list = ClipboardIgnoredAppsSettings::ignoredAppBundleIdentifiers(written);
+        EXPECT_TRUE(std::count(list.begin(), list.end(), "Vault.Secrets")) << ::testing::PrintToString(list);
+        desktop.destroyWindow(vault);
+        desktop.destroyWindow(notes);
+    }
+
+    std::string language() const { return chinese_ ? "zh-Hans" : "en"; }
+};
+
+TEST_P(BrokenSettingsIgnoredProgramTest, ACutOffListHoldsCaptureUntilTheAlertIsAnswered) {
+    if (!desktopReady()) return;
+    run("{\n  \"AppLanguage\": \"" + language() + "\",\n  \"ClipboardIgnoredAppBundleIdentifiers\": [\n" +
+            "    \"Vault.Secrets\",\n    \"org.exa",
+        true);
+}
+
+TEST_P(BrokenSettingsIgnoredProgramTest, ATrailingCommaKeepsTheListAndCaptureGoesOn) {
+    if (!desktopReady()) return;
+    run("{\"AppLanguage\": \"" + language() +
+            "\", \"ClipboardIgnoredAppBundleIdentifiers\": [\"Vault.Secrets\",], \"DidCompleteOnboarding\": "
+            "true,}",
+        false);
+}
+
 std::string appearanceName(const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
     return std::string(std::get<0>(info.param) ? "Dark" : "Light") +
            (std::get<1>(info.param) ? "Chinese" : "English");
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, UnreadableSettingsFileAlertTest,
-                         ::testing::Combine(::testing::Bool(), ::testing::Values(false)), appearanceName);
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()), appearanceName);
+INSTANTIATE_TEST_SUITE_P(Appearances, BrokenSettingsIgnoredProgramTest,
+                         ::testing::Combine(::testing::Values(false), ::testing::Bool()), appearanceName);
 INSTANTIATE_TEST_SUITE_P(Appearances, MistypedStorageFolderAlertTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()), appearanceName);
 

@@ -317,7 +317,8 @@ TEST_F(SettingsControlsDesktopTest, AChangeTheSettingsFileCannotKeepIsSaidInTheW
         << "the change is not said to be lost";
     EXPECT_NE(toggle->isChecked(), was);
     EXPECT_EQ(window_->saveFailureLabel()->text().toStdString(),
-              L10n::text(L10nKey::settingsNotSaved, std::strerror(EACCES)));
+              L10n::text(L10nKey::settingsNotSaved, L10n::text(L10nKey::systemCausePermissionDenied)))
+        << "the cause is said in the interface language, not in the system's words";
     EXPECT_EQ(settingsBytes(), before);
 
     // The line above the pages moved the check box down.

@@ -93,7 +93,11 @@ public:
         real_->getContentSnapshotById(id, std::move(completion));
     }
     void getHistoryCounts(CountsCompletion completion) override {
-        real_->getHistoryCounts(std::move(completion));
+        if (!heldCounts) return real_->getHistoryCounts(std::move(completion));
+        real_->getHistoryCounts(
+            [held = heldCounts, completion = std::move(completion)](ClipboardHistoryCounts counts) {
+                held->push_back([completion, counts] { completion(counts); });
+            });
     }
     void deleteItem(const std::string& id) override { real_->deleteItem(id); }
     void clearHistory() override { real_->clearHistory(); }
@@ -104,6 +108,8 @@ public:
         real_->runWithCaptureSuspended(body);
     }
     ClipboardHistoryClearFinishing finishing = ClipboardHistoryClearFinishing::none;
+    // When set, counts are answered only once the test lets them go, as a big history takes its time.
+    std::shared_ptr<std::vector<std::function<void()>>> heldCounts;
 
 private:
     std::shared_ptr<ClipboardHistoryManagerProtocol> real_;
@@ -620,7 +626,8 @@ TEST_F(StorageSettingsViewModelTest, ARunningCopyShowsTheMoveInsteadOfTheClosedS
     manager_.storageMoveBytesCopied().store(3'400'000);
     services_.tearDownClipboardServices(nullptr);
     model->loadStorageUsageSummary();
-    ASSERT_TRUE(turnUntil([&] { return model->storageUsageSummary().itemCount == 0; }));
+    settle();
+    EXPECT_EQ(model->storageUsageSummary().itemCount, 1u) << "the closed services' count was taken";
     EXPECT_TRUE(model->isMoving());
     EXPECT_EQ(model->itemCountText(), "Moving…");
     EXPECT_EQ(model->diskUsageText(), "3.4 MB copied");
@@ -628,12 +635,59 @@ TEST_F(StorageSettingsViewModelTest, ARunningCopyShowsTheMoveInsteadOfTheClosedS
     EXPECT_EQ(model->contentBreakdownText(), "Moving…");
     EXPECT_NE(model->clearHistoryDescriptionText().find("being copied"), std::string::npos);
 
+    // The move ends as the shell says it does: services rebuilt, then the page told.
     manager_.setStorageMoveCopying(false);
     services_.buildClipboardServices();
-    model->loadStorageUsageSummary();
-    ASSERT_TRUE(turnUntil([&] { return model->storageUsageSummary().itemCount == 1; }));
+    center_.post(StorageSettingsViewModel::storageDirectoryDidChangeNotification);
+    ASSERT_TRUE(turnUntil([&] { return !model->isMoving(); }));
     EXPECT_EQ(model->itemCountText(), "1");
     EXPECT_NE(model->lastSavedText(), "No history yet");
+}
+
+// After the copy, the services are built again and the reopened history counts its entries, which takes a
+// while for a big one: until it answers, the page goes on saying the move, behind the result alert, never
+// "0" and "No history yet".
+TEST_F(StorageSettingsViewModelTest, TheMoveShowsUntilTheReopenedHistoryAnswersItsFirstCount) {
+    saveText("a", "alpha");
+    saveText("b", "beta");
+    auto heldCounts = std::make_shared<std::vector<std::function<void()>>>();
+    bool holding = false;
+    StorageSettingsViewModel model(StorageSettingsViewModel::Services{
+        manager_,
+        [&]() -> std::shared_ptr<ClipboardHistoryManagerProtocol> {
+            auto manager = std::make_shared<FinishingManager>(services_.manager);
+            if (holding) manager->heldCounts = heldCounts;
+            return manager;
+        },
+        StorageSettingsViewModel::migratorChangeAction(migrator_),
+        StorageSettingsViewModel::migratorResetAction(migrator_), alerts_, center_, loop_, clock_, nullptr,
+        nullptr, &folderState_});
+    ASSERT_TRUE(loaded(model));
+    ASSERT_EQ(model.itemCountText(), "2");
+
+    holding = true;
+    alerts_.script({"Choose Directory"});
+    picker_.script({chosen()});
+    model.selectDirectory();
+    ASSERT_TRUE(alerts_.answer("Confirm Migration"));
+    ASSERT_TRUE(turnUntil([&] {
+        return !model.isFlowRunning() && alerts_.presented.back().messageText == "Storage Location Changed";
+    }));
+    ASSERT_TRUE(turnUntil([&] { return !heldCounts->empty(); }))
+        << "the page never asked the reopened history";
+    settle();
+    EXPECT_FALSE(manager_.isStorageMoveCopying());
+    EXPECT_TRUE(model.isMoving());
+    EXPECT_EQ(model.itemCountText(), "Moving…");
+    EXPECT_EQ(model.lastSavedText(), "Moving…");
+    EXPECT_EQ(model.contentBreakdownText(), "Moving…");
+
+    // Answered, in the order asked: counts of the closed services are dropped, the reopened one shows.
+    holding = false;
+    for (const auto& answer : std::vector<std::function<void()>>(std::move(*heldCounts))) answer();
+    ASSERT_TRUE(turnUntil([&] { return !model.isMoving() && model.itemCountText() == "2"; }))
+        << model.itemCountText();
+    EXPECT_NE(model.lastSavedText(), "No history yet");
 }
 
 TEST_F(StorageSettingsViewModelTest, ClearRefusedByTheStoreIsReportedWithItsReason) {
@@ -712,26 +766,42 @@ TEST_F(StorageSettingsViewModelTest, AFolderThatCannotBeUsedReadsAsNotOpenedNotA
 
 // A move that fails for room says to make room, not to check permissions; any other cause keeps the
 // permission advice.
+// The cause is told by its error number, in the interface language: a full disk says to make room, a
+// read-only one to check the folder, and neither ends in the system's English.
 TEST_F(StorageSettingsViewModelTest, AMoveThatRanOutOfRoomSaysToFreeSpace) {
     auto model = makeViewModel();
     ASSERT_TRUE(loaded(*model));
-    for (const auto& [cause, advice] :
-         {std::pair{std::make_error_code(std::errc::no_space_on_device).message(),
-                    "Free some space on the disk of the new folder and try again."},
-          std::pair{std::make_error_code(std::errc::read_only_file_system).message(),
-                    "Check folder permissions and try again."}}) {
-        SCOPED_TRACE(cause);
+    struct Case {
+        std::errc error;
+        const char* language;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {std::errc::no_space_on_device, "en",
+         "The data could not be copied: no space is left on the disk.\nFree some space on the disk of the "
+         "new "
+         "folder and try again."},
+        {std::errc::read_only_file_system, "en",
+         "The data could not be copied: the disk is read-only.\nCheck folder permissions and try again."},
+        {std::errc::no_space_on_device, "zh-Hans",
+         "无法复制数据：磁盘空间已满。\n请在新文件夹所在的磁盘上释放一些空间后重试。"},
+        {std::errc::permission_denied, "zh-Hans", "无法复制数据：没有权限。\n请检查文件夹权限后重试。"},
+    };
+    for (const auto& [error, language, expected] : cases) {
+        const std::error_code code = std::make_error_code(error);
+        SCOPED_TRACE(code.message() + " in " + language);
+        defaults_.set(AppLanguage::defaultsKey, std::string(language));
+        StandardAppLanguage followed(defaults_);
         model = std::make_unique<StorageSettingsViewModel>(StorageSettingsViewModel::Services{
             manager_, [this] { return services_.manager; },
-            [this, cause = cause](std::function<void()>, StorageSettingsViewModel::DirectoryCompletion done) {
-                manager_.setLastStorageMoveFailureCause(cause);
+            [this, code](std::function<void()>, StorageSettingsViewModel::DirectoryCompletion done) {
+                manager_.setLastStorageMoveFailureCause(code.message(), code);
                 done(StorageMoveOutcome::failed);
             },
             nullptr, alerts_, center_, loop_, clock_, nullptr, nullptr});
         model->selectDirectory();
         ASSERT_FALSE(alerts_.presented.empty());
-        EXPECT_EQ(alerts_.presented.back().informativeText,
-                  "The data could not be copied: " + cause + ".\n" + advice);
+        EXPECT_EQ(alerts_.presented.back().informativeText, expected);
     }
 }
 

@@ -85,11 +85,7 @@ JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path path) : path_(s
     }
     auto json = nlohmann::json::parse(contents, nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded() || !json.is_object()) {
-        const auto aside = keepCopy(contents);
-        Logger::error("Failed to read settings file " + path_.string() + ", starting with defaults" +
-                          (aside ? " (kept as " + aside->string() + ")" : std::string()),
-                      kLogCategory);
-        if (aside) unreadableFileKeptAs_ = aside->string();
+        unreadable_ = UnreadableFile{std::move(contents), std::nullopt};
         return;
     }
     for (const auto& [key, value] : json.items())
@@ -99,34 +95,38 @@ JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path path) : path_(s
 void JsonFileUserDefaults::setAside(const std::string& reason) {
     // Moved, not copied: a device or a FIFO has no contents worth copying, and copying one may never end.
     // Never read, so never equal to a kept copy: the next free name.
-    const auto aside = corruptCopyPath({});
+    const auto aside = corruptCopyPath([](const std::string&) { return false; });
     std::error_code error;
     std::filesystem::rename(path_, aside, error);
     Logger::warning("Settings file " + path_.string() + " set aside: " + reason + "; starting with defaults" +
                         (error ? " (it could not be moved: " + error.message() + ")"
                                : " (kept as " + aside.string() + ")"),
                     kLogCategory);
-    if (!error) unreadableFileKeptAs_ = aside.string();
+    unreadable_ = UnreadableFile{std::nullopt, std::nullopt};
+    if (!error) unreadable_->keptAs = KeptCopy{aside.string(), false};
+    unreadableKeepTried_ = true;
 }
 
-std::filesystem::path JsonFileUserDefaults::corruptCopyPath(const std::string& contents) const {
+std::filesystem::path JsonFileUserDefaults::corruptCopyPath(const SameCopyTest& holdsTheSame) const {
     std::filesystem::path last;
     for (int number = 1; number <= kCorruptCopyNames; ++number) {
         last = path_.string() + ".corrupt" + (number == 1 ? std::string() : "." + std::to_string(number));
         std::error_code error;
         if (!std::filesystem::exists(std::filesystem::symlink_status(last, error))) return last;
-        if (!contents.empty() && contentsOf(last) == contents) return last;
+        if (const auto kept = contentsOf(last); kept && holdsTheSame(*kept)) return last;
     }
     // All names taken by other copies: the last one is given up, the older ones are kept.
     return last;
 }
 
-std::optional<std::filesystem::path> JsonFileUserDefaults::keepCopy(const std::string& contents) {
-    const auto aside = corruptCopyPath(contents);
-    if (contentsOf(aside) == contents) return aside;
+std::optional<UserDefaults::KeptCopy> JsonFileUserDefaults::keepCopy(const std::string& contents,
+                                                                     const SameCopyTest& holdsTheSame) {
+    const auto aside = corruptCopyPath(holdsTheSame);
+    if (const auto kept = contentsOf(aside); kept && holdsTheSame(*kept))
+        return KeptCopy{aside.string(), true};
     try {
         writeFileAtomically(aside, contents, 0600);
-        return aside;
+        return KeptCopy{aside.string(), false};
     } catch (const std::exception& error) {
         Logger::error(std::string("Failed to keep a copy of the settings file: ") + error.what(),
                       kLogCategory);
@@ -134,18 +134,71 @@ std::optional<std::filesystem::path> JsonFileUserDefaults::keepCopy(const std::s
     }
 }
 
-std::optional<std::string> JsonFileUserDefaults::keepCopyOfUnreadableValues() {
+std::optional<UserDefaults::KeptCopy> JsonFileUserDefaults::keepCopyOfUnreadableValues(
+    const std::vector<std::string>& keys) {
     const auto contents = contentsOf(path_);
     if (!contents) return std::nullopt;
-    const auto aside = keepCopy(*contents);
-    if (!aside) return std::nullopt;
-    return aside->string();
+    std::map<std::string, std::optional<DefaultsValue>> values;
+    for (const auto& key : keys) values.emplace(key, object(key));
+    // A copy that holds these values as they are now needs no successor: the rest of the file is read.
+    return keepCopy(*contents, [&](const std::string& copy) {
+        if (copy == *contents) return true;
+        const auto json = nlohmann::json::parse(copy, nullptr, /*allow_exceptions=*/false);
+        if (json.is_discarded() || !json.is_object()) return false;
+        for (const auto& [key, value] : values) {
+            const auto found = json.find(key);
+            const auto kept = found == json.end()
+                                  ? std::nullopt
+                                  : std::optional<DefaultsValue>(DefaultsValue::fromJson(*found));
+            if (kept != value) return false;
+        }
+        return true;
+    });
+}
+
+std::optional<UserDefaults::UnreadableFile> JsonFileUserDefaults::keepUnreadableFile() {
+    std::lock_guard lock(unreadableMutex_);
+    keepUnreadableFileLocked();
+    return unreadable_;
+}
+
+void JsonFileUserDefaults::keepUnreadableFileLocked() {
+    if (!unreadable_ || unreadableKeepTried_) return;
+    unreadableKeepTried_ = true;
+    const std::string& contents = *unreadable_->text;
+    unreadable_->keptAs = keepCopy(contents, [&](const std::string& copy) { return copy == contents; });
+    const auto& kept = unreadable_->keptAs;
+    if (kept && kept->keptBefore) {
+        Logger::info("Settings file " + path_.string() + " still cannot be read; it is kept as " + kept->path,
+                     kLogCategory);
+        return;
+    }
+    Logger::error("Failed to read settings file " + path_.string() + ", starting with defaults" +
+                      (kept ? " (kept as " + kept->path + ")" : std::string()),
+                  kLogCategory);
 }
 
 void JsonFileUserDefaults::didChange(const std::map<std::string, DefaultsValue>& values) {
+    bool unkept = false;
+    {
+        // What the file held is kept before the rewrite replaces it; without a copy it is not replaced.
+        std::lock_guard lock(unreadableMutex_);
+        keepUnreadableFileLocked();
+        unkept = unreadable_ && unreadable_->text && !unreadable_->keptAs;
+    }
+    if (unkept) {
+        Logger::error("Failed to write settings file: " + path_.string() +
+                          " could not be read nor kept, and is left as it is",
+                      kLogCategory);
+        std::lock_guard lock(saveFailureMutex_);
+        saveFailureCode_ = std::make_error_code(std::errc::io_error);
+        saveFailure_ = saveFailureCode_->message();
+        return;
+    }
     auto json = nlohmann::json::object();
     for (const auto& [key, value] : values) json[key] = value.toJson();
     std::optional<std::string> failure;
+    std::optional<std::error_code> failureCode;
     try {
         // The rename below would replace a file the user made read-only.
         if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
@@ -154,6 +207,7 @@ void JsonFileUserDefaults::didChange(const std::map<std::string, DefaultsValue>&
     } catch (const std::system_error& error) {
         Logger::error(std::string("Failed to write settings file: ") + error.what(), kLogCategory);
         failure = error.code().message();
+        failureCode = error.code();
     } catch (const std::exception& error) {
         Logger::error(std::string("Failed to write settings file: ") + error.what(), kLogCategory);
         failure = error.what();
@@ -162,6 +216,12 @@ void JsonFileUserDefaults::didChange(const std::map<std::string, DefaultsValue>&
     if (saveFailure_ && !failure)
         Logger::info("Saving settings works again: " + path_.string(), kLogCategory);
     saveFailure_ = std::move(failure);
+    saveFailureCode_ = failureCode;
+}
+
+std::optional<std::error_code> JsonFileUserDefaults::saveFailureCode() const {
+    std::lock_guard lock(saveFailureMutex_);
+    return saveFailureCode_;
 }
 
 std::optional<std::string> JsonFileUserDefaults::saveFailure() const {
