@@ -20,6 +20,7 @@
 #include "platform/memory/InMemoryKeyEventMonitor.h"
 #include "platform/memory/InMemoryPasteboard.h"
 #include "platform/memory/InMemoryUserDefaults.h"
+#include "platform/memory/ManualJobQueue.h"
 #include "platform/memory/ManualRunLoop.h"
 #include "system/AccessibilityPermissionManager.h"
 
@@ -33,8 +34,9 @@ struct MonitorRig {
         monitor = std::make_unique<ClipboardMonitor>(
             ClipboardMonitor::Platform{pasteboard, reader, frontmost, loop, clock, "tech.zanto.QuorvaneApp"},
             ClipboardMonitor::Services{repository, recognizer, classifier, defaults, runner,
-                                       DistributionChannel::direct, permission, copyIntent});
+                                       DistributionChannel::direct, permission, copyIntent, captureQueue});
         monitor->startMonitoring(false);
+        captureQueue.runUntilIdle();
     }
 
     FakeClock clock;
@@ -59,6 +61,8 @@ struct MonitorRig {
                                               [](const std::string&) {}};
     InMemoryKeyEventMonitor keys;
     SystemClipboardCopyIntentMonitor copyIntent{keys};
+    // Run on the bench's thread right after each tick, so a tick's cost includes its copy's hand-off.
+    ManualJobQueue captureQueue;
     std::unique_ptr<ClipboardMonitor> monitor;
 };
 
@@ -76,6 +80,7 @@ void textCaptureTick(benchmark::State& state) {
         rig.pasteboard.replaceItem(
             {{PasteboardType::plainText, dataFromString(base + std::to_string(copy++))}});
         rig.loop.advance(0.25);
+        rig.captureQueue.runUntilIdle();
     }
 }
 BENCHMARK(textCaptureTick);

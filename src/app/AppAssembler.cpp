@@ -380,7 +380,7 @@ void AppAssembler::attachCapture(BuiltServices& built,
                                    *built.classificationService, *platform_.standardDefaults,
                                    *built.autoCleanupRunner, distributionChannel(),
                                    platform_.accessibilityPermissionManager, *built.copyIntentMonitor,
-                                   built.recognitionBacklog.get(), built.captureQueue.get()},
+                                   *built.captureQueue, built.recognitionBacklog.get()},
         ClipboardMonitorCadence{0.25, 0.03, 1.2, std::nullopt});
 }
 

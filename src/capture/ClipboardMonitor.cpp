@@ -27,7 +27,7 @@ constexpr std::int64_t bytesPerMegabyte = 1'048'576;
 constexpr std::size_t largePayloadBytes = 1'048'576;
 // The classification every text gets when nothing more specific matched; stored as none.
 constexpr const char* plainTextClassification = "Text";
-// The main thread does not wait for the pinyin tables; the capture queue may.
+// The main thread does not wait for the pinyin tables.
 constexpr auto withoutWaiting = SearchTextNormalizer::TransliterationWait::never;
 
 // "Text" stands for no classification and is stored as none.
@@ -276,16 +276,11 @@ void ClipboardMonitor::checkPasteboard() {
 }
 
 void ClipboardMonitor::handToHistory(std::function<void()> job) {
-    JobQueue* queue = services_.captureQueue;
-    if (!queue) {
-        job();
-        return;
-    }
     {
         std::lock_guard lock(captureState_->mutex);
         ++captureState_->inFlight;
     }
-    queue->async([job = std::move(job), state = captureState_]() mutable {
+    services_.captureQueue.async([job = std::move(job), state = captureState_]() mutable {
         // Whatever the job meets, the waiters hear that it is over.
         struct Finished {
             CaptureState& state;
@@ -305,7 +300,7 @@ void ClipboardMonitor::handToHistory(std::function<void()> job) {
 }
 
 void ClipboardMonitor::waitForCaptures() {
-    QUORVANE_EXPECT_THREAD(!services_.captureQueue || !services_.captureQueue->isCurrent(),
+    QUORVANE_EXPECT_THREAD(!services_.captureQueue.isCurrent(),
                            "not from a capture job, which would wait for itself");
     std::unique_lock lock(captureState_->mutex);
     captureState_->finished.wait(lock, [this] { return captureState_->inFlight == 0; });
@@ -338,18 +333,12 @@ void ClipboardMonitor::capture(ClipboardPayloadContent content, std::optional<st
         .userRules = ClipboardClassificationSettings::userRules(settings)};
     handToHistory([copy = std::move(copy), state = captureState_, weak = std::weak_ptr(lifetime_),
                    repository = services_.repository, &classifier = services_.classificationService,
-                   &mainQueue = platform_.mainQueue, onQueue = services_.captureQueue != nullptr,
-                   id = std::move(pictureId)]() mutable {
+                   &mainQueue = platform_.mainQueue, id = std::move(pictureId)]() mutable {
         // Picture recognition is tracked on the main queue.
         const auto onMain = [&](std::function<void(ClipboardMonitor&)> step) {
-            auto run = [weak, step = std::move(step)] {
+            mainQueue.post([weak, step = std::move(step)] {
                 if (auto self = weak.lock()) step(**self);
-            };
-            if (onQueue) {
-                mainQueue.post(std::move(run));
-            } else {
-                run();
-            }
+            });
         };
         ClipboardMonitoredPayload payload = ClipboardPayloadReader::fingerprinted(std::move(copy.content));
         bool repeated = false;
@@ -375,7 +364,7 @@ void ClipboardMonitor::capture(ClipboardPayloadContent content, std::optional<st
         }
         saveText(*repository, classifier, std::get<ClipboardTextPayload>(std::move(payload.content)),
                  std::move(payload.duplicateFingerprint), copy,
-                 onQueue ? SearchTextNormalizer::TransliterationWait::untilReady : withoutWaiting);
+                 SearchTextNormalizer::TransliterationWait::untilReady);
     });
 }
 
@@ -506,17 +495,11 @@ void ClipboardMonitor::applyOCRResult(const std::string& id, const std::string& 
     // Behind the picture's own save, which may still wait on the capture queue. It leaves the backlog once
     // its text is handed to the history.
     handToHistory([repository = services_.repository, id, update = std::move(update),
-                   weak = std::weak_ptr(lifetime_), &mainQueue = platform_.mainQueue,
-                   onQueue = services_.captureQueue != nullptr] {
+                   weak = std::weak_ptr(lifetime_), &mainQueue = platform_.mainQueue] {
         repository->updateOCRText(id, update.searchText, update.ocrText);
-        auto forget = [weak, id] {
+        mainQueue.post([weak, id] {
             if (auto self = weak.lock()) (*self)->forgetAwaitingRecognition(id);
-        };
-        if (onQueue) {
-            mainQueue.post(std::move(forget));
-        } else {
-            forget();
-        }
+        });
     });
 }
 

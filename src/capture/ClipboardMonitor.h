@@ -61,15 +61,14 @@ public:
         DistributionChannel distributionChannel;
         const AccessibilityPermissionManagerProtocol& accessibilityPermissionManager;
         ClipboardCopyIntentMonitoring& copyIntentMonitor;
+        // Where a copy is titled, classified and handed to the history, one after another in the order they
+        // were copied, with the recognised texts behind the pictures they belong to. Its jobs use the
+        // repository and the classifier, so it must be drained before those go.
+        JobQueue& captureQueue;
         // Where the pictures waiting for recognition are kept, from the moment each is queued until its text
         // is handed to the history, so a stop or a kill leaves them for the first start after; none keeps
         // nothing.
         ClipboardTextRecognitionBacklog* recognitionBacklog = nullptr;
-        // Where a copy is titled, classified and handed to the history, one after another in the order they
-        // were copied, with the recognised texts behind the pictures they belong to. Its jobs use the
-        // repository and the classifier, so it must be drained before those go. None does it at once, on
-        // the main thread.
-        JobQueue* captureQueue = nullptr;
     };
 
     // Built stopped, with the pasteboard's current change count taken as seen. What Platform and Services
@@ -153,7 +152,7 @@ private:
     struct CaptureState;
     // Runs the clean-up, then hands the copy to the capture queue.
     void capture(ClipboardPayloadContent content, std::optional<std::string> source, bool recognizeText);
-    // Runs `job` on the capture queue behind the copies taken before, or at once when there is none.
+    // Runs `job` on the capture queue behind the copies taken before.
     void handToHistory(std::function<void()> job);
     // On the capture queue: the entry made of a copy, handed to the history.
     static void saveImage(ClipboardHistoryRepositoryProtocol& repository, const std::string& id,

@@ -12,6 +12,7 @@
 #include "capture/ClipboardImageTextRecognizer.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/SystemClipboardCopyIntentMonitor.h"
+#include "capture/support/InlineJobQueue.h"
 #include "capture/support/RecordingClipboardHistoryRepository.h"
 #include "classification/LocalClipboardClassificationService.h"
 #include "history/ClipboardHistoryFingerprint.h"
@@ -83,24 +84,24 @@ class ClipboardMonitorTest : public ::testing::Test {
 protected:
     ClipboardMonitorTest() {
         frontmost_.setFrontmostBundleIdentifier("org.example.Editor");
-        // As in the program, whose start prepares the pinyin tables before the first copy; capture itself
-        // never waits for them.
+        // As in the program, whose start prepares the pinyin tables before the first copy; the inline
+        // capture queue would otherwise wait for them within a tick.
         SearchTextNormalizer::prepareTransliteration();
         (void)SearchTextNormalizer::latinTransliteration("北");
     }
 
     std::unique_ptr<ClipboardMonitor> makeMonitor(DistributionChannel channel = DistributionChannel::direct,
                                                   ClipboardTextRecognitionBacklog* backlog = nullptr) {
-        return makeMonitorWith(nullptr, classifier_, channel, backlog);
+        return makeMonitorWith(inlineQueue_, classifier_, channel, backlog);
     }
     std::unique_ptr<ClipboardMonitor> makeMonitorWith(
-        JobQueue* captureQueue, ClipboardClassificationDetecting& classifier,
+        JobQueue& captureQueue, ClipboardClassificationDetecting& classifier,
         DistributionChannel channel = DistributionChannel::direct,
         ClipboardTextRecognitionBacklog* backlog = nullptr) {
         return std::make_unique<ClipboardMonitor>(
             ClipboardMonitor::Platform{pasteboard_, payloadReader_, frontmost_, loop_, clock_, ownIdentifier},
             ClipboardMonitor::Services{repository_, recognizer_, classifier, defaults_, cleanupRunner_,
-                                       channel, permission_, copyIntent_, backlog, captureQueue});
+                                       channel, permission_, copyIntent_, captureQueue, backlog});
     }
 
     // Another program copies an image offered as PNG, which the probe sizes at 3 by 2 pixels.
@@ -144,6 +145,8 @@ protected:
     InMemoryKeyEventMonitor keys_;
     SystemClipboardCopyIntentMonitor copyIntent_{keys_};
     testing::LogCapture log_;
+    // Copies reach the history within the tick that took them.
+    testing::InlineJobQueue inlineQueue_;
 };
 
 TEST_F(ClipboardMonitorTest, UnchangedCountReadsNothingAndReArmsAtTheBaseInterval) {
@@ -789,7 +792,7 @@ namespace {
 
 TEST_F(ClipboardMonitorTest, CopiesReachTheHistoryFromTheCaptureQueueInTheOrderTheyWereMade) {
     ManualJobQueue captureQueue;
-    auto monitor = makeMonitorWith(&captureQueue, classifier_);
+    auto monitor = makeMonitorWith(captureQueue, classifier_);
     monitor->startMonitoring(false);
     const std::string text = "北京 " + std::string(2'000'000, 'a');
     copyText(text);
@@ -837,7 +840,7 @@ TEST_F(ClipboardMonitorTest, APictureStillOnTheCaptureQueueAtTheStopIsSavedAndRe
     ClipboardTextRecognitionBacklog backlog(folder.path() / "backlog");
     {
         SerialQueue captureQueue("test.capture");
-        auto monitor = makeMonitorWith(&captureQueue, classifier_, DistributionChannel::direct, &backlog);
+        auto monitor = makeMonitorWith(captureQueue, classifier_, DistributionChannel::direct, &backlog);
         monitor->startMonitoring(false);
         copyImage(1);
         tick();
@@ -855,7 +858,7 @@ TEST_F(ClipboardMonitorTest, APictureIsInTheBacklogFromTheMomentItsRecognitionIs
     testing::TemporaryDirectory folder;
     ClipboardTextRecognitionBacklog backlog(folder.path() / "backlog");
     ManualJobQueue captureQueue;
-    auto monitor = makeMonitorWith(&captureQueue, classifier_, DistributionChannel::direct, &backlog);
+    auto monitor = makeMonitorWith(captureQueue, classifier_, DistributionChannel::direct, &backlog);
     monitor->startMonitoring(false);
     const Data png = copyImage(1);
     tick();
@@ -889,7 +892,7 @@ TEST_F(ClipboardMonitorTest, APictureIsInTheBacklogFromTheMomentItsRecognitionIs
     // The start after the kill, in whose run no text was stored, recognises it.
     repository_->ocrUpdates.clear();
     ClipboardTextRecognitionBacklog killedBacklog(killed);
-    auto next = makeMonitorWith(&captureQueue, classifier_, DistributionChannel::direct, &killedBacklog);
+    auto next = makeMonitorWith(captureQueue, classifier_, DistributionChannel::direct, &killedBacklog);
     next->startMonitoring(false);
     ASSERT_EQ(engine_.pendingRequestCount(), 1u);
     EXPECT_EQ(engine_.receivedRequests().back().imageData, png);
@@ -901,7 +904,7 @@ TEST_F(ClipboardMonitorTest, APictureIsInTheBacklogFromTheMomentItsRecognitionIs
 TEST_F(ClipboardMonitorTest, SuspendedWorkAndClosingWaitForACopyStillBeingClassified) {
     HeldClassifier classifier;
     SerialQueue captureQueue("test.capture");
-    auto monitor = makeMonitorWith(&captureQueue, classifier);
+    auto monitor = makeMonitorWith(captureQueue, classifier);
     monitor->startMonitoring(false);
     copyText("https://example.com/first");
     tick();
@@ -934,7 +937,7 @@ namespace {
 
 TEST_F(ClipboardMonitorTest, AMonitorTakingOverCapturesWhatWasCopiedSinceTheOtherStopped) {
     ManualJobQueue captureQueue;
-    auto first = makeMonitorWith(&captureQueue, classifier_);
+    auto first = makeMonitorWith(captureQueue, classifier_);
     first->startMonitoring(false);
     copyText("kept by the first");
     tick();
@@ -944,7 +947,7 @@ TEST_F(ClipboardMonitorTest, AMonitorTakingOverCapturesWhatWasCopiedSinceTheOthe
     first.reset();
 
     // Nothing copied in between: the item the first one kept is not captured twice.
-    auto second = makeMonitorWith(&captureQueue, classifier_);
+    auto second = makeMonitorWith(captureQueue, classifier_);
     second->startMonitoring(false, seen);
     tick();
     captureQueue.runUntilIdle();
@@ -953,7 +956,7 @@ TEST_F(ClipboardMonitorTest, AMonitorTakingOverCapturesWhatWasCopiedSinceTheOthe
 
     // A copy made while one stopped and the next started is the next one's to capture.
     copyText("copied during the hand-over");
-    auto third = makeMonitorWith(&captureQueue, classifier_);
+    auto third = makeMonitorWith(captureQueue, classifier_);
     third->startMonitoring(false, seen);
     tick();
     captureQueue.runUntilIdle();
@@ -962,7 +965,7 @@ TEST_F(ClipboardMonitorTest, AMonitorTakingOverCapturesWhatWasCopiedSinceTheOthe
     // A monitor that takes over from nobody takes what it finds as seen.
     third.reset();
     copyText("found at a first start");
-    auto fresh = makeMonitorWith(&captureQueue, classifier_);
+    auto fresh = makeMonitorWith(captureQueue, classifier_);
     fresh->startMonitoring(false);
     tick();
     captureQueue.runUntilIdle();
