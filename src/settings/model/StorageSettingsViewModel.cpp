@@ -185,7 +185,12 @@ void StorageSettingsViewModel::loadStorageUsageSummary() {
     std::weak_ptr<ClipboardHistoryManagerProtocol> history = manager;
     auto counted = [this, alive, generation, initial, directory, cancelled, history, countsClosedServices,
                     countsReopenedHistory](ClipboardHistoryCounts counts) {
-        if (alive.expired() || generation != loadGeneration_ || countsClosedServices) return;
+        if (alive.expired() || generation != loadGeneration_) return;
+        // The count is dropped, but the page still turns to the move it is showing.
+        if (countsClosedServices) {
+            changed();
+            return;
+        }
         if (countsReopenedHistory && moveSeen_) {
             moveSeen_ = false;
             moveEnded_ = false;

@@ -109,7 +109,11 @@ TEST_P(SettingsPagesScreenshotTest, StoragePageWithAHistory) {
     DesktopSession::processEventsFor(std::chrono::milliseconds(100));
     EXPECT_EQ(page.itemCountValueLabel()->text().toStdString(), L10n::text(L10nKey::storageMoving));
     save(page, "storage-moving");
+    // A move's end is told to every page, whatever came of it.
     manager.setStorageMoveCopying(false);
+    history.center.post(StorageSettingsViewModel::storageDirectoryDidChangeNotification);
+    ASSERT_TRUE(
+        DesktopSession::processEventsUntil([&] { return page.itemCountValueLabel()->text() == "1,235"; }));
 
     // After Clear All History: what remains on disk.
     alerts.script({L10n::text(L10nKey::storageClearHistoryButton)});
