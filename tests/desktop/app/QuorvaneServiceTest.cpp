@@ -170,6 +170,16 @@ protected:
         return failure << "\n" << (log_ += service_.readAll()).toStdString();
     }
     void expectCleanStopOn(int signalNumber);
+    // Until the one picture's recognised text holds `fragment`; recognition is slow on a busy machine.
+    bool waitForRecognisedText(const std::string& fragment) {
+        return DesktopSession::processEventsUntil(
+            [&] {
+                const auto text = firstColumn(
+                    historyFile(), "SELECT ocrText FROM ClipboardHistoryContent WHERE ocrText IS NOT NULL");
+                return text.size() == 1 && text[0].find(fragment) != std::string::npos;
+            },
+            60s);
+    }
 
     // Both files hold the same entries.
     void expectIndexMatchesHistory() {
@@ -317,16 +327,48 @@ TEST_F(QuorvaneServiceTest, TextRecognitionStoresTheTextOfARenderedImage) {
     start();
     ASSERT_TRUE(
         DesktopSession::copyWithXclip(bytesOf(testing::renderedLines({"QUORVANE RECOGNISES"})), "image/png"));
-    ASSERT_TRUE(DesktopSession::processEventsUntil(
-        [&] {
-            const auto text = firstColumn(
-                historyFile(), "SELECT ocrText FROM ClipboardHistoryContent WHERE ocrText IS NOT NULL");
-            return text.size() == 1 && text[0].find("QUORVANE RECOGNISES") != std::string::npos;
-        },
-        60s))
-        << log_.toStdString();
+    ASSERT_TRUE(waitForRecognisedText("QUORVANE RECOGNISES")) << log_.toStdString();
     EXPECT_TRUE(waitFor(historyFile(),
                         "SELECT searchText LIKE '%QUORVANE RECOGNISES%' FROM ClipboardHistoryIndex", {"1"}));
+}
+
+// Killed 0.1 s after a picture was saved, long before its text was recognised: the next start recognises it,
+// and search finds it by that text.
+TEST_F(QuorvaneServiceTest, APictureKilledJustAfterItsSaveIsRecognisedAfterTheNextStart) {
+    start();
+    // Several lines with Chinese among them: recognition takes far longer than the 0.1 s.
+    const QByteArray picture = bytesOf(
+        testing::renderedLines({"QUORVANE OUTLIVES A KILL", QString::fromUtf8("剪贴板里的图片文字"),
+                                "Zweite Zeile über Größe", QString::fromUtf8("第四行 中文 English")}));
+    ASSERT_TRUE(DesktopSession::copyWithXclip(picture, "image/png"));
+    ASSERT_TRUE(waitFor(historyFile(),
+                        "SELECT count(*) FROM ClipboardHistoryIndex WHERE contentType = 'image'", {"1"}))
+        << (log_ += service_.readAll()).toStdString();
+    std::this_thread::sleep_for(100ms);
+    ::kill(static_cast<pid_t>(service_.processId()), SIGKILL);
+    ASSERT_TRUE(
+        DesktopSession::processEventsUntil([&] { return service_.state() == QProcess::NotRunning; }, 15s));
+    log_ += service_.readAll();
+    ASSERT_EQ(firstColumn(historyFile(), "SELECT ocrText IS NULL FROM ClipboardHistoryContent"),
+              std::vector<std::string>{"1"})
+        << "recognised before the kill, so nothing was left for the next start\n"
+        << log_.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(storage() / "clipboard_recognition_backlog"));
+
+    log_.clear();
+    start();
+    EXPECT_TRUE(waitForLog("Recognising the text of 1 pictures left from the last run"))
+        << log_.toStdString();
+    EXPECT_TRUE(waitForRecognisedText("QUORVANE OUTLIVES")) << (log_ += service_.readAll()).toStdString();
+    EXPECT_TRUE(waitFor(historyFile(),
+                        "SELECT searchText LIKE '%quorvane outlives%' FROM ClipboardHistoryIndex", {"1"}));
+    EXPECT_TRUE(waitFor(indexFile(),
+                        "SELECT count(*) FROM documents WHERE content_type = 'image' AND "
+                        "normalized_text LIKE '%quorvane outlives%'",
+                        {"1"}));
+    // Recognised and stored: nothing is left for a third start.
+    EXPECT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return !std::filesystem::exists(storage() / "clipboard_recognition_backlog"); }, 15s));
 }
 
 // Copies as fast as xclip goes, then copies by a program that keeps each one for 10 ms only (longer under the
