@@ -267,9 +267,9 @@ bool AppAssembler::reopenMendedStorage() {
 StorageFolderState::OpenFailure AppAssembler::openFailureAfter(const std::filesystem::path& folder,
                                                                const std::exception& error) const {
     using OpenFailure = StorageFolderState::OpenFailure;
-    if (storageDirectoryInUse_) return OpenFailure{OpenFailure::Kind::inUse, folder, error.what()};
+    if (storageDirectoryInUse_) return OpenFailure{OpenFailure::Kind::inUse, folder, error.what(), {}};
     if (auto found = StorageFolderAccess::findOpenFailure(folder)) return *found;
-    return OpenFailure{OpenFailure::Kind::other, folder, error.what()};
+    return OpenFailure{OpenFailure::Kind::other, folder, error.what(), {}};
 }
 
 std::shared_ptr<AppAssembler::BuiltServices> AppAssembler::build() {

@@ -33,7 +33,8 @@ StorageFolderState::OpenFailure StorageFolderState::OpenFailure::ofError(std::fi
         default:
             break;
     }
-    return OpenFailure{kind, std::move(path), std::strerror(error)};
+    return OpenFailure{kind, std::move(path), std::strerror(error),
+                       std::error_code(error, std::generic_category())};
 }
 
 StorageFolderState::StorageFolderState(NotificationCenter& notificationCenter, const Clock& clock)

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -32,6 +33,9 @@ public:
         std::filesystem::path path;
         // The system's words ("Read-only file system"); for `other` the whole error.
         std::string cause;
+        // The error number behind `cause`, when there is one: the notice says the common ones in the
+        // interface language.
+        std::error_code code;
 
         // The failure an errno stands for at `path`.
         static OpenFailure ofError(std::filesystem::path path, int error);

@@ -1,6 +1,7 @@
 #include "settings/model/StorageFolderNotice.h"
 
 #include "l10n/L10n.h"
+#include "settings/model/SystemCauseText.h"
 
 namespace quorvane {
 
@@ -36,7 +37,8 @@ std::string StorageFolderNotice::openFailureText(const StorageFolderState::OpenF
         case Kind::other:
             break;
     }
-    return L10n::text(L10nKey::storageCannotOpenOther, path, failure.cause);
+    return L10n::text(L10nKey::storageCannotOpenOther, path,
+                      SystemCauseText::of(failure.code, failure.cause));
 }
 
 std::optional<StorageFolderNotice> StorageFolderNotice::of(const StorageFolderState& state,

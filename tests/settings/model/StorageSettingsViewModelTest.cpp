@@ -511,7 +511,7 @@ TEST_F(StorageSettingsViewModelTest, AFolderThatCannotBeUsedIsNamedWithWhatIsWro
         "You may not write to ~/.local/share/Quorvane/QuorvaneData/quorvane.lock, so the clipboard history "
         "cannot be opened there. Give yourself write access or choose another folder.");
     folderState_.setCannotOpen(defaultStorage(),
-                               OpenFailure{OpenFailure::Kind::other, defaultStorage(), "disk I/O error"});
+                               OpenFailure{OpenFailure::Kind::other, defaultStorage(), "disk I/O error", {}});
     EXPECT_EQ(
         model->storageNoticeText(),
         "The clipboard history in ~/.local/share/Quorvane/QuorvaneData cannot be opened: disk I/O error. "
