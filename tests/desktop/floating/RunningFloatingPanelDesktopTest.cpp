@@ -210,6 +210,11 @@ protected:
         // Qt's boxes stand at its field's top, above the line it draws: the panel's top edge goes a gap below
         // the drawn caret, not onto the text's baseline.
         if (toolkit == FieldToolkit::qt) {
+            // Its left edge at the drawn caret, as the placement puts it, to the X server's pixel.
+            RecordProperty("leftOfTheCaret", byCaret.x() - origin.x());
+            EXPECT_LE(std::abs(origin.x() - byCaret.x()), 2)
+                << "opened with its left edge at " << origin.x() << "; at the drawn caret it belongs at "
+                << byCaret.x();
             EXPECT_LE(std::abs(origin.y() - byCaret.y()), 2 * fieldScale + scale)
                 << "opened at " << origin.y() << " high; below the drawn caret it belongs at " << byCaret.y();
             // The field's line with the panel's top below it, to be looked at.
