@@ -446,14 +446,17 @@ void ClipboardHistorySearchIndexSync::scheduleRebuild(
     ClipboardHistoryRepositoryProtocol::SearchIndexConvert convert,
     std::function<void(ClipboardHistoryRepositoryProtocol::SearchIndexRebuild)> done) {
     expectNotOnIndexQueue();
-    if (!store_ || !history_) {
-        done(ClipboardHistoryRepositoryProtocol::SearchIndexRebuild::ofUnreadHistory());
-        return;
+    {
+        const std::lock_guard lock(closeMutex_);
+        if (store_ && history_) {
+            holds_->holdReads(*store_);
+            auto rebuild = std::make_shared<QueuedRebuild>(
+                QueuedRebuild{fillJob(), holds_, std::move(convert), std::move(done)});
+            queue_.async([rebuild = std::move(rebuild)]() mutable { runRebuild(std::move(rebuild)); });
+            return;
+        }
     }
-    holds_->holdReads(*store_);
-    auto rebuild = std::make_shared<QueuedRebuild>(
-        QueuedRebuild{fillJob(), holds_, std::move(convert), std::move(done)});
-    queue_.async([rebuild = std::move(rebuild)]() mutable { runRebuild(std::move(rebuild)); });
+    done(ClipboardHistoryRepositoryProtocol::SearchIndexRebuild::ofUnreadHistory());
 }
 
 void ClipboardHistorySearchIndexSync::runRebuild(std::shared_ptr<QueuedRebuild> rebuild) {
@@ -828,6 +831,7 @@ bool ClipboardHistorySearchIndexSync::closeUnlessClearing() {
 
 void ClipboardHistorySearchIndexSync::close() {
     retryTimer_->stop();
+    const std::lock_guard lock(closeMutex_);
     // Closed before: the queue was the index store's, which may be gone with it.
     if (!store_ && !ownQueue_) return;
     stopLongWork();

@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -256,6 +257,9 @@ private:
     struct Holds;
 
     std::shared_ptr<ClipboardSearchIndexStoreProtocol> store_;
+    // Held by close() and by scheduleRebuild(), which the search service calls on its own thread while
+    // another may close: a rebuild is queued before the close drains the queue, or finds no store.
+    std::mutex closeMutex_;
     UserDefaults& userDefaults_;
     // Set on the main thread before any job that reads it is queued.
     std::shared_ptr<const HistorySource> history_;

@@ -1352,6 +1352,31 @@ TEST_F(ClipboardHistoryIndexStepsTest, ARebuildRunsInTheFillsStepsWithTheCallers
     next.close();
 }
 
+// The search service asks for the Rebuild on its own thread, which may be while the history closes: the
+// Rebuild is queued before the close waits for the queue or finds no index, and is answered once either way.
+TEST_F(ClipboardHistoryIndexStepsTest, ARebuildAskedWhileTheIndexClosesIsAnsweredOnce) {
+    using Rebuild = ClipboardHistoryRepositoryProtocol::SearchIndexRebuild;
+    addHistory(50);
+    for (int round = 0; round < 20; ++round) {
+        ClipboardHistorySearchIndexSync sync(store_, defaults_);
+        sync.attachHistory(source(), [] { return true; });
+        sync.drain();
+        std::promise<Rebuild> ended;
+        auto answer = ended.get_future();
+        std::thread searchService([&] {
+            sync.scheduleRebuild([](const ClipboardSearchSourceDocument& source) { return convert(source); },
+                                 [&](Rebuild rebuilt) { ended.set_value(std::move(rebuilt)); });
+        });
+        sync.close();
+        searchService.join();
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "round " << round;
+        const Rebuild rebuilt = answer.get();
+        if (rebuilt.stats) {
+            EXPECT_EQ(rebuilt.stats->documentCount, 50) << "round " << round;
+        }
+    }
+}
+
 TEST(ClipboardHistoryIndexClearWithoutIndexTest, AClearWithoutAnIndexAnswersThatNothingIsLeft) {
     InMemoryUserDefaults defaults;
     ClipboardHistorySearchIndexSync sync(nullptr, defaults);

@@ -29,6 +29,7 @@
 #include "panel/widgets/LetterKey.h"
 #include "panel/widgets/SystemClipboardSavePanelPresenter.h"
 #include "platform/linux/qt/QtAlertPresenter.h"
+#include "platform/linux/qt/QtJobReceiver.h"
 #include "ui/ScaledImageView.h"
 #include "ui/ShownImageDecoding.h"
 #include "ui/TransientScrollBars.h"
@@ -40,6 +41,16 @@ QString text(L10nKey key) {
     return QString::fromStdString(L10n::text(key));
 }
 
+// Qt's pool hands a job to its worker with locks the thread sanitizer does not see. The worker announces
+// the hand-over before it reads the job, so through an address it knows without reading the job.
+const char poolJobs = 0;
+
+// Starts `job` on Qt's pool once it is built, as the worker reads all of it.
+void startOnPool(std::function<void()> job) {
+    thread_hand_over::sent(&poolJobs);
+    QThreadPool::globalInstance()->start(std::move(job));
+}
+
 // The image scaled to fit and centred, or "No image data" in the secondary colour. The picture is decoded
 // on a worker at the largest size the window can take, so pinning a large one never stalls the program.
 class PinImageView final : public ScaledImageView {
@@ -47,27 +58,21 @@ public:
     PinImageView(const std::optional<Data>& imageData, QSize largestShown, QWidget* parent)
         : ScaledImageView(parent), decoding_(imageData.has_value()) {
         handoff_->view = this;
+        handoff_->jobs = new QtJobReceiver(this);
         setPlaceholder(text(decoding_ ? L10nKey::detailLoading : L10nKey::floatingWindowNoImageData));
         if (!imageData) return;
         auto bytes = std::make_shared<const Data>(*imageData);
         const QSize bound = largestShown * devicePixelRatioF();
-        // Qt's pool and event queue order the hand-overs with locks the thread sanitizer does not see.
-        thread_hand_over::sent(handoff_.get());
-        QThreadPool::globalInstance()->start([handoff = handoff_, bytes, bound] {
-            thread_hand_over::received(handoff.get());
+        startOnPool([handoff = handoff_, bytes, bound] {
+            thread_hand_over::received(&poolJobs);
             QImage image = decodeImageFitting(*bytes, bound);
             // Posted only while the view exists (it clears `view` under the lock as it goes); the event dies
-            // with the view if it goes before it runs.
+            // with the view's receiver if it goes before it runs.
             const std::lock_guard lock(handoff->mutex);
             if (!handoff->view) return;
-            thread_hand_over::sent(handoff.get());
-            QMetaObject::invokeMethod(
-                handoff->view,
-                [handoff, view = handoff->view, image = std::move(image)]() mutable {
-                    thread_hand_over::received(handoff.get());
-                    view->decoded(std::move(image));
-                },
-                Qt::QueuedConnection);
+            handoff->jobs->post([view = handoff->view, image = std::move(image)]() mutable {
+                view->decoded(std::move(image));
+            });
         });
     }
     ~PinImageView() override {
@@ -88,6 +93,8 @@ private:
     struct Handoff {
         std::mutex mutex;
         PinImageView* view = nullptr;
+        // The view's child: announces the hand-over of the picture to the main thread.
+        QtJobReceiver* jobs = nullptr;
     };
 
     std::shared_ptr<Handoff> handoff_ = std::make_shared<Handoff>();
@@ -153,7 +160,10 @@ public:
     // Texts up to this size are put in at once.
     static constexpr std::size_t loadedAtOnceBytes = 65'536;
 
-    explicit PinPlainTextView(QWidget* parent) : QPlainTextEdit(parent) { handoff_->view = this; }
+    explicit PinPlainTextView(QWidget* parent) : QPlainTextEdit(parent) {
+        handoff_->view = this;
+        handoff_->jobs = new QtJobReceiver(this);
+    }
     ~PinPlainTextView() override {
         const std::lock_guard lock(handoff_->mutex);
         handoff_->view = nullptr;
@@ -177,9 +187,8 @@ public:
         const QFont shownFont = font();
         const qreal margin = document()->documentMargin();
         QThread* mainThread = QThread::currentThread();
-        thread_hand_over::sent(handoff_.get());
-        QThreadPool::globalInstance()->start([handoff = handoff_, shared, shownFont, margin, mainThread] {
-            thread_hand_over::received(handoff.get());
+        startOnPool([handoff = handoff_, shared, shownFont, margin, mainThread] {
+            thread_hand_over::received(&poolJobs);
             auto built = std::make_unique<QTextDocument>();
             built->setUndoRedoEnabled(false);
             built->setDocumentLayout(new QPlainTextDocumentLayout(built.get()));
@@ -192,14 +201,7 @@ public:
             if (!handoff->view) return;
             built->moveToThread(mainThread);
             auto held = std::make_shared<std::unique_ptr<QTextDocument>>(std::move(built));
-            thread_hand_over::sent(handoff.get());
-            QMetaObject::invokeMethod(
-                handoff->view,
-                [handoff, view = handoff->view, held] {
-                    thread_hand_over::received(handoff.get());
-                    view->documentBuilt(std::move(*held));
-                },
-                Qt::QueuedConnection);
+            handoff->jobs->post([view = handoff->view, held] { view->documentBuilt(std::move(*held)); });
         });
     }
 
@@ -285,6 +287,8 @@ private:
     struct Handoff {
         std::mutex mutex;
         PinPlainTextView* view = nullptr;
+        // The view's child: announces the hand-over of the document to the main thread.
+        QtJobReceiver* jobs = nullptr;
     };
 
     std::shared_ptr<Handoff> handoff_ = std::make_shared<Handoff>();
