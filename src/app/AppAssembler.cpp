@@ -147,7 +147,7 @@ void AppAssembler::buildClipboardServices() {
         holding->monitor->checkNow();
         holding->monitor->stopMonitoring();
         // The monitor built next goes on from here: a copy on its way now is captured, not taken as seen.
-        handedOverItem_ = holding->monitor->seenItem();
+        handedOverPosition_ = holding->monitor->changePosition();
     }
     hotkeyManager_->unregisterAll();
     isTornDown_ = false;
@@ -160,7 +160,7 @@ void AppAssembler::buildClipboardServices() {
     putNullServices();
 
     built_ = build();
-    handedOverItem_.reset();
+    handedOverPosition_.reset();
     replayHeldCaptures(holding);
     if (!built_) {
         registerClipboardHotkeyAgain();
@@ -346,7 +346,7 @@ std::shared_ptr<AppAssembler::BuiltServices> AppAssembler::build() {
     attachCapture(*built, built->repository);
 
     built->historyManager = std::make_unique<ClipboardHistoryManager>(built->repository, built->monitor);
-    built->monitor->startMonitoring(true, std::exchange(handedOverItem_, std::nullopt));
+    built->monitor->startMonitoring(true, std::exchange(handedOverPosition_, std::nullopt));
 
     if (built->indexStore) {
         ClipboardSearchIndexConfiguration configuration;
@@ -388,7 +388,7 @@ void AppAssembler::startHoldingCaptures() {
     auto holding = std::make_shared<BuiltServices>();
     holding->holdingRepository = std::make_shared<HoldingClipboardHistoryRepository>(platform_.mainQueue);
     attachCapture(*holding, holding->holdingRepository);
-    holding->monitor->startMonitoring(false, std::exchange(handedOverItem_, std::nullopt));
+    holding->monitor->startMonitoring(false, std::exchange(handedOverPosition_, std::nullopt));
     holding_ = std::move(holding);
 }
 
@@ -430,7 +430,7 @@ void AppAssembler::closeBuiltServicesBehind() {
     built->monitor->stopMonitoring();
     // A copy still being classified is saved before the history stops taking writes, and the monitor that
     // holds the copies of the move goes on from where this one stopped.
-    handedOverItem_ = built->monitor->seenItem();
+    handedOverPosition_ = built->monitor->changePosition();
     // From here on the history takes nothing new; what it queued is waited for on the closer, so the main
     // loop goes on while a million-entry history and its index finish their work and close.
     std::function<void()> finishClosing = built->repository->beginClosing();
@@ -492,7 +492,7 @@ void AppAssembler::tearDown(bool holdCaptures) {
     if (holdCaptures) storageFolderState_.setMoving(true);
     // A storage move closed the history; capture goes on into memory until it opens again.
     if (holdCaptures && !holding_) startHoldingCaptures();
-    handedOverItem_.reset();
+    handedOverPosition_.reset();
     if (!holdCaptures) holding_.reset();
     if (onClipboardServicesReplaced) onClipboardServicesReplaced();
 }

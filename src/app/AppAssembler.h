@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/model/AppUpdateManaging.h"
+#include "capture/ClipboardChangePosition.h"
 #include "capture/ClipboardMonitorProtocol.h"
-#include "capture/ClipboardSeenItem.h"
 #include "history/ClipboardHistoryManagerProtocol.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
 #include "history/ClipboardHistorySaveFailure.h"
@@ -253,7 +253,7 @@ private:
     // Capture into memory while a tear-down (a storage move) keeps the history closed.
     std::shared_ptr<BuiltServices> holding_;
     // Where the monitor that a storage move stopped left off, for the one that takes over at once.
-    std::optional<ClipboardSeenItem> handedOverItem_;
+    std::optional<ClipboardChangePosition> handedOverPosition_;
     // Builds being closed behind a tear-down, each until the closer says it is done.
     struct Closing {
         std::shared_ptr<BuiltServices> built;

@@ -71,7 +71,7 @@ ClipboardMonitor::~ClipboardMonitor() {
     }
 }
 
-void ClipboardMonitor::startMonitoring(bool runCleanup, std::optional<ClipboardSeenItem> continuing) {
+void ClipboardMonitor::startMonitoring(bool runCleanup, std::optional<ClipboardChangePosition> continuing) {
     QUORVANE_EXPECT_ON(platform_.mainQueue);
     timer_.cancel();
     services_.copyIntentMonitor.stop();
@@ -160,15 +160,15 @@ void ClipboardMonitor::takeCurrentItemAsSeen() {
     // Fingerprinted behind the copies taken before, so that the next copy's repeat test sees it. The item
     // is not read back: a text is shared with the pasteboard, and our own write of a big entry is hashed on
     // the capture queue.
-    handToHistory([state = captureState_,
-                   fingerprintOf = platform_.payloadReader.seenFingerprint(platform_.pasteboard)] {
+    runOnCaptureQueue([state = captureState_,
+                       fingerprintOf = platform_.payloadReader.seenFingerprint(platform_.pasteboard)] {
         std::optional<std::string> fingerprint = fingerprintOf();
         std::lock_guard lock(state->mutex);
         state->lastFingerprint = std::move(fingerprint);
     });
 }
 
-ClipboardSeenItem ClipboardMonitor::seenItem() {
+ClipboardChangePosition ClipboardMonitor::changePosition() {
     waitForCaptures();
     return {lastChangeCount_, lastCapturedFingerprint()};
 }
@@ -275,7 +275,7 @@ void ClipboardMonitor::checkPasteboard() {
     capture(std::move(*content), std::move(source), ocrEnabled);
 }
 
-void ClipboardMonitor::handToHistory(std::function<void()> job) {
+void ClipboardMonitor::runOnCaptureQueue(std::function<void()> job) {
     {
         std::lock_guard lock(captureState_->mutex);
         ++captureState_->inFlight;
@@ -331,9 +331,9 @@ void ClipboardMonitor::capture(ClipboardPayloadContent content, std::optional<st
         .recognizeText = recognizeText,
         .enabledClassifications = ClipboardClassificationSettings::enabledSystemClassifications(settings),
         .userRules = ClipboardClassificationSettings::userRules(settings)};
-    handToHistory([copy = std::move(copy), state = captureState_, weak = std::weak_ptr(lifetime_),
-                   repository = services_.repository, &classifier = services_.classificationService,
-                   &mainQueue = platform_.mainQueue, id = std::move(pictureId)]() mutable {
+    runOnCaptureQueue([copy = std::move(copy), state = captureState_, weak = std::weak_ptr(lifetime_),
+                       repository = services_.repository, &classifier = services_.classificationService,
+                       &mainQueue = platform_.mainQueue, id = std::move(pictureId)]() mutable {
         // Picture recognition is tracked on the main queue.
         const auto onMain = [&](std::function<void(ClipboardMonitor&)> step) {
             mainQueue.post([weak, step = std::move(step)] {
@@ -494,8 +494,8 @@ void ClipboardMonitor::applyOCRResult(const std::string& id, const std::string& 
     OCRUpdate update = ocrUpdate(text);
     // Behind the picture's own save, which may still wait on the capture queue. It leaves the backlog once
     // its text is handed to the history.
-    handToHistory([repository = services_.repository, id, update = std::move(update),
-                   weak = std::weak_ptr(lifetime_), &mainQueue = platform_.mainQueue] {
+    runOnCaptureQueue([repository = services_.repository, id, update = std::move(update),
+                       weak = std::weak_ptr(lifetime_), &mainQueue = platform_.mainQueue] {
         repository->updateOCRText(id, update.searchText, update.ocrText);
         mainQueue.post([weak, id] {
             if (auto self = weak.lock()) (*self)->forgetAwaitingRecognition(id);

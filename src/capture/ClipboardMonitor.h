@@ -18,13 +18,13 @@
 #include <string>
 
 #include "base/JobQueue.h"
+#include "capture/ClipboardChangePosition.h"
 #include "capture/ClipboardCopyIntentMonitoring.h"
 #include "capture/ClipboardHistoryAutoCleanupRunner.h"
 #include "capture/ClipboardImageTextRecognizing.h"
 #include "capture/ClipboardMonitorCadence.h"
 #include "capture/ClipboardMonitorProtocol.h"
 #include "capture/ClipboardPayloadReader.h"
-#include "capture/ClipboardSeenItem.h"
 #include "capture/ClipboardTextRecognitionBacklog.h"
 #include "classification/ClipboardClassificationDetecting.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
@@ -85,9 +85,9 @@ public:
     // and recognises its pictures one after another, when recognition is switched on. The copy-keystroke
     // monitor starts only in the direct build with accessibility trust, tested here only. While paused no
     // timer is armed.
-    void startMonitoring(bool runCleanup, std::optional<ClipboardSeenItem> continuing = std::nullopt);
+    void startMonitoring(bool runCleanup, std::optional<ClipboardChangePosition> continuing = std::nullopt);
     // Where this monitor stopped, once the copies it took have been handed over. Main thread.
-    ClipboardSeenItem seenItem();
+    ClipboardChangePosition changePosition();
 
     bool isTemporarilyPaused() const override { return isTemporarilyPaused_; }
     void stopMonitoring() override;
@@ -153,7 +153,7 @@ private:
     // Runs the clean-up, then hands the copy to the capture queue.
     void capture(ClipboardPayloadContent content, std::optional<std::string> source, bool recognizeText);
     // Runs `job` on the capture queue behind the copies taken before.
-    void handToHistory(std::function<void()> job);
+    void runOnCaptureQueue(std::function<void()> job);
     // On the capture queue: the entry made of a copy, handed to the history.
     static void saveImage(ClipboardHistoryRepositoryProtocol& repository, const std::string& id,
                           ClipboardImagePayload image, std::string duplicateFingerprint,

@@ -943,7 +943,7 @@ TEST_F(ClipboardMonitorTest, AMonitorTakingOverCapturesWhatWasCopiedSinceTheOthe
     tick();
     first->stopMonitoring();
     captureQueue.runUntilIdle();
-    const ClipboardSeenItem seen = first->seenItem();
+    const ClipboardChangePosition seen = first->changePosition();
     first.reset();
 
     // Nothing copied in between: the item the first one kept is not captured twice.

@@ -11,7 +11,7 @@
 
 namespace quorvane {
 
-struct ClipboardSeenItem {
+struct ClipboardChangePosition {
     std::int64_t changeCount = 0;
     std::optional<std::string> fingerprint;
 };
