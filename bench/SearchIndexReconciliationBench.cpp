@@ -109,7 +109,7 @@ void Reconcile(benchmark::State& state) {
             }
             state.ResumeTiming();
         }
-        const auto counts = ClipboardHistorySearchIndexSync::reconcile(index, source, convert);
+        const auto counts = ClipboardHistorySearchIndexSteps::reconcile(index, source, convert);
         mended = counts.added + counts.removed;
     }
     state.counters["entries"] = kEntries;

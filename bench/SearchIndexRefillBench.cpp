@@ -311,11 +311,11 @@ void measureFillSteps(int count, const std::filesystem::path& base) {
             std::make_shared<quorvane::ClipboardHistoryStore>(storage / "clipboard_history.sqlite");
         const auto source = quorvane::ClipboardHistorySearchSource::historySource(history);
         quorvane::SQLiteClipboardSearchIndexStore index(indexFile, defaults);
-        const quorvane::ClipboardHistorySearchIndexSync::Convert convert = [](const auto& document) {
+        const quorvane::ClipboardHistorySearchIndexSteps::Convert convert = [](const auto& document) {
             return quorvane::ClipboardSearchIndexDocument::make(
                 document, quorvane::ClipboardSearchIndexConfiguration{});
         };
-        quorvane::ClipboardHistorySearchIndexSync::FillCursor cursor;
+        quorvane::ClipboardHistorySearchIndexSteps::FillCursor cursor;
         int pages = 0;
         double longestPage = 0;
         int finishSteps = 0;
@@ -326,7 +326,7 @@ void measureFillSteps(int count, const std::filesystem::path& base) {
             std::optional<quorvane::ClipboardSearchIndexStats> stats;
             const auto start = Clock::now();
             index.syncVoid([&] {
-                stats = quorvane::ClipboardHistorySearchIndexSync::fillStep(index, source, convert, cursor);
+                stats = quorvane::ClipboardHistorySearchIndexSteps::fillStep(index, source, convert, cursor);
             });
             const double took = since(start);
             if (finishing) {

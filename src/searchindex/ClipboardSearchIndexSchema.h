@@ -24,7 +24,7 @@ public:
     static void setAutomerge(SQLiteDatabase& db, int segments);
     // Whether the search tables of the file were made from texts as this build stores them; a file whose
     // texts may still hold NULs or invisible characters (an earlier form) is reindexed (see
-    // ClipboardSearchIndexRankingSteps).
+    // ClipboardSearchTableSteps).
     static bool holdsCurrentTexts(SQLiteDatabase& db);
     // Whether every write to the ranks since this layout marked the file was one of this layout's (each
     // followed by noteOwnWrite()); false once a release that lacks some search table wrote to it.

@@ -24,6 +24,8 @@
 
 namespace quorvane {
 
+class ClipboardSearchIndexLongWork;
+
 class ClipboardSearchIndexStoreProtocol {
 public:
     virtual ~ClipboardSearchIndexStoreProtocol() = default;
@@ -91,13 +93,10 @@ public:
     // replacement made before a handler was set is reported once it is set. Setting one returns without
     // waiting for the store's queue; null stops the reports and returns once no report can still come.
     virtual void setRecoveryHandler(std::function<void()> handler) { (void)handler; }
-    // For the program's end: a rebuild or reindexing running or queued stops without finishing and throws
-    // ClipboardSearchIndexWorkAbandoned, its writes undone, so the next start begins it again; other writes
-    // go on. Returns at once; it cannot be undone.
-    virtual void abandonLongWork() {}
-    // For a clear that replaces the whole index: a rebuild or reindexing running now stops the same way, so
-    // the clear queued behind it need not wait for it; work begun afterwards runs as usual. Returns at once.
-    virtual void cutLongWorkShort() {}
+    // The owner of the store's long work, on its write queue, or null for a store without one: the history's
+    // fills and reconciliations then have an owner of their own. A clear and the program's end stop the
+    // long work through it.
+    virtual ClipboardSearchIndexLongWork* longWork() { return nullptr; }
 
     // The most recently used or captured entries, newest first.
     virtual ClipboardSearchPage fetchRecent(std::int64_t limit, std::int64_t offset) = 0;

@@ -26,7 +26,7 @@ public:
     // beginRankAndIndex(), indexRanks() over every rank, each table optimized, then finishRankAndIndex().
     static void rankAndIndexAll(SQLiteDatabase& db);
     // The parts of rankAndIndexAll(), so that it can run in steps with writes between them (see
-    // ClipboardSearchIndexRankingSteps). The begin empties the search tables and ranks every document,
+    // ClipboardSearchTableSteps). The begin empties the search tables and ranks every document,
     // returning the end of the ranks; each indexRanks() fills the signatures and search rows of the ranks in
     // [from, to); optimizing one table merges its segments into one at once, mergeSearchTable() a part of
     // that at a time; the finish places the documents left unranked (written between the steps) and marks

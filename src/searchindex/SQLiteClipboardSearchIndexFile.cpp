@@ -88,8 +88,10 @@ SQLiteClipboardSearchIndexFile::SQLiteClipboardSearchIndexFile(std::filesystem::
 }
 
 SQLiteClipboardSearchIndexFile::~SQLiteClipboardSearchIndexFile() {
-    // A reindexing still running starts over at the next open rather than hold up the close.
+    // A reindexing still running starts over at the next open rather than hold up the close; the work
+    // still pending ends without another step.
     abandonLongWork();
+    longWork_.waitUntilIdle();
     readQueue_.sync([this] { readDb_.reset(); });
     // Long work was just stopped: the queue holds short writes at most.
     queue_.syncEvenFromMainThread([this] {
@@ -138,17 +140,21 @@ void SQLiteClipboardSearchIndexFile::configure(SQLiteDatabase& db) {
     onlyRunsOfFour_ = documents && ranked && currentTexts && !ownWrites;
     // A reindexing of the file this one replaced has nothing left to do here.
     reindexSteps_.reset();
+    longWork_.setLeftAlone({});
     if (!documents && (!currentTexts || !ownWrites)) ClipboardSearchIndexSchema::markCurrentTexts(db);
 }
 
 int SQLiteClipboardSearchIndexFile::progress(void* context) {
     const auto* file = static_cast<const SQLiteClipboardSearchIndexFile*>(context);
-    return file->inLongWork_ && (file->abandoning_ || file->cuts_ != file->cutsAtLongWork_) ? 1 : 0;
+    return file->inLongWork_ &&
+                   (file->longWork_.isEnding() || file->longWork_.clears() != file->cutsAtLongWork_)
+               ? 1
+               : 0;
 }
 
 int SQLiteClipboardSearchIndexFile::readProgress(void* context) {
     const auto* file = static_cast<const SQLiteClipboardSearchIndexFile*>(context);
-    return file->inWarmStep_ && file->abandoning_ ? 1 : 0;
+    return file->inWarmStep_ && file->longWork_.isEnding() ? 1 : 0;
 }
 
 void SQLiteClipboardSearchIndexFile::scheduleTidy() {
@@ -161,7 +167,7 @@ void SQLiteClipboardSearchIndexFile::tidy() {
     QUORVANE_EXPECT_ON(queue_);
     tidyScheduled_ = false;
     // At the program's end the merging stops where it is; the next start takes it up.
-    if (!db_ || reindexing_ || abandoning_) return;
+    if (!db_ || reindexing_ || longWork_.isEnding()) return;
     try {
         // Set with the first tidying, not at open: opening reads no full-text table.
         if (!automergeOff_) {
@@ -191,32 +197,32 @@ void SQLiteClipboardSearchIndexFile::reindexInBackground() {
                                  : "Clipboard search index is in an earlier layout; reindexing it in the "
                                    "background",
                  "SQLiteSearch");
-    queue_.async([this, cuts = cuts_.load()] { reindexStep(cuts); });
+    // A clear since the reindexing began makes the rest of it moot, as the program's end does.
+    longWork_.add({ClipboardSearchIndexLongWork::Kind::other, [this] { return reindexStep(); },
+                   [this](std::exception_ptr error) { reindexEnded(error); }});
 }
 
-void SQLiteClipboardSearchIndexFile::reindexStep(std::uint64_t cuts) {
+bool SQLiteClipboardSearchIndexFile::reindexStep() {
+    QUORVANE_EXPECT_ON(queue_);
+    // A fill that ranked every document meanwhile left nothing to do.
+    if (!db_ || !needsReindex_) return true;
+    if (!reindexSteps_) {
+        reindexSteps_.emplace(onlyRunsOfFour_ ? ClipboardSearchTableSteps::Kind::runsOfFour
+                                              : ClipboardSearchTableSteps::Kind::reindexing);
+    }
+    return runStep(*reindexSteps_);
+}
+
+void SQLiteClipboardSearchIndexFile::reindexEnded(std::exception_ptr error) {
     QUORVANE_EXPECT_ON(queue_);
     try {
-        // A clear since the reindexing began makes the rest of it moot, as the program's end does.
-        if (abandoning_ || cuts_ != cuts) throw ClipboardSearchIndexWorkAbandoned();
-        bool ended = true;
-        if (db_ && needsReindex_) {
-            if (!reindexSteps_) {
-                reindexSteps_.emplace(onlyRunsOfFour_ ? ClipboardSearchIndexRankingSteps::Kind::runsOfFour
-                                                      : ClipboardSearchIndexRankingSteps::Kind::reindexing);
-            }
-            ended = runStep(*reindexSteps_);
-        }
-        if (!ended) {
-            // Behind the writes asked for meanwhile.
-            queue_.async([this, cuts] { reindexStep(cuts); });
-            return;
-        }
+        if (error) std::rethrow_exception(error);
         Logger::info("Clipboard search index reindexed", "SQLiteSearch");
         needsReindex_ = false;
         reindexSteps_.reset();
+        longWork_.setLeftAlone({});
     } catch (const ClipboardSearchIndexWorkAbandoned&) {
-        if (abandoning_) {
+        if (longWork_.isEnding()) {
             Logger::info(
                 "Clipboard search index reindexing stopped for the program's end; the next start "
                 "begins it again",
@@ -226,20 +232,21 @@ void SQLiteClipboardSearchIndexFile::reindexStep(std::uint64_t cuts) {
             Logger::info("Clipboard search index reindexing stopped for a clear of the history",
                          "SQLiteSearch");
         }
-    } catch (const std::exception& error) {
-        Logger::error("Failed to reindex clipboard search index: " + std::string(error.what()),
+    } catch (const std::exception& failure) {
+        Logger::error("Failed to reindex clipboard search index: " + std::string(failure.what()),
                       "SQLiteSearch");
         // Only a failure before any step was kept leaves the search tables to answer; otherwise searches
         // step aside to the history until the next start reindexes again.
         if (!reindexSteps_ || !reindexSteps_->hasBegun()) {
             needsReindex_ = false;
             reindexSteps_.reset();
+            longWork_.setLeftAlone({});
         }
     }
     reindexing_ = false;
 }
 
-bool SQLiteClipboardSearchIndexFile::runStep(ClipboardSearchIndexRankingSteps& steps,
+bool SQLiteClipboardSearchIndexFile::runStep(ClipboardSearchTableSteps& steps,
                                              const std::function<void(SQLiteDatabase&)>& atEnd) {
     QUORVANE_EXPECT_ON(queue_);
     auto next = steps;
@@ -252,6 +259,7 @@ bool SQLiteClipboardSearchIndexFile::runStep(ClipboardSearchIndexRankingSteps& s
         });
     });
     steps = next;
+    longWork_.setLeftAlone(next.partial());
     keepLogShort();
     return ended;
 }
@@ -420,7 +428,7 @@ void SQLiteClipboardSearchIndexFile::warmStep(std::shared_ptr<const std::vector<
     QUORVANE_EXPECT_ON(readQueue_);
     // Read first: at the program's end a step may run from the queue's destructor, after the connection
     // went, and must touch nothing else.
-    const bool stopping = abandoning_;
+    const bool stopping = longWork_.isEnding();
     if (!stopping) {
         inWarmStep_ = true;
         try {
@@ -432,14 +440,14 @@ void SQLiteClipboardSearchIndexFile::warmStep(std::shared_ptr<const std::vector<
             // Filled or reindexed: its pages change anyway; the first searches after it pay for them.
         } catch (const std::exception& error) {
             // Interrupted for the program's end: nothing failed.
-            if (!abandoning_) {
+            if (!longWork_.isEnding()) {
                 Logger::warning("Failed to ready clipboard search index reads: " + std::string(error.what()),
                                 "SQLiteSearch");
             }
         }
         inWarmStep_ = false;
     }
-    if (!stopping && !abandoning_ && next + 1 < steps->size()) {
+    if (!stopping && !longWork_.isEnding() && next + 1 < steps->size()) {
         readQueue_.async([this, steps, next] { warmStep(steps, next + 1); });
         return;
     }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,7 +24,8 @@
 #include "base/SerialQueue.h"
 #include "base/ThreadRule.h"
 #include "platform/Clock.h"
-#include "searchindex/ClipboardSearchIndexRankingSteps.h"
+#include "searchindex/ClipboardSearchIndexLongWork.h"
+#include "searchindex/ClipboardSearchTableSteps.h"
 #include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 #include "sqlite/SQLiteCheckpointWorker.h"
 #include "sqlite/SQLiteDatabase.h"
@@ -109,34 +111,37 @@ public:
     void noteRanked() {
         needsReindex_ = false;
         reindexSteps_.reset();
+        longWork_.setLeftAlone({});
     }
-    // While a reindexing in steps is under way, what it has not written yet: the writes between its steps
-    // leave that alone. On the write queue.
-    ClipboardSearchIndexWriter::Partial reindexPartial() const {
-        return reindexSteps_ ? reindexSteps_->partial() : ClipboardSearchIndexWriter::Partial{};
+    // A fill's finish under way was dropped (a new fill begins): the writes leave alone only what a
+    // reindexing stopped part-way has not written. On the write queue.
+    void noteFinishDropped() {
+        longWork_.setLeftAlone(reindexSteps_ ? reindexSteps_->partial()
+                                             : ClipboardSearchIndexWriter::Partial{});
     }
     // Whether the table of runs of four is being filled again: until it ends, writes leave the file marked
     // as written by another release, so that a stop part-way fills it again at the next open. On the write
     // queue.
     bool isRefillingRunsOfFour() const {
-        return reindexSteps_ && reindexSteps_->kind() == ClipboardSearchIndexRankingSteps::Kind::runsOfFour;
+        return reindexSteps_ && reindexSteps_->kind() == ClipboardSearchTableSteps::Kind::runsOfFour;
     }
-    // Cuts short the reindexing and any write inside longWork(), running or queued, for the program's end:
-    // they throw ClipboardSearchIndexWorkAbandoned and what they wrote is rolled back, so the next open
-    // starts them again. A warm step running stops, later ones and the merging of segments are not begun.
-    // Other writes go on as before. Safe from any thread; it cannot be undone.
-    void abandonLongWork() { abandoning_ = true; }
-    // Cuts short the reindexing or the longWork() running now, as abandonLongWork() does, but only those:
-    // for a clear, which makes what they would write moot. A reindexing cut short leaves searches stepping
-    // aside until a rebuild (the clear's) ranks the index. Safe from any thread.
-    void cutLongWorkShort() { ++cuts_; }
-    // Runs `body`, a long write on the write queue (a refill), so that abandonLongWork() can cut it short.
+    // The owner of the index's long work, on the write queue: the reindexing runs through it, and so do the
+    // history's fills and reconciliations.
+    ClipboardSearchIndexLongWork& longWork() { return longWork_; }
+    // Stops the long work for the program's end (see ClipboardSearchIndexLongWork::stopForEnd()): a
+    // reindexing or a write inside longWork() throws ClipboardSearchIndexWorkAbandoned and what it wrote is
+    // rolled back, so the next open starts it again. A warm step running stops, later ones and the merging of
+    // segments are not begun. Other writes go on as before. Safe from any thread.
+    void abandonLongWork() { longWork_.stopForEnd(); }
+    // Runs `body`, a long write on the write queue (a refill or a step), so that the program's end or a clear
+    // queued meanwhile cuts it short.
     template <class F>
     auto longWork(F&& body) -> decltype(body());
     // Runs the next step of `steps` as long work in a transaction of its own, with a wide page cache, and
-    // `atEnd` inside the last step's transaction. `steps` advances only once the step commits, so the writes
-    // after a failed one go by what was committed. True when it was the last. On the write queue.
-    bool runStep(ClipboardSearchIndexRankingSteps& steps,
+    // `atEnd` inside the last step's transaction. `steps` advances only once the step commits, and so does
+    // what the writes leave alone, so the writes after a failed one go by what was committed. True when it
+    // was the last. On the write queue.
+    bool runStep(ClipboardSearchTableSteps& steps,
                  const std::function<void(SQLiteDatabase&)>& atEnd = nullptr);
     // Set by the history's first fill of an empty index; reads step aside meanwhile.
     void setBeingFilled(bool filling) { beingFilled_ = filling; }
@@ -171,11 +176,12 @@ private:
     void openConnection();
     void configure(SQLiteDatabase& db);
     void openReadConnection();
-    // Fills the search tables from the documents on the write queue, in steps that the writes asked for
-    // meanwhile come between; searches fail meanwhile.
+    // Fills the search tables from the documents, as long work in steps that the writes asked for meanwhile
+    // come between; searches fail meanwhile.
     void reindexInBackground();
-    // One step of it; queues the next one.
-    void reindexStep(std::uint64_t cuts);
+    // One step of it; true after the last. On the write queue.
+    bool reindexStep();
+    void reindexEnded(std::exception_ptr error);
     void tidy();
     // SQLite's progress handler of the write connection: a nonzero answer interrupts the running statement.
     static int progress(void* context);
@@ -196,6 +202,8 @@ private:
     std::function<void()> forgetCaches_;
     // The index's one writer: the history's index sync runs its jobs here, so a write of theirs runs at once
     // instead of waiting for a second queue. Fills and reindexing run here: the main thread never waits.
+    // Before the queue, so it outlives the queue's last job.
+    ClipboardSearchIndexLongWork longWork_{queue_};
     SerialQueue queue_{"SQLiteClipboardSearchIndexStore.Queue", SerialQueue::MainThreadWaits::refused};
     // Absent only after a damaged file could not be replaced.
     std::unique_ptr<SQLiteDatabase> db_;
@@ -217,13 +225,11 @@ private:
     bool onlyRunsOfFour_ = false;
     std::atomic<bool> reindexing_{false};
     // Where the reindexing in steps stands, from its first step to its last. On the write queue only.
-    std::optional<ClipboardSearchIndexRankingSteps> reindexSteps_;
+    std::optional<ClipboardSearchTableSteps> reindexSteps_;
     std::atomic<bool> beingFilled_{false};
-    // Set for the program's end; `inLongWork_` (write queue only) says whether the running write may stop.
-    std::atomic<bool> abandoning_{false};
+    // Whether the running write may stop (write queue only), and the clears counted when it began: a later
+    // one stops it.
     bool inLongWork_ = false;
-    // Counts cutLongWorkShort(); the running long work stops once it differs from the count it began with.
-    std::atomic<std::uint64_t> cuts_{0};
     std::atomic<std::uint64_t> cutsAtLongWork_{0};
     // Set while a damaged file is moved aside and replaced.
     std::atomic<bool> recovering_{false};
@@ -275,13 +281,14 @@ auto SQLiteClipboardSearchIndexFile::longWork(F&& body) -> decltype(body()) {
         explicit Marked(bool& f) : flag(f) { flag = true; }
         ~Marked() { flag = false; }
     } marked(inLongWork_);
-    cutsAtLongWork_ = cuts_.load();
-    if (abandoning_) throw ClipboardSearchIndexWorkAbandoned();
+    cutsAtLongWork_ = longWork_.clears();
+    if (longWork_.isEnding()) throw ClipboardSearchIndexWorkAbandoned();
     try {
         return body();
     } catch (...) {
         // An interrupted statement fails with whatever error its caller makes of it.
-        if (abandoning_ || cuts_ != cutsAtLongWork_) throw ClipboardSearchIndexWorkAbandoned();
+        if (longWork_.isEnding() || longWork_.clears() != cutsAtLongWork_)
+            throw ClipboardSearchIndexWorkAbandoned();
         throw;
     }
 }

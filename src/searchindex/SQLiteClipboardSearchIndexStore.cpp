@@ -242,6 +242,7 @@ void SQLiteClipboardSearchIndexStore::beginSteppedRebuild() {
         });
         leftOutOfSteppedRebuild_ = 0;
         finishing_.reset();
+        file_.noteFinishDropped();
         counting_.reset();
         forgetAppIdentifiers();
     });
@@ -270,8 +271,7 @@ std::optional<ClipboardSearchIndexStats> SQLiteClipboardSearchIndexStore::finish
         // Ranking and indexing every document took 25 s of a 30 s fill of 100,000 entries: it runs as the
         // fill's pages do, so that a copy's row waits for one step of it at most.
         // A first step that failed leaves no finish under way: the writes after it go on as before it.
-        auto steps = finishing_.value_or(
-            ClipboardSearchIndexRankingSteps(ClipboardSearchIndexRankingSteps::Kind::ranking));
+        auto steps = finishing_.value_or(ClipboardSearchTableSteps(ClipboardSearchTableSteps::Kind::ranking));
         const bool finished = file_.runStep(steps, [&](SQLiteDatabase& last) {
             last.execute(std::string("DELETE FROM meta WHERE key = '") + kUnfilledKey + "';");
             setMeta(last, kLastRebuildAtKey, formatMetaDate(clock_->now().timeIntervalSince1970));
@@ -317,10 +317,6 @@ std::optional<ClipboardSearchIndexStats> SQLiteClipboardSearchIndexStore::countG
     }
     counting_.reset();
     return statsWithGrams(db, next.grams);
-}
-
-ClipboardSearchIndexWriter::Partial SQLiteClipboardSearchIndexStore::partial() const {
-    return finishing_ ? finishing_->partial() : file_.reindexPartial();
 }
 
 void SQLiteClipboardSearchIndexStore::noteOwnWrite(SQLiteDatabase& db) const {

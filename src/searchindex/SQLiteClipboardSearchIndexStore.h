@@ -1,13 +1,16 @@
 #pragma once
 
 // The search index: "clipboard_search.sqlite", one row per history entry with its normalised, compact and
-// pinyin texts, each entry's rank in the recency order, FTS5 tables of words, of two-, three- and
-// four-character runs and of leading characters (all keyed by rank), and a key/value table. Shared by the
-// history store (writes) and the search service (reads, rebuild). Safe from any thread: writes run on the
-// store's write queue and connection (the history's index sync runs its jobs there), searches on a second
-// queue with a read connection. The file, its
-// connections and the recovery of a damaged one are SQLiteClipboardSearchIndexFile's; the recovery handler
-// tells the history store to fill a replaced file again.
+// pinyin texts (`documents`), each entry's rank in the recency order (`document_ranks`) and gram signature
+// (`document_grams`), FTS5 tables keyed by rank of words, of two-, three- and four-character runs (the last
+// the table of runs of four, `search_quadgrams`) and of leading characters, and a key/value table (`meta`).
+// Shared by the history store (writes) and the search service (reads, rebuild). Safe from any thread: writes
+// run on the store's write queue and connection (the history's index sync runs its jobs there), searches on
+// a second queue with a read connection. The file, its connections and the recovery of a damaged one are
+// SQLiteClipboardSearchIndexFile's; the recovery handler tells the history store to fill a replaced file
+// again. The long work (fills, the reindexing of an earlier layout or the refill of the runs of four) runs
+// in steps through the one owner on the write queue, ClipboardSearchIndexLongWork, which also holds what the
+// writes between two steps leave alone.
 
 #include <cstdint>
 #include <filesystem>
@@ -69,8 +72,9 @@ public:
     std::vector<std::string> documentItemIDsAfter(const std::optional<std::string>& after,
                                                   std::size_t most) override;
     void setRecoveryHandler(std::function<void()> handler) override;
-    void abandonLongWork() override { file_.abandonLongWork(); }
-    void cutLongWorkShort() override { file_.cutLongWorkShort(); }
+    ClipboardSearchIndexLongWork* longWork() override { return &file_.longWork(); }
+    // Stops the long work for the program's end. For tests and benchmarks.
+    void abandonLongWork() { file_.abandonLongWork(); }
     ClipboardSearchPage fetchRecent(std::int64_t limit, std::int64_t offset) override;
     ClipboardSearchPage search(const ClipboardSearchQueryText& query,
                                const std::vector<ClipboardSearchFilter>& filters, std::int64_t limit,
@@ -116,7 +120,7 @@ private:
     // Documents the stepped rebuild under way has left out so far. On the write queue only.
     std::size_t leftOutOfSteppedRebuild_ = 0;
     // Where the finish of a stepped rebuild stands, from its first step to its last. On the write queue only.
-    std::optional<ClipboardSearchIndexRankingSteps> finishing_;
+    std::optional<ClipboardSearchTableSteps> finishing_;
     // Where the gram count that ends a stepped rebuild stands: the vocabulary being read, the last term
     // counted in it, the grams so far. On the write queue only.
     struct GramCounting {
@@ -127,7 +131,7 @@ private:
     std::optional<GramCounting> counting_;
     std::optional<ClipboardSearchIndexStats> countGramsStep(SQLiteDatabase& db);
     // What the long work under way has not written yet, for the writes between its steps.
-    ClipboardSearchIndexWriter::Partial partial() const;
+    ClipboardSearchIndexWriter::Partial partial() { return file_.longWork().leftAlone(); }
     // Marks the write as this layout's, except while the runs of four are filled again (see
     // SQLiteClipboardSearchIndexFile::isRefillingRunsOfFour()).
     void noteOwnWrite(SQLiteDatabase& db) const;

@@ -536,7 +536,7 @@ TEST_F(ClipboardHistorySearchIndexSyncTest, BothFilesAreWalkedInOneByteOrderAcro
     for (const std::size_t pageSize : {std::size_t{1}, std::size_t{3}, std::size_t{2000}}) {
         SCOPED_TRACE("pages of " + std::to_string(pageSize));
         fillIndex();
-        const auto counts = ClipboardHistorySearchIndexSync::reconcile(*index_, source, convert, pageSize);
+        const auto counts = ClipboardHistorySearchIndexSteps::reconcile(*index_, source, convert, pageSize);
         EXPECT_EQ(counts.entries, ids.size());
         EXPECT_EQ(counts.added, ids.size() - 700);
         EXPECT_EQ(counts.removed, 6u);
@@ -628,9 +628,9 @@ protected:
                 }};
     }
     ClipboardHistorySearchIndexSync::Reconciliation reconcile(
-        std::size_t pageSize = ClipboardHistorySearchIndexSync::kReconciliationPageSize) {
+        std::size_t pageSize = ClipboardHistorySearchIndexSteps::kReconciliationPageSize) {
         const auto history = source();
-        return ClipboardHistorySearchIndexSync::reconcile(*store_, history, convert, pageSize);
+        return ClipboardHistorySearchIndexSteps::reconcile(*store_, history, convert, pageSize);
     }
     std::vector<std::string> indexedIDs() const {
         std::vector<std::string> ids;
@@ -687,7 +687,7 @@ TEST_F(ClipboardHistoryReconciliationTest, AddsMissingAndDeletesOrphansOrRebuild
     counts = reconcile();
     // One page read whole, then the end found.
     EXPECT_EQ(fillBatchSizes_,
-              (std::vector<std::size_t>(2, ClipboardHistorySearchIndexSync::kFillBatchSize)));
+              (std::vector<std::size_t>(2, ClipboardHistorySearchIndexSteps::kFillBatchSize)));
     EXPECT_TRUE(asked_.empty());
     EXPECT_TRUE(counts.rebuilt);
     EXPECT_EQ(counts.entries, 5u);
@@ -1095,7 +1095,7 @@ protected:
         beforeFillBatch_ = [&, batches = 0]() mutable {
             if (++batches == 1) firstPage.wait();
             // A page is 2,000 records, two a batch.
-            if (batches == ClipboardHistorySearchIndexSync::kFillBatchSize / 2 + 1)
+            if (batches == ClipboardHistorySearchIndexSteps::kFillBatchSize / 2 + 1)
                 copyIndexedBeforeSecondPage = store_->rows.contains("~copy");
         };
     }
@@ -1350,6 +1350,44 @@ TEST_F(ClipboardHistoryIndexStepsTest, ARebuildRunsInTheFillsStepsWithTheCallers
     EXPECT_EQ(indexedIDs(), historyIDs());
     EXPECT_EQ(store_->rows.at("~copy").classification, "Rebuilt");
     next.close();
+}
+
+// Each fill's end is told, once reads use the index again: the start's fill and a Rebuild alike, so the
+// panels that answered from the history meanwhile ask the index again without polling it.
+TEST_F(ClipboardHistoryIndexStepsTest, EachFillsEndIsToldOnceReadsUseTheIndexAgain) {
+    addHistory(2'100, {0, 1, 2});
+    store_->rows.clear();
+    std::mutex mutex;
+    std::vector<bool> filling;
+    sync_.setFillEndedHandler([&] {
+        std::lock_guard lock(mutex);
+        filling.push_back(store_->isBeingFilled());
+    });
+    const auto told = [&] {
+        std::lock_guard lock(mutex);
+        return filling;
+    };
+    sync_.attachHistory(source(), [] { return true; });
+    sync_.drain();
+    ASSERT_EQ(store_->rebuilds.size(), 1u) << "the start did not fill the empty index";
+    const auto afterStart = told();
+    ASSERT_FALSE(afterStart.empty()) << "the start's fill ended untold";
+    EXPECT_FALSE(afterStart.back()) << "told while reads still stepped aside";
+
+    auto rebuilt = std::make_shared<std::promise<void>>();
+    onWriterThread([&] {
+        sync_.scheduleRebuild(
+            [](const ClipboardSearchSourceDocument& source) { return convert(source); },
+            [rebuilt](ClipboardHistoryRepositoryProtocol::SearchIndexRebuild) { rebuilt->set_value(); });
+    });
+    sync_.drain();
+    ASSERT_EQ(rebuilt->get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto afterRebuild = told();
+    ASSERT_GT(afterRebuild.size(), afterStart.size()) << "the Rebuild's end was not told";
+    EXPECT_FALSE(afterRebuild.back());
+
+    sync_.close();
+    EXPECT_EQ(told().size(), afterRebuild.size());
 }
 
 // The search service asks for the Rebuild on its own thread, which may be while the history closes: the

@@ -1,4 +1,4 @@
-#include "searchindex/ClipboardSearchIndexRankingSteps.h"
+#include "searchindex/ClipboardSearchTableSteps.h"
 
 #include <iterator>
 
@@ -12,10 +12,10 @@ constexpr const char* kRunsOfFour = "search_quadgrams";
 
 }  // namespace
 
-ClipboardSearchIndexRankingSteps::ClipboardSearchIndexRankingSteps(Kind kind)
+ClipboardSearchTableSteps::ClipboardSearchTableSteps(Kind kind)
     : kind_(kind), phase_(kind == Kind::reindexing ? Phase::texts : Phase::empty) {}
 
-bool ClipboardSearchIndexRankingSteps::step(SQLiteDatabase& db) {
+bool ClipboardSearchTableSteps::step(SQLiteDatabase& db) {
     begun_ = true;
     switch (phase_) {
         case Phase::texts:
@@ -52,7 +52,7 @@ bool ClipboardSearchIndexRankingSteps::step(SQLiteDatabase& db) {
     return true;
 }
 
-void ClipboardSearchIndexRankingSteps::emptyStep(SQLiteDatabase& db) {
+void ClipboardSearchTableSteps::emptyStep(SQLiteDatabase& db) {
     const auto& tables = ClipboardSearchIndexSchema::kSearchTables;
     if (kind_ == Kind::runsOfFour) {
         // Until the finish marks the file, the next open fills the table again.
@@ -66,7 +66,7 @@ void ClipboardSearchIndexRankingSteps::emptyStep(SQLiteDatabase& db) {
     phase_ = Phase::index;
 }
 
-void ClipboardSearchIndexRankingSteps::indexStretch(SQLiteDatabase& db) {
+void ClipboardSearchTableSteps::indexStretch(SQLiteDatabase& db) {
     if (kind_ == Kind::runsOfFour) {
         // Bounded by the ranks there are now: the refill goes on over ranks that writes gave meanwhile.
         const auto to = ClipboardSearchIndexWriter::rankAfter(db, indexedBelow_, kDocumentsPerStep);
@@ -91,7 +91,7 @@ void ClipboardSearchIndexRankingSteps::indexStretch(SQLiteDatabase& db) {
     }
 }
 
-void ClipboardSearchIndexRankingSteps::mergeStep(SQLiteDatabase& db) {
+void ClipboardSearchTableSteps::mergeStep(SQLiteDatabase& db) {
     const auto& tables = ClipboardSearchIndexSchema::kSearchTables;
     // One segment per table: later writes then add small segments beside it, never half-done merges of
     // large ones. A table found with nothing left to merge passes to the next in the same step.
@@ -109,7 +109,7 @@ void ClipboardSearchIndexRankingSteps::mergeStep(SQLiteDatabase& db) {
     }
 }
 
-ClipboardSearchIndexWriter::Partial ClipboardSearchIndexRankingSteps::partial() const {
+ClipboardSearchIndexWriter::Partial ClipboardSearchTableSteps::partial() const {
     if (phase_ == Phase::ended) return {};
     if (kind_ == Kind::runsOfFour) return {.indexedBelow = std::nullopt, .runsOfFourBelow = indexedBelow_};
     // Before the first stretch no rank has search rows: the tables not yet emptied are left alone too.

@@ -19,7 +19,7 @@ namespace quorvane {
 
 class SQLiteDatabase;
 
-class ClipboardSearchIndexRankingSteps {
+class ClipboardSearchTableSteps {
 public:
     enum class Kind {
         // Every document ranked and indexed from search tables the caller emptied or never filled.
@@ -35,7 +35,7 @@ public:
     // Pages of merged segment one step writes at most; about as long as a stretch of documents.
     static constexpr int kMergePagesPerStep = 2000;
 
-    explicit ClipboardSearchIndexRankingSteps(Kind kind);
+    explicit ClipboardSearchTableSteps(Kind kind);
 
     Kind kind() const { return kind_; }
     // Runs the next step on `db`; true when it was the last.
