@@ -71,6 +71,9 @@ public:
         std::function<void(std::optional<std::vector<ClipboardSearchSourceDocument>>)> completion) override;
     void rebuildSearchIndexInSteps(SearchIndexConvert convert,
                                    std::function<void(SearchIndexRebuild)> done) override;
+    void setSearchIndexFillEndedHandler(std::function<void()> handler) override {
+        indexSync_.setFillEndedHandler(std::move(handler));
+    }
 
     // Runs the writes queued so far, waits for the queued index jobs and reads, then closes the history store
     // and lets go of the index store: for moving the storage directory and for shut-down. Afterwards writes

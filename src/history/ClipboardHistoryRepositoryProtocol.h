@@ -104,6 +104,10 @@ public:
     // thread.
     virtual void rebuildSearchIndexInSteps(SearchIndexConvert convert,
                                            std::function<void(SearchIndexRebuild)> done) = 0;
+    // `handler` runs off the main thread each time a fill of the search index ended (the start's, a refill,
+    // a rebuild, the reindexing of an earlier layout), or searches that stepped aside may ask the index
+    // again; null for none. A repository without an index never calls it.
+    virtual void setSearchIndexFillEndedHandler(std::function<void()> handler) { (void)handler; }
 };
 
 }  // namespace quorvane

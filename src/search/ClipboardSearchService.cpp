@@ -72,7 +72,11 @@ ClipboardSearchService::ClipboardSearchService(std::shared_ptr<ClipboardHistoryR
       userDefaults_(std::move(userDefaults)),
       callbackQueue_(std::move(callbackQueue)),
       clock_(std::move(clock)),
-      metricsRecorder_(clock_) {}
+      metricsRecorder_(clock_) {
+    // The index's fills end on its own queue; the panels hear of it on the main queue.
+    repository_->setSearchIndexFillEndedHandler(
+        [ends = indexFillEnds_, queue = callbackQueue_] { queue->post([ends] { ends->notify(); }); });
+}
 
 ClipboardSearchService::~ClipboardSearchService() {
     std::lock_guard lock(lifetime_->mutex);

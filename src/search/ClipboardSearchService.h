@@ -47,6 +47,9 @@ public:
     void rebuildIndex(RebuildCompletion completion) override;
     void indexStats(StatsCompletion completion) override;
     void runtimeMetrics(MetricsCompletion completion) override;
+    Subscription observeIndexFillEnds(std::function<void()> observer) override {
+        return indexFillEnds_->subscribe(std::move(observer));
+    }
 
     // Waits until every call queued so far has finished its work on the service's queue.
     void drain() { queue_.drain(); }
@@ -76,6 +79,8 @@ private:
     std::shared_ptr<const Clock> clock_;
     ClipboardSearchRuntimeMetricsRecorder metricsRecorder_;
     std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>();
+    // Told on the main queue; the repository's handler may outlive the service.
+    std::shared_ptr<CallbackList<>> indexFillEnds_ = std::make_shared<CallbackList<>>();
     // Last, so that it is drained while everything its jobs use still exists.
     SerialQueue queue_{"ClipboardSearchService.Queue"};
 };

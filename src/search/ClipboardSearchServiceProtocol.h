@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/CallbackList.h"
 #include "search/ClipboardSearchResult.h"
 #include "search/ClipboardSearchRuntimeOperationKind.h"
 #include "search/ClipboardSearchRuntimeOperationMetrics.h"
@@ -43,6 +44,14 @@ public:
     virtual void indexStats(StatsCompletion completion) = 0;
     // One entry per operation kind that has been timed.
     virtual void runtimeMetrics(MetricsCompletion completion) = 0;
+    // `observer` runs on the main queue each time a fill of the index ended (the start's, a refill, a
+    // rebuild, the reindexing of an earlier layout), so that a list answered from the history meanwhile asks
+    // the index again; for as long as the subscription is held. A service whose index is never filled never
+    // calls it.
+    [[nodiscard]] virtual Subscription observeIndexFillEnds(std::function<void()> observer) {
+        (void)observer;
+        return {};
+    }
 };
 
 }  // namespace quorvane

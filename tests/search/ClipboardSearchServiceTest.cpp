@@ -186,8 +186,14 @@ public:
         }
     }
 
+    void setSearchIndexFillEndedHandler(std::function<void()> handler) override {
+        fillEnded = std::move(handler);
+    }
+
     std::shared_ptr<MainQueue> mainQueue;
     std::shared_ptr<ClipboardSearchIndexStoreProtocol> store;
+    // What the history's index sync calls when a fill ended.
+    std::function<void()> fillEnded;
     // When set, the rebuild step runs there, as on the real history's index queue.
     SerialQueue* indexQueue = nullptr;
     std::vector<ClipboardSearchSourceDocument> documents;
@@ -445,6 +451,27 @@ TEST_F(ClipboardSearchServiceTest, CompletionsRunInCallOrderOnTheMainQueue) {
     service->indexStats([&](auto) { order.push_back("stats"); });
     settle();
     EXPECT_EQ(order, (std::vector<std::string>{"recent", "search", "stats"}));
+}
+
+// A fill's end, told by the history on its index queue, reaches the panels' observers on the main queue, for
+// as long as they hold their subscription.
+TEST_F(ClipboardSearchServiceTest, AFillsEndReachesItsObserversOnTheMainQueueWhileTheyListen) {
+    ASSERT_TRUE(repository->fillEnded);
+    int heard = 0;
+    int alsoHeard = 0;
+    auto subscription = service->observeIndexFillEnds([&] { ++heard; });
+    auto other = service->observeIndexFillEnds([&] { ++alsoHeard; });
+    std::thread([&] { repository->fillEnded(); }).join();
+    EXPECT_EQ(heard, 0) << "told off the main queue";
+    runLoop->runUntilIdle();
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(alsoHeard, 1);
+
+    subscription.reset();
+    std::thread([&] { repository->fillEnded(); }).join();
+    runLoop->runUntilIdle();
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(alsoHeard, 2);
 }
 
 TEST_F(ClipboardSearchServiceTest, RebuildWithoutClassifierKeepsStoredClassificationsInHistoryOrder) {

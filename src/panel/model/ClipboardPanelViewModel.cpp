@@ -53,6 +53,7 @@ struct ClipboardPanelViewModel::Load {
     std::shared_ptr<ClipboardHistoryManagerProtocol> historyManager;
     std::uint64_t historyChangesAtStart;
     std::uint64_t selectionMovesAtStart;
+    std::uint64_t indexFillEndsAtStart;
 };
 
 ClipboardPanelViewModel::ClipboardPanelViewModel(Dependencies dependencies)
@@ -62,7 +63,9 @@ ClipboardPanelViewModel::ClipboardPanelViewModel(Dependencies dependencies)
       pasteboard_(dependencies.pasteboard),
       userDefaults_(dependencies.userDefaults),
       appIdentityResolver_(dependencies.appIdentityResolver),
-      clock_(dependencies.clock) {}
+      clock_(dependencies.clock) {
+    observeIndexFillEnds();
+}
 
 ClipboardPanelViewModel::~ClipboardPanelViewModel() = default;
 
@@ -131,6 +134,7 @@ void ClipboardPanelViewModel::replaceServices(
     cancelLoad();
     clipboardHistoryManager_ = std::move(clipboardHistoryManager);
     clipboardSearchService_ = std::move(clipboardSearchService);
+    observeIndexFillEnds();
     reset();
 }
 
@@ -175,7 +179,7 @@ void ClipboardPanelViewModel::forgetSearchText() {
 
 void ClipboardPanelViewModel::startAfresh(bool keepRows) {
     cancelLoad();
-    indexFillCheck_.cancel();
+    awaitingIndexFill_.reset();
     if (!keepRows) {
         clipboardItems_.clear();
         changed(Property::clipboardItems);
@@ -208,10 +212,10 @@ void ClipboardPanelViewModel::refreshWhileHidden(double delaySeconds) {
 void ClipboardPanelViewModel::loadClipboardItems(bool isLoadMore, std::optional<std::string> idToKeep) {
     assertMainThread();
     cancelLoad();
-    auto load = std::make_shared<const Load>(
-        Load{loadGeneration_, SearchTextNormalizer::normalize(searchText_),
-             isLoadMore ? static_cast<std::int64_t>(clipboardItems_.size()) : 0, isLoadMore,
-             std::move(idToKeep), clipboardHistoryManager_, historyChanges_, selectionMoves_});
+    auto load = std::make_shared<const Load>(Load{
+        loadGeneration_, SearchTextNormalizer::normalize(searchText_),
+        isLoadMore ? static_cast<std::int64_t>(clipboardItems_.size()) : 0, isLoadMore, std::move(idToKeep),
+        clipboardHistoryManager_, historyChanges_, selectionMoves_, indexFillEndsHeard_});
     const auto searchService = clipboardSearchService_;
     isLoadMoreAction_ = isLoadMore;
     changed(Property::isLoadMoreAction);
@@ -246,7 +250,13 @@ void ClipboardPanelViewModel::loadClipboardItems(bool isLoadMore, std::optional<
                     Logger::warning(line, kLogCategory);
                 }
                 loadFinished(*load, std::move(page), status);
-                if (beingBuilt) checkIndexFillLater(load->generation);
+                if (!beingBuilt) return;
+                // The fill may have ended while the history answered.
+                if (indexFillEndsHeard_ != load->indexFillEndsAtStart) {
+                    reloadKeepingSelection();
+                } else {
+                    awaitingIndexFill_ = load->generation;
+                }
             });
     };
     if (load->normalizedText.empty()) {
@@ -256,23 +266,25 @@ void ClipboardPanelViewModel::loadClipboardItems(bool isLoadMore, std::optional<
     }
 }
 
-void ClipboardPanelViewModel::checkIndexFillLater(std::uint64_t generation) {
+void ClipboardPanelViewModel::observeIndexFillEnds() {
     std::weak_ptr<char> alive = lifetime_;
-    indexFillCheck_ = mainQueue_.postAfter(indexFillCheckSeconds, [this, alive, generation] {
-        // A newer load (typing, paging, a hidden panel's fresh start) asks the index itself.
-        if (alive.expired() || !shown_ || generation != loadGeneration_) return;
-        // One row is enough to tell, and costs the index next to nothing.
-        clipboardSearchService_->fetchRecent(
-            1, 0, [this, alive, generation](ClipboardSearchResult<ClipboardSearchPage> result) {
-                if (alive.expired() || !shown_ || generation != loadGeneration_) return;
-                if (!result.succeeded() && isIndexBeingBuilt(result.error())) {
-                    checkIndexFillLater(generation);
-                    return;
-                }
-                const auto selected = selectedItem();
-                loadClipboardItems(false, selected ? std::optional<std::string>(selected->id) : std::nullopt);
-            });
+    indexFillEnds_ = clipboardSearchService_->observeIndexFillEnds([this, alive] {
+        if (!alive.expired()) indexFillEnded();
     });
+}
+
+void ClipboardPanelViewModel::indexFillEnded() {
+    assertMainThread();
+    ++indexFillEndsHeard_;
+    // A newer load (typing, paging, a hidden panel's fresh start) asks the index itself.
+    const auto awaiting = std::exchange(awaitingIndexFill_, std::nullopt);
+    if (!awaiting || *awaiting != loadGeneration_ || !shown_) return;
+    reloadKeepingSelection();
+}
+
+void ClipboardPanelViewModel::reloadKeepingSelection() {
+    const auto selected = selectedItem();
+    loadClipboardItems(false, selected ? std::optional<std::string>(selected->id) : std::nullopt);
 }
 
 void ClipboardPanelViewModel::loadFinished(const Load& load, ClipboardSearchPage page,

@@ -80,10 +80,6 @@ public:
     // While no panel shows, a history change is followed by a reload of the first page after this pause, so
     // the next show lists entries at once; a burst of changes reloads once.
     static constexpr double hiddenRefreshDelaySeconds = 0.25;
-    // While a shown page came from the history because the index was still being filled, the index is asked
-    // this often whether it answers again; once it does, the open query is loaded from it.
-    static constexpr double indexFillCheckSeconds = 1.0;
-
     // Loads nothing by itself: the program loads the first page at start, the panels when they show.
     explicit ClipboardPanelViewModel(Dependencies dependencies);
     ~ClipboardPanelViewModel();
@@ -187,8 +183,11 @@ private:
     // Every published field but the search text back to its initial value; the rows only unless kept.
     void startAfresh(bool keepRows);
     void refreshWhileHidden(double delaySeconds);
-    // Asks the index, a while from now, whether it answers again, and reloads the open query once it does.
-    void checkIndexFillLater(std::uint64_t generation);
+    // Hears the search service's fill ends; a fill ended: a shown page that came from the history meanwhile
+    // is loaded again.
+    void observeIndexFillEnds();
+    void indexFillEnded();
+    void reloadKeepingSelection();
 
     std::shared_ptr<ClipboardHistoryManagerProtocol> clipboardHistoryManager_;
     std::shared_ptr<ClipboardSearchServiceProtocol> clipboardSearchService_;
@@ -222,7 +221,11 @@ private:
     std::uint64_t historyChanges_ = 0;
     std::uint64_t selectionMoves_ = 0;
     Timer hiddenRefresh_;
-    Timer indexFillCheck_;
+    // The load whose page came from the history because the index was being filled, and the fills' ends
+    // heard so far: a load that heard one meanwhile asks the index again at once.
+    std::optional<std::uint64_t> awaitingIndexFill_;
+    std::uint64_t indexFillEndsHeard_ = 0;
+    Subscription indexFillEnds_;
 
     Changes pendingChanges_;
     bool publicationPosted_ = false;

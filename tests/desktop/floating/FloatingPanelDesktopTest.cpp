@@ -100,6 +100,14 @@ public:
     void rebuildIndex(RebuildCompletion) override {}
     void indexStats(StatsCompletion completion) override { completion({}); }
     void runtimeMetrics(MetricsCompletion completion) override { completion({}); }
+    Subscription observeIndexFillEnds(std::function<void()> observer) override {
+        return fillEnds_.subscribe(std::move(observer));
+    }
+    // The fill ends, told on the main queue as the service tells it.
+    void endFill() {
+        building = false;
+        queue_.post([this] { fillEnds_.notify(); });
+    }
 
     // While set, every page fails as an index still being filled does.
     bool building = false;
@@ -107,6 +115,7 @@ public:
 private:
     MainQueue& queue_;
     const testing::FakeHistoryManager& history_;
+    CallbackList<> fillEnds_;
 };
 
 // Counts the caret lookups on their way to the real resolver.
@@ -656,7 +665,7 @@ TEST_F(FloatingPanelMouseTest, TheIndexLineGoesWithinTwoSecondsOfTheFillsEnd) {
     DesktopSession::processEventsFor(1500ms);
     ASSERT_TRUE(status->isVisible()) << "the line stays while the fill runs";
 
-    search_->building = false;
+    search_->endFill();
     QElapsedTimer sinceTheEnd;
     sinceTheEnd.start();
     EXPECT_TRUE(DesktopSession::processEventsUntil([&] { return !status->isVisible(); }, 2s))

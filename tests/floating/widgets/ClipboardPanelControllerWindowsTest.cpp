@@ -116,8 +116,8 @@ TEST_P(ClipboardPanelControllerWindowsTest, ATripleClickedRowPastesOnceIntoTheWi
     EXPECT_EQ(poster.postCount(), 2);
 }
 
-// Both panels: once the filled index answers, the open query is listed from it and the index line goes,
-// with nothing typed or paged.
+// Both panels: once the index's fill ended, the open query is listed from it and the index line goes, with
+// nothing typed or paged.
 TEST_P(ClipboardPanelControllerWindowsTest, TheIndexLineGoesOnceTheFilledIndexAnswers) {
     show();
     ASSERT_TRUE(tested().isPanelVisible());
@@ -127,9 +127,7 @@ TEST_P(ClipboardPanelControllerWindowsTest, TheIndexLineGoesOnceTheFilledIndexAn
     EXPECT_EQ(statusText(), L10n::text(L10nKey::panelSearchIndexBeingBuilt));
     EXPECT_FALSE(statusLine().isHidden());
 
-    loop.advance(ClipboardPanelViewModel::indexFillCheckSeconds + 0.01);
-    ASSERT_EQ(search->pending.size(), 1u) << "the index is asked again";
-    search->answer(testing::pageOf({history->entries[0]}, false));
+    search->fillEnded();
     loop.runUntilIdle();
     ASSERT_EQ(search->pending.size(), 1u) << "the open query is loaded again";
     search->answer(testing::pageOf(history->entries, false));

@@ -225,8 +225,9 @@ TEST_F(ClipboardPanelViewModelTest, AnIndexStillBeingFilledShowsTheHistoryAndSay
     EXPECT_FALSE(viewModel->errorMessage().has_value());
 }
 
-// An open panel whose page came from the history while the index was filled asks the index again, and
-// once it answers lists the open query from it, the selection kept and the note gone; nobody has to type.
+// An open panel whose page came from the history while the index was filled asks the index again once the
+// fill ended, and lists the open query from it, the selection kept and the note gone; nobody has to type.
+// It never asks before: no time passing makes it poll.
 TEST_F(ClipboardPanelViewModelTest, AnOpenPanelReloadsItsQueryOnceTheIndexIsFilled) {
     history->entries = numberedEntries("e", 0, 3);
     viewModel->panelWillShow();
@@ -237,22 +238,12 @@ TEST_F(ClipboardPanelViewModelTest, AnOpenPanelReloadsItsQueryOnceTheIndexIsFill
     ASSERT_EQ(viewModel->errorMessage(),
               std::optional<std::string>(L10n::text(L10nKey::panelSearchIndexBeingBuilt)));
     const std::size_t searches = search->calls.size();
+    loop.advance(30);
+    EXPECT_EQ(search->calls.size(), searches) << "the index was asked before its fill ended";
 
-    // Still filling: asked again a while later, and the rows stay as they are.
-    loop.advance(ClipboardPanelViewModel::indexFillCheckSeconds + 0.01);
+    search->fillEnded();
+    loop.runUntilIdle();
     ASSERT_EQ(search->calls.size(), searches + 1);
-    EXPECT_TRUE(search->calls.back().isRecent);
-    search->failWith(std::make_exception_ptr(ClipboardSearchIndexBuildingError()));
-    loop.runUntilIdle();
-    EXPECT_EQ(viewModel->selectedIndex(), 1u);
-    EXPECT_TRUE(viewModel->errorMessage().has_value());
-
-    // Filled: the open query is searched again.
-    loop.advance(ClipboardPanelViewModel::indexFillCheckSeconds + 0.01);
-    ASSERT_EQ(search->calls.size(), searches + 2);
-    search->answer(pageOf(numberedEntries("e", 0, 1), false));
-    loop.runUntilIdle();
-    ASSERT_EQ(search->calls.size(), searches + 3);
     EXPECT_FALSE(search->calls.back().isRecent);
     EXPECT_EQ(search->calls.back().query, "e");
     search->answer(pageOf(numberedEntries("e", 0, 3), false));
@@ -260,14 +251,52 @@ TEST_F(ClipboardPanelViewModelTest, AnOpenPanelReloadsItsQueryOnceTheIndexIsFill
     EXPECT_FALSE(viewModel->errorMessage().has_value());
     EXPECT_EQ(viewModel->selectedIndex(), 1u);
 
-    // Hidden, or overtaken by typing, the panel asks nothing more.
+    // A second fill end finds nothing waiting for it.
+    search->fillEnded();
+    loop.runUntilIdle();
+    EXPECT_EQ(search->calls.size(), searches + 1);
+}
+
+// A fill that ends while the history answers in the index's place is not missed: the page is loaded from the
+// index right after.
+TEST_F(ClipboardPanelViewModelTest, AFillEndingWhileTheHistoryAnswersIsNotMissed) {
+    history->entries = numberedEntries("e", 0, 3);
+    viewModel->panelWillShow();
+    typeAndPause("e");
+    search->failWith(std::make_exception_ptr(ClipboardSearchIndexBuildingError()));
+    const std::size_t searches = search->calls.size();
+    search->fillEnded();
+    loop.runUntilIdle();
+    ASSERT_EQ(search->calls.size(), searches + 1) << "the page stayed the history's";
+    EXPECT_EQ(search->calls.back().query, "e");
+    search->answer(pageOf(numberedEntries("e", 0, 3), false));
+    loop.runUntilIdle();
+    EXPECT_FALSE(viewModel->errorMessage().has_value());
+}
+
+// Hidden, or overtaken by typing, the panel asks nothing more when the fill ends.
+TEST_F(ClipboardPanelViewModelTest, AHiddenOrRetypedPanelIgnoresTheFillsEnd) {
+    history->entries = numberedEntries("e", 0, 3);
+    viewModel->panelWillShow();
     typeAndPause("x");
+    search->failWith(std::make_exception_ptr(ClipboardSearchIndexBuildingError()));
+    loop.runUntilIdle();
+    typeAndPause("xy");
+    const std::size_t retyped = search->calls.size();
+    search->fillEnded();
+    loop.runUntilIdle();
+    EXPECT_EQ(search->calls.size(), retyped);
+    search->answer(pageOf({}, false));
+    loop.runUntilIdle();
+
+    typeAndPause("z");
     search->failWith(std::make_exception_ptr(ClipboardSearchIndexBuildingError()));
     loop.runUntilIdle();
     viewModel->panelDidHide();
     loop.runUntilIdle();
     const std::size_t afterHide = search->calls.size();
-    loop.advance(5 * ClipboardPanelViewModel::indexFillCheckSeconds);
+    search->fillEnded();
+    loop.runUntilIdle();
     EXPECT_EQ(search->calls.size(), afterHide);
 }
 

@@ -33,6 +33,11 @@ public:
     void rebuildIndex(RebuildCompletion) override {}
     void indexStats(StatsCompletion completion) override { completion({}); }
     void runtimeMetrics(MetricsCompletion completion) override { completion({}); }
+    Subscription observeIndexFillEnds(std::function<void()> observer) override {
+        return indexFillEnds.subscribe(std::move(observer));
+    }
+    // A fill of the index ended, as the service tells it on the main queue.
+    void fillEnded() { indexFillEnds.notify(); }
 
     // Answers the oldest unanswered call.
     void answer(ClipboardSearchPage page) {
@@ -48,6 +53,7 @@ public:
 
     std::vector<Call> calls;
     std::deque<PageCompletion> pending;
+    CallbackList<> indexFillEnds;
 
 private:
     PageCompletion next() {
