@@ -24,6 +24,7 @@
 #include "base/Date.h"
 #include "base/SerialQueue.h"
 #include "history/ClipboardHistoryRepositoryProtocol.h"
+#include "history/ClipboardHistorySearchIndexJobs.h"
 #include "history/ClipboardHistorySearchIndexSteps.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
@@ -44,8 +45,8 @@ public:
     ClipboardHistorySearchIndexSync(std::shared_ptr<ClipboardSearchIndexStoreProtocol> store,
                                     UserDefaults& userDefaults, MainQueue* retryTimers = nullptr);
     // Seconds before failed writes are first tried again; each next try waits twice as long, up to the last.
-    static constexpr double kFirstRetrySeconds = 1;
-    static constexpr double kLongestRetrySeconds = 30;
+    static constexpr double kFirstRetrySeconds = ClipboardHistorySearchIndexJobs::kFirstRetrySeconds;
+    static constexpr double kLongestRetrySeconds = ClipboardHistorySearchIndexJobs::kLongestRetrySeconds;
     // Runs the queued jobs; the store no longer reports to this object.
     ~ClipboardHistorySearchIndexSync();
     ClipboardHistorySearchIndexSync(const ClipboardHistorySearchIndexSync&) = delete;
@@ -125,31 +126,9 @@ public:
     bool closeUnlessClearing();
 
 private:
-    using Convert = ClipboardHistorySearchIndexSteps::Convert;
-    // The pinyin setting is read for every write, so a changed setting applies from the next write on.
-    static ClipboardSearchIndexDocument indexDocument(const ClipboardSearchSourceDocument& source,
-                                                      bool pinyin);
-    // Rows made as a copy's are, with the pinyin setting as it is now (read once, not for each of possibly
-    // every entry).
-    static Convert currentConvert(UserDefaults& userDefaults);
+    using Jobs = ClipboardHistorySearchIndexJobs;
     // Queues the replacement of the whole index by the history's documents; reads step aside until it ends.
     void scheduleFill(const char* failure, const char* done);
-    // Work in steps for the long-work owner (defined in the source file).
-    struct Shared;
-    struct FillWork;
-    struct ReconciliationWork;
-    // Adds a fill to the long work: logged as `done` with the counts (unless null) or as `failure`, then
-    // `then` with the statistics when it filled the index, else with the error that stopped it, if any.
-    // `onlyIfPending`: nothing when no fill is pending any more, because one that read the history since has
-    // done the work. Rows are made by `convert`, or as a copy's are when it is null. `next` and `now` as
-    // ClipboardSearchIndexLongWork::add() takes them; `mayBegin` runs before the first step, false when the
-    // fill is not to begin and has answered itself.
-    using FillEnd =
-        std::function<void(const std::optional<ClipboardSearchIndexStats>& stats, std::exception_ptr error)>;
-    static void addFill(const std::shared_ptr<ClipboardSearchIndexStoreProtocol>& store,
-                        const std::shared_ptr<Shared>& shared, bool onlyIfPending, const char* failure,
-                        const char* done, FillEnd then, Convert convert, bool next = false, bool now = false,
-                        std::function<bool()> mayBegin = nullptr);
     // Queues `job` with the store; errors are logged as `failure` followed by the error's description.
     void submit(const char* failure, std::function<void(ClipboardSearchIndexStoreProtocol&)> job);
 
@@ -158,24 +137,21 @@ private:
     // Scheduling is done outside the index queue: a job that scheduled would order itself behind itself.
     void expectNotOnIndexQueue() const;
 
-    // Which reads step aside, shared with the jobs (defined in the source file).
-    struct Holds;
-    // The timer that reconciles after failed writes without waiting for the next one (defined in the source
-    // file).
-    struct RetryTimer;
-
     std::shared_ptr<ClipboardSearchIndexStoreProtocol> store_;
     // Held by close() and by scheduleRebuild(), which the search service calls on its own thread while
     // another may close: a rebuild is queued before the close drains the queue, or finds no store.
     std::mutex closeMutex_;
     UserDefaults& userDefaults_;
-    // The index queue, and what the long work shares with this object: it may outlive it.
+    // The index store's own write queue, so that the jobs are its one writer and a job's write runs at once
+    // instead of waiting for a second queue; a queue of this object's own without a store, or for a store
+    // that has none. It runs fills and reconciliations of minutes: the main thread never waits for it by
+    // accident.
     std::unique_ptr<SerialQueue> ownQueue_;
     SerialQueue& queue_;
     // The store's long-work owner, or one of this object's own for a store without.
     std::unique_ptr<ClipboardSearchIndexLongWork> ownLongWork_;
     ClipboardSearchIndexLongWork& longWork_;
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<Jobs> shared_;
     // Clear jobs queued or running.
     std::shared_ptr<std::atomic<int>> clearJobs_ = std::make_shared<std::atomic<int>>(0);
 };

@@ -8,6 +8,7 @@
 
 #include "base/Logger.h"
 #include "searchindex/ClipboardSearchIndexSchema.h"
+#include "searchindex/ClipboardSearchIndexWideCache.h"
 #include "searchindex/ClipboardSearchIndexWriter.h"
 #include "searchindex/ClipboardSearchTokenizers.h"
 #include "sqlite/SQLiteTransaction.h"
@@ -57,17 +58,6 @@ SQLiteClipboardSearchIndexStoreError SQLiteClipboardSearchIndexFile::storeError(
     return {Kind::step, error.message()};
 }
 
-SQLiteClipboardSearchIndexFile::WideCache::WideCache(SQLiteDatabase& db) : db_(db) {
-    db_.execute("PRAGMA cache_size = -65536;");
-}
-
-SQLiteClipboardSearchIndexFile::WideCache::~WideCache() {
-    try {
-        db_.execute("PRAGMA cache_size = -2000;");
-    } catch (const SQLiteError&) {
-    }
-}
-
 SQLiteClipboardSearchIndexFile::SQLiteClipboardSearchIndexFile(std::filesystem::path databasePath,
                                                                std::shared_ptr<const Clock> clock,
                                                                std::function<void()> forgetCaches)
@@ -84,7 +74,9 @@ SQLiteClipboardSearchIndexFile::SQLiteClipboardSearchIndexFile(std::filesystem::
     if (databasePath_.has_parent_path()) std::filesystem::create_directories(databasePath_.parent_path());
     // The queue was just made: nothing can hold it up.
     queue_.syncEvenFromMainThread([this] { openConnection(); });
-    if (needsReindex_) reindexInBackground();
+    if (reindexing_.isNeeded()) {
+        reindexing_.start([this](ClipboardSearchTableSteps& steps) { return !db_ || runStep(steps); });
+    }
 }
 
 SQLiteClipboardSearchIndexFile::~SQLiteClipboardSearchIndexFile() {
@@ -135,12 +127,7 @@ void SQLiteClipboardSearchIndexFile::configure(SQLiteDatabase& db) {
     const bool ranked = state.columnInt64(1) == 0;
     const bool currentTexts = ClipboardSearchIndexSchema::holdsCurrentTexts(db);
     const bool ownWrites = ClipboardSearchIndexSchema::ranksWrittenOnlyByThisLayout(db);
-    needsReindex_ = documents && (!ranked || !currentTexts || !ownWrites);
-    // Written to by a release without the table of runs of four: only that table is behind.
-    onlyRunsOfFour_ = documents && ranked && currentTexts && !ownWrites;
-    // A reindexing of the file this one replaced has nothing left to do here.
-    reindexSteps_.reset();
-    longWork_.setLeftAlone({});
+    reindexing_.decide(documents, ranked, currentTexts, ownWrites);
     if (!documents && (!currentTexts || !ownWrites)) ClipboardSearchIndexSchema::markCurrentTexts(db);
 }
 
@@ -167,7 +154,7 @@ void SQLiteClipboardSearchIndexFile::tidy() {
     QUORVANE_EXPECT_ON(queue_);
     tidyScheduled_ = false;
     // At the program's end the merging stops where it is; the next start takes it up.
-    if (!db_ || reindexing_ || longWork_.isEnding()) return;
+    if (!db_ || reindexing_.isRunning() || longWork_.isEnding()) return;
     try {
         // Set with the first tidying, not at open: opening reads no full-text table.
         if (!automergeOff_) {
@@ -190,68 +177,12 @@ void SQLiteClipboardSearchIndexFile::tidy() {
     }
 }
 
-void SQLiteClipboardSearchIndexFile::reindexInBackground() {
-    reindexing_ = true;
-    Logger::info(onlyRunsOfFour_ ? "Clipboard search index was written by an earlier release; filling its "
-                                   "runs of four again in the background"
-                                 : "Clipboard search index is in an earlier layout; reindexing it in the "
-                                   "background",
-                 "SQLiteSearch");
-    // A clear since the reindexing began makes the rest of it moot, as the program's end does.
-    longWork_.add({ClipboardSearchIndexLongWork::Kind::other, [this] { return reindexStep(); },
-                   [this](std::exception_ptr error) { reindexEnded(error); }});
-}
-
-bool SQLiteClipboardSearchIndexFile::reindexStep() {
-    QUORVANE_EXPECT_ON(queue_);
-    // A fill that ranked every document meanwhile left nothing to do.
-    if (!db_ || !needsReindex_) return true;
-    if (!reindexSteps_) {
-        reindexSteps_.emplace(onlyRunsOfFour_ ? ClipboardSearchTableSteps::Kind::runsOfFour
-                                              : ClipboardSearchTableSteps::Kind::reindexing);
-    }
-    return runStep(*reindexSteps_);
-}
-
-void SQLiteClipboardSearchIndexFile::reindexEnded(std::exception_ptr error) {
-    QUORVANE_EXPECT_ON(queue_);
-    try {
-        if (error) std::rethrow_exception(error);
-        Logger::info("Clipboard search index reindexed", "SQLiteSearch");
-        needsReindex_ = false;
-        reindexSteps_.reset();
-        longWork_.setLeftAlone({});
-    } catch (const ClipboardSearchIndexWorkAbandoned&) {
-        if (longWork_.isEnding()) {
-            Logger::info(
-                "Clipboard search index reindexing stopped for the program's end; the next start "
-                "begins it again",
-                "SQLiteSearch");
-        } else {
-            // Searches keep stepping aside until the clear's rebuild ranks the index.
-            Logger::info("Clipboard search index reindexing stopped for a clear of the history",
-                         "SQLiteSearch");
-        }
-    } catch (const std::exception& failure) {
-        Logger::error("Failed to reindex clipboard search index: " + std::string(failure.what()),
-                      "SQLiteSearch");
-        // Only a failure before any step was kept leaves the search tables to answer; otherwise searches
-        // step aside to the history until the next start reindexes again.
-        if (!reindexSteps_ || !reindexSteps_->hasBegun()) {
-            needsReindex_ = false;
-            reindexSteps_.reset();
-            longWork_.setLeftAlone({});
-        }
-    }
-    reindexing_ = false;
-}
-
 bool SQLiteClipboardSearchIndexFile::runStep(ClipboardSearchTableSteps& steps,
                                              const std::function<void(SQLiteDatabase&)>& atEnd) {
     QUORVANE_EXPECT_ON(queue_);
     auto next = steps;
     bool ended = false;
-    const WideCache wideCache(*db_);
+    const ClipboardSearchIndexWideCache wideCache(*db_);
     longWork([&] {
         SQLiteTransaction::run(*db_, [&] {
             ended = next.step(*db_);
@@ -369,7 +300,7 @@ void SQLiteClipboardSearchIndexFile::openReadConnection() {
 
 void SQLiteClipboardSearchIndexFile::throwUnlessReadable() const {
     // The caller falls back to the history's own search meanwhile.
-    if (reindexing_ || needsReindex_ || beingFilled_) throw ClipboardSearchIndexBuildingError();
+    if (reindexing_.keepsReadsAside() || beingFilled_) throw ClipboardSearchIndexBuildingError();
     if (recovering_) {
         throw SQLiteClipboardSearchIndexStoreError(SQLiteClipboardSearchIndexStoreError::Kind::step,
                                                    "clipboard search index is being replaced");

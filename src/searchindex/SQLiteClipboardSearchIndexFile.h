@@ -25,6 +25,7 @@
 #include "base/ThreadRule.h"
 #include "platform/Clock.h"
 #include "searchindex/ClipboardSearchIndexLongWork.h"
+#include "searchindex/ClipboardSearchIndexReindexing.h"
 #include "searchindex/ClipboardSearchTableSteps.h"
 #include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 #include "sqlite/SQLiteCheckpointWorker.h"
@@ -99,32 +100,15 @@ public:
     bool finishErasingRemovedData();
 
     // Whether the search tables are being filled again from the documents (an earlier layout was opened).
-    bool isReindexing() const { return reindexing_; }
+    bool isReindexing() const { return reindexing_.isRunning(); }
     // Waits for the writes queued so far and, step after step, for the reindexing. For tests and benchmarks.
     void waitUntilReindexed() {
         do {
             queue_.syncEvenFromMainThread([] {});
-        } while (reindexing_);
+        } while (reindexing_.isRunning());
     }
-    // A rebuild ranked every document: a reindexing not yet begun, or stopped part-way, has nothing left to
-    // do. On the write queue.
-    void noteRanked() {
-        needsReindex_ = false;
-        reindexSteps_.reset();
-        longWork_.setLeftAlone({});
-    }
-    // A fill's finish under way was dropped (a new fill begins): the writes leave alone only what a
-    // reindexing stopped part-way has not written. On the write queue.
-    void noteFinishDropped() {
-        longWork_.setLeftAlone(reindexSteps_ ? reindexSteps_->partial()
-                                             : ClipboardSearchIndexWriter::Partial{});
-    }
-    // Whether the table of runs of four is being filled again: until it ends, writes leave the file marked
-    // as written by another release, so that a stop part-way fills it again at the next open. On the write
-    // queue.
-    bool isRefillingRunsOfFour() const {
-        return reindexSteps_ && reindexSteps_->kind() == ClipboardSearchTableSteps::Kind::runsOfFour;
-    }
+    // The reindexing of an earlier form, which a fill's ranking makes moot. On the write queue.
+    ClipboardSearchIndexReindexing& reindexing() { return reindexing_; }
     // The owner of the index's long work, on the write queue: the reindexing runs through it, and so do the
     // history's fills and reconciliations.
     ClipboardSearchIndexLongWork& longWork() { return longWork_; }
@@ -153,18 +137,6 @@ public:
     // The store's error for a failure of SQLite.
     static SQLiteClipboardSearchIndexStoreError storeError(const SQLiteError& error);
 
-    // Raises the connection's page cache for one bulk write and restores it on every path.
-    class WideCache {
-    public:
-        explicit WideCache(SQLiteDatabase& db);
-        ~WideCache();
-        WideCache(const WideCache&) = delete;
-        WideCache& operator=(const WideCache&) = delete;
-
-    private:
-        SQLiteDatabase& db_;
-    };
-
 private:
     // Between two writes on the write queue: folds a long log back into the file (see
     // kLogFramesBeforeFoldBack).
@@ -176,12 +148,6 @@ private:
     void openConnection();
     void configure(SQLiteDatabase& db);
     void openReadConnection();
-    // Fills the search tables from the documents, as long work in steps that the writes asked for meanwhile
-    // come between; searches fail meanwhile.
-    void reindexInBackground();
-    // One step of it; true after the last. On the write queue.
-    bool reindexStep();
-    void reindexEnded(std::exception_ptr error);
     void tidy();
     // SQLite's progress handler of the write connection: a nonzero answer interrupts the running statement.
     static int progress(void* context);
@@ -218,14 +184,8 @@ private:
     bool automergeOff_ = false;
     // Counts replacements of a damaged file; a read connection opened before one is reopened.
     std::atomic<std::uint64_t> fileGeneration_{0};
-    // Set by configure() when the documents have no ranks yet, cleared once they have; searches fail
-    // meanwhile.
-    std::atomic<bool> needsReindex_{false};
-    // Set with it when only the table of runs of four is to be filled again. On the write queue.
-    bool onlyRunsOfFour_ = false;
-    std::atomic<bool> reindexing_{false};
-    // Where the reindexing in steps stands, from its first step to its last. On the write queue only.
-    std::optional<ClipboardSearchTableSteps> reindexSteps_;
+    // Set up by configure() at every open; searches fail while it is needed.
+    ClipboardSearchIndexReindexing reindexing_{longWork_};
     std::atomic<bool> beingFilled_{false};
     // Whether the running write may stop (write queue only), and the clears counted when it began: a later
     // one stops it.

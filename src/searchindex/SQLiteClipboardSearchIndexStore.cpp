@@ -17,6 +17,7 @@
 #include "searchindex/ClipboardSearchFilterState.h"
 #include "searchindex/ClipboardSearchIndexReader.h"
 #include "searchindex/ClipboardSearchIndexSchema.h"
+#include "searchindex/ClipboardSearchIndexWideCache.h"
 #include "searchindex/ClipboardSearchIndexWriter.h"
 #include "searchindex/SearchStrings.h"
 #include "sqlite/SQLiteError.h"
@@ -210,7 +211,7 @@ ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::rebuildInBatches(
     return file_.write([&](SQLiteDatabase& db) {
         // A large page cache for the length of the rebuild keeps the full-text merges in memory; the usual
         // cache returns afterwards so the memory is given back.
-        const SQLiteClipboardSearchIndexFile::WideCache wideCache(db);
+        const ClipboardSearchIndexWideCache wideCache(db);
         std::size_t leftOut = 0;
         const auto leaveOut = [&](const ClipboardSearchIndexDocument& document, const SQLiteError& error) {
             return leavesOut(document, error, leftOut);
@@ -225,7 +226,7 @@ ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::rebuildInBatches(
         });
         finishing_.reset();
         counting_.reset();
-        file_.noteRanked();
+        file_.reindexing().noteRanked();
         forgetAppIdentifiers();
         return readStats(db);
     });
@@ -242,7 +243,7 @@ void SQLiteClipboardSearchIndexStore::beginSteppedRebuild() {
         });
         leftOutOfSteppedRebuild_ = 0;
         finishing_.reset();
-        file_.noteFinishDropped();
+        file_.reindexing().noteFinishDropped();
         counting_.reset();
         forgetAppIdentifiers();
     });
@@ -252,7 +253,7 @@ void SQLiteClipboardSearchIndexStore::addToSteppedRebuild(
     const std::vector<ClipboardSearchIndexDocument>& documents) {
     QUORVANE_EXPECT_ON(file_.writeQueue());
     file_.write([&](SQLiteDatabase& db) {
-        const SQLiteClipboardSearchIndexFile::WideCache wideCache(db);
+        const ClipboardSearchIndexWideCache wideCache(db);
         std::size_t leftOut = leftOutOfSteppedRebuild_;
         SQLiteTransaction::run(db, [&] {
             ClipboardSearchIndexWriter(db).addUnranked(
@@ -281,7 +282,7 @@ std::optional<ClipboardSearchIndexStats> SQLiteClipboardSearchIndexStore::finish
             return std::nullopt;
         }
         finishing_.reset();
-        file_.noteRanked();
+        file_.reindexing().noteRanked();
         forgetAppIdentifiers();
         // The index answers searches from here on. Counting its grams reads every term of two tables (a
         // second at 100,000 entries): steps of their own follow.
@@ -319,8 +320,8 @@ std::optional<ClipboardSearchIndexStats> SQLiteClipboardSearchIndexStore::countG
     return statsWithGrams(db, next.grams);
 }
 
-void SQLiteClipboardSearchIndexStore::noteOwnWrite(SQLiteDatabase& db) const {
-    if (!file_.isRefillingRunsOfFour()) ClipboardSearchIndexSchema::noteOwnWrite(db);
+void SQLiteClipboardSearchIndexStore::noteOwnWrite(SQLiteDatabase& db) {
+    if (!file_.reindexing().isRefillingRunsOfFour()) ClipboardSearchIndexSchema::noteOwnWrite(db);
 }
 
 void SQLiteClipboardSearchIndexStore::upsert(const ClipboardSearchIndexDocument& document) {

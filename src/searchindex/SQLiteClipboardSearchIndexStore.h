@@ -8,9 +8,7 @@
 // run on the store's write queue and connection (the history's index sync runs its jobs there), searches on
 // a second queue with a read connection. The file, its connections and the recovery of a damaged one are
 // SQLiteClipboardSearchIndexFile's; the recovery handler tells the history store to fill a replaced file
-// again. The long work (fills, the reindexing of an earlier layout or the refill of the runs of four) runs
-// in steps through the one owner on the write queue, ClipboardSearchIndexLongWork, which also holds what the
-// writes between two steps leave alone.
+// again. Its long work runs in steps through the write queue's one owner of it, ClipboardSearchIndexLongWork.
 
 #include <cstdint>
 #include <filesystem>
@@ -133,8 +131,8 @@ private:
     // What the long work under way has not written yet, for the writes between its steps.
     ClipboardSearchIndexWriter::Partial partial() { return file_.longWork().leftAlone(); }
     // Marks the write as this layout's, except while the runs of four are filled again (see
-    // SQLiteClipboardSearchIndexFile::isRefillingRunsOfFour()).
-    void noteOwnWrite(SQLiteDatabase& db) const;
+    // ClipboardSearchIndexReindexing::isRefillingRunsOfFour()).
+    void noteOwnWrite(SQLiteDatabase& db);
     SQLiteClipboardSearchIndexFile file_;
 };
 
