@@ -293,6 +293,8 @@ void ClipboardHistorySearchIndexSync::scheduleReconciliation() {
 }
 
 void ClipboardHistorySearchIndexSync::drain() {
+    // Closed: the queue and its long work were the index store's, which may be gone with it.
+    if (!store_ && !ownQueue_) return;
     // Each step queues the next behind the jobs queued meanwhile, this wait among them.
     longWork_.waitUntilIdle();
     // The step of merging that the jobs' writes queued behind themselves.
