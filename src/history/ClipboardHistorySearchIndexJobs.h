@@ -6,6 +6,7 @@
 // mended documents and of a fill's end, and the fills and reconciliations themselves. The members say which
 // thread they are safe from; the work runs on the index queue.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <exception>
