@@ -305,12 +305,13 @@ std::shared_ptr<AppAssembler::BuiltServices> AppAssembler::build() {
 
     // A clear cut short: its index goes before the index opens, and the history finishes the clear behind the
     // start.
-    ClipboardHistoryClearRecord::dropSearchIndexOfPending(folder, folder / searchIndexFileName);
+    ClipboardHistoryClearRecord::dropSearchIndexOfPending(folder,
+                                                          folder / DataDirectoryManager::searchIndexFileName);
 
     try {
         built->indexStore = std::make_shared<SQLiteClipboardSearchIndexStore>(
-            dataDirectoryManager.storageDirectoryURL() / searchIndexFileName, platform_.standardDefaults,
-            platform_.clock, [this](const std::string& value, const std::vector<std::string>& known) {
+            dataDirectoryManager.searchIndexFileURL(), platform_.standardDefaults, platform_.clock,
+            [this](const std::string& value, const std::vector<std::string>& known) {
                 return appIdentityResolver_.resolveBundleIdentifiers(value, known);
             });
     } catch (const std::exception&) {
@@ -563,8 +564,7 @@ void AppAssembler::rebuildUnavailableSearchIndex(
     ignoredAppsSettings_.applyDefaultsIfNeeded(*platform_.standardDefaults);
     try {
         platform_.dataDirectoryManager.ensureStorageDirectoryExists();
-        const std::filesystem::path index =
-            platform_.dataDirectoryManager.storageDirectoryURL() / searchIndexFileName;
+        const std::filesystem::path index = platform_.dataDirectoryManager.searchIndexFileURL();
         for (const std::filesystem::path& file : {index, std::filesystem::path(index.string() + "-shm"),
                                                   std::filesystem::path(index.string() + "-wal")}) {
             std::error_code error;

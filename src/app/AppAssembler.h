@@ -88,7 +88,6 @@ public:
         std::function<void()> showClassification;
     };
 
-    static constexpr const char* searchIndexFileName = "clipboard_search.sqlite";
     // Pictures a stop left waiting for text recognition.
     static constexpr const char* recognitionBacklogFileName = "clipboard_recognition_backlog";
     static constexpr double minimumCleanupInterval = 3600;
