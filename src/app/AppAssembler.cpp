@@ -32,9 +32,6 @@
 #include "search/EmptyClipboardSearchService.h"
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
 #include "settings/model/StorageSettingsViewModel.h"
-#include "system/StorageDirectoryLock.h"
-#include "system/StorageFolderAccess.h"
-#include "system/StoragePrivacy.h"
 #include "ui/WindowManager.h"
 
 namespace quorvane {
@@ -57,8 +54,6 @@ std::string messagesLocale() {
 // Declared in the order of the build, so destruction runs backwards: the search service drains first, the
 // monitor goes before the runner and the key monitor it uses, and the index store closes last.
 struct AppAssembler::BuiltServices {
-    // Held from before the files open until they are closed; released early by a tear-down.
-    std::unique_ptr<StorageDirectoryLock> storageLock;
     std::shared_ptr<SQLiteClipboardSearchIndexStore> indexStore;
     std::shared_ptr<ClipboardHistoryRepository> repository;
     std::unique_ptr<LocalClipboardClassificationService> classificationService;
@@ -79,9 +74,10 @@ struct AppAssembler::BuiltServices {
 
 AppAssembler::AppAssembler(Platform platform)
     : platform_(std::move(platform)),
-      storageFolderState_(platform_.notificationCenter, *platform_.clock),
       ignoredAppsSettings_(platform_.applicationCatalog),
-      appIdentityResolver_(platform_.applicationCatalog, nullptr, messagesLocale()) {
+      appIdentityResolver_(platform_.applicationCatalog, nullptr, messagesLocale()),
+      folder_(platform_.dataDirectoryManager, *this, platform_.notificationCenter, *platform_.mainQueue,
+              *platform_.clock) {
     windowManager_ = std::make_unique<WindowManager>(*platform_.standardDefaults);
     HotkeyRegistrar* registrar = platform_.hotkeyRegistrar;
     if (!registrar) {
@@ -108,21 +104,19 @@ void AppAssembler::followHistoryReports() {
             if (const auto saveFailure = historySaveFailure())
                 failure =
                     StorageFolderState::SaveFailure{saveFailure->isDiskFull(), saveFailure->description};
-            storageFolderState_.setSaveFailure(std::move(failure));
+            folder_.historySaveFailureChanged(std::move(failure));
         });
     damageObservation_ = platform_.notificationCenter.addObserver(
         ClipboardHistoryRepository::historyDamagedNotification, [this, alive] {
             if (alive.expired()) return;
             const auto* repository =
                 dynamic_cast<const ClipboardHistoryRepository*>(clipboardHistoryRepository_.get());
-            if (repository && repository->isDamaged()) storageFolderState_.setDamagedSinceOpen();
+            if (repository && repository->isDamaged()) folder_.historyFoundDamaged();
         });
 }
 
 AppAssembler::~AppAssembler() {
     quiesceBuiltServices();
-    if (closer_) closer_->drain();
-    closing_.clear();
 }
 
 std::string AppAssembler::ownBundleIdentifier() const {
@@ -150,12 +144,7 @@ void AppAssembler::buildClipboardServices() {
         handedOverPosition_ = holding->monitor->changePosition();
     }
     hotkeyManager_->unregisterAll();
-    isTornDown_ = false;
-    storageFolderState_.setMoving(false);
-    // The earlier build's files must be closed before the new one opens them (after a storage move they may
-    // be the same files).
     quiesceBuiltServices();
-    waitForCloses();
     ignoredAppsSettings_.applyDefaultsIfNeeded(*platform_.standardDefaults);
     putNullServices();
 
@@ -189,158 +178,34 @@ std::optional<ClipboardHistorySaveFailure> AppAssembler::historySaveFailure() co
     return repository->saveFailure();
 }
 
-bool AppAssembler::recheckStorageFolder() {
-    DataDirectoryManager& folder = platform_.dataDirectoryManager;
-    if (isTornDown_ || folder.isStorageMoveRunning() ||
-        mendedStorageCheckState_ == MendedStorageCheck::running)
-        return false;
-    if (!storageFolderState_.takeRecheckTurn()) return false;
-    const std::filesystem::path directory = folder.storageDirectoryURL();
-    const std::optional<StoragePrivacyError> refusal = StoragePrivacy::findRefusal(directory);
-    switch (storageFolderState_.condition()) {
-        case StorageFolderState::Condition::refused:
-            if (refusal) return false;
-            break;
-        case StorageFolderState::Condition::cannotOpen:
-            // Rebuilt once the cause is gone; a build then says whether the folder is refused as well.
-            if (StorageFolderAccess::findOpenFailure(directory)) return false;
-            break;
-        case StorageFolderState::Condition::moving:
-        case StorageFolderState::Condition::reopening:
-            return false;
-        default:
-            if (!refusal) return false;
-            closeRefusedStorage(directory, *refusal);
-            return true;
-    }
-    return reopenMendedStorage();
-}
-
-void AppAssembler::closeRefusedStorage(const std::filesystem::path& folder,
-                                       const StoragePrivacyError& refusal) {
-    Logger::error(std::string("Failed to keep the clipboard history open: ") + refusal.what(), kLogCategory);
+void AppAssembler::closeHistory() {
     clipboardMonitor_->stopMonitoring();
     quiesceBuiltServices();
     putNullServices();
-    storageFolderState_.setRefused(folder, refusal);
     if (onClipboardServicesReplaced) onClipboardServicesReplaced();
 }
 
-bool AppAssembler::reopenMendedStorage() {
-    DataDirectoryManager& folder = platform_.dataDirectoryManager;
-    const std::filesystem::path directory = folder.storageDirectoryURL();
-    // Reading a large history whole takes seconds, and the user who opened the tray menu or a panel waits
-    // for whatever runs here: the check runs behind, and the open comes once it is done.
-    const std::filesystem::path history = folder.databaseFileURL();
-    if (mendedStorageCheckState_ == MendedStorageCheck::none &&
-        ClipboardHistoryStore::isDamageCheckDue(history)) {
-        Logger::info(
-            "The storage folder " + directory.string() +
-                " is private now; checking the clipboard history a stopped run left before opening it",
-            kLogCategory);
-        if (!mendedStorageCheck_)
-            mendedStorageCheck_ = std::make_unique<SerialQueue>("Quorvane.MendedStorageCheck");
-        mendedStorageCheckState_ = MendedStorageCheck::running;
-        storageFolderState_.setReopening(true);
-        mendedStorageCheck_->async(
-            [this, history, mainQueue = platform_.mainQueue, alive = std::weak_ptr<int>(alive_)] {
-                ClipboardHistoryStore::checkDamageAhead(history, &mendedStorageCheckStop_);
-                mainQueue->post([this, alive] {
-                    if (alive.expired()) return;
-                    mendedStorageCheckState_ = MendedStorageCheck::done;
-                    storageFolderState_.setReopening(false);
-                    // Checked again: the folder may have been refused or locked once more meanwhile.
-                    recheckStorageFolder();
-                });
-            });
-        return false;
-    }
-    mendedStorageCheckState_ = MendedStorageCheck::none;
-    Logger::info(
-        "The storage folder " + directory.string() + " can be used now; opening the clipboard history",
-        kLogCategory);
+void AppAssembler::reopenHistory() {
     buildClipboardServices();
     platform_.notificationCenter.post(StorageSettingsViewModel::storageDirectoryDidChangeNotification);
-    return true;
 }
 
-StorageFolderState::OpenFailure AppAssembler::openFailureAfter(const std::filesystem::path& folder,
-                                                               const std::exception& error) const {
-    using OpenFailure = StorageFolderState::OpenFailure;
-    if (storageDirectoryInUse_) return OpenFailure{OpenFailure::Kind::inUse, folder, error.what(), {}};
-    if (auto found = StorageFolderAccess::findOpenFailure(folder)) return *found;
-    return OpenFailure{OpenFailure::Kind::other, folder, error.what(), {}};
+bool AppAssembler::isDamageCheckDue(const std::filesystem::path& historyFile) const {
+    return ClipboardHistoryStore::isDamageCheckDue(historyFile);
+}
+
+void AppAssembler::checkForDamage(const std::filesystem::path& historyFile, const std::atomic<bool>& stop) {
+    ClipboardHistoryStore::checkDamageAhead(historyFile, &stop);
+}
+
+void AppAssembler::interruptDamageChecks(const std::atomic<bool>& stop) {
+    ClipboardHistoryStore::interruptDamageChecksAhead(stop);
 }
 
 std::shared_ptr<AppAssembler::BuiltServices> AppAssembler::build() {
-    auto built = std::make_shared<BuiltServices>();
+    if (!folder_.open()) return nullptr;
+    std::shared_ptr<BuiltServices> built = std::exchange(opening_, nullptr);
     DataDirectoryManager& dataDirectoryManager = platform_.dataDirectoryManager;
-    storageDirectoryInUse_ = false;
-    const std::filesystem::path folder = dataDirectoryManager.storageDirectoryURL();
-    try {
-        dataDirectoryManager.ensureStorageDirectoryExists();
-        StoragePrivacy::ensurePrivate(dataDirectoryManager.storageDirectoryURL());
-        // Before either file is opened: a second process must not touch them at all.
-        built->storageLock = StorageDirectoryLock::acquire(dataDirectoryManager.storageDirectoryURL());
-    } catch (const StoragePrivacyError& error) {
-        Logger::error(std::string("Failed to initialize clipboard services: ") + error.what(), kLogCategory);
-        // A mode that could not be narrowed on a read-only disk is no one else's doing.
-        const auto failure = error.problem() == StoragePrivacyError::Problem::modeNotChanged
-                                 ? StorageFolderAccess::findOpenFailure(folder)
-                                 : std::nullopt;
-        if (failure && failure->kind == StorageFolderState::OpenFailure::Kind::readOnly)
-            storageFolderState_.setCannotOpen(folder, *failure);
-        else
-            storageFolderState_.setRefused(folder, error);
-        return nullptr;
-    } catch (const std::exception& error) {
-        // Only a lock held by another process means another instance; a folder that cannot be locked is an
-        // ordinary failure.
-        const auto* lockError = dynamic_cast<const StorageDirectoryLockError*>(&error);
-        storageDirectoryInUse_ = lockError && lockError->heldElsewhere();
-        Logger::error(std::string("Failed to initialize clipboard services: ") + error.what(), kLogCategory);
-        storageFolderState_.setCannotOpen(folder, openFailureAfter(folder, error));
-        return nullptr;
-    }
-
-    // A clear cut short: its index goes before the index opens, and the history finishes the clear behind the
-    // start.
-    ClipboardHistoryClearRecord::dropSearchIndexOfPending(folder, folder / searchIndexFileName);
-
-    try {
-        built->indexStore = std::make_shared<SQLiteClipboardSearchIndexStore>(
-            dataDirectoryManager.storageDirectoryURL() / searchIndexFileName, platform_.standardDefaults,
-            platform_.clock, [this](const std::string& value, const std::vector<std::string>& known) {
-                return appIdentityResolver_.resolveBundleIdentifiers(value, known);
-            });
-    } catch (const std::exception&) {
-        Logger::error("Failed to initialize clipboard search index store, search index sync disabled",
-                      kLogCategory);
-    }
-
-    try {
-        built->repository = std::make_shared<ClipboardHistoryRepository>(
-            dataDirectoryManager, built->indexStore, *platform_.mainQueue, platform_.notificationCenter,
-            *platform_.standardDefaults, *platform_.clock);
-    } catch (const HistoryStoreError& error) {
-        Logger::error(std::string("Failed to initialize clipboard services: ") + error.what(), kLogCategory);
-        if (error.kind() != HistoryStoreError::Kind::damaged) {
-            storageFolderState_.setCannotOpen(folder, openFailureAfter(folder, error));
-        } else {
-            storageFolderState_.setDamagedAtOpen(folder);
-            // Posted, not sent: the tray and the panels listening for it are made after the first build.
-            platform_.mainQueue->post([&center = platform_.notificationCenter] {
-                center.post(ClipboardHistoryRepository::historyDamagedNotification);
-            });
-        }
-        return nullptr;
-    } catch (const std::exception& error) {
-        Logger::error(std::string("Failed to initialize clipboard services: ") + error.what(), kLogCategory);
-        storageFolderState_.setCannotOpen(folder, openFailureAfter(folder, error));
-        return nullptr;
-    }
-    storageFolderState_.setOpened(folder);
-
     built->recognitionBacklog = std::make_unique<ClipboardTextRecognitionBacklog>(
         dataDirectoryManager.storageDirectoryURL() / recognitionBacklogFileName);
     attachCapture(*built, built->repository);
@@ -357,6 +222,39 @@ std::shared_ptr<AppAssembler::BuiltServices> AppAssembler::build() {
             platform_.mainQueue, platform_.clock);
     }
     return built;
+}
+
+void AppAssembler::openHistory(const std::filesystem::path& folder) {
+    auto built = std::make_shared<BuiltServices>();
+    // A clear cut short: its index goes before the index opens, and the history finishes the clear behind the
+    // start.
+    ClipboardHistoryClearRecord::dropSearchIndexOfPending(folder,
+                                                          folder / DataDirectoryManager::searchIndexFileName);
+
+    try {
+        built->indexStore = std::make_shared<SQLiteClipboardSearchIndexStore>(
+            folder / DataDirectoryManager::searchIndexFileName, platform_.standardDefaults, platform_.clock,
+            [this](const std::string& value, const std::vector<std::string>& known) {
+                return appIdentityResolver_.resolveBundleIdentifiers(value, known);
+            });
+    } catch (const std::exception&) {
+        Logger::error("Failed to initialize clipboard search index store, search index sync disabled",
+                      kLogCategory);
+    }
+
+    try {
+        built->repository = std::make_shared<ClipboardHistoryRepository>(
+            platform_.dataDirectoryManager, built->indexStore, *platform_.mainQueue,
+            platform_.notificationCenter, *platform_.standardDefaults, *platform_.clock);
+    } catch (const HistoryStoreError& error) {
+        if (error.kind() != HistoryStoreError::Kind::damaged) throw;
+        // Posted, not sent: the tray and the panels listening for it are made after the first build.
+        platform_.mainQueue->post([&center = platform_.notificationCenter] {
+            center.post(ClipboardHistoryRepository::historyDamagedNotification);
+        });
+        throw DamagedHistory(error.what());
+    }
+    opening_ = std::move(built);
 }
 
 void AppAssembler::attachCapture(BuiltServices& built,
@@ -421,7 +319,7 @@ void AppAssembler::quiesceBuiltServices(bool forEnd) {
         leftRunning_ = built;
     }
     // The files are closed; another process (or this one on a moved directory) may have them now.
-    built->storageLock.reset();
+    folder_.letGo();
 }
 
 void AppAssembler::closeBuiltServicesBehind() {
@@ -434,45 +332,20 @@ void AppAssembler::closeBuiltServicesBehind() {
     // From here on the history takes nothing new; what it queued is waited for on the closer, so the main
     // loop goes on while a million-entry history and its index finish their work and close.
     std::function<void()> finishClosing = built->repository->beginClosing();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    closing_.push_back({built, done});
-    if (!closer_) closer_ = std::make_unique<SerialQueue>("Quorvane.AppAssembler.CloseQueue");
-    closer_->async([search = built->searchService, finishClosing = std::move(finishClosing), done,
-                    &mainQueue = *platform_.mainQueue, alive = std::weak_ptr<int>(alive_), this]() mutable {
+    folder_.closeBehind(built, [search = built->searchService, finishClosing = std::move(finishClosing)] {
         // The search service first: a rebuild it still runs must not read a history that is closing.
         if (search) search->drain();
         finishClosing();
-        // Let go of here, so that the built objects end on the main thread with the rest of them.
-        search.reset();
-        finishClosing = nullptr;
-        done->store(true);
-        mainQueue.post([alive, this] {
-            if (!alive.expired()) finishCloses();
-        });
     });
-}
-
-void AppAssembler::finishCloses() {
-    // The files of a closed build are let go of with its storage lock, also when something still holds one
-    // of its services; another build may open them now.
-    std::erase_if(closing_, [](const Closing& closing) {
-        if (!closing.done->load()) return false;
-        closing.built->storageLock.reset();
-        return true;
-    });
-    if (!closing_.empty()) return;
-    for (auto& closed : std::exchange(whenClosed_, {})) closed();
 }
 
 void AppAssembler::waitForCloses() {
-    if (closer_) closer_->drain();
-    finishCloses();
+    folder_.waitForCloses();
 }
 
 void AppAssembler::tearDownClipboardServices(std::function<void()> closed) {
     tearDown(true);
-    if (closed) whenClosed_.push_back(std::move(closed));
-    finishCloses();
+    folder_.whenClosed(std::move(closed));
 }
 
 void AppAssembler::tearDown(bool holdCaptures) {
@@ -488,8 +361,7 @@ void AppAssembler::tearDown(bool holdCaptures) {
         waitForCloses();
     }
     putNullServices();
-    isTornDown_ = true;
-    if (holdCaptures) storageFolderState_.setMoving(true);
+    if (holdCaptures) folder_.closeForMove();
     // A storage move closed the history; capture goes on into memory until it opens again.
     if (holdCaptures && !holding_) startHoldingCaptures();
     handedOverPosition_.reset();
@@ -498,10 +370,7 @@ void AppAssembler::tearDown(bool holdCaptures) {
 }
 
 void AppAssembler::shutdown() {
-    // A check of a large history for damage reads the whole file: the end does not wait for it, and the
-    // next open checks again.
-    mendedStorageCheckStop_ = true;
-    ClipboardHistoryStore::interruptDamageChecksAhead(mendedStorageCheckStop_);
+    folder_.closeForEnd();
     tearDown(false);
     didStartClipboardCoordinator_ = false;
 }
@@ -547,7 +416,7 @@ void AppAssembler::rebuildUnavailableSearchIndex(
         platform_.mainQueue->post([completion, error] { completion(Result::failure(error)); });
     };
     // A storage move is running: its files must not be touched.
-    if (isTornDown_) {
+    if (folder_.isClosed()) {
         return fail(std::make_exception_ptr(
             ClipboardSearchServiceError(ClipboardSearchServiceError::Code::unavailable)));
     }
@@ -563,8 +432,7 @@ void AppAssembler::rebuildUnavailableSearchIndex(
     ignoredAppsSettings_.applyDefaultsIfNeeded(*platform_.standardDefaults);
     try {
         platform_.dataDirectoryManager.ensureStorageDirectoryExists();
-        const std::filesystem::path index =
-            platform_.dataDirectoryManager.storageDirectoryURL() / searchIndexFileName;
+        const std::filesystem::path index = platform_.dataDirectoryManager.searchIndexFileURL();
         for (const std::filesystem::path& file : {index, std::filesystem::path(index.string() + "-shm"),
                                                   std::filesystem::path(index.string() + "-wal")}) {
             std::error_code error;

@@ -2,8 +2,10 @@
 
 // The one service container of the process: owns the clipboard services (storage directory, index store,
 // history repository, capture, history manager, search service), builds them in a fixed order with a null
-// object for every failure, tears them down for a storage move and quiesces them at termination. Platform
-// services come in through the constructor, so tests build it over the in-memory doubles.
+// object for every failure, tears them down for a storage move and quiesces them at termination. The storage
+// folder they open (its lock, its state, its checks as the user acts, and the closing that lets go of it) is
+// its StorageFolderKeeper's. Platform services come in through the constructor, so tests build it over the
+// in-memory doubles.
 // Main thread only.
 
 #include <atomic>
@@ -42,15 +44,15 @@
 #include "system/AccessibilityPermissionManagerProtocol.h"
 #include "system/ClipboardServicesLifecycle.h"
 #include "system/DataDirectoryManager.h"
+#include "system/StorageFolderKeeper.h"
+#include "system/StorageFolderServices.h"
 #include "system/StorageFolderState.h"
 
 namespace quorvane {
 
-class SerialQueue;
-
 class WindowManager;
 
-class AppAssembler : public ClipboardServicesLifecycle {
+class AppAssembler : public ClipboardServicesLifecycle, private StorageFolderServices {
 public:
     // What the container takes from the desktop. Everything must outlive the container.
     struct Platform {
@@ -88,7 +90,6 @@ public:
         std::function<void()> showClassification;
     };
 
-    static constexpr const char* searchIndexFileName = "clipboard_search.sqlite";
     // Pictures a stop left waiting for text recognition.
     static constexpr const char* recognitionBacklogFileName = "clipboard_recognition_backlog";
     static constexpr double minimumCleanupInterval = 3600;
@@ -121,27 +122,24 @@ public:
 
     // The last build was refused because another process holds the storage directory: at start-up that
     // process is the running instance, and this one ends.
-    bool storageDirectoryInUse() const { return storageDirectoryInUse_; }
+    bool storageDirectoryInUse() const { return folder_.isInUseElsewhere(); }
     // What the storage folder is to the user now (open, refused, cannot be opened, ...): the windows read it
     // and observe its notification.
-    const StorageFolderState& storageFolderState() const { return storageFolderState_; }
+    const StorageFolderState& storageFolderState() const { return folder_.state(); }
     // The services are closed while a storage move copies the folder; the clipboard hot key stays, so the
     // panel can say so.
-    bool isClosedForStorageMove() const { return isTornDown_ && holding_ != nullptr; }
+    bool isClosedForStorageMove() const { return folder_.isClosedForMove(); }
     // True when the history file is damaged: found so at the last build (the history was then not opened)
     // or by the open history since.
-    bool isHistoryDamaged() const { return storageFolderState_.isDamaged(); }
+    bool isHistoryDamaged() const { return folder_.state().isDamaged(); }
 
     // Why saves into the open history fail, while they do; nothing when they work or no history is open.
     std::optional<ClipboardHistorySaveFailure> historySaveFailure() const;
-    // Checks the storage folder again as the user acts (the panel, the tray menu or the Storage page opens),
-    // when its state says a check is due. A folder refused or not openable at the last build is opened once
-    // it is mended (this user's alone, writable again), so the next copy is stored without a restart; then
-    // the storage page's directory-change notification is posted too. An open folder that others can write
-    // to now is closed and refused, as at a start. Does nothing during a move. A history a crashed run left
-    // is first checked for damage on a worker, and opened once that is done (false here). Returns true when
-    // it rebuilt or closed the services.
-    bool recheckStorageFolder();
+    // Checks the storage folder again as the user acts (see StorageFolderKeeper::recheck()): a mended folder
+    // is opened, so the next copy is stored without a restart, and the storage page's directory-change
+    // notification is posted; one others can write to now is closed. True when it rebuilt or closed the
+    // services.
+    bool recheckStorageFolder() { return folder_.recheck(); }
 
     DistributionChannel distributionChannel() const { return platform_.appEnvironment.distributionChannel(); }
     // Our own application identifier: copies made while one of our windows is active are not captured.
@@ -208,13 +206,13 @@ private:
     struct BuiltServices;
 
     void putNullServices();
-    // Why the history in `folder` did not open after `error`, as the user can act on it.
-    StorageFolderState::OpenFailure openFailureAfter(const std::filesystem::path& folder,
-                                                     const std::exception& error) const;
-    // Opens a mended folder's history (after checking a crashed run's for damage on a worker).
-    bool reopenMendedStorage();
-    // An open folder others can write to now: closed, as a start would have refused it.
-    void closeRefusedStorage(const std::filesystem::path& folder, const StoragePrivacyError& refusal);
+    // What the folder's keeper opens and closes.
+    void openHistory(const std::filesystem::path& folder) override;
+    void closeHistory() override;
+    void reopenHistory() override;
+    bool isDamageCheckDue(const std::filesystem::path& historyFile) const override;
+    void checkForDamage(const std::filesystem::path& historyFile, const std::atomic<bool>& stop) override;
+    void interruptDamageChecks(const std::atomic<bool>& stop) override;
     // Keeps the folder's state in step with what the open history reports.
     void followHistoryReports();
     // Makes the capture objects of `built` over `repository` (not started).
@@ -227,16 +225,12 @@ private:
     // their last user lets go. At the program's end (`forEnd`) a clear's index job is not waited for: the
     // build is kept in leftRunning_ then.
     void quiesceBuiltServices(bool forEnd = false);
-    // The same without waiting: the draining and closing run on the closer.
+    // The same without waiting: the draining and closing run on the folder's closer.
     void closeBuiltServicesBehind();
-    // On the main queue: lets go of the builds the closer has closed, and tells the waiters once none is
-    // left.
-    void finishCloses();
 
     std::shared_ptr<BuiltServices> build();
 
     Platform platform_;
-    StorageFolderState storageFolderState_;
     NotificationObservation saveStateObservation_;
     NotificationObservation damageObservation_;
     ClipboardIgnoredAppsSettings ignoredAppsSettings_;
@@ -254,14 +248,8 @@ private:
     std::shared_ptr<BuiltServices> holding_;
     // Where the monitor that a storage move stopped left off, for the one that takes over at once.
     std::optional<ClipboardChangePosition> handedOverPosition_;
-    // Builds being closed behind a tear-down, each until the closer says it is done.
-    struct Closing {
-        std::shared_ptr<BuiltServices> built;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::vector<Closing> closing_;
-    std::vector<std::function<void()>> whenClosed_;
-    std::unique_ptr<SerialQueue> closer_;
+    // The build openHistory() began, for build() to finish.
+    std::shared_ptr<BuiltServices> opening_;
 
     // ---- Shell services ----
     void registerClipboardHotkeyAgain();
@@ -275,16 +263,10 @@ private:
     // After the hot-key manager: it releases its hot key when it goes.
     std::unique_ptr<ClipboardPanelCoordinator> clipboardPanelCoordinator_;
     bool didStartClipboardCoordinator_ = false;
-    // Checks the history of a mended folder before it is opened; made at the first such check.
-    std::unique_ptr<SerialQueue> mendedStorageCheck_;
-    // Set at the program's end: the check running there stops.
-    std::atomic<bool> mendedStorageCheckStop_{false};
-    // Done: its answer is in (or it gave none, and the open checks for itself); the open comes next.
-    enum class MendedStorageCheck { none, running, done } mendedStorageCheckState_ = MendedStorageCheck::none;
-    // Tells the checker's answer whether this object is still there.
+    // Tells late notifications whether this object is still there.
     std::shared_ptr<int> alive_ = std::make_shared<int>();
-    bool isTornDown_ = false;
-    bool storageDirectoryInUse_ = false;
+    // Last: the builds it still closes behind use the members above until they are done.
+    StorageFolderKeeper folder_;
 };
 
 }  // namespace quorvane

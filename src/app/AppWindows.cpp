@@ -24,14 +24,14 @@
 #include "platform/linux/qt/QtTrayHost.h"
 #include "preferences/AppInfo.h"
 #include "preferences/SettingsAccessors.h"
-#include "settings/model/StorageFolderNotice.h"
-#include "settings/model/SystemCauseText.h"
 #include "settings/widgets/ClassificationCoordinator.h"
 #include "settings/widgets/ClassificationWindow.h"
 #include "settings/widgets/IgnoredAppsSettingsView.h"
 #include "settings/widgets/SettingsCoordinator.h"
 #include "settings/widgets/StorageSettingsView.h"
 #include "system/DataDirectoryMigrator.h"
+#include "system/StorageFolderNotice.h"
+#include "system/SystemCauseText.h"
 #include "ui/WindowManager.h"
 
 namespace quorvane {
@@ -118,7 +118,7 @@ AppCoordinator::Windows AppWindows::coordinatorWindows() {
     windows.showClassification = [&factories] {
         if (factories.showClassification) factories.showClassification();
     };
-    windows.storageRefusal = [this, &assembler]() -> std::optional<MenuBarStorageNotice> {
+    windows.storageNotice = [this, &assembler]() -> std::optional<MenuBarStorageNotice> {
         // The menu is being built to be shown: a folder mended meanwhile is taken back for the next copy.
         recheckStorageFolderLater();
         const auto notice =
@@ -176,17 +176,10 @@ ClipboardFooterUpdateState AppWindows::footerUpdateState() {
     const auto availability = assembler_.appUpdater().state().availability;
     // Asked as a panel shows: a folder mended meanwhile is taken back for the next copy.
     recheckStorageFolderLater();
-    const StorageFolderState& state = assembler_.storageFolderState();
-    const auto notice = StorageFolderNotice::of(state, assembler_.dataDirectoryManager());
-    using Condition = StorageFolderState::Condition;
-    const bool full = notice && notice->condition == Condition::full;
-    const bool closed = notice && !full && notice->condition != Condition::damaged;
-    return ClipboardFooterUpdateState{availability.kind == AppUpdateAvailability::Kind::updateAvailable,
-                                      availability.version,
-                                      state.isDamaged(),
-                                      closed ? notice->statusText : std::string(),
-                                      full ? notice->statusText : std::string(),
-                                      assembler_.isClosedForStorageMove()};
+    return ClipboardFooterUpdateState{
+        availability.kind == AppUpdateAvailability::Kind::updateAvailable, availability.version,
+        StorageFolderNotice::of(assembler_.storageFolderState(), assembler_.dataDirectoryManager()),
+        assembler_.isClosedForStorageMove()};
 }
 
 void AppWindows::recheckStorageFolderLater() {

@@ -27,7 +27,9 @@ public:
     // Reads one environment variable; nothing when it is unset.
     using EnvironmentReader = std::function<std::optional<std::string>(const std::string& name)>;
 
+    // The two databases of the storage directory, and the only spelling of their names.
     static constexpr const char* databaseFileName = "clipboard_history.sqlite";
+    static constexpr const char* searchIndexFileName = "clipboard_search.sqlite";
     static constexpr const char* storageDirectoryOverrideEnvironmentKey = "QUORVANE_STORAGE_DIRECTORY";
     static constexpr const char* customDataDirectoryKey = "CustomDataDirectory";
     static constexpr const char* customDataDirectoryBookmarkKey = "CustomDataDirectoryBookmark";
@@ -52,6 +54,8 @@ public:
     std::filesystem::path storageDirectoryURL() const;
     // The history store file inside the storage directory.
     std::filesystem::path databaseFileURL() const { return storageDirectoryURL() / databaseFileName; }
+    // The search index file inside the storage directory.
+    std::filesystem::path searchIndexFileURL() const { return storageDirectoryURL() / searchIndexFileName; }
     // Creates the storage directory and any missing parent with mode 0700; an existing directory is fine.
     // Throws std::filesystem::filesystem_error.
     void ensureStorageDirectoryExists() const;

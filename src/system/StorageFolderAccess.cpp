@@ -16,8 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using OpenFailure = StorageFolderState::OpenFailure;
 
-constexpr const char* kSearchIndexFileName = "clipboard_search.sqlite";
-
 // With the effective ids, as the open itself is checked.
 std::optional<OpenFailure> refusedAccess(const fs::path& path, int mode) {
     if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return std::nullopt;
@@ -47,8 +45,8 @@ std::optional<OpenFailure> StorageFolderAccess::findOpenFailure(const fs::path& 
         storageFolder / StorageDirectoryLock::lockFileName,
         storageFolder / DataDirectoryManager::databaseFileName,
         storageFolder / (std::string(DataDirectoryManager::databaseFileName) + "-wal"),
-        storageFolder / kSearchIndexFileName,
-        storageFolder / (std::string(kSearchIndexFileName) + "-wal"),
+        storageFolder / DataDirectoryManager::searchIndexFileName,
+        storageFolder / (std::string(DataDirectoryManager::searchIndexFileName) + "-wal"),
     };
     for (const fs::path& file : files) {
         if (::lstat(file.c_str(), &info) != 0) {

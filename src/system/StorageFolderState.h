@@ -3,7 +3,7 @@
 // The one owner of what the storage folder is to the user right now: open (copies are saved), refused (not
 // this user's alone), cannot be opened (a read-only disk, a folder or lock file the user may not write, a
 // link in a history file's place), damaged, full (saves into the open history fail), moving (a storage move
-// has it closed) or reopening (a mended folder's history is checked before it opens). The service container
+// has it closed) or reopening (a mended folder's history is checked before it opens). StorageFolderKeeper
 // sets it; the tray, the panels' footers and the Storage page read it and hear of every change through
 // didChangeNotification. It also says when the folder is due to be checked again as the user acts.
 // Main thread only.

@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLogCategory = "DataDirectoryManager";
-constexpr const char* kSearchIndexFileName = "clipboard_search.sqlite";
 constexpr std::array<const char*, 4> kDatabaseSuffixes{"", "-wal", "-shm", "-journal"};
 
 void refuseForeignOwner(const fs::path& path, const struct stat& info, const char* kind) {
@@ -105,7 +104,8 @@ std::optional<StoragePrivacyError> StoragePrivacy::findRefusal(const fs::path& s
         if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
             refuseWritable(storageFolder, folder, "storage folder");
         const bool othersCouldEnter = (folder.st_mode & (S_IXGRP | S_IXOTH)) != 0;
-        for (const char* database : {DataDirectoryManager::databaseFileName, kSearchIndexFileName}) {
+        for (const char* database :
+             {DataDirectoryManager::databaseFileName, DataDirectoryManager::searchIndexFileName}) {
             for (const char* suffix : kDatabaseSuffixes) {
                 const fs::path file = storageFolder / (database + std::string(suffix));
                 struct stat info {};
@@ -123,7 +123,8 @@ std::optional<StoragePrivacyError> StoragePrivacy::findRefusal(const fs::path& s
 
 void StoragePrivacy::ensurePrivate(const fs::path& storageFolder) {
     const bool othersCouldEnter = ensurePrivateFolder(storageFolder);
-    for (const char* database : {DataDirectoryManager::databaseFileName, kSearchIndexFileName}) {
+    for (const char* database :
+         {DataDirectoryManager::databaseFileName, DataDirectoryManager::searchIndexFileName}) {
         for (const char* suffix : kDatabaseSuffixes)
             ensurePrivateFile(storageFolder / (database + std::string(suffix)), othersCouldEnter);
     }

@@ -112,9 +112,10 @@ TEST_F(StorageMoveTest, ChangeMovesTheHistoryAndBothDatabasesOpenWithEveryEntryS
     EXPECT_EQ(dataDirectory_.storageDirectoryURL(), chosenStorage());
     // Both databases were closed before the copy: no log files travelled with them.
     EXPECT_EQ(services_->targetBeforeBuild,
-              (std::set<std::string>{"clipboard_history.sqlite", AppAssembler::searchIndexFileName}));
+              (std::set<std::string>{DataDirectoryManager::databaseFileName,
+                                     DataDirectoryManager::searchIndexFileName}));
     EXPECT_TRUE(intact(chosenStorage() / "clipboard_history.sqlite"));
-    EXPECT_TRUE(intact(chosenStorage() / AppAssembler::searchIndexFileName));
+    EXPECT_TRUE(intact(chosenStorage() / DataDirectoryManager::searchIndexFileName));
     EXPECT_NE(dynamic_cast<ClipboardHistoryRepository*>(assembler_->clipboardHistoryRepository().get()),
               nullptr);
     const auto found = search("moved entry");
@@ -191,7 +192,7 @@ TEST_F(StorageMoveTest, ClearedTextsAreNoLongerReadableAnywhereInTheStorageFolde
     copyTextAndPoll("written after the clear");
     EXPECT_EQ(search("after the clear"), std::vector<std::string>{"written after the clear"});
     EXPECT_TRUE(intact(oldStorage() / "clipboard_history.sqlite"));
-    EXPECT_TRUE(intact(oldStorage() / AppAssembler::searchIndexFileName));
+    EXPECT_TRUE(intact(oldStorage() / DataDirectoryManager::searchIndexFileName));
 }
 
 TEST_F(StorageMoveTest, AFolderHoldingOneEntryIsSaidInTheSingular) {

@@ -58,7 +58,7 @@ protected:
                                   : home() / ".local/share/Quorvane/QuorvaneData";
     }
     std::filesystem::path historyFile() const { return storage() / "clipboard_history.sqlite"; }
-    std::filesystem::path indexFile() const { return storage() / AppAssembler::searchIndexFileName; }
+    std::filesystem::path indexFile() const { return storage() / DataDirectoryManager::searchIndexFileName; }
 
     AppAssembler::Platform platform(const AppEnvironment& environment = {},
                                     HotkeyRegistrar* hotkeyRegistrar = nullptr) {
@@ -147,7 +147,8 @@ protected:
                            "SELECT count(*) FROM ClipboardHistoryIndex");
     }
     static std::int64_t indexRows(const std::filesystem::path& storage) {
-        return queryNumber(storage / AppAssembler::searchIndexFileName, "SELECT count(*) FROM documents");
+        return queryNumber(storage / DataDirectoryManager::searchIndexFileName,
+                           "SELECT count(*) FROM documents");
     }
     std::int64_t historyRows() const { return historyRows(storage()); }
     std::int64_t indexRows() const { return indexRows(storage()); }

@@ -236,7 +236,7 @@ std::vector<MenuBarItem> MenuBarManager::menuItems(MenuBarCaptureState state) co
     // A history that is not open, that cannot be saved to, or is damaged, is the menu's first line, its tool
     // tip saying what to do; a refused folder goes first, since nothing is read from it at all.
     std::optional<MenuBarStorageNotice> notice =
-        storageRefusalProvider ? storageRefusalProvider() : std::nullopt;
+        storageNoticeProvider ? storageNoticeProvider() : std::nullopt;
     if (!notice && historyDamaged_) {
         // Short enough for a menu on any screen; the tool tip says how to recover.
         notice =

@@ -57,7 +57,8 @@ struct MenuBarItem {
 };
 
 // What the widget shows.
-// A storage folder the history was not opened in: the menu's first line and its tool tip.
+// Why copies or settings are not being saved (a folder the history was not opened in, failing saves, a
+// settings file that cannot be written): the menu's first line and its tool tip.
 struct MenuBarStorageNotice {
     std::string title;
     std::string detail;
@@ -109,9 +110,10 @@ public:
     std::function<void()> onCheckForUpdatesAction;
     std::function<void()> onQuitAction;
     std::function<bool()> isMonitoringTemporarilyPausedProvider;
-    // Nothing while the history is open where it should be and saves into it work. Asked at every rebuild,
-    // that is as the menu is about to show.
-    std::function<std::optional<MenuBarStorageNotice>()> storageRefusalProvider;
+    // What keeps copies or settings from being saved; nothing while the history is open where it should be
+    // and saves into it and into the settings work. Asked at every rebuild, that is as the menu is about to
+    // show.
+    std::function<std::optional<MenuBarStorageNotice>()> storageNoticeProvider;
 
     static bool hasClipboardHistoryHotkey(const UserDefaults& userDefaults);
     static ObservedSettings readObservedSettings(const UserDefaults& userDefaults);

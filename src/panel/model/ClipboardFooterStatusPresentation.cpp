@@ -51,22 +51,30 @@ std::optional<ClipboardFooterStatusPresentation> chooseFooterStatusPresentation(
         return ClipboardFooterStatusPresentation{
             moving, moving, std::nullopt, ClipboardFooterStatusPresentation::TrailingAccessory::none, false};
     }
+    using Condition = StorageFolderState::Condition;
+    const auto storageStatus = [&update] {
+        return footerStatusPresentation(ClipboardFooterErrorMessage{update.storageNotice->statusText});
+    };
     // Said before the search failures it causes.
-    if (!update.storageRefusal.empty())
-        return footerStatusPresentation(ClipboardFooterErrorMessage{update.storageRefusal});
+    if (update.isHistoryClosed()) return storageStatus();
     // Every copy is lost meanwhile: said before anything that concerns the list.
-    if (!update.saveFailure.empty())
-        return footerStatusPresentation(ClipboardFooterErrorMessage{update.saveFailure});
+    if (update.storageNotice && update.storageNotice->condition == Condition::full) return storageStatus();
     if (auto error = footerStatusPresentation(errorMessage)) return error;
-    if (update.isHistoryDamaged)
-        return footerStatusPresentation(
-            ClipboardFooterErrorMessage{L10n::text(L10nKey::historyDamagedStatus)});
+    if (update.storageNotice && update.storageNotice->condition == Condition::damaged) return storageStatus();
     return makeUpdateFooterStatusPresentation(channel, update, userDefaults);
+}
+
+bool ClipboardFooterUpdateState::isHistoryClosed() const {
+    using Condition = StorageFolderState::Condition;
+    if (!storageNotice) return false;
+    const Condition condition = storageNotice->condition;
+    return condition == Condition::reopening || condition == Condition::refused ||
+           condition == Condition::cannotOpen;
 }
 
 L10nKey clipboardEmptyListMessage(bool loading, const ClipboardFooterUpdateState& update) {
     if (update.isStorageMoving) return L10nKey::panelStorageMoving;
-    if (!update.storageRefusal.empty()) return L10nKey::panelHistoryCannotBeOpened;
+    if (update.isHistoryClosed()) return L10nKey::panelHistoryCannotBeOpened;
     return loading ? L10nKey::panelLoadingHistory : L10nKey::panelNoHistoryYet;
 }
 

@@ -9,6 +9,7 @@
 
 #include "l10n/L10nKey.h"
 #include "preferences/DistributionChannel.h"
+#include "system/StorageFolderNotice.h"
 
 namespace quorvane {
 
@@ -52,18 +53,18 @@ struct ClipboardFooterStatusPresentation {
                            const ClipboardFooterStatusPresentation&) = default;
 };
 
-// What the updater reports, for the update notice, and whether the history file was found damaged (which
-// outranks the notice: new copies are not being saved).
+// What the updater reports, for the update notice, and what the storage folder is while copies are not saved
+// into it (which outranks the notice).
 struct ClipboardFooterUpdateState {
     bool isUpdateAvailable = false;
     std::optional<std::string> availableVersion;
-    bool isHistoryDamaged = false;
-    // Why the history is not open at all; empty while it is.
-    std::string storageRefusal;
-    // That copies are not being saved, and why, while saves fail; empty while they work.
-    std::string saveFailure;
+    // Nothing while the history is open and saves into it work.
+    std::optional<StorageFolderNotice> storageNotice;
     // A storage move has the history closed: the list is empty until it opens again.
     bool isStorageMoving = false;
+
+    // The history is not open at all (refused, cannot be opened, being checked before it opens).
+    bool isHistoryClosed() const;
 };
 
 // The error line: none for no message or a blank one; the short accessibility hint with its full text as tool
@@ -76,8 +77,8 @@ std::optional<ClipboardFooterStatusPresentation> footerStatusPresentation(
 std::optional<ClipboardFooterStatusPresentation> makeUpdateFooterStatusPresentation(
     DistributionChannel channel, const ClipboardFooterUpdateState& update, const UserDefaults& userDefaults);
 
-// The footer's line: a storage move, then a refused folder, then failing saves, then the error, then a
-// damaged history, then the update notice, else none.
+// The footer's line: a storage move, then a history that is not open, then failing saves, then the error,
+// then a damaged history, then the update notice, else none.
 std::optional<ClipboardFooterStatusPresentation> chooseFooterStatusPresentation(
     const std::optional<ClipboardFooterErrorMessage>& errorMessage, DistributionChannel channel,
     const ClipboardFooterUpdateState& update, const UserDefaults& userDefaults);

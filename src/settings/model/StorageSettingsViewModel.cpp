@@ -11,10 +11,10 @@
 #include "history/ClipboardHistoryRepositoryProtocol.h"
 #include "l10n/L10n.h"
 #include "panel/model/ClipboardDragFiles.h"
-#include "settings/model/StorageFolderNotice.h"
 #include "settings/model/StorageSettingsFormatting.h"
-#include "settings/model/SystemCauseText.h"
 #include "system/StorageBackups.h"
+#include "system/StorageFolderNotice.h"
+#include "system/SystemCauseText.h"
 
 namespace quorvane {
 namespace {

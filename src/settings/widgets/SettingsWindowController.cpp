@@ -13,9 +13,9 @@
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "settings/model/SettingsModuleNotifications.h"
-#include "settings/model/SystemCauseText.h"
 #include "settings/widgets/SettingsContentContainerView.h"
 #include "settings/widgets/SettingsToolbar.h"
+#include "system/SystemCauseText.h"
 #include "ui/UiColors.h"
 #include "ui/WheelPassThrough.h"
 

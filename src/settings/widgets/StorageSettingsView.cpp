@@ -163,12 +163,12 @@ void StorageSettingsView::buildLayout() {
     dataDirectoryPathLabel_ = pathLabel;
     pathRow->addWidget(pathLabel, 1);
     location->addLayout(pathRow);
-    // Said where the folder is named: the history is not opened in a folder that is not this user's alone.
-    storageRefusalLabel_ = makeWrappingLabel({}, 9, locationCard);
-    storageRefusalLabel_->setContentsMargins(10, 6, 0, 0);
-    storageRefusalLabel_->setObjectName("storageRefusal");
-    storageRefusalLabel_->setVisible(false);
-    location->addWidget(storageRefusalLabel_);
+    // Said where the folder is named: why copies are not saved into it, and what to do.
+    storageNoticeLabel_ = makeWrappingLabel({}, 9, locationCard);
+    storageNoticeLabel_->setContentsMargins(10, 6, 0, 0);
+    storageNoticeLabel_->setObjectName("storageNotice");
+    storageNoticeLabel_->setVisible(false);
+    location->addWidget(storageNoticeLabel_);
     location->addSpacing(10);
 
     auto* buttons = new QHBoxLayout;
@@ -283,9 +283,9 @@ void StorageSettingsView::applyColors() {
     QPalette line = separator_->palette();
     line.setColor(QPalette::Window, UiColors::separator(this->palette()));
     separator_->setPalette(line);
-    QPalette warning = storageRefusalLabel_->palette();
+    QPalette warning = storageNoticeLabel_->palette();
     warning.setColor(QPalette::WindowText, UiColors::systemRed(this->palette()));
-    storageRefusalLabel_->setPalette(warning);
+    storageNoticeLabel_->setPalette(warning);
 }
 
 void StorageSettingsView::changeEvent(QEvent* event) {
@@ -300,9 +300,9 @@ QString StorageSettingsView::shownDataDirectoryPath() const {
 void StorageSettingsView::updateFromViewModel() {
     const StorageSettingsViewModel& model = *viewModel_;
     static_cast<ElidedPathLabel*>(dataDirectoryPathLabel_)->setPath(qs(model.displayPath()));
-    const std::string refusal = model.storageNoticeText();
-    storageRefusalLabel_->setText(qs(refusal));
-    storageRefusalLabel_->setVisible(!refusal.empty());
+    const std::string notice = model.storageNoticeText();
+    storageNoticeLabel_->setText(qs(notice));
+    storageNoticeLabel_->setVisible(!notice.empty());
     enableButtons(model.canChangeDirectory(), model.canResetDirectory(), model.canClearHistory());
     itemCountValueLabel_->setText(qs(model.itemCountText()));
     diskUsageValueLabel_->setText(qs(model.diskUsageText()));

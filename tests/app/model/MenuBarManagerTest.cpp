@@ -112,7 +112,7 @@ TEST_F(MenuBarFixture, ARefusedStorageFolderIsTheMenusFirstLineEvenOverADamagedH
     auto manager = make();
     std::optional<MenuBarStorageNotice> refusal =
         MenuBarStorageNotice{"Copies are not saved: /srv/shared is not yours alone", "Other users can write"};
-    manager->storageRefusalProvider = [&] { return refusal; };
+    manager->storageNoticeProvider = [&] { return refusal; };
     notifications.post(ClipboardHistoryRepository::historyDamagedNotification);
     loop.runUntilIdle();
     manager->menuNeedsUpdate();
@@ -171,7 +171,7 @@ TEST_F(MenuBarFixture, ChangesWhileTheMenuIsOpenWaitUntilItCloses) {
     // The storage folder's state changes as an open menu asked (a mended folder reopened): the open menu is
     // left alone too, and the next one says what holds then.
     std::optional<MenuBarStorageNotice> refusal = MenuBarStorageNotice{"Copies are not saved", "Other users"};
-    manager->storageRefusalProvider = [&] { return refusal; };
+    manager->storageNoticeProvider = [&] { return refusal; };
     manager->menuNeedsUpdate();
     manager->menuWillOpen();
     loop.runUntilIdle();

@@ -878,7 +878,8 @@ TEST_P(FloatingPanelScreenshotTest, AnEmptyListOverAFolderThatCannotBeOpened) {
     const std::string refusal = L10n::text(L10nKey::storageCannotOpenReadOnly, "/media/备份/剪贴板历史");
     options.updateState = [refusal] {
         ClipboardFooterUpdateState state;
-        state.storageRefusal = refusal;
+        state.storageNotice =
+            StorageFolderNotice{StorageFolderState::Condition::cannotOpen, {}, refusal, refusal};
         return state;
     };
     controller_.reset();

@@ -668,11 +668,11 @@ TEST_P(UnopenableFolderDesktopTest, TheTrayTheFooterAndTheStoragePageSaySoUntilT
             settle();
             page = shownStoragePage();
             return page && page->viewModel().hasLoadedStorageUsageSummary() &&
-                   page->storageRefusalLabel()->isVisible();
+                   page->storageNoticeLabel()->isVisible();
         },
         10s))
         << "the Storage page does not say the folder cannot be opened";
-    EXPECT_EQ(page->storageRefusalLabel()->text().toStdString(), why);
+    EXPECT_EQ(page->storageNoticeLabel()->text().toStdString(), why);
     EXPECT_EQ(page->itemCountValueLabel()->text().toStdString(), L10n::text(L10nKey::storageRefusedOverview));
     EXPECT_NE(page->lastSavedValueLabel()->text().toStdString(), L10n::text(L10nKey::storageNoHistoryYet));
     DesktopSession::processEventsFor(300ms);
@@ -697,7 +697,7 @@ TEST_P(UnopenableFolderDesktopTest, TheTrayTheFooterAndTheStoragePageSaySoUntilT
     EXPECT_TRUE(DesktopSession::processEventsUntil(
         [&] {
             settle();
-            return page->itemCountValueLabel()->text() == "1" && !page->storageRefusalLabel()->isVisible();
+            return page->itemCountValueLabel()->text() == "1" && !page->storageNoticeLabel()->isVisible();
         },
         4s))
         << page->itemCountValueLabel()->text().toStdString();

@@ -97,13 +97,16 @@ TEST_F(ClipboardPanelControllerInFloatingWindowTest, AnEmptyListDuringAStorageMo
     controller.hidePanel();
 
     // A folder that cannot be opened may hold any number of entries: the list says it cannot be opened.
-    footerState.storageRefusal =
+    StorageFolderNotice cannotOpen;
+    cannotOpen.condition = StorageFolderState::Condition::cannotOpen;
+    cannotOpen.statusText =
         "You may not write to /mnt/历史, so the clipboard history cannot be opened there.";
+    footerState.storageNotice = cannotOpen;
     showWithEntries();
     EXPECT_EQ(panel().emptyStateLabel()->text().toStdString(),
               L10n::text(L10nKey::panelHistoryCannotBeOpened));
     EXPECT_TRUE(panel().emptyStateLabel()->isVisible());
-    EXPECT_EQ(panel().statusLabel()->fullText().toStdString(), footerState.storageRefusal);
+    EXPECT_EQ(panel().statusLabel()->fullText().toStdString(), cannotOpen.statusText);
 }
 
 TEST_F(ClipboardPanelControllerInFloatingWindowTest, OurOwnWindowIsNoReturnTargetAndNoCaretIsLookedFor) {

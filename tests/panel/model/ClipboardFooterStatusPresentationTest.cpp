@@ -9,6 +9,16 @@
 namespace quorvane {
 namespace {
 
+using Condition = StorageFolderState::Condition;
+
+// What the footer is handed about the folder; only the condition and the footer's line matter to it.
+StorageFolderNotice folderNotice(Condition condition, std::string statusText) {
+    StorageFolderNotice notice;
+    notice.condition = condition;
+    notice.statusText = std::move(statusText);
+    return notice;
+}
+
 using Presentation = ClipboardFooterStatusPresentation;
 
 TEST(ClipboardFooterStatusPresentationTest, ErrorsShowTrimmedWithTheTipsKept) {
@@ -46,12 +56,12 @@ TEST(ClipboardFooterStatusPresentationTest, TheAccessibilityHintIsRecognisedByIt
 
 TEST(ClipboardFooterStatusPresentationTest, TheUpdateNoticeShowsOnlyWhereTheMenuBarCannotCarryIt) {
     InMemoryUserDefaults defaults;
-    const ClipboardFooterUpdateState update{true, std::string(" 2.1 \n"), false, {}, {}};
+    const ClipboardFooterUpdateState update{true, std::string(" 2.1 \n"), std::nullopt, false};
     EXPECT_FALSE(
         makeUpdateFooterStatusPresentation(DistributionChannel::direct, update, defaults).has_value())
         << "the visible menu-bar icon carries it";
     EXPECT_FALSE(makeUpdateFooterStatusPresentation(DistributionChannel::direct,
-                                                    {false, "2.1", false, {}, {}}, defaults));
+                                                    {false, "2.1", std::nullopt, false}, defaults));
 
     defaults.set(SettingsKey::menuBarStatusItemHiddenBySystem, DefaultsValue(true));
     const auto notice = makeUpdateFooterStatusPresentation(DistributionChannel::direct, update, defaults);
@@ -68,7 +78,7 @@ TEST(ClipboardFooterStatusPresentationTest, TheUpdateNoticeShowsOnlyWhereTheMenu
     defaults.remove(SettingsKey::menuBarStatusItemHiddenBySystem);
     setMenuBarShowIcon(defaults, false);
     const auto versionless = makeUpdateFooterStatusPresentation(
-        DistributionChannel::direct, {true, std::string("  "), false, {}, {}}, defaults);
+        DistributionChannel::direct, {true, std::string("  "), std::nullopt, false}, defaults);
     ASSERT_TRUE(versionless.has_value());
     EXPECT_EQ(versionless->message, L10n::text(L10nKey::updateReady));
 }
@@ -76,7 +86,7 @@ TEST(ClipboardFooterStatusPresentationTest, TheUpdateNoticeShowsOnlyWhereTheMenu
 TEST(ClipboardFooterStatusPresentationTest, TheErrorWinsOverTheUpdateNotice) {
     InMemoryUserDefaults defaults;
     setMenuBarShowIcon(defaults, false);
-    const ClipboardFooterUpdateState update{true, std::string("2.1"), false, {}, {}};
+    const ClipboardFooterUpdateState update{true, std::string("2.1"), std::nullopt, false};
     const auto error = chooseFooterStatusPresentation(ClipboardFooterErrorMessage{"Broken"},
                                                       DistributionChannel::direct, update, defaults);
     EXPECT_EQ(error->message, "Broken");
@@ -94,7 +104,9 @@ TEST(ClipboardFooterStatusPresentationTest, TheErrorWinsOverTheUpdateNotice) {
 TEST(ClipboardFooterStatusPresentationTest, ADamagedHistoryOutranksTheUpdateNoticeButNotTheListsError) {
     InMemoryUserDefaults defaults;
     setMenuBarShowIcon(defaults, false);
-    const ClipboardFooterUpdateState damaged{true, std::string("2.1"), true, {}, {}};
+    const ClipboardFooterUpdateState damaged{
+        true, std::string("2.1"), folderNotice(Condition::damaged, L10n::text(L10nKey::historyDamagedStatus)),
+        false};
     const auto shown =
         chooseFooterStatusPresentation(std::nullopt, DistributionChannel::direct, damaged, defaults);
     ASSERT_TRUE(shown);
@@ -110,7 +122,8 @@ TEST(ClipboardFooterStatusPresentationTest, ADamagedHistoryOutranksTheUpdateNoti
 TEST(ClipboardFooterStatusPresentationTest, FailingSavesAreSaidBeforeTheListsErrorAndAfterARefusedFolder) {
     InMemoryUserDefaults defaults;
     setMenuBarShowIcon(defaults, false);
-    ClipboardFooterUpdateState state{true, std::string("2.1"), true, {}, "Copies are not saved: full"};
+    ClipboardFooterUpdateState state{true, std::string("2.1"),
+                                     folderNotice(Condition::full, "Copies are not saved: full"), false};
     const ClipboardFooterErrorMessage error{"Search failed"};
     auto shown = chooseFooterStatusPresentation(error, DistributionChannel::direct, state, defaults);
     ASSERT_TRUE(shown);
@@ -118,15 +131,17 @@ TEST(ClipboardFooterStatusPresentationTest, FailingSavesAreSaidBeforeTheListsErr
     EXPECT_EQ(shown->toolTip, "Copies are not saved: full");
     EXPECT_FALSE(shown->action);
 
-    state.storageRefusal = "Refused folder";
+    state.storageNotice = folderNotice(Condition::refused, "Refused folder");
     shown = chooseFooterStatusPresentation(error, DistributionChannel::direct, state, defaults);
     EXPECT_EQ(shown->message, "Refused folder");
+    EXPECT_EQ(clipboardEmptyListMessage(false, state), L10nKey::panelHistoryCannotBeOpened);
 
-    state.storageRefusal.clear();
-    state.saveFailure.clear();
+    state.storageNotice = folderNotice(Condition::damaged, "Damaged");
     shown = chooseFooterStatusPresentation(error, DistributionChannel::direct, state, defaults);
     EXPECT_EQ(shown->message, "Search failed");
-    state.isHistoryDamaged = false;
+    EXPECT_EQ(clipboardEmptyListMessage(false, state), L10nKey::panelNoHistoryYet)
+        << "a damaged history is open: it lists what it can";
+    state.storageNotice.reset();
     shown = chooseFooterStatusPresentation(std::nullopt, DistributionChannel::direct, state, defaults);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->action) << "the update notice is back";
@@ -137,8 +152,8 @@ TEST(ClipboardFooterStatusPresentationTest, FailingSavesAreSaidBeforeTheListsErr
 TEST(ClipboardFooterStatusPresentationTest, AStorageMoveIsSaidBeforeEverythingAndWithoutKeyTips) {
     InMemoryUserDefaults defaults;
     setMenuBarShowIcon(defaults, false);
-    ClipboardFooterUpdateState state{true, std::string("2.1"), true, "Refused folder",
-                                     "Copies are not saved"};
+    ClipboardFooterUpdateState state{true, std::string("2.1"),
+                                     folderNotice(Condition::refused, "Refused folder"), false};
     state.isStorageMoving = true;
     const ClipboardFooterErrorMessage error{"Search failed"};
     const auto shown = chooseFooterStatusPresentation(error, DistributionChannel::direct, state, defaults);

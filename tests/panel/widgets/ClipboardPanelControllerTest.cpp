@@ -103,7 +103,12 @@ protected:
 TEST_F(ClipboardPanelControllerTest, ADamagedHistoryIsSaidInFullInTheFooterInEachLanguageAndPalette) {
     StandardAppLanguage language(defaults);
     ClipboardPanelController::Options options;
-    options.updateState = [] { return ClipboardFooterUpdateState{false, std::nullopt, true, {}, {}}; };
+    options.updateState = [] {
+        const std::string damaged = L10n::text(L10nKey::historyDamagedStatus);
+        return ClipboardFooterUpdateState{
+            false, std::nullopt,
+            StorageFolderNotice{StorageFolderState::Condition::damaged, {}, damaged, damaged}, false};
+    };
     controller = makeController(options);
     const QString folder = testing::screenshotFolder("panel");
     testing::forEachPaletteAndLanguage(defaults, [&](const QString& paletteName,

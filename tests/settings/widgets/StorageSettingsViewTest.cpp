@@ -134,9 +134,9 @@ TEST_F(StorageSettingsViewTest, ARefusedFolderIsNamedOnThePageInEachLanguageAndP
             page->resize(760, 640);
             ASSERT_TRUE(waitFor([&] { return page->viewModel().hasLoadedStorageUsageSummary(); }));
             QTest::qWait(50);
-            EXPECT_TRUE(page->storageRefusalLabel()->isVisible());
+            EXPECT_TRUE(page->storageNoticeLabel()->isVisible());
             EXPECT_EQ(
-                page->storageRefusalLabel()->text().toStdString(),
+                page->storageNoticeLabel()->text().toStdString(),
                 L10n::text(L10nKey::storageRefusedWritableByOthers, "~/.local/share/Quorvane/QuorvaneData"));
             const QString path = folder + "/storage-refused-" + paletteName + "-" + languageName + ".png";
             EXPECT_TRUE(page->grab().save(path)) << path.toStdString();
@@ -146,7 +146,7 @@ TEST_F(StorageSettingsViewTest, ARefusedFolderIsNamedOnThePageInEachLanguageAndP
     folderState_.setOpened(manager_.storageDirectoryURL());
     auto page = makePage();
     ASSERT_TRUE(waitFor([&] { return page->viewModel().hasLoadedStorageUsageSummary(); }));
-    EXPECT_FALSE(page->storageRefusalLabel()->isVisible());
+    EXPECT_FALSE(page->storageNoticeLabel()->isVisible());
 }
 
 }  // namespace

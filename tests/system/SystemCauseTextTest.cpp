@@ -6,7 +6,7 @@
 #include "l10n/AppLanguage.h"
 #include "l10n/StandardAppLanguage.h"
 #include "platform/memory/InMemoryUserDefaults.h"
-#include "settings/model/SystemCauseText.h"
+#include "system/SystemCauseText.h"
 
 namespace quorvane {
 namespace {

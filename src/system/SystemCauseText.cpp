@@ -1,4 +1,4 @@
-#include "settings/model/SystemCauseText.h"
+#include "system/SystemCauseText.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
-#include "settings/model/StorageFolderNotice.h"
+#include "system/StorageFolderNotice.h"
 
 #include "l10n/L10n.h"
-#include "settings/model/SystemCauseText.h"
+#include "system/SystemCauseText.h"
 
 namespace quorvane {
 

@@ -9,8 +9,8 @@
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "platform/memory/ManualRunLoop.h"
 #include "platform/memory/RecordingWorkspaceOpener.h"
-#include "settings/model/StorageFolderNotice.h"
 #include "support/TemporaryDirectory.h"
+#include "system/StorageFolderNotice.h"
 
 namespace quorvane {
 namespace {
