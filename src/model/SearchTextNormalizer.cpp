@@ -299,6 +299,22 @@ std::string SearchTextNormalizer::normalize(std::string_view text) {
     return out;
 }
 
+void SearchTextNormalizer::normalizeWithoutBlanks(std::string_view text, std::string& out) {
+    out.resize(text.size());
+    std::size_t written = 0;
+    for (const char c : text) {
+        if (!isASCII(c)) {
+            // Folding may map a non-ASCII character onto letters, or drop it: the whole normal form.
+            out = normalize(text);
+            std::erase(out, ' ');
+            return;
+        }
+        if (isASCIIWhitespace(c)) continue;
+        out[written++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    out.resize(written);
+}
+
 std::string SearchTextNormalizer::normalizedWhole(std::string_view text) {
     icu::UnicodeString folded = toUnicodeString(text);
     // The root locale, so stored text and later queries fold alike whatever the user's language.
