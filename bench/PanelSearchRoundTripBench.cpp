@@ -5,10 +5,11 @@
 // sees is that pause plus the figures here. Reports p50 and p95.
 // duringFill/*: the same round trip while the history's repository fills a missing index from a kept history
 // of QUORVANE_BENCH_SIZES entries (default "100000"; histories kept in QUORVANE_BENCH_DIR, default
-// /tmp/quorvane-bench-histories): the time to the first page that the panel shows, answered from the history,
-// with whether its footer said that the index is being built. historyScan/*: the history's own search alone
-// on the same kept history, without a fill beside it: its wall time and the processor time of all its
-// threads.
+// /tmp/quorvane-bench-histories), answered from the history: p50/p95 the time to the first rows that the
+// panel shows (a first page found among the newest entries, or the list), list_p50/p95 the time to the whole
+// ranked list, with how many first pages came before their list and whether the footer said that the index is
+// being built. historyScan/*: the history's own search alone on the same kept history, without a fill beside
+// it: the same two times and the processor time of all its threads.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
