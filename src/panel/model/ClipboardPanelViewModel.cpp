@@ -308,6 +308,9 @@ void ClipboardPanelViewModel::showFirstPage(const Load& load, ClipboardSearchPag
                                             std::string errorMessage) {
     const auto idToKeep = idToKeepAfter(load);
     showedFirstPage_ = true;
+    Logger::info("Listing a first page of " + std::to_string(page.items.size()) +
+                     " entries while the history is searched",
+                 kLogCategory);
     clipboardItems_ = std::move(page.items);
     changed(Property::clipboardItems);
     // More pages only once the whole list is there: a page after this one would not follow it.

@@ -140,7 +140,8 @@ public:
 
     // Starts a load, cancelling the running one: the first page, or with `isLoadMore` the page after the
     // entries on show. After a replacing load the entry with `idToKeep` stays selected when it is listed, as
-    // does one the user selected while the load ran.
+    // does one the user selected while the load ran. A replacing load answered from a long search of the
+    // history may list a first page while it still loads; its list then keeps that page's selected entry.
     void loadClipboardItems(bool isLoadMore, std::optional<std::string> idToKeep = std::nullopt);
     // The next page, keeping the selection; nothing while loading or when no more entries follow.
     void loadMore();
