@@ -225,10 +225,13 @@ void ClipboardHistoryReader::scanHistorySnapshots(
 
 void ClipboardHistoryReader::scanParts(const std::shared_ptr<Scan>& scan) {
     auto& store = *scan->store;
-    // Whether the search is to end now; a clear begun meanwhile leaves what was kept to be answered.
+    // Whether the search is to end now. A clear begun meanwhile has taken every entry left to read (they
+    // were all saved before it): what was kept is answered. One that ended only deleted what the search
+    // leaves out anyway.
     const auto stopping = [&] {
+        const auto clearedUpTo = horizon_.clearedUpTo();
         return scan->cancelledByCaller() || scan->failed.load() || store.isClosing() ||
-               horizon_.clearedUpTo() != scan->clearedUpTo;
+               (clearedUpTo && clearedUpTo != scan->clearedUpTo);
     };
     ClipboardHistoryStore::LentReadContext context;
     try {
