@@ -29,8 +29,8 @@ public:
     using StoreLookup = std::function<std::weak_ptr<ClipboardHistoryStore>()>;
     using Documents = std::optional<std::vector<ClipboardSearchSourceDocument>>;
 
-    // How a search of the history is spread: normalising and matching every entry's text is most of it,
-    // 7-10 s at 1,000,000 entries on one thread, while the index is filled.
+    // How a search of the history is spread: it normalises and matches every entry's text, seconds of
+    // processor time at 1,000,000 entries, while the user waits for the index's fill.
     struct ScanOptions {
         // Row numbers per part; the parts are read newest first.
         std::size_t rowsPerPart;
