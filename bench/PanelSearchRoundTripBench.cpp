@@ -5,10 +5,11 @@
 // sees is that pause plus the figures here. Reports p50 and p95.
 // duringFill/*: the same round trip while the history's repository fills a missing index from a kept history
 // of QUORVANE_BENCH_SIZES entries (default "100000"; histories kept in QUORVANE_BENCH_DIR, default
-// /tmp/quorvane-bench-histories): the time to the first page that the panel shows, answered from the history,
-// with whether its footer said that the index is being built. historyScan/*: the history's own search alone
-// on the same kept history, without a fill beside it: its wall time and the processor time of all its
-// threads.
+// /tmp/quorvane-bench-histories), answered from the history: p50/p95 the time to the first rows that the
+// panel shows (a first page found among the newest entries, or the list), list_p50/p95 the time to the whole
+// ranked list, with how many first pages came before their list and whether the footer said that the index is
+// being built. historyScan/*: the history's own search alone on the same kept history, without a fill beside
+// it: the same two times and the processor time of all its threads.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -29,6 +30,7 @@
 #include "l10n/L10n.h"
 #include "model/SearchTextNormalizer.h"
 #include "panel/model/ClipboardPanelViewModel.h"
+#include "platform/NotificationCenter.h"
 #include "platform/memory/FakeClock.h"
 #include "platform/memory/InMemoryApplicationCatalog.h"
 #include "platform/memory/InMemoryPasteboard.h"
@@ -175,33 +177,48 @@ void duringFill(benchmark::State& state, int entries, std::vector<std::string> q
     ClipboardPanelViewModel viewModel(
         {manager, service, bench.loop, pasteboard, *bench.defaults, resolver, bench.clock});
     bool published = false;
+    std::optional<std::chrono::steady_clock::time_point> firstRowsAt;
     auto subscription = viewModel.observe([&](ClipboardPanelViewModel::Changes changes) {
-        if (changes.contains(ClipboardPanelViewModel::Property::clipboardItems) && !viewModel.isLoading()) {
-            published = true;
-        }
+        if (!changes.contains(ClipboardPanelViewModel::Property::clipboardItems)) return;
+        if (!firstRowsAt && !viewModel.clipboardItems().empty())
+            firstRowsAt = std::chrono::steady_clock::now();
+        if (!viewModel.isLoading()) published = true;
     });
     const std::string building = L10n::text(L10nKey::panelSearchIndexBeingBuilt);
-    std::vector<double> milliseconds;
+    std::vector<double> firstPage;
+    std::vector<double> whole;
     std::size_t next = 0;
     std::size_t items = 0;
     int saidBuilding = 0;
+    int firstPagesShown = 0;
     for (auto _ : state) {
         published = false;
+        firstRowsAt.reset();
         viewModel.setSearchText(queries[next++ % queries.size()]);
         const auto start = std::chrono::steady_clock::now();
         bench.loop.advance(ClipboardPanelViewModel::searchDebounceSeconds);
         while (!published) {
             if (bench.loop.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        milliseconds.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const auto end = std::chrono::steady_clock::now();
+        // A query that finds nothing shows its (empty) list at the end.
+        if (firstRowsAt && *firstRowsAt < end) ++firstPagesShown;
+        firstPage.push_back(
+            std::chrono::duration<double, std::milli>(firstRowsAt.value_or(end) - start).count());
+        whole.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         items += viewModel.clipboardItems().size();
         if (viewModel.errorMessage() == building) ++saidBuilding;
     }
-    reportPercentiles(state, milliseconds);
-    state.counters["max_ms"] = *std::max_element(milliseconds.begin(), milliseconds.end());
-    state.counters["items"] = static_cast<double>(items) / static_cast<double>(milliseconds.size());
+    state.counters["max_ms"] = *std::max_element(firstPage.begin(), firstPage.end());
+    reportPercentiles(state, firstPage);
+    std::vector<double>& list = whole;
+    std::sort(list.begin(), list.end());
+    state.counters["list_p50_ms"] = list[list.size() / 2];
+    state.counters["list_p95_ms"] =
+        list[static_cast<std::size_t>(0.95 * static_cast<double>(list.size() - 1))];
+    state.counters["items"] = static_cast<double>(items) / static_cast<double>(whole.size());
     state.counters["said_building"] = saidBuilding;
+    state.counters["first_pages"] = firstPagesShown;
     service->drain();
     bench.index->abandonLongWork();
 }
@@ -216,23 +233,42 @@ double processorSeconds() {
 void historyScan(benchmark::State& state, int entries, std::vector<std::string> queries) {
     const auto history = bench::keptHistory(bench::historyCache("/tmp/quorvane-bench-histories"), entries);
     auto store = std::make_shared<ClipboardHistoryStore>(history);
-    std::vector<double> milliseconds;
+    FakeClock clock;
+    ManualRunLoop loop(clock);
+    NotificationCenter center(loop);
+    ClipboardHistoryDamage damage(center);
+    ClipboardHistoryClearHorizon horizon;
+    ClipboardHistoryReader reader(
+        loop, damage, [&] { return std::weak_ptr<ClipboardHistoryStore>(store); }, horizon);
+    std::vector<double> firstPage;
+    std::vector<double> whole;
     double processor = 0;
     std::size_t next = 0;
     for (auto _ : state) {
         const double processorAtStart = processorSeconds();
         const auto start = std::chrono::steady_clock::now();
-        auto context = store->makeReadContext();
-        ClipboardHistorySnapshotRanking::Matches matches(queries[next++ % queries.size()],
-                                                         ClipboardPanelViewModel::pageSize + 1);
-        ClipboardHistoryReader::matchInParts(*context, store, std::nullopt, matches);
-        benchmark::DoNotOptimize(std::move(matches).take());
-        milliseconds.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        std::optional<std::chrono::steady_clock::time_point> firstAt;
+        bool answered = false;
+        reader.scanHistorySnapshots(queries[next++ % queries.size()], ClipboardPanelViewModel::pageSize + 1,
+                                    {[&](auto) { firstAt = std::chrono::steady_clock::now(); }, nullptr},
+                                    [&](auto list) {
+                                        benchmark::DoNotOptimize(list);
+                                        answered = true;
+                                    });
+        while (!answered) {
+            if (loop.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        const auto end = std::chrono::steady_clock::now();
+        firstPage.push_back(std::chrono::duration<double, std::milli>(firstAt.value_or(end) - start).count());
+        whole.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         processor += processorSeconds() - processorAtStart;
     }
-    reportPercentiles(state, milliseconds);
-    state.counters["processor_ms"] = processor * 1000 / static_cast<double>(milliseconds.size());
+    state.counters["processor_ms"] = processor * 1000 / static_cast<double>(whole.size());
+    reportPercentiles(state, firstPage);
+    std::sort(whole.begin(), whole.end());
+    state.counters["list_p50_ms"] = whole[whole.size() / 2];
+    state.counters["list_p95_ms"] =
+        whole[static_cast<std::size_t>(0.95 * static_cast<double>(whole.size() - 1))];
 }
 
 const bool registered = [] {

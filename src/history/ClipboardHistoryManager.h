@@ -24,6 +24,10 @@ public:
                              SnapshotsCompletion completion) override {
         repository_->getHistorySnapshots(searchQuery, limit, std::move(completion));
     }
+    void scanHistorySnapshots(const std::string& searchQuery, std::optional<std::size_t> limit,
+                              ClipboardHistorySnapshotsScan scan, SnapshotsCompletion completion) override {
+        repository_->scanHistorySnapshots(searchQuery, limit, std::move(scan), std::move(completion));
+    }
     void getContentSnapshotById(const std::string& id, ContentCompletion completion) override {
         repository_->getContentSnapshotById(id, std::move(completion));
     }

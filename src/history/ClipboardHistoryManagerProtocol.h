@@ -13,6 +13,7 @@
 #include "history/CaptureSuspension.h"
 #include "history/ClipboardHistoryClearFinishing.h"
 #include "history/ClipboardHistoryCounts.h"
+#include "history/ClipboardHistorySnapshotsScan.h"
 #include "model/ClipboardHistoryContentSnapshot.h"
 #include "model/ClipboardHistoryIndexSnapshot.h"
 
@@ -28,6 +29,13 @@ public:
 
     virtual void getHistorySnapshots(const std::string& searchQuery, std::optional<std::size_t> limit,
                                      SnapshotsCompletion completion) = 0;
+    // getHistorySnapshots() for a search that may read the whole of a large history: `scan` may hear the
+    // first matches before the completion, and may stop it. Those that cannot do either keep this default.
+    virtual void scanHistorySnapshots(const std::string& searchQuery, std::optional<std::size_t> limit,
+                                      ClipboardHistorySnapshotsScan scan, SnapshotsCompletion completion) {
+        (void)scan;
+        getHistorySnapshots(searchQuery, limit, std::move(completion));
+    }
     virtual void getContentSnapshotById(const std::string& id, ContentCompletion completion) = 0;
     // How many entries there are, of them texts, and the newest one's time, without reading the entries.
     virtual void getHistoryCounts(CountsCompletion completion) = 0;

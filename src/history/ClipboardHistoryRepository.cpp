@@ -311,6 +311,13 @@ void ClipboardHistoryRepository::getHistorySnapshots(const std::string& searchQu
     reader_.getHistorySnapshots(searchQuery, limit, std::move(completion));
 }
 
+void ClipboardHistoryRepository::scanHistorySnapshots(const std::string& searchQuery,
+                                                      std::optional<std::size_t> limit,
+                                                      ClipboardHistorySnapshotsScan scan,
+                                                      SnapshotsCompletion completion) {
+    reader_.scanHistorySnapshots(searchQuery, limit, std::move(scan), std::move(completion));
+}
+
 void ClipboardHistoryRepository::getContentSnapshotById(const std::string& id, ContentCompletion completion) {
     reader_.getContentSnapshotById(id, std::move(completion));
 }

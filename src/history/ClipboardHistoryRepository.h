@@ -54,6 +54,8 @@ public:
                        const std::optional<std::string>& ocrText) override;
     void getHistorySnapshots(const std::string& searchQuery, std::optional<std::size_t> limit,
                              SnapshotsCompletion completion) override;
+    void scanHistorySnapshots(const std::string& searchQuery, std::optional<std::size_t> limit,
+                              ClipboardHistorySnapshotsScan scan, SnapshotsCompletion completion) override;
     void getContentSnapshotById(const std::string& id, ContentCompletion completion) override;
     void getHistoryCounts(CountsCompletion completion) override;
     void deleteItem(const std::string& id) override;

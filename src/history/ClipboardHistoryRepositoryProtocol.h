@@ -17,6 +17,7 @@
 #include "base/Date.h"
 #include "history/ClipboardHistoryClearFinishing.h"
 #include "history/ClipboardHistoryCounts.h"
+#include "history/ClipboardHistorySnapshotsScan.h"
 #include "history/NewImageItem.h"
 #include "history/NewTextItem.h"
 #include "model/ClipboardContentType.h"
@@ -54,6 +55,13 @@ public:
     // recent first, for an empty query. Cut to `limit` when given.
     virtual void getHistorySnapshots(const std::string& searchQuery, std::optional<std::size_t> limit,
                                      SnapshotsCompletion completion) = 0;
+    // getHistorySnapshots() for a search that may read the whole of a large history: `scan` may hear the
+    // first matches before the completion, and may stop it. Those that cannot do either keep this default.
+    virtual void scanHistorySnapshots(const std::string& searchQuery, std::optional<std::size_t> limit,
+                                      ClipboardHistorySnapshotsScan scan, SnapshotsCompletion completion) {
+        (void)scan;
+        getHistorySnapshots(searchQuery, limit, std::move(completion));
+    }
     virtual void getContentSnapshotById(const std::string& id, ContentCompletion completion) = 0;
     // The numbers of the entries getHistorySnapshots() gives for an empty query, counted in the store.
     virtual void getHistoryCounts(CountsCompletion completion) = 0;

@@ -29,33 +29,6 @@ bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-// Whether `part` (blank-free) matches `text` from `start` on when the blanks of `text` are skipped.
-bool matchesSkippingBlanks(std::string_view text, std::size_t start, std::string_view part) {
-    std::size_t at = start;
-    for (const char c : part) {
-        while (at < text.size() && text[at] == ' ') ++at;
-        if (at == text.size() || text[at] != c) return false;
-        ++at;
-    }
-    return true;
-}
-
-// contains(withoutBlanks(text), part) for a blank-free `part`, without making the blank-free text: most
-// entries of a large history hold no word of a query, and copying each one's text cost a fifth of a search.
-bool containsSkippingBlanks(std::string_view text, std::string_view part) {
-    if (part.empty()) return true;
-    for (std::size_t at = text.find(part.front()); at != std::string_view::npos;
-         at = text.find(part.front(), at + 1)) {
-        if (matchesSkippingBlanks(text, at, part)) return true;
-    }
-    return false;
-}
-
-// withoutBlanks(text).starts_with(part) for a blank-free `part`.
-bool startsWithSkippingBlanks(std::string_view text, std::string_view part) {
-    return matchesSkippingBlanks(text, 0, part);
-}
-
 }  // namespace
 
 bool ClipboardHistorySnapshotRanking::snapshotOrder(const ClipboardHistoryIndexSnapshot& a,
@@ -87,17 +60,24 @@ bool ClipboardHistorySnapshotRanking::Matches::goesBefore(const Ranked& a, const
 
 std::optional<ClipboardHistorySnapshotRanking::SearchMatchRank>
 ClipboardHistorySnapshotRanking::Matches::rank(std::string_view searchText) const {
+    std::string scratch;
+    return rank(searchText, scratch);
+}
+
+std::optional<ClipboardHistorySnapshotRanking::SearchMatchRank>
+ClipboardHistorySnapshotRanking::Matches::rank(std::string_view searchText, std::string& scratch) const {
     SearchMatchRank rank;
     if (query_.empty()) return rank;
-    const std::string text = SearchTextNormalizer::normalize(searchText);
-    // The terms and the compact query hold no blank; the text's blank-free form is the text with its blanks
-    // skipped.
-    const bool everyTerm = std::all_of(terms_.begin(), terms_.end(), [&](const std::string& term) {
-        return contains(text, term) || containsSkippingBlanks(text, term);
-    });
+    // The terms and the compact query hold no blank, so each occurs in the text exactly when it occurs in
+    // the text's blank-free form, and the text begins with the query exactly when that form begins with the
+    // compact query: the blank-free form alone decides every flag.
+    SearchTextNormalizer::normalizeWithoutBlanks(searchText, scratch);
+    const std::string_view compact = scratch;
+    const bool everyTerm = std::all_of(terms_.begin(), terms_.end(),
+                                       [&](const std::string& term) { return contains(compact, term); });
     if (!everyTerm) return std::nullopt;
-    rank.phraseMatch = contains(text, query_) || containsSkippingBlanks(text, compactQuery_);
-    rank.prefixMatch = text.starts_with(query_) || startsWithSkippingBlanks(text, compactQuery_);
+    rank.phraseMatch = contains(compact, compactQuery_);
+    rank.prefixMatch = compact.starts_with(compactQuery_);
     return rank;
 }
 

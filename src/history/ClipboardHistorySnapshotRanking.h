@@ -42,6 +42,11 @@ public:
         // How an entry with `searchText` ranks, or nothing when it does not match: a scan builds the
         // snapshots of the matches alone.
         std::optional<SearchMatchRank> rank(std::string_view searchText) const;
+        // The same, with `scratch` for the text's working form: a scan keeps one for all its texts.
+        std::optional<SearchMatchRank> rank(std::string_view searchText, std::string& scratch) const;
+        // How many matches are kept, of at most limit().
+        std::size_t size() const { return kept_.size(); }
+        std::optional<std::size_t> limit() const { return limit_; }
         // A snapshot whose rank() is `rank`.
         void offer(ClipboardHistoryIndexSnapshot snapshot, SearchMatchRank ranked);
         // Offers the matches `other` kept, of the same query: matches kept apart over parts of the history

@@ -299,6 +299,75 @@ std::string SearchTextNormalizer::normalize(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Whether `word` holds only ASCII, CJK unified ideographs (the basic block and extension A) and their
+// punctuation: ICU leaves such a word as it is but for the ASCII letters' case, and the history's Chinese
+// texts are mostly such words (an ideograph run carries its pinyin right after it, "北京(beijing"; a Latin
+// word takes the full-width comma after it).
+bool isASCIIAndIdeographs(std::string_view word) {
+    for (std::size_t i = 0; i < word.size();) {
+        const auto lead = static_cast<unsigned char>(word[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((lead & 0xF0) != 0xE0 || i + 2 >= word.size()) return false;
+        const auto second = static_cast<unsigned char>(word[i + 1]);
+        const auto third = static_cast<unsigned char>(word[i + 2]);
+        if ((second & 0xC0) != 0x80 || (third & 0xC0) != 0x80) return false;
+        const char32_t code = ((lead & 0x0Fu) << 12) | ((second & 0x3Fu) << 6) | (third & 0x3Fu);
+        const bool ideograph = (code >= 0x3400 && code <= 0x4DBF) || (code >= 0x4E00 && code <= 0x9FFF);
+        // Their punctuation: the ideographic comma, stops, brackets and the full-width signs before the
+        // full-width letters, none of which has a case or a canonical decomposition.
+        const bool punctuation = (code >= 0x3001 && code <= 0x3003) || (code >= 0x3008 && code <= 0x3011) ||
+                                 (code >= 0xFF01 && code <= 0xFF20);
+        if (!ideograph && !punctuation) return false;
+        i += 3;
+    }
+    return true;
+}
+
+}  // namespace
+
+void SearchTextNormalizer::normalizeWithoutBlanks(std::string_view text, std::string& out) {
+    const auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    out.resize(text.size());
+    std::size_t written = 0;
+    // ASCII in one pass while it lasts; from the word where it ends, word by word as normalize() goes.
+    std::size_t start = 0;
+    std::size_t writtenAtStart = 0;
+    std::size_t at = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (isASCIIWhitespace(c)) {
+            start = at + 1;
+            writtenAtStart = written;
+        } else if (!isASCII(c)) {
+            break;
+        } else {
+            out[written++] = lowered(c);
+        }
+    }
+    if (at < text.size()) written = writtenAtStart;
+    for (start = at < text.size() ? start : text.size(); start < text.size();) {
+        const std::size_t end = wordEnd(text, start).first;
+        const std::string_view word = text.substr(start, end - start);
+        if (isASCIIAndIdeographs(word)) {
+            for (const char c : word) out[written++] = lowered(c);
+        } else {
+            std::string normalized = normalizedWhole(word);
+            std::erase(normalized, ' ');
+            // Folding may lengthen a word (ß to ss).
+            out.resize(std::max(out.size(), written + normalized.size() + (text.size() - end)));
+            out.replace(written, normalized.size(), normalized);
+            written += normalized.size();
+        }
+        start = skipWhitespace(text, end);
+    }
+    out.resize(written);
+}
+
 std::string SearchTextNormalizer::normalizedWhole(std::string_view text) {
     icu::UnicodeString folded = toUnicodeString(text);
     // The root locale, so stored text and later queries fold alike whatever the user's language.

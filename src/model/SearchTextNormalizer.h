@@ -30,6 +30,9 @@ public:
     // points: zero-width space, joiners, soft hyphen, byte-order mark, variation selectors, ...) dropped,
     // every whitespace run made one blank, trimmed, lower-cased. An empty or all-whitespace text gives "".
     static std::string normalize(std::string_view text);
+    // normalize() with every blank left out, written over `out` (kept by the caller, so a scan of many texts
+    // allocates nothing): what a match that ignores blanks compares. ASCII text is folded in one pass.
+    static void normalizeWithoutBlanks(std::string_view text, std::string& out);
     // normalize() of the whole text at once through ICU, word boundaries and all; the same result.
     static std::string normalizedWhole(std::string_view text);
     // `text` without its invisible characters, everything else byte for byte; for texts normalised before

@@ -78,16 +78,31 @@ TEST(SearchTextNormalizerTest, WordByWordIsTheWholeTextNormalised) {
                                        "\xE5\x8C" /* cut short */,
                                        kFlag,
                                        std::string(1, '\0'),
-                                       "\x7F"};
+                                       "\x7F",
+                                       scalar(0x3400) /* first of extension A */,
+                                       scalar(0x4DC0) /* a hexagram, no ideograph */,
+                                       scalar(0x9FFF),
+                                       scalar(0xF900) /* a compatibility ideograph, which decomposes */,
+                                       scalar(0x3000) /* ideographic space */,
+                                       scalar(0x3002) /* ideographic full stop */,
+                                       scalar(0xFF0C) /* full-width comma */,
+                                       scalar(0xFF20) /* full-width commercial at */,
+                                       scalar(0xFF41) /* full-width small a */};
     for (int c = 0; c < 0x80; ++c) pieces.push_back(std::string(1, static_cast<char>(c)));
     const std::vector<std::string> blanks = {" ", "\t", "\n", "\r\n", "\v", "\f", "  "};
     std::mt19937 random(7);
+    std::string withoutBlanks = "left from before";
     for (int i = 0; i < 20000; ++i) {
         std::string text;
         for (std::size_t n = random() % 12; n > 0; --n) {
             text += random() % 3 == 0 ? blanks[random() % blanks.size()] : pieces[random() % pieces.size()];
         }
         ASSERT_EQ(SearchTextNormalizer::normalize(text), SearchTextNormalizer::normalizedWhole(text)) << text;
+        // The blank-free form, written over what a longer text left in the buffer.
+        std::string whole = SearchTextNormalizer::normalizedWhole(text);
+        std::erase(whole, ' ');
+        SearchTextNormalizer::normalizeWithoutBlanks(text, withoutBlanks);
+        ASSERT_EQ(withoutBlanks, whole) << text;
     }
 }
 

@@ -379,7 +379,17 @@ void ClipboardHistoryStore::close() {
         closing_ = true;
     }
     writesDone_.notify_all();
+    closeKeptReadContexts();
     writeQueue_.drain();
+}
+
+void ClipboardHistoryStore::closeKeptReadContexts() {
+    std::vector<std::unique_ptr<ClipboardHistoryStoreContext>> closing;
+    {
+        std::lock_guard lock(readShelf_->mutex);
+        readShelf_->closed = true;
+        closing.swap(readShelf_->idle);
+    }
 }
 
 void ClipboardHistoryStore::waitForLookupIndexes() {
@@ -462,6 +472,26 @@ ClipboardHistoryStore::~ClipboardHistoryStore() {
 std::unique_ptr<ClipboardHistoryStoreContext> ClipboardHistoryStore::makeReadContext() const {
     return std::make_unique<ClipboardHistoryStoreContext>(
         openConnection(file_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX));
+}
+
+ClipboardHistoryStore::LentReadContext ClipboardHistoryStore::lendReadContext() const {
+    std::unique_ptr<ClipboardHistoryStoreContext> context;
+    {
+        std::lock_guard lock(readShelf_->mutex);
+        if (!readShelf_->idle.empty()) {
+            context = std::move(readShelf_->idle.back());
+            readShelf_->idle.pop_back();
+        }
+    }
+    if (!context) context = makeReadContext();
+    return LentReadContext(context.release(), [shelf = std::weak_ptr<ReadContextShelf>(readShelf_)](
+                                                  ClipboardHistoryStoreContext* given) {
+        std::unique_ptr<ClipboardHistoryStoreContext> back(given);
+        const auto kept = shelf.lock();
+        if (!kept) return;
+        std::lock_guard lock(kept->mutex);
+        if (!kept->closed && kept->idle.size() < keptReadContexts) kept->idle.push_back(std::move(back));
+    });
 }
 
 }  // namespace quorvane

@@ -27,6 +27,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/RunAndWait.h"
 #include "base/SerialQueue.h"
@@ -108,6 +109,14 @@ public:
     static constexpr std::chrono::milliseconds writeLockWait{1000};
     // A fresh read-only context that sees everything saved so far. Throws HistoryStoreError.
     std::unique_ptr<ClipboardHistoryStoreContext> makeReadContext() const;
+    // A read context lent for one job, and kept for the next when the handle goes: searches of the history
+    // run one after another as the user types, and each would open its connections anew. At most
+    // keptReadContexts are kept; close() closes them, and those given back after it. Safe from any thread;
+    // the store must outlive the handle. Throws HistoryStoreError.
+    using LentReadContext =
+        std::unique_ptr<ClipboardHistoryStoreContext, std::function<void(ClipboardHistoryStoreContext*)>>;
+    LentReadContext lendReadContext() const;
+    static constexpr std::size_t keptReadContexts = 8;
     // Waits until the log checkpoints asked for so far have run.
     void drainCheckpoints() { checkpoints_->drain(); }
     // Runs `body` and waits for it, with no checkpoint of the store's running beside it.
@@ -134,6 +143,14 @@ private:
     // write that waits, at most lookupIndexYields times; a lock held elsewhere is waited out.
     void buildLookupIndex(int which, int yielded, int busyTries);
 
+    // The read contexts kept for lending; shared with the handles, which may be given back from any thread.
+    struct ReadContextShelf {
+        std::mutex mutex;
+        bool closed = false;
+        std::vector<std::unique_ptr<ClipboardHistoryStoreContext>> idle;
+    };
+    void closeKeptReadContexts();
+
     std::atomic<bool> closing_{false};
     std::atomic<int> waitingWrites_{0};
     std::atomic<std::uint64_t> writesQueued_{0};
@@ -147,6 +164,7 @@ private:
     std::unique_ptr<ClipboardHistoryStoreContext> writeContext_;
     sqlite3* writer_ = nullptr;
     std::unique_ptr<SQLiteCheckpointWorker> checkpoints_;
+    std::shared_ptr<ReadContextShelf> readShelf_ = std::make_shared<ReadContextShelf>();
     // Last, so that its jobs, run at destruction, still find everything above.
     SerialQueue writeQueue_{"Quorvane.ClipboardHistoryStore.WriteQueue",
                             SerialQueue::MainThreadWaits::refused};

@@ -330,7 +330,7 @@ void ClipboardHistoryStoreContext::visitIndexes(const HistoryIndexFetch& fetch,
 }
 
 void ClipboardHistoryStoreContext::visitIndexesForMatching(
-    const HistoryIndexFetch& fetch, const std::function<void(const HistoryIndexMatchRow&)>& visit) {
+    const HistoryIndexFetch& fetch, const std::function<bool(const HistoryIndexMatchRow&)>& visit) {
     SQLiteStatement statement = translatingErrors([&] {
         std::vector<std::string> conditions{"contentType IN (?, ?)"};
         if (fetch.createdAfter) conditions.push_back("createdAt > ?");
@@ -358,7 +358,7 @@ void ClipboardHistoryStoreContext::visitIndexesForMatching(
     while (translatingErrors([&] { return statement.step(); })) {
         HistoryIndexMatchRow row{view(0), view(1), Date(statement.columnDouble(2)), std::nullopt};
         if (!statement.columnIsNull(3)) row.lastAccessedAt = Date(statement.columnDouble(3));
-        visit(row);
+        if (!visit(row)) return;
     }
 }
 

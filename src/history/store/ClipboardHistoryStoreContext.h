@@ -119,9 +119,10 @@ public:
     void fetchIndexesWithContentInBatches(const std::vector<std::string>& ids, std::size_t most,
                                           std::size_t mostBytes, const IndexWithContentBatch& visit);
     // The records fetchIndexes() would visit for `fetch` (its order and limit aside), as the few columns a
-    // search matches and orders them by: nothing is copied for the many records that do not match.
+    // search matches and orders them by: nothing is copied for the many records that do not match. Stops
+    // once `visit` returns false.
     void visitIndexesForMatching(const HistoryIndexFetch& fetch,
-                                 const std::function<void(const HistoryIndexMatchRow&)>& visit);
+                                 const std::function<bool(const HistoryIndexMatchRow&)>& visit);
     // Whether any index record is stored: one row read.
     bool hasIndexes();
     // The smallest and the largest row number of the index records (the first above the second when there is

@@ -61,7 +61,7 @@ public:
         std::vector<ClipboardSearchFilter> filters, std::size_t batchSize,
         std::shared_ptr<ClipboardHistoryManagerProtocol> historyManager,
         const ClipboardAppIdentityResolver& resolver, Date now,
-        std::function<void(ClipboardSearchPage)> completion)
+        std::function<void(ClipboardSearchPage)> completion, ClipboardPanelFallbackQuery::Progress progress)
         : offset_(offset),
           limit_(limit),
           textQuery_(std::move(textQuery)),
@@ -70,25 +70,26 @@ public:
           historyManager_(std::move(historyManager)),
           resolver_(resolver),
           now_(now),
-          completion_(std::move(completion)) {}
+          completion_(std::move(completion)),
+          progress_(std::move(progress)) {}
 
     void fetch() {
         auto self = shared_from_this();
-        historyManager_->getHistorySnapshots(
-            textQuery_, batchSize_,
+        ClipboardHistorySnapshotsScan scan{{}, progress_.cancelled};
+        if (progress_.firstPage) {
+            scan.firstPage = [self](std::vector<ClipboardHistoryIndexSnapshot> batch) {
+                self->receivedFirst(std::move(batch));
+            };
+        }
+        historyManager_->scanHistorySnapshots(
+            textQuery_, batchSize_, std::move(scan),
             [self](std::vector<ClipboardHistoryIndexSnapshot> batch) { self->received(std::move(batch)); });
     }
 
 private:
-    void received(std::vector<ClipboardHistoryIndexSnapshot> batch) {
-        const std::size_t needed = static_cast<std::size_t>(std::max<std::int64_t>(offset_ + limit_ + 1, 1));
-        const std::size_t returned = batch.size();
+    // The page at the offset of the entries of `batch` that pass the filters.
+    ClipboardSearchPage pageOf(const std::vector<ClipboardHistoryIndexSnapshot>& batch) const {
         auto filtered = ClipboardPanelFallbackQuery::applyFilters(filters_, batch, resolver_, now_);
-        if (!filters_.empty() && filtered.size() < needed && returned >= batchSize_) {
-            batchSize_ *= 2;
-            fetch();
-            return;
-        }
         ClipboardSearchPage page;
         const std::size_t offset = static_cast<std::size_t>(std::max<std::int64_t>(offset_, 0));
         const std::size_t limit = static_cast<std::size_t>(std::max<std::int64_t>(limit_, 0));
@@ -98,8 +99,30 @@ private:
                               std::make_move_iterator(filtered.begin() + static_cast<std::ptrdiff_t>(end)));
         }
         page.hasMore = offset + page.items.size() < filtered.size();
+        return page;
+    }
+
+    void receivedFirst(std::vector<ClipboardHistoryIndexSnapshot> batch) {
+        if (!completion_ || !progress_.firstPage) return;
+        auto page = pageOf(batch);
+        if (page.items.empty()) return;
+        auto firstPage = std::move(progress_.firstPage);
+        progress_.firstPage = nullptr;
+        firstPage(std::move(page));
+    }
+
+    void received(std::vector<ClipboardHistoryIndexSnapshot> batch) {
+        const std::size_t needed = static_cast<std::size_t>(std::max<std::int64_t>(offset_ + limit_ + 1, 1));
+        const std::size_t returned = batch.size();
+        if (!filters_.empty() && returned >= batchSize_ &&
+            ClipboardPanelFallbackQuery::applyFilters(filters_, batch, resolver_, now_).size() < needed) {
+            batchSize_ *= 2;
+            fetch();
+            return;
+        }
         auto completion = std::move(completion_);
-        completion(std::move(page));
+        completion_ = nullptr;
+        completion(pageOf(batch));
     }
 
     std::int64_t offset_;
@@ -111,6 +134,7 @@ private:
     const ClipboardAppIdentityResolver& resolver_;
     Date now_;
     std::function<void(ClipboardSearchPage)> completion_;
+    ClipboardPanelFallbackQuery::Progress progress_;
 };
 
 }  // namespace
@@ -131,7 +155,8 @@ std::size_t ClipboardPanelFallbackQuery::initialBatchSize(std::int64_t offset, s
 void ClipboardPanelFallbackQuery::run(const Request& request,
                                       std::shared_ptr<ClipboardHistoryManagerProtocol> historyManager,
                                       const Context& context,
-                                      std::function<void(ClipboardSearchPage)> completion) {
+                                      std::function<void(ClipboardSearchPage)> completion,
+                                      Progress progress) {
     const auto parsed = ClipboardSearchQueryParser::parse(request.normalizedText, context.userDefaults);
     std::string textQuery = joined(parsed.textTokens);
     auto filters = parsed.effectiveFilters();
@@ -139,7 +164,7 @@ void ClipboardPanelFallbackQuery::run(const Request& request,
         initialBatchSize(request.offset, request.limit, !textQuery.empty(), !filters.empty());
     std::make_shared<Run>(request.offset, request.limit, std::move(textQuery), std::move(filters), batchSize,
                           std::move(historyManager), context.appIdentityResolver, context.now,
-                          std::move(completion))
+                          std::move(completion), std::move(progress))
         ->fetch();
 }
 

@@ -5,6 +5,7 @@
 // follow, and, while filters leave too few entries and the store may hold more, fetches again with a batch
 // twice as large. Main thread only (the history manager's completions arrive there).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,10 +38,21 @@ public:
         Date now;
     };
 
+    // What a run may tell before its page, and how to stop it.
+    struct Progress {
+        // The page of the matches found among the newest entries while a search of a large history still
+        // runs: at most once, before the completion, and never empty. May be empty.
+        std::function<void(ClipboardSearchPage)> firstPage;
+        // Set to stop the search of the history; the completion then still comes, with an empty page. May be
+        // null.
+        std::shared_ptr<std::atomic<bool>> cancelled;
+    };
+
     // Answers exactly once, when the history manager has answered; never fails (an empty store gives an empty
     // page). Holds `historyManager` until then.
     static void run(const Request& request, std::shared_ptr<ClipboardHistoryManagerProtocol> historyManager,
-                    const Context& context, std::function<void(ClipboardSearchPage)> completion);
+                    const Context& context, std::function<void(ClipboardSearchPage)> completion,
+                    Progress progress = {});
 
     // The first batch asked of the store for a page at `offset`.
     static std::size_t initialBatchSize(std::int64_t offset, std::int64_t limit, bool hasTextQuery,

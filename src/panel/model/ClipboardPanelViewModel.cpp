@@ -209,9 +209,16 @@ void ClipboardPanelViewModel::refreshWhileHidden(double delaySeconds) {
     });
 }
 
+void ClipboardPanelViewModel::cancelLoad() {
+    ++loadGeneration_;
+    if (historySearchCancelled_) historySearchCancelled_->store(true);
+    historySearchCancelled_.reset();
+}
+
 void ClipboardPanelViewModel::loadClipboardItems(bool isLoadMore, std::optional<std::string> idToKeep) {
     assertMainThread();
     cancelLoad();
+    showedFirstPage_ = false;
     auto load = std::make_shared<const Load>(Load{
         loadGeneration_, SearchTextNormalizer::normalize(searchText_),
         isLoadMore ? static_cast<std::int64_t>(clipboardItems_.size()) : 0, isLoadMore, std::move(idToKeep),
@@ -237,6 +244,16 @@ void ClipboardPanelViewModel::loadClipboardItems(bool isLoadMore, std::optional<
         const bool beingBuilt = isIndexBeingBuilt(result.error());
         std::string status =
             beingBuilt ? L10n::text(L10nKey::panelSearchIndexBeingBuilt) : std::string(fallbackErrorMessage);
+        // A search of a large history reads it whole: its first matches show while it runs, and typing on
+        // stops it.
+        ClipboardPanelFallbackQuery::Progress progress;
+        progress.cancelled = historySearchCancelled_ = std::make_shared<std::atomic<bool>>(false);
+        if (!load->isLoadMore) {
+            progress.firstPage = [this, alive, load, status](ClipboardSearchPage page) {
+                if (alive.expired() || load->generation != loadGeneration_) return;
+                showFirstPage(*load, std::move(page), status);
+            };
+        }
         ClipboardPanelFallbackQuery::run(
             {load->normalizedText, load->offset, pageSize}, load->historyManager,
             {userDefaults_, appIdentityResolver_, clock_.now()},
@@ -249,6 +266,7 @@ void ClipboardPanelViewModel::loadClipboardItems(bool isLoadMore, std::optional<
                 } else {
                     Logger::warning(line, kLogCategory);
                 }
+                historySearchCancelled_.reset();
                 loadFinished(*load, std::move(page), status);
                 if (!beingBuilt) return;
                 // The fill may have ended while the history answered.
@@ -257,7 +275,8 @@ void ClipboardPanelViewModel::loadClipboardItems(bool isLoadMore, std::optional<
                 } else {
                     awaitingIndexFill_ = load->generation;
                 }
-            });
+            },
+            std::move(progress));
     };
     if (load->normalizedText.empty()) {
         searchService->fetchRecent(pageSize, load->offset, std::move(completion));
@@ -287,12 +306,48 @@ void ClipboardPanelViewModel::reloadKeepingSelection() {
     loadClipboardItems(false, selected ? std::optional<std::string>(selected->id) : std::nullopt);
 }
 
+std::optional<std::string> ClipboardPanelViewModel::idToKeepAfter(const Load& load) const {
+    if (load.idToKeep) return load.idToKeep;
+    // The entry the user chose meanwhile, or the one a first page selected: the whole list must not take the
+    // selection from under the user.
+    if (selectionMoves_ != load.selectionMovesAtStart || showedFirstPage_) {
+        if (const auto selected = selectedItem()) return selected->id;
+    }
+    return std::nullopt;
+}
+
+void ClipboardPanelViewModel::showFirstPage(const Load& load, ClipboardSearchPage page,
+                                            std::string errorMessage) {
+    const auto idToKeep = idToKeepAfter(load);
+    showedFirstPage_ = true;
+    Logger::info("Listing a first page of " + std::to_string(page.items.size()) +
+                     " entries while the history is searched",
+                 kLogCategory);
+    clipboardItems_ = std::move(page.items);
+    changed(Property::clipboardItems);
+    // More pages only once the whole list is there: a page after this one would not follow it.
+    canLoadMore_ = false;
+    changed(Property::canLoadMore);
+    errorMessage_ = std::move(errorMessage);
+    changed(Property::errorMessage);
+    selectKept(idToKeep);
+}
+
+void ClipboardPanelViewModel::selectKept(const std::optional<std::string>& idToKeep) {
+    selectedIndex_ = 0;
+    if (idToKeep) {
+        const auto kept = std::find_if(clipboardItems_.begin(), clipboardItems_.end(),
+                                       [&](const auto& item) { return item.id == *idToKeep; });
+        if (kept != clipboardItems_.end())
+            selectedIndex_ = static_cast<std::size_t>(kept - clipboardItems_.begin());
+    }
+    // Published after every page, changed or not: the list rows were rebuilt and need their selection again.
+    changed(Property::selectedIndex);
+}
+
 void ClipboardPanelViewModel::loadFinished(const Load& load, ClipboardSearchPage page,
                                            std::optional<std::string> errorMessage) {
-    std::optional<std::string> idToKeep = load.idToKeep;
-    if (!idToKeep && selectionMoves_ != load.selectionMovesAtStart) {
-        if (const auto selected = selectedItem()) idToKeep = selected->id;
-    }
+    const std::optional<std::string> idToKeep = idToKeepAfter(load);
     if (!load.isLoadMore)
         listedPageIsCurrent_ = load.normalizedText.empty() && load.historyChangesAtStart == historyChanges_;
     if (load.isLoadMore) {
@@ -314,18 +369,7 @@ void ClipboardPanelViewModel::loadFinished(const Load& load, ClipboardSearchPage
     errorMessage_ = std::move(errorMessage);
     changed(Property::errorMessage);
 
-    if (clipboardItems_.empty()) {
-        selectedIndex_ = 0;
-    } else if (!load.isLoadMore) {
-        selectedIndex_ = 0;
-        if (idToKeep) {
-            const auto kept = std::find_if(clipboardItems_.begin(), clipboardItems_.end(),
-                                           [&](const auto& item) { return item.id == *idToKeep; });
-            if (kept != clipboardItems_.end()) {
-                selectedIndex_ = static_cast<std::size_t>(kept - clipboardItems_.begin());
-            }
-        }
-    }
+    if (clipboardItems_.empty() || !load.isLoadMore) return selectKept(idToKeep);
     // Published after every page, changed or not: the list rows were rebuilt and need their selection again.
     changed(Property::selectedIndex);
 }

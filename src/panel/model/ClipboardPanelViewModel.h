@@ -8,6 +8,7 @@
 // Main thread only. Observers are told on a later turn of the main queue, once every field of a change is
 // stored; loads and copies hold the view model weakly, so destroying it silences their answers.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -135,7 +136,8 @@ public:
 
     // Starts a load, cancelling the running one: the first page, or with `isLoadMore` the page after the
     // entries on show. After a replacing load the entry with `idToKeep` stays selected when it is listed, as
-    // does one the user selected while the load ran.
+    // does one the user selected while the load ran. A replacing load answered from a long search of the
+    // history may list a first page while it still loads; its list then keeps that page's selected entry.
     void loadClipboardItems(bool isLoadMore, std::optional<std::string> idToKeep = std::nullopt);
     // The next page, keeping the selection; nothing while loading or when no more entries follow.
     void loadMore();
@@ -176,8 +178,16 @@ private:
     void changed(Property property);
     void publishChanges();
     void searchTextDelivered(const std::string& text);
-    void cancelLoad() { ++loadGeneration_; }
+    // Also stops the search of the history the running load waits for.
+    void cancelLoad();
     void loadFinished(const Load& load, ClipboardSearchPage page, std::optional<std::string> errorMessage);
+    // A search of the history still running found a first page: it shows until the whole list replaces it,
+    // the load still running.
+    void showFirstPage(const Load& load, ClipboardSearchPage page, std::string errorMessage);
+    // The entry to keep selected when `load`'s rows replace those on show.
+    std::optional<std::string> idToKeepAfter(const Load& load) const;
+    // Selects the entry with `idToKeep` when listed, else the first row.
+    void selectKept(const std::optional<std::string>& idToKeep);
     void setSelectedIndex(std::size_t index);
     void forgetSearchText();
     // Every published field but the search text back to its initial value; the rows only unless kept.
@@ -209,6 +219,10 @@ private:
 
     // Each load carries the generation it started in; a load of an older generation was cancelled.
     std::uint64_t loadGeneration_ = 0;
+    // Set to stop the search of the history that the running load waits for.
+    std::shared_ptr<std::atomic<bool>> historySearchCancelled_;
+    // Whether the running load, or the last one, showed a first page before its list.
+    bool showedFirstPage_ = false;
     Timer searchDebounce_;
     // The text the debounce delivered last; none before the first delivery.
     std::optional<std::string> lastDeliveredSearchText_;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include "history/store/ClipboardHistoryStore.h"
@@ -598,6 +599,33 @@ TEST_F(ClipboardHistoryStoreTest, BatchedReadGivesEveryRecordWithItsTextsInNewes
         EXPECT_EQ(batch.size(), 1u);
     });
     EXPECT_EQ(batches, whole.size());
+}
+
+// The searches of the history borrow their read contexts: one search after another opens no new connection,
+// and the store's close leaves none of them open, so the writer closes last and takes the log with it.
+TEST_F(ClipboardHistoryStoreTest, LentReadContextsServeTheNextSearchAndCloseWithTheStore) {
+    auto store = std::make_unique<ClipboardHistoryStore>(file());
+    store->writeAndWait([](ClipboardHistoryStoreContext& context) {
+        context.insert(makeIndex("a"));
+        context.save();
+    });
+    const auto lendThree = [&] {
+        std::vector<ClipboardHistoryStore::LentReadContext> lent;
+        std::set<const ClipboardHistoryStoreContext*> contexts;
+        for (int i = 0; i < 3; ++i) {
+            lent.push_back(store->lendReadContext());
+            EXPECT_EQ(lent.back()->fetchIndexes({}).size(), 1u);
+            contexts.insert(lent.back().get());
+        }
+        return contexts;
+    };
+    const auto first = lendThree();
+    EXPECT_EQ(first.size(), 3u);
+    EXPECT_EQ(lendThree(), first) << "the kept contexts are lent again";
+
+    store.reset();
+    EXPECT_FALSE(std::filesystem::exists(file().string() + "-wal"));
+    EXPECT_EQ(ClipboardHistoryStore(file()).makeReadContext()->fetchIndexes({}).size(), 1u);
 }
 
 }  // namespace

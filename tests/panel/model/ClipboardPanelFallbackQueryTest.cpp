@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "panel/model/ClipboardPanelFallbackQuery.h"
 #include "panel/support/FakeHistoryManager.h"
 #include "panel/support/PanelTestEntries.h"
@@ -137,6 +140,36 @@ TEST_F(ClipboardPanelFallbackQueryTest, WordsGoToTheStoreAndAPagePastTheEndIsEmp
     const auto beyond = run("alpha beta", 20);
     EXPECT_TRUE(beyond.items.empty());
     EXPECT_FALSE(beyond.hasMore);
+}
+
+// A first page found while the history is searched passes the query's filters; one that none passes is not
+// told, nor one after the list, and the search hears the caller's stop.
+TEST_F(ClipboardPanelFallbackQueryTest, AFirstPagePassesTheFiltersAndIsToldOnceBeforeThePage) {
+    history->holdScans = true;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::vector<std::string>> firstPages;
+    std::optional<ClipboardSearchPage> page;
+    ClipboardPanelFallbackQuery::run(
+        {"type:image n\u00e4he", 0, 10}, history, {defaults, resolver, now},
+        [&](ClipboardSearchPage answer) { page = std::move(answer); },
+        {[&](ClipboardSearchPage first) { firstPages.push_back(idsOf(first.items)); }, cancelled});
+    ASSERT_EQ(history->heldScans.size(), 1u);
+    auto& held = history->heldScans[0];
+    EXPECT_EQ(history->snapshotsCalls[0].searchQuery, "nahe") << "folded";
+    EXPECT_EQ(held.scan.cancelled, cancelled);
+
+    held.scan.firstPage({textEntry("t1"), textEntry("t2")});
+    EXPECT_TRUE(firstPages.empty()) << "no image among them";
+    held.scan.firstPage({textEntry("t1"), imageEntry("i1"), textEntry("t2"), imageEntry("i2")});
+    EXPECT_EQ(firstPages, (std::vector<std::vector<std::string>>{{"i1", "i2"}}));
+    held.scan.firstPage({imageEntry("i3")});
+    EXPECT_EQ(firstPages.size(), 1u) << "told once";
+
+    held.completion({imageEntry("i0"), textEntry("t0"), imageEntry("i1")});
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(idsOf(page->items), (std::vector<std::string>{"i0", "i1"}));
+    held.scan.firstPage({imageEntry("late")});
+    EXPECT_EQ(firstPages.size(), 1u) << "nothing after the page";
 }
 
 }  // namespace

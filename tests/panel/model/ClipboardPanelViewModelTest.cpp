@@ -300,6 +300,63 @@ TEST_F(ClipboardPanelViewModelTest, AHiddenOrRetypedPanelIgnoresTheFillsEnd) {
     EXPECT_EQ(search->calls.size(), afterHide);
 }
 
+// A search of a large history while the index is filled shows the first matches it finds among the newest
+// entries, still loading, then the whole list in their place; the selected entry stays selected throughout.
+TEST_F(ClipboardPanelViewModelTest, AFirstPageOfTheHistoryShowsWhileItIsSearchedThenTheWholeList) {
+    history->holdScans = true;
+    viewModel->panelWillShow();
+    const std::string building = L10n::text(L10nKey::panelSearchIndexBeingBuilt);
+    const auto older = numberedEntries("old", 0, 4);
+    const auto newest = numberedEntries("new", 0, 5);
+    auto whole = older;
+    whole.insert(whole.end(), newest.begin(), newest.end());
+
+    for (const bool userMoves : {false, true}) {
+        typeAndPause(userMoves ? "b\u00e9ta" : "alpha");
+        search->failWith(std::make_exception_ptr(ClipboardSearchIndexBuildingError()));
+        loop.runUntilIdle();
+        ASSERT_FALSE(history->heldScans.empty());
+        auto held = std::move(history->heldScans.back());
+        EXPECT_EQ(history->snapshotsCalls.back().limit, std::optional<std::size_t>(11));
+        ASSERT_TRUE(held.scan.firstPage);
+
+        notifications.clear();
+        held.scan.firstPage(newest);
+        loop.runUntilIdle();
+        EXPECT_EQ(idsOf(viewModel->clipboardItems()), idsOf(newest));
+        EXPECT_TRUE(viewModel->isLoading()) << "the whole list is still to come";
+        EXPECT_FALSE(viewModel->canLoadMore());
+        EXPECT_EQ(viewModel->errorMessage(), std::optional<std::string>(building));
+        ASSERT_EQ(notifications.size(), 1u);
+        EXPECT_TRUE(notifications[0].contains(Property::clipboardItems));
+        if (userMoves) viewModel->selectItem(3);
+        const std::string selected = viewModel->selectedItem()->id;
+
+        held.completion(whole);
+        loop.runUntilIdle();
+        EXPECT_EQ(idsOf(viewModel->clipboardItems()), idsOf(whole));
+        EXPECT_FALSE(viewModel->isLoading());
+        EXPECT_EQ(viewModel->errorMessage(), std::optional<std::string>(building));
+        ASSERT_TRUE(viewModel->selectedItem().has_value());
+        EXPECT_EQ(viewModel->selectedItem()->id, selected) << "the selection stays on its entry";
+        EXPECT_EQ(viewModel->selectedIndex(), userMoves ? 7u : 4u);
+    }
+
+    // Typing on stops the search still running, whose late answers show nothing.
+    typeAndPause("gamma");
+    search->failWith(std::make_exception_ptr(ClipboardSearchIndexBuildingError()));
+    loop.runUntilIdle();
+    auto stale = std::move(history->heldScans.back());
+    typeAndPause("delta");
+    ASSERT_TRUE(stale.scan.cancelled);
+    EXPECT_TRUE(stale.scan.cancelled->load());
+    const auto shown = idsOf(viewModel->clipboardItems());
+    stale.scan.firstPage(newest);
+    stale.completion(older);
+    loop.runUntilIdle();
+    EXPECT_EQ(idsOf(viewModel->clipboardItems()), shown);
+}
+
 TEST_F(ClipboardPanelViewModelTest, TheNullSearchServiceShowsTheStoreWithTheFallbackMessage) {
     viewModel->replaceServices(history, std::make_shared<EmptyClipboardSearchService>());
     history->entries = numberedEntries("e", 0, 12);

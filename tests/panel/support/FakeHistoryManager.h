@@ -34,6 +34,14 @@ public:
         mainQueue_.post(
             [completion = std::move(completion), result = std::move(result)] { completion(result); });
     }
+    // With `holdScans`, a search of the history waits for the test, which tells its first page and its
+    // list through heldScans; otherwise it answers as getHistorySnapshots() does.
+    void scanHistorySnapshots(const std::string& searchQuery, std::optional<std::size_t> limit,
+                              ClipboardHistorySnapshotsScan scan, SnapshotsCompletion completion) override {
+        if (!holdScans) return getHistorySnapshots(searchQuery, limit, std::move(completion));
+        snapshotsCalls.push_back({searchQuery, limit});
+        heldScans.push_back({std::move(scan), std::move(completion)});
+    }
     void getHistoryCounts(CountsCompletion completion) override {
         ClipboardHistoryCounts counts;
         for (const auto& entry : entries) {
@@ -72,6 +80,12 @@ public:
     std::vector<ClipboardHistoryIndexSnapshot> entries;
     std::map<std::string, ClipboardHistoryContentSnapshot> contents;
     std::vector<SnapshotsCall> snapshotsCalls;
+    struct HeldScan {
+        ClipboardHistorySnapshotsScan scan;
+        SnapshotsCompletion completion;
+    };
+    bool holdScans = false;
+    std::vector<HeldScan> heldScans;
     std::vector<std::string> deletedIds;
     std::vector<std::string> usedIds;
     int suspensionCount = 0;
