@@ -24,6 +24,7 @@
 #include "base/ThreadRule.h"
 #include "platform/Clock.h"
 #include "searchindex/ClipboardSearchIndexRankingSteps.h"
+#include "searchindex/ClipboardSearchMappedPages.h"
 #include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 #include "sqlite/SQLiteCheckpointWorker.h"
 #include "sqlite/SQLiteDatabase.h"
@@ -238,6 +239,8 @@ private:
     SQLiteCheckpointWorker checkpoints_;
     std::unique_ptr<SQLiteDatabase> readDb_;
     std::uint64_t readGeneration_ = 0;
+    // Keeps what the read connection's memory map holds in this process bounded. On the read queue only.
+    std::optional<ClipboardSearchMappedPages> mappedPages_;
 };
 
 template <class F>
@@ -297,6 +300,7 @@ auto SQLiteClipboardSearchIndexFile::read(F&& body) -> decltype(body(std::declva
             try {
                 auto result = body(*readDb_);
                 readDb_->execute("COMMIT;");
+                mappedPages_->afterRead();
                 return result;
             } catch (...) {
                 try {
