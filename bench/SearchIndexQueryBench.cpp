@@ -209,6 +209,8 @@ const std::vector<std::pair<std::string, Kind>>& kinds() {
         {"twoWords", {{"meeting notes", "server timeout", "payment order", "merge branch"}, {}}},
         {"punctuatedSubstring", {{"example.com/cache", "->update(", "\"token\":", "q=draft"}, {}}},
         {"twoCharacters", {{"qu", "ck", "ew", "xy"}, {}}},
+        // What the panel searches for while a word is typed, a letter more each time.
+        {"typingPrefix", {{"m", "me", "mer", "merg", "merge", "merge b", "merge br", "g", "ga", "gat"}, {}}},
         {"chinese", {{"\u5317\u4EAC", "\u4F1A\u8BAE\u8BB0\u5F55", "\u526A\u8D34\u677F", "\u9879\u76EE"}, {}}},
         {"pinyin", {{"beijing", "huiyi", "jiantieban", "xiangmu"}, {}}},
         {"filterTypeText", {{"report"}, {filter(K::type, "text")}}},

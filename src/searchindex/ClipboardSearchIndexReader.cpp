@@ -463,11 +463,15 @@ ClipboardSearchPage ClipboardSearchIndexReader::textOnly(const ClipboardSearchQu
         set.add(substringSource(db_, query));
         return set.page(limit, offset);
     }
-    const std::string match = wordMatch_.expression(query.tokens);
+    const auto crowded = wordMatch_.crowdedPrefix(query.tokens);
+    const std::string match = crowded ? std::string() : wordMatch_.expression(query.tokens);
+    const auto wordRows = [&] {
+        return crowded ? crowdedWordSource(db_, *crowded) : wordSource(db_, match, query.tokens);
+    };
     const std::size_t length = characterCountUpTo(query.compactText, 13);
-    if (!query.tokens.empty() && !match.empty()) {
+    if (!query.tokens.empty() && (crowded || !match.empty())) {
         CandidateSet words(db_, query, none);
-        words.add(wordSource(db_, match, query.tokens));
+        words.add(wordRows());
         const std::size_t found = words.countUpTo(static_cast<std::size_t>(fetchLimit));
         // Whether full-text alone serves is decided against one page plus one row, never against the
         // offset: every page of one query then takes the same path.
@@ -478,7 +482,7 @@ ClipboardSearchPage ClipboardSearchIndexReader::textOnly(const ClipboardSearchQu
     }
     if (query.normalizedText.empty()) return {};
     CandidateSet set(db_, query, none);
-    if (!query.tokens.empty() && !match.empty()) set.add(wordSource(db_, match, query.tokens));
+    if (!query.tokens.empty() && (crowded || !match.empty())) set.add(wordRows());
     if (length >= 2) set.add(gramSource(db_, query.compactText, length));
     if (set.empty()) return {};
     return set.page(limit, offset);
@@ -492,8 +496,11 @@ ClipboardSearchPage ClipboardSearchIndexReader::textWithFilters(const ClipboardS
     if (containsNonAlphanumeric(query.compactText)) {
         set.add(substringSource(db_, query));
     } else {
-        const std::string match = wordMatch_.expression(query.tokens);
-        if (!match.empty()) set.add(wordSource(db_, match, query.tokens));
+        if (const auto crowded = wordMatch_.crowdedPrefix(query.tokens)) {
+            set.add(crowdedWordSource(db_, *crowded));
+        } else if (const std::string match = wordMatch_.expression(query.tokens); !match.empty()) {
+            set.add(wordSource(db_, match, query.tokens));
+        }
         const std::size_t length = characterCountUpTo(query.compactText, 3);
         if (length == 1 && conditions.classification && filters.namesUserClassification) {
             set.add(compactSource(db_, query.compactText));
