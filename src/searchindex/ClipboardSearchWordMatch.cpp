@@ -109,31 +109,32 @@ std::string ClipboardSearchWordMatch::wordPrefix(std::string_view piece, bool* c
     const std::string asPrefix = ftsString(piece) + "*";
     const auto token = ClipboardSearchTokenizers::singleWordToken(db_.handle(), piece);
     if (!token || characterCountUpTo(*token, 3) < 3) return asPrefix;
-    // Counting a word's rows is what the vocabulary does for each word it lists, so the prefix's own word is
-    // matched without being listed: the list starts just after it and stops before the first word past
-    // the prefix.
+    // The words after the prefix's own, each found by a seek just past the one before: the vocabulary one
+    // instance a row yields a word once it has read one entry of its list, and a word's other entries are
+    // never read (a lower bound that is not strict is a seek; a strict one steps over every entry).
     if (!wordTerms_) {
-        wordTerms_.emplace(db_.prepare("SELECT term FROM search_word_terms WHERE term >= ? AND term < ?;"));
+        wordTerms_.emplace(
+            db_.prepare("SELECT term FROM search_word_instances WHERE term >= ? AND term < ? LIMIT 1;"));
     }
     auto& terms = *wordTerms_;
-    terms.reset();
-    std::string after = *token;
-    after.push_back('\0');
     std::string past = *token;
     past.back() = static_cast<char>(static_cast<unsigned char>(past.back()) + 1);
-    terms.bindText(1, after);
-    terms.bindText(2, past);
     std::string alternatives = ftsString(*token);
     std::size_t count = 1;
-    while (terms.step()) {
+    for (std::string after = *token + '\0';;) {
+        terms.reset();
+        terms.bindText(1, after);
+        terms.bindText(2, past);
+        if (!terms.step()) break;
         const auto term = terms.columnText(0);
-        if (!term || *term == *token || term->compare(0, token->size(), *token) != 0) continue;
+        if (!term || term->compare(0, token->size(), *token) != 0 || *term < after) break;
         if (++count > kMostWordTerms) {
             terms.reset();
             if (crowded != nullptr) *crowded = true;
             return asPrefix;
         }
         alternatives += " OR " + ftsString(*term);
+        after = *term + '\0';
     }
     terms.reset();
     return "(" + alternatives + ")";
