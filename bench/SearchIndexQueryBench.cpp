@@ -302,6 +302,30 @@ void searchKind(benchmark::State& state, const Kind& kind, bool reference) {
     state.counters["anon_MB"] = statusKilobytes("RssAnon") / 1024;
 }
 
+// The memory a fresh store holds after 24 searches of different kinds, one after another, as a user's first
+// minutes with the panel would make them: rss_MB and file_MB (the pages of the index file mapped, with the
+// program's own files) after them, and their growth over the store's readied start.
+void memoryAfterSearches(benchmark::State& state) {
+    auto& c = corpus(static_cast<int>(state.range(0)));
+    openCurrent(c.current);
+    std::vector<std::pair<ClipboardSearchQueryText, std::vector<ClipboardSearchFilter>>> searches;
+    for (std::size_t turn = 0; searches.size() < 24; ++turn) {
+        for (const auto& [name, kind] : kinds()) {
+            if (kind.recent || turn >= kind.texts.size() || searches.size() >= 24) continue;
+            searches.emplace_back(ClipboardSearchQueryText(kind.texts[turn]), kind.filters);
+        }
+    }
+    const double residentAtStart = statusKilobytes("VmRSS");
+    const double fileAtStart = statusKilobytes("RssFile");
+    for (auto _ : state) {
+        for (const auto& [query, filters] : searches) c.current.store->search(query, filters, kPageSize, 0);
+    }
+    state.counters["rss_MB"] = statusKilobytes("VmRSS") / 1024;
+    state.counters["file_MB"] = statusKilobytes("RssFile") / 1024;
+    state.counters["rss_growth_MB"] = (statusKilobytes("VmRSS") - residentAtStart) / 1024;
+    state.counters["file_growth_MB"] = (statusKilobytes("RssFile") - fileAtStart) / 1024;
+}
+
 // New entries, the newest each time, into the built index (run after the searches of its size).
 void upsert(benchmark::State& state, bool reference) {
     auto& c = corpus(static_cast<int>(state.range(0)));
@@ -337,6 +361,13 @@ const bool registered = [] {
                     [kind = kind, reference](benchmark::State& s) { searchKind(s, kind, reference); })
                     ->Arg(size)
                     ->Iterations(40)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
+            if (!reference) {
+                benchmark::RegisterBenchmark("current/memoryAfterSearches", memoryAfterSearches)
+                    ->Arg(size)
+                    ->Iterations(1)
                     ->UseRealTime()
                     ->Unit(benchmark::kMillisecond);
             }
