@@ -20,8 +20,10 @@ namespace {
 std::int64_t budgetFor(const std::filesystem::path& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
-    const auto share = error ? 0 : static_cast<std::int64_t>(size) / ClipboardSearchMappedPages::kFileShare;
-    return std::max(ClipboardSearchMappedPages::kLeastBudgetBytes, share);
+    using Pages = ClipboardSearchMappedPages;
+    const auto share =
+        error ? 0 : (static_cast<std::int64_t>(size) - Pages::kFileAllowance) / Pages::kFileShare;
+    return std::max(Pages::kLeastBudgetBytes, share);
 }
 
 }  // namespace

@@ -17,10 +17,14 @@ namespace quorvane {
 
 class ClipboardSearchMappedPages {
 public:
-    // Resident pages of the index past which they are dropped: a larger index's searches touch more of it,
-    // so the budget grows with the file (kFileShare of it) above kLeastBudgetBytes.
+    // Resident pages of the index past which they are dropped. A larger index's searches touch more of it
+    // (longer lists, candidates spread over more pages), and dropping what the next search needs again makes
+    // it pay the faults of a first one: at 1,000,000 entries (3.2 GB) the pages of four two-word searches
+    // outgrew a sixteenth of the file and made them slower. So the budget stays at kLeastBudgetBytes up to
+    // kFileAllowance of file and grows by one byte in kFileShare past it.
     static constexpr std::int64_t kLeastBudgetBytes = 32 * 1024 * 1024;
-    static constexpr std::int64_t kFileShare = 16;
+    static constexpr std::int64_t kFileAllowance = 512 * 1024 * 1024;
+    static constexpr std::int64_t kFileShare = 4;
 
     explicit ClipboardSearchMappedPages(std::filesystem::path path);
 

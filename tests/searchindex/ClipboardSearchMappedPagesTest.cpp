@@ -87,7 +87,8 @@ TEST(ClipboardSearchMappedPagesTest, BudgetGrowsWithALargeFile) {
     const auto path = directory.path() / "large.bin";
     std::filesystem::resize_file((std::ofstream(path), path), 1024 * kMegabyte);
     EXPECT_EQ(ClipboardSearchMappedPages(path).budgetBytes(),
-              1024 * kMegabyte / ClipboardSearchMappedPages::kFileShare);
+              (1024 * kMegabyte - ClipboardSearchMappedPages::kFileAllowance) /
+                  ClipboardSearchMappedPages::kFileShare);
     // Nothing maps it: there is nothing to drop.
     EXPECT_FALSE(ClipboardSearchMappedPages(path).release());
 }
