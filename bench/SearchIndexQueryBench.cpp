@@ -10,9 +10,16 @@
 // moment after the start (warm_up_s says how long that took). Page faults per search tell where a first run's
 // time goes: first_faults and warm_faults are the minor faults (a page of the mapped index taken from the
 // system's cache), major_faults the faults that read the disk, over all runs of the kind.
+// With QUORVANE_BENCH_COLD=1 every kind starts in a new store, as the first searches of a start do: the
+// store is closed and a new one opens the file and readies itself before the kind's first query
+// (cold_first_ms is that query's time, warm_up_s the readying's), so no kind finds pages another kind's
+// searches mapped. With QUORVANE_BENCH_COLD=disk the file's pages are also dropped from the system's cache
+// before each open, as after a reboot: the readying and the searches read the disk.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,8 +63,40 @@ bool eachRun() {
     return set;
 }
 
+std::string coldMode() {
+    const char* text = std::getenv("QUORVANE_BENCH_COLD");
+    return text != nullptr ? text : "";
+}
+
+bool coldKinds() {
+    return coldMode() == "1" || coldMode() == "disk";
+}
+
+// Takes the file's pages out of the system's cache, so the next reads go to the disk. Written pages are
+// flushed first: the cache keeps dirty pages whatever it is told.
+void dropFromSystemCache(const std::filesystem::path& path) {
+    for (const auto& name : {path.string(), path.string() + "-wal"}) {
+        const int fd = ::open(name.c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// Reads the whole file once, so it is in the system's cache (a copy made a moment ago may not be).
+void loadIntoSystemCache(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    std::vector<char> buffer(1 << 20);
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(fd);
+}
+
 struct Index {
     std::unique_ptr<ClipboardSearchIndexStoreProtocol> store;
+    std::filesystem::path path;
     double rebuildSeconds = 0;
     double bytesPerEntry = 0;
     double warmUpSeconds = 0;
@@ -82,6 +121,20 @@ Index build(const std::filesystem::path& path,
         static_cast<double>(bench::databaseBytes(path)) / static_cast<double>(documents.size());
     index.store = std::make_unique<Store>(path, std::make_shared<quorvane::InMemoryUserDefaults>());
     return index;
+}
+
+// Opens the current index anew and waits until it has readied its first searches.
+void openCurrent(Index& index) {
+    const bool first = !index.store;
+    index.store.reset();
+    if (coldMode() == "disk") dropFromSystemCache(index.path);
+    if (first) loadIntoSystemCache(index.path);
+    const auto opened = std::chrono::steady_clock::now();
+    auto store = std::make_unique<quorvane::SQLiteClipboardSearchIndexStore>(
+        index.path, std::make_shared<quorvane::InMemoryUserDefaults>());
+    store->waitUntilWarm();
+    index.warmUpSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+    index.store = std::move(store);
 }
 
 // The current index of one size, filled a batch at a time (a million documents do not fit in memory at
@@ -115,12 +168,8 @@ Index buildCurrent(const std::filesystem::path& scratch, int size) {
         used = scratch / "clipboard_search.sqlite";
         std::filesystem::copy_file(path, used);
     }
-    const auto opened = std::chrono::steady_clock::now();
-    auto store = std::make_unique<quorvane::SQLiteClipboardSearchIndexStore>(
-        used, std::make_shared<quorvane::InMemoryUserDefaults>());
-    store->waitUntilWarm();
-    index.warmUpSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
-    index.store = std::move(store);
+    index.path = used;
+    openCurrent(index);
     return index;
 }
 
@@ -160,6 +209,8 @@ const std::vector<std::pair<std::string, Kind>>& kinds() {
         {"twoWords", {{"meeting notes", "server timeout", "payment order", "merge branch"}, {}}},
         {"punctuatedSubstring", {{"example.com/cache", "->update(", "\"token\":", "q=draft"}, {}}},
         {"twoCharacters", {{"qu", "ck", "ew", "xy"}, {}}},
+        // What the panel searches for while a word is typed, a letter more each time.
+        {"typingPrefix", {{"m", "me", "mer", "merg", "merge", "merge b", "merge br", "g", "ga", "gat"}, {}}},
         {"chinese", {{"\u5317\u4EAC", "\u4F1A\u8BAE\u8BB0\u5F55", "\u526A\u8D34\u677F", "\u9879\u76EE"}, {}}},
         {"pinyin", {{"beijing", "huiyi", "jiantieban", "xiangmu"}, {}}},
         {"filterTypeText", {{"report"}, {filter(K::type, "text")}}},
@@ -204,6 +255,9 @@ void searchKind(benchmark::State& state, const Kind& kind, bool reference) {
         state.SkipWithError("reference not built at this size");
         return;
     }
+    // The reference has no readying of its own to measure: it stays open.
+    const bool cold = coldKinds() && !reference;
+    if (cold) openCurrent(index);
     std::vector<ClipboardSearchQueryText> queries;
     for (const auto& text : kind.texts) queries.push_back(ClipboardSearchQueryText(text));
     std::vector<double> milliseconds;
@@ -233,6 +287,7 @@ void searchKind(benchmark::State& state, const Kind& kind, bool reference) {
     }
     record(state, milliseconds);
     recordFirstAndWarm(state, milliseconds, firstRuns);
+    if (cold && !milliseconds.empty()) state.counters["cold_first_ms"] = milliseconds.front();
     state.counters["first_faults"] =
         firstFaults / static_cast<double>(std::min(firstRuns, milliseconds.size()));
     state.counters["warm_faults"] = milliseconds.size() > firstRuns
@@ -245,6 +300,30 @@ void searchKind(benchmark::State& state, const Kind& kind, bool reference) {
     state.counters["warm_up_s"] = index.warmUpSeconds;
     state.counters["rss_MB"] = statusKilobytes("VmRSS") / 1024;
     state.counters["anon_MB"] = statusKilobytes("RssAnon") / 1024;
+}
+
+// The memory a fresh store holds after 24 searches of different kinds, one after another, as a user's first
+// minutes with the panel would make them: rss_MB and file_MB (the pages of the index file mapped, with the
+// program's own files) after them, and their growth over the store's readied start.
+void memoryAfterSearches(benchmark::State& state) {
+    auto& c = corpus(static_cast<int>(state.range(0)));
+    openCurrent(c.current);
+    std::vector<std::pair<ClipboardSearchQueryText, std::vector<ClipboardSearchFilter>>> searches;
+    for (std::size_t turn = 0; searches.size() < 24; ++turn) {
+        for (const auto& [name, kind] : kinds()) {
+            if (kind.recent || turn >= kind.texts.size() || searches.size() >= 24) continue;
+            searches.emplace_back(ClipboardSearchQueryText(kind.texts[turn]), kind.filters);
+        }
+    }
+    const double residentAtStart = statusKilobytes("VmRSS");
+    const double fileAtStart = statusKilobytes("RssFile");
+    for (auto _ : state) {
+        for (const auto& [query, filters] : searches) c.current.store->search(query, filters, kPageSize, 0);
+    }
+    state.counters["rss_MB"] = statusKilobytes("VmRSS") / 1024;
+    state.counters["file_MB"] = statusKilobytes("RssFile") / 1024;
+    state.counters["rss_growth_MB"] = (statusKilobytes("VmRSS") - residentAtStart) / 1024;
+    state.counters["file_growth_MB"] = (statusKilobytes("RssFile") - fileAtStart) / 1024;
 }
 
 // New entries, the newest each time, into the built index (run after the searches of its size).
@@ -282,6 +361,13 @@ const bool registered = [] {
                     [kind = kind, reference](benchmark::State& s) { searchKind(s, kind, reference); })
                     ->Arg(size)
                     ->Iterations(40)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
+            if (!reference) {
+                benchmark::RegisterBenchmark("current/memoryAfterSearches", memoryAfterSearches)
+                    ->Arg(size)
+                    ->Iterations(1)
                     ->UseRealTime()
                     ->Unit(benchmark::kMillisecond);
             }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "searchindex/ClipboardSearchTokenizers.h"
 #include "searchindex/SearchStrings.h"
 #include "sqlite/SQLiteDatabase.h"
 
@@ -237,6 +238,24 @@ Source wordSource(SQLiteDatabase& db, const std::string& match, const std::vecto
         };
     }
     return source;
+}
+
+Source crowdedWordSource(SQLiteDatabase& db, const std::string& token) {
+    const auto points = codePoints(token);
+    const std::string match =
+        ftsString(std::string_view(
+            points[0].data(),
+            static_cast<std::size_t>(points[1].data() + points[1].size() - points[0].data()))) +
+        "*";
+    auto check = std::make_shared<const ClipboardSearchTokenizers::WordPrefixCheck>(db.handle(), token);
+    return {std::make_shared<SharedRanks>(
+                std::make_unique<RankStream>(db, "SELECT rowid FROM search_words WHERE search_words MATCH ?;",
+                                             std::vector<std::string>{match}),
+                std::make_unique<RankLookup>(db, "search_words", match)),
+            [check](const ClipboardSearchIndexRow& row) {
+                return check->heldBy(row.normalizedText) || check->heldBy(row.pinyinSpaced);
+            },
+            nullptr};
 }
 
 bool Membership::mayInclude(std::int64_t rank) {

@@ -87,6 +87,10 @@ struct Source {
 
 // The rows of a MATCH expression on the word table: rows holding a word that starts with each of `tokens`.
 Source wordSource(SQLiteDatabase& db, const std::string& match, const std::vector<std::string>& tokens);
+// The rows holding a word that starts with `token` (a word token of three letters or more), as a prefix query
+// of it selects them: the rows of its first two letters, streamed by their prefix index, each tested on its
+// texts.
+Source crowdedWordSource(SQLiteDatabase& db, const std::string& token);
 // The rows holding every gram (of two characters when `characters` is 2, else three) of `compact`.
 Source gramSource(SQLiteDatabase& db, const std::string& compact, std::size_t characters);
 // The rows holding the query as a substring (normalised or compact).

@@ -98,6 +98,44 @@ ClipboardSearchPage pageOf(std::vector<Ranked>& rows, std::int64_t offset, std::
     return ClipboardSearchPage::page(std::move(snapshots), offset, limit);
 }
 
+// Gram signatures read straight from their rows: a blob handle moved from row to row costs a fraction of a
+// statement's step, and two common words side by side test a thousand candidates or more this way.
+class SignatureBlob {
+public:
+    explicit SignatureBlob(sqlite3* db) : db_(db) {}
+    ~SignatureBlob() { close(); }
+    SignatureBlob(const SignatureBlob&) = delete;
+    SignatureBlob& operator=(const SignatureBlob&) = delete;
+
+    // The signature of the document at `rank`; nothing when it has none.
+    std::optional<std::string_view> at(std::int64_t rank) {
+        const int opened =
+            blob_ != nullptr ? sqlite3_blob_reopen(blob_, rank)
+                             : sqlite3_blob_open(db_, "main", "document_grams", "signature", rank, 0, &blob_);
+        // A row that is missing leaves the handle unusable: the next rank opens a new one.
+        if (opened != SQLITE_OK) {
+            close();
+            return std::nullopt;
+        }
+        bytes_.resize(static_cast<std::size_t>(sqlite3_blob_bytes(blob_)));
+        if (sqlite3_blob_read(blob_, bytes_.data(), static_cast<int>(bytes_.size()), 0) != SQLITE_OK) {
+            close();
+            return std::nullopt;
+        }
+        return std::string_view(bytes_);
+    }
+
+private:
+    void close() {
+        if (blob_ != nullptr) sqlite3_blob_close(blob_);
+        blob_ = nullptr;
+    }
+
+    sqlite3* db_;
+    sqlite3_blob* blob_ = nullptr;
+    std::string bytes_;
+};
+
 // The candidate set of one search: the union of its sources, each row also passing the filters, ranked by
 // tier and then rank.
 class CandidateSet {
@@ -109,7 +147,7 @@ public:
           fetch_(
               db.prepare(std::string("SELECT ") + kRowColumns +
                          " FROM document_ranks r JOIN documents d ON d.doc_id = r.doc_id WHERE r.rank = ?;")),
-          signature_(db.prepare("SELECT signature FROM document_grams WHERE rank = ?;")) {}
+          signature_(db.handle()) {}
 
     void add(Source source) {
         sources_.push_back(std::move(source));
@@ -200,15 +238,10 @@ private:
     // Only words side by side need it: the runs of one word narrow its rows well enough by themselves.
     bool mayContain(std::int64_t rank) {
         if (query_.tokens.size() < 2) return true;
-        signature_.reset();
-        signature_.bindInt64(1, rank);
-        if (!signature_.step()) return true;
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(signature_.handle(), 0));
-        const std::string_view signature(
-            bytes == nullptr ? "" : bytes,
-            static_cast<std::size_t>(sqlite3_column_bytes(signature_.handle(), 0)));
+        const auto signature = signature_.at(rank);
+        if (!signature) return true;
         // The normalised query without its blanks is the compact one: one test covers both.
-        return ClipboardSearchGramSignature::mayHold(signature, query_.compactText);
+        return ClipboardSearchGramSignature::mayHold(*signature, query_.compactText);
     }
 
     bool fetch(std::int64_t rank, Row& row) {
@@ -319,7 +352,7 @@ private:
     const ClipboardSearchQueryText& query_;
     const Matcher::Filters& filters_;
     SQLiteStatement fetch_;
-    SQLiteStatement signature_;
+    SignatureBlob signature_;
     std::vector<Source> sources_;
     // Where the walk stands in each source's ranks.
     std::vector<std::size_t> positions_;
@@ -430,11 +463,15 @@ ClipboardSearchPage ClipboardSearchIndexReader::textOnly(const ClipboardSearchQu
         set.add(substringSource(db_, query));
         return set.page(limit, offset);
     }
-    const std::string match = wordMatch_.expression(query.tokens);
+    const auto crowded = wordMatch_.crowdedPrefix(query.tokens);
+    const std::string match = crowded ? std::string() : wordMatch_.expression(query.tokens);
+    const auto wordRows = [&] {
+        return crowded ? crowdedWordSource(db_, *crowded) : wordSource(db_, match, query.tokens);
+    };
     const std::size_t length = characterCountUpTo(query.compactText, 13);
-    if (!query.tokens.empty() && !match.empty()) {
+    if (!query.tokens.empty() && (crowded || !match.empty())) {
         CandidateSet words(db_, query, none);
-        words.add(wordSource(db_, match, query.tokens));
+        words.add(wordRows());
         const std::size_t found = words.countUpTo(static_cast<std::size_t>(fetchLimit));
         // Whether full-text alone serves is decided against one page plus one row, never against the
         // offset: every page of one query then takes the same path.
@@ -445,7 +482,7 @@ ClipboardSearchPage ClipboardSearchIndexReader::textOnly(const ClipboardSearchQu
     }
     if (query.normalizedText.empty()) return {};
     CandidateSet set(db_, query, none);
-    if (!query.tokens.empty() && !match.empty()) set.add(wordSource(db_, match, query.tokens));
+    if (!query.tokens.empty() && (crowded || !match.empty())) set.add(wordRows());
     if (length >= 2) set.add(gramSource(db_, query.compactText, length));
     if (set.empty()) return {};
     return set.page(limit, offset);
@@ -459,8 +496,11 @@ ClipboardSearchPage ClipboardSearchIndexReader::textWithFilters(const ClipboardS
     if (containsNonAlphanumeric(query.compactText)) {
         set.add(substringSource(db_, query));
     } else {
-        const std::string match = wordMatch_.expression(query.tokens);
-        if (!match.empty()) set.add(wordSource(db_, match, query.tokens));
+        if (const auto crowded = wordMatch_.crowdedPrefix(query.tokens)) {
+            set.add(crowdedWordSource(db_, *crowded));
+        } else if (const std::string match = wordMatch_.expression(query.tokens); !match.empty()) {
+            set.add(wordSource(db_, match, query.tokens));
+        }
         const std::size_t length = characterCountUpTo(query.compactText, 3);
         if (length == 1 && conditions.classification && filters.namesUserClassification) {
             set.add(compactSource(db_, query.compactText));

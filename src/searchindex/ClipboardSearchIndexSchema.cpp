@@ -65,6 +65,9 @@ constexpr const char* kCreateSearchTables[] = {
     ");",
     // The terms of the word table, so a word prefix can be looked up as the few whole words it stands for.
     "CREATE VIRTUAL TABLE IF NOT EXISTS search_word_terms USING fts5vocab(search_words, 'row');",
+    // The same terms one instance a row: a term is listed after reading one entry of its list, where the row
+    // form reads the whole list to count it, so the words a prefix stands for are found by a seek each.
+    "CREATE VIRTUAL TABLE IF NOT EXISTS search_word_instances USING fts5vocab(search_words, 'instance');",
     "CREATE VIRTUAL TABLE IF NOT EXISTS search_trigram_terms USING fts5vocab(search_trigrams, 'row');",
     "CREATE VIRTUAL TABLE IF NOT EXISTS search_bigram_terms USING fts5vocab(search_bigrams, 'row');",
 };

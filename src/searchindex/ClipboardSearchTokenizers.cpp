@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "sqlite/SQLiteDatabase.h"
@@ -123,7 +124,50 @@ int collectWordToken(void* context, int, const char* token, int length, int, int
     return SQLITE_OK;
 }
 
+struct PrefixSearch {
+    std::string_view prefix;
+    bool found = false;
+};
+
+int findPrefixedToken(void* context, int, const char* token, int length, int, int) {
+    auto* search = static_cast<PrefixSearch*>(context);
+    if (std::string_view(token, static_cast<std::size_t>(length)).starts_with(search->prefix)) {
+        search->found = true;
+        // Any code but OK ends the tokenizing: the answer is known.
+        return SQLITE_DONE;
+    }
+    return SQLITE_OK;
+}
+
 }  // namespace
+
+ClipboardSearchTokenizers::WordPrefixCheck::WordPrefixCheck(sqlite3* db, std::string prefix)
+    : prefix_(std::move(prefix)) {
+    fts5_api* api = fts5(db);
+    auto methods = std::make_unique<fts5_tokenizer>();
+    void* userData = nullptr;
+    Fts5Tokenizer* tokenizer = nullptr;
+    if (api == nullptr || api->xFindTokenizer(api, "unicode61", &userData, methods.get()) != SQLITE_OK ||
+        methods->xCreate(userData, nullptr, 0, &tokenizer) != SQLITE_OK) {
+        throw SQLiteError(SQLiteError::Kind::execute, SQLITE_ERROR, "no unicode61 tokenizer");
+    }
+    methods_ = methods.release();
+    tokenizer_ = tokenizer;
+}
+
+ClipboardSearchTokenizers::WordPrefixCheck::~WordPrefixCheck() {
+    auto* methods = static_cast<fts5_tokenizer*>(methods_);
+    methods->xDelete(static_cast<Fts5Tokenizer*>(tokenizer_));
+    delete methods;
+}
+
+bool ClipboardSearchTokenizers::WordPrefixCheck::heldBy(std::string_view text) const {
+    PrefixSearch search{prefix_};
+    static_cast<fts5_tokenizer*>(methods_)->xTokenize(static_cast<Fts5Tokenizer*>(tokenizer_), &search,
+                                                      FTS5_TOKENIZE_DOCUMENT, text.data(),
+                                                      static_cast<int>(text.size()), findPrefixedToken);
+    return search.found;
+}
 
 std::optional<std::string> ClipboardSearchTokenizers::singleWordToken(sqlite3* db, std::string_view text) {
     fts5_api* api = fts5(db);

@@ -29,6 +29,24 @@ public:
     // The one token the word table's own tokenizer ("unicode61") makes of `text` in a query, or nothing when
     // it makes none or several.
     static std::optional<std::string> singleWordToken(sqlite3* db, std::string_view text);
+
+    // Whether a text holds a word that starts with a given token, the words cut as the word table's own
+    // tokenizer cuts a document: exactly the rows a prefix query of the token selects, told from their texts.
+    class WordPrefixCheck {
+    public:
+        // `prefix` is a token as singleWordToken() gives it. `db` must outlive the check.
+        WordPrefixCheck(sqlite3* db, std::string prefix);
+        ~WordPrefixCheck();
+        WordPrefixCheck(const WordPrefixCheck&) = delete;
+        WordPrefixCheck& operator=(const WordPrefixCheck&) = delete;
+
+        bool heldBy(std::string_view text) const;
+
+    private:
+        std::string prefix_;
+        void* methods_ = nullptr;
+        void* tokenizer_ = nullptr;
+    };
 };
 
 }  // namespace quorvane

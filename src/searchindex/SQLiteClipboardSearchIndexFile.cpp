@@ -296,6 +296,7 @@ void SQLiteClipboardSearchIndexFile::openReadConnection() {
                              this);
     readDb_ = std::move(db);
     readGeneration_ = generation;
+    if (!mappedPages_) mappedPages_.emplace(databasePath_);
 }
 
 void SQLiteClipboardSearchIndexFile::throwUnlessReadable() const {

@@ -26,6 +26,7 @@
 #include "platform/Clock.h"
 #include "searchindex/ClipboardSearchIndexLongWork.h"
 #include "searchindex/ClipboardSearchIndexReindexing.h"
+#include "searchindex/ClipboardSearchMappedPages.h"
 #include "searchindex/ClipboardSearchTableSteps.h"
 #include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 #include "sqlite/SQLiteCheckpointWorker.h"
@@ -204,6 +205,8 @@ private:
     SQLiteCheckpointWorker checkpoints_;
     std::unique_ptr<SQLiteDatabase> readDb_;
     std::uint64_t readGeneration_ = 0;
+    // Keeps what the read connection's memory map holds in this process bounded. On the read queue only.
+    std::optional<ClipboardSearchMappedPages> mappedPages_;
 };
 
 template <class F>
@@ -264,6 +267,7 @@ auto SQLiteClipboardSearchIndexFile::read(F&& body) -> decltype(body(std::declva
             try {
                 auto result = body(*readDb_);
                 readDb_->execute("COMMIT;");
+                mappedPages_->afterRead();
                 return result;
             } catch (...) {
                 try {

@@ -9,8 +9,11 @@
 #include "classification/ClipboardClassificationSettings.h"
 #include "platform/memory/FakeClock.h"
 #include "platform/memory/InMemoryUserDefaults.h"
+#include "searchindex/ClipboardSearchTokenizers.h"
+#include "searchindex/ClipboardSearchWordMatch.h"
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
 #include "searchindex/reference/ReferenceSearchIndexStore.h"
+#include "sqlite/SQLiteDatabase.h"
 #include "support/TemporaryDirectory.h"
 
 namespace quorvane {
@@ -291,15 +294,41 @@ TEST_F(SearchIndexDifferentialTest, WritesThatReorderEntriesKeepThePagesTheSame)
     expectSameEverywhere("after writes", false);
 }
 
+// The index store and the reference side by side on one corpus, for a test of its own.
+struct PairedStores {
+    explicit PairedStores(const std::vector<ClipboardSearchIndexDocument>& documents) {
+        store.rebuild(documents);
+        reference.rebuild(documents);
+    }
+
+    testing::TemporaryDirectory directory;
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Date(kNow));
+    SQLiteClipboardSearchIndexStore store{directory / "index.sqlite", defaults, clock};
+    ReferenceSearchIndexStore reference{directory / "reference.sqlite", defaults, clock};
+
+    // Every page of `text` with `filters`, to the last, must be the reference's; the rows seen.
+    std::size_t expectSamePagesToTheEnd(const std::string& text,
+                                        const std::vector<ClipboardSearchFilter>& filters,
+                                        std::int64_t pageSize) {
+        const ClipboardSearchQueryText query(text);
+        std::size_t seen = 0;
+        for (std::int64_t offset = 0;; offset += pageSize) {
+            const auto expected = reference.search(query, filters, pageSize, offset);
+            const auto actual = store.search(query, filters, pageSize, offset);
+            EXPECT_EQ(actual, expected)
+                << "'" << text << "' " << (filters.empty() ? "" : filters.front().sourceToken) << " at "
+                << offset << "\n  expected " << describe(expected) << "\n  actual   " << describe(actual);
+            seen += expected.items.size();
+            if (actual != expected || !expected.hasMore) return seen;
+        }
+    }
+};
+
 // Rows that start with or hold a query of whole words are members of its word matches when the words begin
 // where a word of the row begins; rows that hold the words in a word's middle, run together or only in their
 // compact text are not, and must be looked up. Every page of a long result, through every page boundary.
 TEST(SearchIndexWordStartTest, RowsHoldingTheWordsInsideOtherWordsKeepTheReferenceOrderOnEveryPage) {
-    testing::TemporaryDirectory directory;
-    auto defaults = std::make_shared<InMemoryUserDefaults>();
-    auto clock = std::make_shared<FakeClock>(Date(kNow));
-    SQLiteClipboardSearchIndexStore store(directory / "index.sqlite", defaults, clock);
-    ReferenceSearchIndexStore reference(directory / "reference.sqlite", defaults, clock);
     const std::vector<std::string> heads = {
         "clipboard ",     "clip board ",    "clipboards ",      "xclipboard ",         "the clipboard ",
         "Clipboard\t",    "merge branch ",  "submerge branch ", "merge branches ",     "merge  branch ",
@@ -321,27 +350,83 @@ TEST(SearchIndexWordStartTest, RowsHoldingTheWordsInsideOtherWordsKeepTheReferen
         documents.push_back(
             ClipboardSearchIndexDocument::make(source, ClipboardSearchIndexConfiguration{8192, 4096, true}));
     }
-    store.rebuild(documents);
-    reference.rebuild(documents);
+    PairedStores stores(documents);
     constexpr std::int64_t kPage = 7;
     for (const char* text : {"clipboard", "clipboar", "merge branch", "merge bra", "branch merge", "clip"}) {
         for (const bool filtered : {false, true}) {
             const std::vector<ClipboardSearchFilter> filters =
                 filtered ? std::vector{filter(ClipboardSearchFilterKind::type, "text")}
                          : std::vector<ClipboardSearchFilter>{};
-            const ClipboardSearchQueryText query(text);
-            std::size_t seen = 0;
-            for (std::int64_t offset = 0;; offset += kPage) {
-                const auto expected = reference.search(query, filters, kPage, offset);
-                const auto actual = store.search(query, filters, kPage, offset);
-                ASSERT_EQ(actual, expected)
-                    << "'" << text << "'" << (filtered ? " type:text" : "") << " at " << offset
-                    << "\n  expected " << describe(expected) << "\n  actual   " << describe(actual);
-                seen += expected.items.size();
-                if (!expected.hasMore) break;
-            }
+            const std::size_t seen = stores.expectSamePagesToTheEnd(text, filters, kPage);
             // Long enough that the pages are cut from a ranked walk, not from one whole read.
             EXPECT_GT(seen, static_cast<std::size_t>(10 * kPage)) << text;
+        }
+    }
+}
+
+// A prefix that stands for more words than a search spells out, as a word is typed: its rows are found from
+// the rows of its first two letters, each tested on its texts, and must be the rows, in the order, that the
+// reference statements give, through every page, with and without filters. The corpus holds the stem in
+// every form a tokenizer may treat apart: capitals, accents, joined to other scripts, after punctuation, in
+// the middle of words, and in pinyin.
+TEST(SearchIndexCrowdedPrefixTest, TheStemIsFoundAsThePrefixQueryFindsItOnEveryPage) {
+    // Far more words of the stem than a search spells out, each in a few rows.
+    std::vector<std::string> words;
+    for (int i = 0; i < 3 * static_cast<int>(ClipboardSearchWordMatch::kMostWordTerms); ++i) {
+        words.push_back("mer" + std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i));
+        // A second stem, which the pinyin of 门, 们 and 闷 below holds as well.
+        words.push_back("men" + std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    }
+    const std::vector<std::string> others = {
+        "Mérida", "MERCI beaucoup", "amer",     "homer-mer",   "x.merx",   "北京mer", "mer",
+        "me",     "meeting",        "méridien", "MER\u0301le", "美人",     "emerge",  "mé",
+        "mër",    "👍🏽merit",  "ＭＥＲ",   "mer_le",      "über mer", "会议",    "kernel token",
+        "门口",   "我们",           "闷"};
+    std::mt19937 random(3);
+    std::vector<ClipboardSearchIndexDocument> documents;
+    for (int i = 0; i < 1200; ++i) {
+        ClipboardSearchSourceDocument source;
+        source.id = "row-" + std::to_string(i);
+        for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n) {
+            source.searchableText +=
+                (random() % 3 == 0 ? words[random() % words.size()] : others[random() % others.size()]) + " ";
+        }
+        source.preview = source.searchableText;
+        source.createdAt = Date(kNow - static_cast<double>(i / 2) * 90);
+        if (random() % 5 == 0) source.lastAccessedAt = Date(kNow - static_cast<double>(random() % 9000));
+        source.contentType = i % 7 == 0 ? ClipboardContentType::image : ClipboardContentType::text;
+        if (i % 3 == 0) source.bundleIdentifier = "org.kde.kate";
+        if (i % 4 == 1) source.classification = "JSON";
+        documents.push_back(
+            ClipboardSearchIndexDocument::make(source, ClipboardSearchIndexConfiguration{8192, 4096, true}));
+    }
+    PairedStores stores(documents);
+    {
+        SQLiteDatabase db(stores.directory / "index.sqlite");
+        ClipboardSearchTokenizers::registerWith(db.handle());
+        ClipboardSearchWordMatch match(db);
+        EXPECT_EQ(match.crowdedPrefix({"mer"}), "mer");
+        EXPECT_EQ(match.crowdedPrefix({"men"}), "men");
+        EXPECT_EQ(match.crowdedPrefix({"MÉR"}), "mer");
+        EXPECT_EQ(match.crowdedPrefix({"merq"}), std::nullopt);
+        EXPECT_EQ(match.crowdedPrefix({"me"}), std::nullopt);
+        EXPECT_EQ(match.crowdedPrefix({"mer", "token"}), std::nullopt);
+    }
+    using K = ClipboardSearchFilterKind;
+    const std::vector<std::vector<ClipboardSearchFilter>> filterSets = {
+        {},
+        {{K::type, "text", false, "type:text"}},
+        {{K::type, "json", false, "type:json"}},
+        {{K::app, "kate", false, "app:kate"}},
+        {{K::after, "week", false, "after:week"}},
+    };
+    constexpr std::int64_t kPage = 9;
+    for (const char* text : {"mer", "MER", "mér", "merc", "merk1", "men"}) {
+        for (const auto& filters : filterSets) {
+            const std::size_t seen = stores.expectSamePagesToTheEnd(text, filters, kPage);
+            if (filters.empty() && std::string(text) == "mer") {
+                EXPECT_GT(seen, static_cast<std::size_t>(100));
+            }
         }
     }
 }
