@@ -32,7 +32,8 @@ using testing::AccessibleDesktopTest;
 using testing::DesktopSession;
 using namespace std::chrono_literals;
 
-enum class FieldToolkit { gtk, qt };
+// A Qt search field: a line edit with an action's icon before its text and a clear button after it.
+enum class FieldToolkit { gtk, qt, qtSearch };
 enum class Press { held, lateUnderTheGrab };
 
 // Logged once the panel's coordinator, which grabs the hot key, has started: a press before it reaches the
@@ -65,8 +66,11 @@ protected:
             }
         } else {
             session_->setProgramEnvironment("QT_SCALE_FACTOR", QString::number(scale));
-            // "once": the window leaves the focus to the panel when it opens.
-            if (!session_->startTestWindow(QUORVANE_CARET_TEST_WINDOW, {"once"}))
+            // "once": the window leaves the focus to the panel when it opens; "left": the panel has room
+            // right of the caret at every scale, so no screen edge moves it.
+            QStringList arguments{"once", "left"};
+            if (toolkit == FieldToolkit::qtSearch) arguments << QStringList{"leading", "clear"};
+            if (!session_->startTestWindow(QUORVANE_CARET_TEST_WINDOW, arguments))
                 return ::testing::AssertionFailure() << session_->failure();
         }
         if (!session_->type("abc")) return ::testing::AssertionFailure() << session_->failure();
@@ -209,7 +213,7 @@ protected:
             << log_.toStdString();
         // Qt's boxes stand at its field's top, above the line it draws: the panel's top edge goes a gap below
         // the drawn caret, not onto the text's baseline.
-        if (toolkit == FieldToolkit::qt) {
+        if (toolkit != FieldToolkit::gtk) {
             // Its left edge at the drawn caret, as the placement puts it, to the X server's pixel.
             RecordProperty("leftOfTheCaret", byCaret.x() - origin.x());
             EXPECT_LE(std::abs(origin.x() - byCaret.x()), 2)
@@ -219,12 +223,14 @@ protected:
                 << "opened at " << origin.y() << " high; below the drawn caret it belongs at " << byCaret.y();
             // The field's line with the panel's top below it, to be looked at.
             QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
-            const QString picture = QStringLiteral("%1/floating-panel-below-qt-field-%2-quorvane-%3.png")
+            const QString picture = QStringLiteral("%1/floating-panel-below-qt-%2-%3-quorvane-%4.png")
                                         .arg(QUORVANE_SCREENSHOT_DIR)
+                                        .arg(toolkit == FieldToolkit::qt ? "field" : "search-field")
                                         .arg(fieldScale)
                                         .arg(scale);
             const QRect shown = QRect(drawn->topLeft() - QPoint(120 * fieldScale, 40 * fieldScale),
-                                      QSize(480 * scale, 160 * scale));
+                                      QSize(480 * scale, 160 * scale))
+                                    .intersected(screen);
             EXPECT_TRUE(QGuiApplication::primaryScreen()
                             ->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height())
                             .save(picture));
@@ -241,12 +247,25 @@ TEST_F(RunningFloatingPanelDesktopTest, APressLookedAtOnlyAfterQtsFieldDroppedIt
 }
 
 // Quorvane at scale 1 or 2 (QT_SCALE_FACTOR) beside a Qt or GTK 3 field drawing at 1 or 2 (QT_SCALE_FACTOR,
-// GDK_SCALE): the bus's caret comes in the field program's own pixels, the panel is placed in quorvane's.
+// GDK_SCALE): the bus's caret comes in the field program's own pixels, the panel is placed in quorvane's. A
+// Qt search field draws its text an icon's width right of where its boxes put it.
 struct Scales {
     FieldToolkit toolkit;
     int quorvane;
     int field;
 };
+
+std::string toolkitName(FieldToolkit toolkit) {
+    switch (toolkit) {
+        case FieldToolkit::gtk:
+            return "Gtk";
+        case FieldToolkit::qt:
+            return "Qt";
+        case FieldToolkit::qtSearch:
+            return "QtSearch";
+    }
+    return {};
+}
 
 class ScaledFloatingPanelDesktopTest : public RunningFloatingPanelDesktopTest,
                                        public ::testing::WithParamInterface<Scales> {};
@@ -259,10 +278,14 @@ INSTANTIATE_TEST_SUITE_P(EveryScale, ScaledFloatingPanelDesktopTest,
                          ::testing::Values(Scales{FieldToolkit::gtk, 1, 1}, Scales{FieldToolkit::qt, 1, 1},
                                            Scales{FieldToolkit::gtk, 2, 1}, Scales{FieldToolkit::qt, 2, 1},
                                            Scales{FieldToolkit::gtk, 1, 2}, Scales{FieldToolkit::qt, 1, 2},
-                                           Scales{FieldToolkit::gtk, 2, 2}, Scales{FieldToolkit::qt, 2, 2}),
+                                           Scales{FieldToolkit::gtk, 2, 2}, Scales{FieldToolkit::qt, 2, 2},
+                                           Scales{FieldToolkit::qtSearch, 1, 1},
+                                           Scales{FieldToolkit::qtSearch, 2, 1},
+                                           Scales{FieldToolkit::qtSearch, 1, 2},
+                                           Scales{FieldToolkit::qtSearch, 2, 2}),
                          [](const ::testing::TestParamInfo<Scales>& info) {
-                             return std::string(info.param.toolkit == FieldToolkit::gtk ? "Gtk" : "Qt") +
-                                    "FieldAt" + std::to_string(info.param.field) + "QuorvaneAt" +
+                             return toolkitName(info.param.toolkit) + "FieldAt" +
+                                    std::to_string(info.param.field) + "QuorvaneAt" +
                                     std::to_string(info.param.quorvane);
                          });
 

@@ -12,6 +12,7 @@
 
 #include <QVariantList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +50,7 @@ public:
         lastFocus_.reset();
         toolkits_.clear();
         paneShift_.reset();
+        lineEditShift_.reset();
     }
 
     AccessibilityResult<std::uint64_t> states(const AccessibleElement& element);
@@ -78,6 +80,13 @@ private:
     // How far LibreOffice's text extents of `element` are off what it draws (AtSpiMisplacedPane), in its
     // units; nothing for other programs.
     std::optional<ScreenPoint> misplacedPaneShift(const AccessibleElement& element);
+    // How far a Qt line edit draws its text off its characters' boxes (AtSpiLineEditText), in its units;
+    // nothing for other fields.
+    std::optional<ScreenPoint> lineEditTextShift(const AccessibleElement& element);
+    struct KnownShift;
+    // `known`'s shift while it is the element's and fresh, else the one `measure` finds, remembered there.
+    std::optional<ScreenPoint> knownShift(std::optional<KnownShift>& known, const AccessibleElement& element,
+                                          const std::function<std::optional<ScreenPoint>()>& measure);
     // The children by their count and index, for programs that answer no list of them.
     AccessibilityResult<std::vector<AccessibleElement>> childrenOneByOne(const AccessibleElement& element);
     // `coordinates`: the AT-SPI coordinate type the program answered in (the screen's, or its window's).
@@ -109,13 +118,14 @@ private:
     const ScreenProvider* screens_;
     // The window the last focus search found the focused element in.
     std::optional<std::pair<AccessibleElement, AccessibleElement>> lastFocus_;
-    // The last element's misplaced-pane shift, for the span of one lookup.
+    // The last element's misplaced-pane shift, and its line-edit shift, for the span of one lookup.
     struct KnownShift {
         AccessibleElement element;
         std::int64_t atMilliseconds = 0;
         std::optional<ScreenPoint> shift;
     };
     std::optional<KnownShift> paneShift_;
+    std::optional<KnownShift> lineEditShift_;
     // The program units last worked out, for the element they were asked for.
     struct KnownUnits {
         AccessibleElement element;
