@@ -181,9 +181,12 @@ std::optional<ProgramUnits> AtSpiElementReader::programUnitsOf(const AccessibleE
     const auto holder = window(element);
     // A window has no window above it: it is its own.
     if (!holder && holder.error != AccessibilityError::noValue) return std::nullopt;
-    const auto reported = deviceFrame(holder ? *holder.value : element, coordinates);
-    if (!reported) return std::nullopt;
-    auto units = programUnits(*reported.value, *placement);
+    std::optional<ProgramUnits> units = libreOfficeUnits(element, placement->client, coordinates);
+    if (!units) {
+        const auto reported = deviceFrame(holder ? *holder.value : element, coordinates);
+        if (!reported) return std::nullopt;
+        units = programUnits(*reported.value, *placement);
+    }
     if (units) {
         Logger::debug("Program window reported at " + std::to_string(int(units->reportedWindow.x)) + "," +
                           std::to_string(int(units->reportedWindow.y)) + " is at " +
@@ -413,6 +416,28 @@ std::optional<ScreenPoint> AtSpiElementReader::lineEditTextShift(const Accessibl
         }
         return std::nullopt;
     });
+}
+
+std::optional<ProgramUnits> AtSpiElementReader::libreOfficeUnits(const AccessibleElement& element,
+                                                                 const ScreenRect& client, uint coordinates) {
+    // LibreOffice names itself "soffice"; on its own toolkit ("VCL") the misplaced pane is found instead.
+    if (coordinates != ATSPI_COORD_TYPE_SCREEN || toolkitOf(element) == "VCL") return std::nullopt;
+    const Reply name = bus_.property({element.owner, kApplicationRoot}, kAccessible, "Name");
+    if (!name.ok() || name.propertyValue().toString() != QLatin1String("soffice")) return std::nullopt;
+    AccessibleElement current = element;
+    for (int depth = 0; depth < 32; ++depth) {
+        const Reply role = bus_.call(current, kAccessible, "GetRole");
+        if (!role.ok()) return std::nullopt;
+        if (role.argument(0).toUInt() == ATSPI_ROLE_ROOT_PANE) {
+            const auto pane = deviceFrame(current, coordinates);
+            if (!pane) return std::nullopt;
+            return AtSpiMisplacedPane::unitsBelowMenuBar(*pane.value, client);
+        }
+        const auto up = parent(current);
+        if (!up) return std::nullopt;
+        current = *up.value;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> AtSpiElementReader::toolkitOf(const AccessibleElement& element) {

@@ -93,6 +93,10 @@ private:
     ScreenRect inOurPixels(const AccessibleElement& element, const ScreenRect& reported, uint coordinates);
     // How `element`'s program's units map to the X server's pixels, when its window is the active one.
     std::optional<ProgramUnits> programUnitsOf(const AccessibleElement& element, uint coordinates);
+    // The units LibreOffice's root pane gives on its GTK 3 plugin (AtSpiMisplacedPane), `client` being its
+    // active X window; nothing for other programs.
+    std::optional<ProgramUnits> libreOfficeUnits(const AccessibleElement& element, const ScreenRect& client,
+                                                 uint coordinates);
     // A text extents method's answer for `arguments`, in our pixels; in the window's coordinates where the
     // program answers none on the screen.
     AccessibilityResult<ScreenRect> textExtents(const AccessibleElement& element, const char* method,
