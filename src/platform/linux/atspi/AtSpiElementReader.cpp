@@ -422,8 +422,13 @@ std::optional<ProgramUnits> AtSpiElementReader::libreOfficeUnits(const Accessibl
                                                                  const ScreenRect& client, uint coordinates) {
     // LibreOffice names itself "soffice"; on its own toolkit ("VCL") the misplaced pane is found instead.
     if (coordinates != ATSPI_COORD_TYPE_SCREEN || toolkitOf(element) == "VCL") return std::nullopt;
-    const Reply name = bus_.property({element.owner, kApplicationRoot}, kAccessible, "Name");
-    if (!name.ok() || name.propertyValue().toString() != QLatin1String("soffice")) return std::nullopt;
+    auto program = programNames_.find(element.owner);
+    if (program == programNames_.end()) {
+        const Reply name = bus_.property({element.owner, kApplicationRoot}, kAccessible, "Name");
+        if (!name.ok()) return std::nullopt;
+        program = programNames_.emplace(element.owner, name.propertyValue().toString().toStdString()).first;
+    }
+    if (program->second != "soffice") return std::nullopt;
     AccessibleElement current = element;
     for (int depth = 0; depth < 32; ++depth) {
         const Reply role = bus_.call(current, kAccessible, "GetRole");

@@ -51,6 +51,7 @@ public:
         toolkits_.clear();
         paneShift_.reset();
         lineEditShift_.reset();
+        programNames_.clear();
     }
 
     AccessibilityResult<std::uint64_t> states(const AccessibleElement& element);
@@ -140,6 +141,8 @@ private:
     std::optional<KnownUnits> units_;
     // Each program's toolkit ("Qt", "GTK", ...) by its bus name, which is never reused while the bus lives.
     std::map<std::string, std::string> toolkits_;
+    // And each program's name ("soffice", ...), likewise.
+    std::map<std::string, std::string> programNames_;
 };
 
 }  // namespace quorvane
