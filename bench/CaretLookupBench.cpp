@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "base/Logger.h"
 #include "desktop/support/AccessibilityBusSession.h"
 #include "floating/model/TextCaretPositionDetector.h"
 #include "platform/linux/atspi/AtSpiAccessibleElementPort.h"
+#include "platform/linux/atspi/AtSpiElementReader.h"
 #include "platform/linux/qt/QtScreenProvider.h"
 #include "platform/linux/qt/QtTextWidthMeasurer.h"
 #include "platform/linux/x11/X11AccessibilityTrust.h"
@@ -42,11 +44,16 @@ struct LiveDesktop {
 
 LiveDesktop* live = nullptr;
 
-// Times each call of `body` and reports the median and the 95th percentile.
+// Times each call of `body` and reports the median and the 95th percentile; `pause` between calls, untimed.
 template <typename Body>
-void measure(benchmark::State& state, Body&& body) {
+void measure(benchmark::State& state, Body&& body, std::chrono::milliseconds pause = {}) {
     std::vector<double> milliseconds;
     for (auto _ : state) {
+        if (pause.count() > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(pause);
+            state.ResumeTiming();
+        }
         const auto start = std::chrono::steady_clock::now();
         body();
         milliseconds.push_back(
@@ -69,6 +76,18 @@ void BM_CaretLookupLiveWindow(benchmark::State& state) {
         state.SkipWithError("the caret was not found every time");
 }
 BENCHMARK(BM_CaretLookupLiveWindow)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// As a hot-key press asks: after a pause longer than the lookup keeps what it learnt of the field.
+void BM_CaretLookupLiveWindowAfterAPause(benchmark::State& state) {
+    if (!live) return state.SkipWithError("no live desktop");
+    int found = 0;
+    measure(
+        state, [&] { found += live->detector->getCaretPosition().has_value(); },
+        std::chrono::milliseconds(AtSpiElementReader::unitsReuseMilliseconds + 50));
+    if (found != static_cast<int>(state.iterations()))
+        state.SkipWithError("the caret was not found every time");
+}
+BENCHMARK(BM_CaretLookupLiveWindowAfterAPause)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 void BM_FocusedElementSearchLiveWindow(benchmark::State& state) {
     if (!live) return state.SkipWithError("no live desktop");

@@ -71,6 +71,10 @@ bool SearchFocusKeeper::isTypingKey(const QKeyEvent& event) {
 }
 
 bool SearchFocusKeeper::movesCaret(const QKeyEvent& event) {
+    return movesLineCaret(event) || event.key() == Qt::Key_PageUp || event.key() == Qt::Key_PageDown;
+}
+
+bool SearchFocusKeeper::movesLineCaret(const QKeyEvent& event) {
     switch (event.key()) {
         case Qt::Key_Left:
         case Qt::Key_Right:
@@ -78,8 +82,6 @@ bool SearchFocusKeeper::movesCaret(const QKeyEvent& event) {
         case Qt::Key_Down:
         case Qt::Key_Home:
         case Qt::Key_End:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
             return true;
         default:
             return false;

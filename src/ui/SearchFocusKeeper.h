@@ -29,6 +29,9 @@ public:
     static bool isTypingKey(const QKeyEvent& event);
     // A key that moves the caret in a text (and selects with Shift): the arrows, Home, End, the page keys.
     static bool movesCaret(const QKeyEvent& event);
+    // A key that moves the caret in a single-line field, where the page keys move nothing: the arrows, Home
+    // and End.
+    static bool movesLineCaret(const QKeyEvent& event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

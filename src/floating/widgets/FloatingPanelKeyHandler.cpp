@@ -22,21 +22,6 @@ std::optional<std::string> FloatingPanelKeyHandler::clipboardText() const {
     return QGuiApplication::clipboard()->text().toStdString();
 }
 
-bool FloatingPanelKeyHandler::isDetailTextFocused() const {
-    // The preview bubble's text never takes the focus.
-    return false;
-}
-
-bool FloatingPanelKeyHandler::selectAllDetailText() {
-    // Nothing to select outside the field: the key passes on.
-    return false;
-}
-
-std::optional<std::string> FloatingPanelKeyHandler::selectedDetailText() const {
-    // The controller's copy takes the preview's selection first.
-    return std::nullopt;
-}
-
 void FloatingPanelKeyHandler::copyPlainText(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }

@@ -23,9 +23,6 @@ private:
     std::optional<std::string> clipboardText() const override;
 
     // ClipboardPanelKeyTarget
-    bool isDetailTextFocused() const override;
-    bool selectAllDetailText() override;
-    std::optional<std::string> selectedDetailText() const override;
     void copyPlainText(const std::string& text) override;
     void toggleDetailFormat() override;
     bool togglePinnedPreview() override;

@@ -43,9 +43,4 @@ void ClipboardPanelKeyHandler::toggleDetailFormat() {
     panel_.detailView().formatButtonTapped();
 }
 
-bool ClipboardPanelKeyHandler::togglePinnedPreview() {
-    // The centred panel shows its entry in the detail pane, which is always there.
-    return false;
-}
-
 }  // namespace quorvane

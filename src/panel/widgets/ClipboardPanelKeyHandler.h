@@ -29,7 +29,6 @@ private:
     std::optional<std::string> selectedDetailText() const override;
     void copyPlainText(const std::string& text) override;
     void toggleDetailFormat() override;
-    bool togglePinnedPreview() override;
 
     ClipboardPanel& panel_;
     Pasteboard& pasteboard_;

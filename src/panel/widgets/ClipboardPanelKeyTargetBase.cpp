@@ -194,4 +194,20 @@ void ClipboardPanelKeyTargetBase::deleteSelectedItem() {
     if (delegate()) delegate()->deleteSelectedItem();
 }
 
+bool ClipboardPanelKeyTargetBase::isDetailTextFocused() const {
+    return false;
+}
+
+bool ClipboardPanelKeyTargetBase::selectAllDetailText() {
+    return false;
+}
+
+std::optional<std::string> ClipboardPanelKeyTargetBase::selectedDetailText() const {
+    return std::nullopt;
+}
+
+bool ClipboardPanelKeyTargetBase::togglePinnedPreview() {
+    return false;
+}
+
 }  // namespace quorvane

@@ -59,6 +59,12 @@ protected:
     void showActionsMenuForSelectedItem() override;
     void openSettings() override;
     void deleteSelectedItem() override;
+    // A panel with no text of its own that takes the focus (the floating panel's bubble never does; its
+    // controller's copy takes the bubble's selection first): the keys pass on. And no preview to pin.
+    bool isDetailTextFocused() const override;
+    bool selectAllDetailText() override;
+    std::optional<std::string> selectedDetailText() const override;
+    bool togglePinnedPreview() override;
 };
 
 }  // namespace quorvane

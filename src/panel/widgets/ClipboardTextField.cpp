@@ -7,6 +7,7 @@
 #include <QStyleOptionFrame>
 
 #include "l10n/L10n.h"
+#include "ui/SearchFocusKeeper.h"
 #include "ui/UiColors.h"
 
 namespace quorvane {
@@ -80,23 +81,11 @@ void ClipboardTextField::edited() {
 }
 
 void ClipboardTextField::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            // Right never accepts the ghost: only Tab does.
-            completion_.caretMoved();
-            break;
-        case Qt::Key_Backspace:
-        case Qt::Key_Delete:
-            completion_.deleteCommand();
-            break;
-        default:
-            break;
-    }
+    // Right never accepts the ghost: only Tab does.
+    if (SearchFocusKeeper::movesLineCaret(*event))
+        completion_.caretMoved();
+    else if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        completion_.deleteCommand();
     QLineEdit::keyPressEvent(event);
     update();
 }

@@ -7,9 +7,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QScreen>
 #include <cstdlib>
 #include <memory>
@@ -17,12 +14,10 @@
 #include "desktop/support/AccessibilityBusSession.h"
 #include "desktop/support/AccessibleDesktopTest.h"
 #include "desktop/support/DesktopSession.h"
+#include "desktop/support/RunningQuorvane.h"
 #include "desktop/support/UserInput.h"
 #include "floating/model/FloatingClipboardPositionCalculator.h"
-#include "platform/linux/xdg/JsonFileUserDefaults.h"
 #include "platform/memory/InMemoryScreenProvider.h"
-#include "preferences/SettingsAccessors.h"
-#include "support/TemporaryDirectory.h"
 
 namespace quorvane {
 namespace {
@@ -32,25 +27,12 @@ using testing::AccessibleDesktopTest;
 using testing::DesktopSession;
 using namespace std::chrono_literals;
 
-enum class FieldToolkit { gtk, qt };
+// A Qt search field: a line edit with an action's icon before its text and a clear button after it.
+enum class FieldToolkit { gtk, qt, qtSearch };
 enum class Press { held, lateUnderTheGrab };
-
-// Logged once the panel's coordinator, which grabs the hot key, has started: a press before it reaches the
-// field instead.
-constexpr const char* kHotkeyReady = "Settings coordinator started";
 
 class RunningFloatingPanelDesktopTest : public AccessibleDesktopTest {
 protected:
-    void TearDown() override {
-        if (quorvane_.state() != QProcess::NotRunning) {
-            quorvane_.terminate();
-            if (!quorvane_.waitForFinished(5000)) {
-                quorvane_.kill();
-                quorvane_.waitForFinished(2000);
-            }
-        }
-    }
-
     // The field's window, its program drawing at `scale`, with "abc" typed; false when it cannot be shown.
     ::testing::AssertionResult startField(FieldToolkit toolkit, int scale) {
         if (toolkit == FieldToolkit::gtk) {
@@ -65,69 +47,19 @@ protected:
             }
         } else {
             session_->setProgramEnvironment("QT_SCALE_FACTOR", QString::number(scale));
-            // "once": the window leaves the focus to the panel when it opens.
-            if (!session_->startTestWindow(QUORVANE_CARET_TEST_WINDOW, {"once"}))
+            // "once": the window leaves the focus to the panel when it opens; "left": the panel has room
+            // right of the caret at every scale, so no screen edge moves it.
+            QStringList arguments{"once", "left"};
+            if (toolkit == FieldToolkit::qtSearch) arguments << QStringList{"leading", "clear"};
+            if (!session_->startTestWindow(QUORVANE_CARET_TEST_WINDOW, arguments))
                 return ::testing::AssertionFailure() << session_->failure();
         }
         if (!session_->type("abc")) return ::testing::AssertionFailure() << session_->failure();
         return ::testing::AssertionSuccess();
     }
 
-    // Starts quorvane on the accessible desktop, drawing at `scale`, and waits until its hot key is grabbed.
     void startQuorvane(int scale) {
-        JsonFileUserDefaults settings(directory_ / "config/Quorvane/settings.json");
-        settings.set("DidCompleteOnboarding", true);
-        settings.set(SettingsKey::directClipboardPresentationMode, std::string("floating"));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", QString::fromStdString(DesktopSession::display()));
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", session_->sessionBusAddress());
-        environment.remove("AT_SPI_BUS_ADDRESS");
-        environment.insert("GSETTINGS_BACKEND", "memory");
-        environment.insert("QT_SCALE_FACTOR", QString::number(scale));
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((directory_ / "config").string()));
-        environment.insert("XDG_DATA_HOME", QString::fromStdString((directory_ / "data").string()));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((directory_ / "runtime").string()));
-        environment.insert("QUORVANE_STORAGE_DIRECTORY",
-                           QString::fromStdString((directory_ / "storage").string()));
-        quorvane_.setProcessEnvironment(environment);
-        quorvane_.setProcessChannelMode(QProcess::MergedChannels);
-        quorvane_.start(QUORVANE_EXECUTABLE, {});
-        ASSERT_TRUE(quorvane_.waitForStarted(5000));
-        ASSERT_TRUE(DesktopSession::processEventsUntil(
-            [&] {
-                log_ += quorvane_.readAll();
-                return log_.contains(kHotkeyReady) || quorvane_.state() == QProcess::NotRunning;
-            },
-            30s));
-        ASSERT_TRUE(log_.contains(kHotkeyReady)) << log_.toStdString();
-    }
-
-    // The panel's window on the screen, in the X server's pixels, once quorvane shows one of `size`.
-    std::optional<QRect> panelFrame(QSize size) {
-        std::optional<QRect> frame;
-        DesktopSession::processEventsUntil(
-            [&] {
-                const auto found = DesktopSession::run(
-                    "xdotool", {"search", "--onlyvisible", "--pid", QString::number(quorvane_.processId())});
-                for (const QByteArray& id : found.output.split('\n')) {
-                    if (id.trimmed().isEmpty()) continue;
-                    const auto info =
-                        DesktopSession::run("xwininfo", {"-id", QString::fromUtf8(id.trimmed())});
-                    static const QRegularExpression geometry(
-                        "Absolute upper-left X:\\s+(-?\\d+)\\s+Absolute upper-left Y:\\s+(-?\\d+).*"
-                        "Width:\\s+(\\d+)\\s+Height:\\s+(\\d+)",
-                        QRegularExpression::DotMatchesEverythingOption);
-                    const auto match = geometry.match(QString::fromUtf8(info.output));
-                    if (!match.hasMatch()) continue;
-                    const QRect rect(match.captured(1).toInt(), match.captured(2).toInt(),
-                                     match.captured(3).toInt(), match.captured(4).toInt());
-                    if (rect.size() == size) frame = rect;
-                }
-                return frame.has_value();
-            },
-            15s);
-        return frame;
+        ASSERT_TRUE(quorvane_.start(*session_, scale)) << quorvane_.log().toStdString();
     }
 
     // The hot key held while quorvane cannot run, as on a busy machine: Qt's field drops its focus under the
@@ -186,30 +118,27 @@ protected:
         } else {
             ASSERT_TRUE(testing::userinput::holdKey("super+shift+v"));
         }
-        const QSize size(int(FloatingClipboardPositionCalculator::panelSize.width) * scale,
-                         int(FloatingClipboardPositionCalculator::panelSize.height) * scale);
-        const auto frame = panelFrame(size);
-        log_ += quorvane_.readAll();
-        ASSERT_TRUE(frame.has_value()) << "no panel showed\n" << log_.toStdString();
+        const QSize size = testing::RunningQuorvane::panelSize(scale);
+        const auto frame = quorvane_.panelFrame(size);
+        ASSERT_TRUE(frame.has_value()) << "no panel showed\n" << quorvane_.log().toStdString();
         // The window manager may take a moment to move a window just mapped.
         QPoint origin = frame->topLeft();
         DesktopSession::processEventsUntil(
             [&] {
-                if (const auto now = panelFrame(size)) origin = now->topLeft();
+                if (const auto now = quorvane_.panelFrame(size)) origin = now->topLeft();
                 return (origin - byCaret).manhattanLength() <= 4;
             },
             3s);
-        log_ += quorvane_.readAll();
         // The bus's caret is the character's box, a few of the field's pixels off the drawn one; a wrong
         // scale puts the panel hundreds of pixels away.
         EXPECT_LE((origin - byCaret).manhattanLength(), 4 * scale + 5 * fieldScale)
             << "opened at " << origin.x() << "," << origin.y() << "; by the caret " << caret.x << ","
             << caret.y << " it belongs at " << byCaret.x() << "," << byCaret.y() << ", at the pointer at "
             << byMouse.x() << "," << byMouse.y() << "\n"
-            << log_.toStdString();
+            << quorvane_.log().toStdString();
         // Qt's boxes stand at its field's top, above the line it draws: the panel's top edge goes a gap below
         // the drawn caret, not onto the text's baseline.
-        if (toolkit == FieldToolkit::qt) {
+        if (toolkit != FieldToolkit::gtk) {
             // Its left edge at the drawn caret, as the placement puts it, to the X server's pixel.
             RecordProperty("leftOfTheCaret", byCaret.x() - origin.x());
             EXPECT_LE(std::abs(origin.x() - byCaret.x()), 2)
@@ -219,21 +148,21 @@ protected:
                 << "opened at " << origin.y() << " high; below the drawn caret it belongs at " << byCaret.y();
             // The field's line with the panel's top below it, to be looked at.
             QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
-            const QString picture = QStringLiteral("%1/floating-panel-below-qt-field-%2-quorvane-%3.png")
+            const QString picture = QStringLiteral("%1/floating-panel-below-qt-%2-%3-quorvane-%4.png")
                                         .arg(QUORVANE_SCREENSHOT_DIR)
+                                        .arg(toolkit == FieldToolkit::qt ? "field" : "search-field")
                                         .arg(fieldScale)
                                         .arg(scale);
             const QRect shown = QRect(drawn->topLeft() - QPoint(120 * fieldScale, 40 * fieldScale),
-                                      QSize(480 * scale, 160 * scale));
+                                      QSize(480 * scale, 160 * scale))
+                                    .intersected(screen);
             EXPECT_TRUE(QGuiApplication::primaryScreen()
                             ->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height())
                             .save(picture));
         }
     }
 
-    testing::TemporaryDirectory directory_;
-    QProcess quorvane_;
-    QByteArray log_;
+    testing::RunningQuorvane quorvane_;
 };
 
 TEST_F(RunningFloatingPanelDesktopTest, APressLookedAtOnlyAfterQtsFieldDroppedItsFocusStillOpensByTheCaret) {
@@ -241,12 +170,25 @@ TEST_F(RunningFloatingPanelDesktopTest, APressLookedAtOnlyAfterQtsFieldDroppedIt
 }
 
 // Quorvane at scale 1 or 2 (QT_SCALE_FACTOR) beside a Qt or GTK 3 field drawing at 1 or 2 (QT_SCALE_FACTOR,
-// GDK_SCALE): the bus's caret comes in the field program's own pixels, the panel is placed in quorvane's.
+// GDK_SCALE): the bus's caret comes in the field program's own pixels, the panel is placed in quorvane's. A
+// Qt search field draws its text an icon's width right of where its boxes put it.
 struct Scales {
     FieldToolkit toolkit;
     int quorvane;
     int field;
 };
+
+std::string toolkitName(FieldToolkit toolkit) {
+    switch (toolkit) {
+        case FieldToolkit::gtk:
+            return "Gtk";
+        case FieldToolkit::qt:
+            return "Qt";
+        case FieldToolkit::qtSearch:
+            return "QtSearch";
+    }
+    return {};
+}
 
 class ScaledFloatingPanelDesktopTest : public RunningFloatingPanelDesktopTest,
                                        public ::testing::WithParamInterface<Scales> {};
@@ -259,10 +201,14 @@ INSTANTIATE_TEST_SUITE_P(EveryScale, ScaledFloatingPanelDesktopTest,
                          ::testing::Values(Scales{FieldToolkit::gtk, 1, 1}, Scales{FieldToolkit::qt, 1, 1},
                                            Scales{FieldToolkit::gtk, 2, 1}, Scales{FieldToolkit::qt, 2, 1},
                                            Scales{FieldToolkit::gtk, 1, 2}, Scales{FieldToolkit::qt, 1, 2},
-                                           Scales{FieldToolkit::gtk, 2, 2}, Scales{FieldToolkit::qt, 2, 2}),
+                                           Scales{FieldToolkit::gtk, 2, 2}, Scales{FieldToolkit::qt, 2, 2},
+                                           Scales{FieldToolkit::qtSearch, 1, 1},
+                                           Scales{FieldToolkit::qtSearch, 2, 1},
+                                           Scales{FieldToolkit::qtSearch, 1, 2},
+                                           Scales{FieldToolkit::qtSearch, 2, 2}),
                          [](const ::testing::TestParamInfo<Scales>& info) {
-                             return std::string(info.param.toolkit == FieldToolkit::gtk ? "Gtk" : "Qt") +
-                                    "FieldAt" + std::to_string(info.param.field) + "QuorvaneAt" +
+                             return toolkitName(info.param.toolkit) + "FieldAt" +
+                                    std::to_string(info.param.field) + "QuorvaneAt" +
                                     std::to_string(info.param.quorvane);
                          });
 

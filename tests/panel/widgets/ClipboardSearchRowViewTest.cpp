@@ -48,6 +48,15 @@ TEST_F(ClipboardSearchRowViewTest, TypingShowsTheGhostAndAcceptingCompletesTheVa
     QTest::keyClick(row->searchField(), Qt::Key_Right);
     EXPECT_EQ(row->searchField()->ghostSuffix(), "");
     EXPECT_EQ(row->searchField()->text(), "type:text after:to");
+
+    // The page keys move no caret in a line, so the ghost stays; Home moves it.
+    QTest::keyClick(row->searchField(), Qt::Key_Backspace);
+    QTest::keyClicks(row->searchField(), "o");
+    ASSERT_EQ(row->searchField()->ghostSuffix(), "day");
+    QTest::keyClick(row->searchField(), Qt::Key_PageUp);
+    EXPECT_EQ(row->searchField()->ghostSuffix(), "day");
+    QTest::keyClick(row->searchField(), Qt::Key_Home);
+    EXPECT_EQ(row->searchField()->ghostSuffix(), "");
 }
 
 TEST_F(ClipboardSearchRowViewTest, RemovingAChipRemovesItsTokenFromTheFieldAndTheSearch) {

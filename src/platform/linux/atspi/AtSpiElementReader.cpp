@@ -7,6 +7,7 @@
 
 #include "base/Logger.h"
 #include "platform/FlatCaretBoxes.h"
+#include "platform/linux/atspi/AtSpiLineEditText.h"
 #include "platform/linux/atspi/AtSpiMisplacedPane.h"
 
 namespace quorvane {
@@ -51,6 +52,13 @@ std::optional<std::vector<AccessibleElement>> objectReferences(const QVariant& v
     }
     argument.endArray();
     return elements;
+}
+
+// A text extents method's answer: x, y, width and height.
+std::optional<ScreenRect> rectangleOf(const Reply& reply) {
+    if (reply.message.arguments().size() != 4) return std::nullopt;
+    return ScreenRect{double(reply.argument(0).toInt()), double(reply.argument(1).toInt()),
+                      double(reply.argument(2).toInt()), double(reply.argument(3).toInt())};
 }
 
 // The role names the port speaks, for the AT-SPI roles of text; every other role keeps AT-SPI's name.
@@ -173,9 +181,12 @@ std::optional<ProgramUnits> AtSpiElementReader::programUnitsOf(const AccessibleE
     const auto holder = window(element);
     // A window has no window above it: it is its own.
     if (!holder && holder.error != AccessibilityError::noValue) return std::nullopt;
-    const auto reported = deviceFrame(holder ? *holder.value : element, coordinates);
-    if (!reported) return std::nullopt;
-    auto units = programUnits(*reported.value, *placement);
+    std::optional<ProgramUnits> units = libreOfficeUnits(element, placement->client, coordinates);
+    if (!units) {
+        const auto reported = deviceFrame(holder ? *holder.value : element, coordinates);
+        if (!reported) return std::nullopt;
+        units = programUnits(*reported.value, *placement);
+    }
     if (units) {
         Logger::debug("Program window reported at " + std::to_string(int(units->reportedWindow.x)) + "," +
                           std::to_string(int(units->reportedWindow.y)) + " is at " +
@@ -334,37 +345,104 @@ AccessibilityResult<ScreenRect> AtSpiElementReader::textExtents(const Accessible
         reply = bus_.call(element, kText, method, arguments + QVariantList{coordinates});
     }
     if (!reply.ok()) return Result::failed(reply.error);
-    if (reply.message.arguments().size() != 4) return Result::failed(AccessibilityError::wrongType);
-    ScreenRect rect{double(reply.argument(0).toInt()), double(reply.argument(1).toInt()),
-                    double(reply.argument(2).toInt()), double(reply.argument(3).toInt())};
+    auto rect = rectangleOf(reply);
+    if (!rect) return Result::failed(AccessibilityError::wrongType);
     if (coordinates == ATSPI_COORD_TYPE_SCREEN) {
-        if (const auto by = misplacedPaneShift(element)) {
-            rect.x += by->x;
-            rect.y += by->y;
+        auto by = misplacedPaneShift(element);
+        // A box of no size stands for a character the program has none for (past the text's end).
+        if (!by && (rect->width > 0 || rect->height > 0)) by = lineEditTextShift(element);
+        if (by) {
+            rect->x += by->x;
+            rect->y += by->y;
         }
     }
-    return {inOurPixels(element, rect, coordinates), AccessibilityError::success};
+    return {inOurPixels(element, *rect, coordinates), AccessibilityError::success};
+}
+
+std::optional<ScreenPoint> AtSpiElementReader::knownShift(
+    std::optional<KnownShift>& known, const AccessibleElement& element,
+    const std::function<std::optional<ScreenPoint>()>& measure) {
+    const std::int64_t now = AtSpiBus::nowMilliseconds();
+    if (known && known->element == element && now - known->atMilliseconds < unitsReuseMilliseconds)
+        return known->shift;
+    known = KnownShift{element, now, measure()};
+    return known->shift;
 }
 
 std::optional<ScreenPoint> AtSpiElementReader::misplacedPaneShift(const AccessibleElement& element) {
     if (toolkitOf(element) != "VCL") return std::nullopt;
-    const std::int64_t now = AtSpiBus::nowMilliseconds();
-    if (paneShift_ && paneShift_->element == element &&
-        now - paneShift_->atMilliseconds < unitsReuseMilliseconds)
-        return paneShift_->shift;
-    // The element's extents and its ancestors' up to the window; the pane sits a few levels up.
-    std::vector<ScreenRect> chain;
+    return knownShift(paneShift_, element, [&] {
+        // The element's extents and its ancestors' up to the window; the pane sits a few levels up.
+        std::vector<ScreenRect> chain;
+        AccessibleElement current = element;
+        for (int depth = 0; depth < 32; ++depth) {
+            const auto extents = deviceFrame(current, ATSPI_COORD_TYPE_SCREEN);
+            if (!extents) break;
+            chain.push_back(*extents.value);
+            const auto up = parent(current);
+            if (!up) break;
+            current = *up.value;
+        }
+        return AtSpiMisplacedPane::shiftAlong(chain);
+    });
+}
+
+std::optional<ScreenPoint> AtSpiElementReader::lineEditTextShift(const AccessibleElement& element) {
+    return knownShift(lineEditShift_, element, [&]() -> std::optional<ScreenPoint> {
+        if (!isQtLineEdit(element)) return std::nullopt;
+        const auto caret = caretOffset(element);
+        const auto field = deviceFrame(element, ATSPI_COORD_TYPE_SCREEN);
+        if (!caret || !field || !field.value->isFinite() || field.value->width <= 0) return std::nullopt;
+        const int left = int(field.value->minX());
+        const int right = int(field.value->maxX()) - 1;
+        const int lineY = int(field.value->midY());
+        const AtSpiLineEditText::OffsetAt offsetAt = [&](int x) -> std::optional<std::int64_t> {
+            const Reply reply = bus_.call(element, kText, "GetOffsetAtPoint",
+                                          {x, lineY, QVariant::fromValue(uint(ATSPI_COORD_TYPE_SCREEN))});
+            bool read = false;
+            const int offset = reply.ok() ? reply.argument(0).toInt(&read) : -1;
+            if (!read || offset < 0) return std::nullopt;
+            return offset;
+        };
+        // The character before the caret, or after it where the one before has scrolled out of sight.
+        for (const std::int64_t character : {*caret.value - 1, *caret.value}) {
+            if (character < 0) continue;
+            const Reply reply = bus_.call(element, kText, "GetCharacterExtents",
+                                          {int(character), uint(ATSPI_COORD_TYPE_SCREEN)});
+            const auto box = reply.ok() ? rectangleOf(reply) : std::nullopt;
+            if (!box) return std::nullopt;
+            if (const auto by = AtSpiLineEditText::shift(*box, character, left, right, offsetAt))
+                return ScreenPoint{*by, 0};
+        }
+        return std::nullopt;
+    });
+}
+
+std::optional<ProgramUnits> AtSpiElementReader::libreOfficeUnits(const AccessibleElement& element,
+                                                                 const ScreenRect& client, uint coordinates) {
+    // LibreOffice names itself "soffice"; on its own toolkit ("VCL") the misplaced pane is found instead.
+    if (coordinates != ATSPI_COORD_TYPE_SCREEN || toolkitOf(element) == "VCL") return std::nullopt;
+    auto program = programNames_.find(element.owner);
+    if (program == programNames_.end()) {
+        const Reply name = bus_.property({element.owner, kApplicationRoot}, kAccessible, "Name");
+        if (!name.ok()) return std::nullopt;
+        program = programNames_.emplace(element.owner, name.propertyValue().toString().toStdString()).first;
+    }
+    if (program->second != "soffice") return std::nullopt;
     AccessibleElement current = element;
     for (int depth = 0; depth < 32; ++depth) {
-        const auto extents = deviceFrame(current, ATSPI_COORD_TYPE_SCREEN);
-        if (!extents) break;
-        chain.push_back(*extents.value);
+        const Reply role = bus_.call(current, kAccessible, "GetRole");
+        if (!role.ok()) return std::nullopt;
+        if (role.argument(0).toUInt() == ATSPI_ROLE_ROOT_PANE) {
+            const auto pane = deviceFrame(current, coordinates);
+            if (!pane) return std::nullopt;
+            return AtSpiMisplacedPane::unitsBelowMenuBar(*pane.value, client);
+        }
         const auto up = parent(current);
-        if (!up) break;
+        if (!up) return std::nullopt;
         current = *up.value;
     }
-    paneShift_ = KnownShift{element, now, AtSpiMisplacedPane::shiftAlong(chain)};
-    return paneShift_->shift;
+    return std::nullopt;
 }
 
 std::optional<std::string> AtSpiElementReader::toolkitOf(const AccessibleElement& element) {
@@ -405,15 +483,15 @@ AccessibilityResult<ScreenRect> AtSpiElementReader::boundsForRange(const Accessi
 }
 
 bool AtSpiElementReader::isQtLineEdit(const AccessibleElement& element) {
+    // The toolkit first: it is known after the first lookup, the rest is asked each time.
+    if (toolkitOf(element) != "Qt") return false;
     const auto state = states(element);
     if (!state || hasState(*state.value, ATSPI_STATE_MULTI_LINE)) return false;
     const Reply role = bus_.call(element, kAccessible, "GetRole");
     if (!role.ok()) return false;
     const uint atspiRole = role.argument(0).toUInt();
-    if (atspiRole != ATSPI_ROLE_ENTRY && atspiRole != ATSPI_ROLE_TEXT &&
-        atspiRole != ATSPI_ROLE_PASSWORD_TEXT)
-        return false;
-    return toolkitOf(element) == "Qt";
+    return atspiRole == ATSPI_ROLE_ENTRY || atspiRole == ATSPI_ROLE_TEXT ||
+           atspiRole == ATSPI_ROLE_PASSWORD_TEXT;
 }
 
 AccessibilityResult<ScreenRect> AtSpiElementReader::boundsAsReported(const AccessibleElement& element,

@@ -12,6 +12,7 @@
 
 #include <QVariantList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ public:
         lastFocus_.reset();
         toolkits_.clear();
         paneShift_.reset();
+        lineEditShift_.reset();
+        programNames_.clear();
     }
 
     AccessibilityResult<std::uint64_t> states(const AccessibleElement& element);
@@ -78,12 +81,23 @@ private:
     // How far LibreOffice's text extents of `element` are off what it draws (AtSpiMisplacedPane), in its
     // units; nothing for other programs.
     std::optional<ScreenPoint> misplacedPaneShift(const AccessibleElement& element);
+    // How far a Qt line edit draws its text off its characters' boxes (AtSpiLineEditText), in its units;
+    // nothing for other fields.
+    std::optional<ScreenPoint> lineEditTextShift(const AccessibleElement& element);
+    struct KnownShift;
+    // `known`'s shift while it is the element's and fresh, else the one `measure` finds, remembered there.
+    std::optional<ScreenPoint> knownShift(std::optional<KnownShift>& known, const AccessibleElement& element,
+                                          const std::function<std::optional<ScreenPoint>()>& measure);
     // The children by their count and index, for programs that answer no list of them.
     AccessibilityResult<std::vector<AccessibleElement>> childrenOneByOne(const AccessibleElement& element);
     // `coordinates`: the AT-SPI coordinate type the program answered in (the screen's, or its window's).
     ScreenRect inOurPixels(const AccessibleElement& element, const ScreenRect& reported, uint coordinates);
     // How `element`'s program's units map to the X server's pixels, when its window is the active one.
     std::optional<ProgramUnits> programUnitsOf(const AccessibleElement& element, uint coordinates);
+    // The units LibreOffice's root pane gives on its GTK 3 plugin (AtSpiMisplacedPane), `client` being its
+    // active X window; nothing for other programs.
+    std::optional<ProgramUnits> libreOfficeUnits(const AccessibleElement& element, const ScreenRect& client,
+                                                 uint coordinates);
     // A text extents method's answer for `arguments`, in our pixels; in the window's coordinates where the
     // program answers none on the screen.
     AccessibilityResult<ScreenRect> textExtents(const AccessibleElement& element, const char* method,
@@ -109,13 +123,14 @@ private:
     const ScreenProvider* screens_;
     // The window the last focus search found the focused element in.
     std::optional<std::pair<AccessibleElement, AccessibleElement>> lastFocus_;
-    // The last element's misplaced-pane shift, for the span of one lookup.
+    // The last element's misplaced-pane shift, and its line-edit shift, for the span of one lookup.
     struct KnownShift {
         AccessibleElement element;
         std::int64_t atMilliseconds = 0;
         std::optional<ScreenPoint> shift;
     };
     std::optional<KnownShift> paneShift_;
+    std::optional<KnownShift> lineEditShift_;
     // The program units last worked out, for the element they were asked for.
     struct KnownUnits {
         AccessibleElement element;
@@ -126,6 +141,8 @@ private:
     std::optional<KnownUnits> units_;
     // Each program's toolkit ("Qt", "GTK", ...) by its bus name, which is never reused while the bus lives.
     std::map<std::string, std::string> toolkits_;
+    // And each program's name ("soffice", ...), likewise.
+    std::map<std::string, std::string> programNames_;
 };
 
 }  // namespace quorvane

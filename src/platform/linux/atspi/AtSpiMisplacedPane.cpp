@@ -31,4 +31,25 @@ std::optional<ScreenPoint> AtSpiMisplacedPane::shiftAlong(const std::vector<Scre
     return std::nullopt;
 }
 
+std::optional<ProgramUnits> AtSpiMisplacedPane::unitsBelowMenuBar(const ScreenRect& rootPane,
+                                                                  const ScreenRect& client) {
+    if (!rootPane.isFinite() || !client.isFinite() || !(rootPane.width > 0 && rootPane.height > 0) ||
+        !(client.width > 0 && client.height > 0))
+        return std::nullopt;
+    // Whole scales only (GDK_SCALE); the program's global units are the X server's pixels over it.
+    const double scale = std::round(client.width / rootPane.width);
+    if (scale < 1) return std::nullopt;
+    const double tolerance = kSizeTolerance * scale;
+    if (std::abs(rootPane.width * scale - client.width) > tolerance ||
+        std::abs(rootPane.x * scale - client.x) > tolerance ||
+        std::abs(rootPane.y * scale - client.y) > tolerance)
+        return std::nullopt;
+    const double menuBar = client.height - rootPane.height * scale;
+    if (menuBar <= tolerance || menuBar > kMostShiftShare * client.height) return std::nullopt;
+    // The window's area in the program's units, so placed that the pane's bottom is the window's.
+    const ScreenRect window{rootPane.x, rootPane.maxY() - client.height / scale, client.width / scale,
+                            client.height / scale};
+    return ProgramUnits{window, client.origin(), scale};
+}
+
 }  // namespace quorvane

@@ -8,15 +8,19 @@
 // view does: beside a margin of line numbers, inside a view that is marked focused with it, its characters'
 // boxes have no height and stand right of where they are drawn by the margin's width. With "orphan" the
 // window answers the bus with no parent, as a LibreOffice window may: its elements' chain ends without the
-// program.
+// program. With "leading" the line edit shows an action's icon before its text, and with "clear" its clear
+// button, as search fields do; with "left" the window stands at the screen's left edge.
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QTextEdit>
 #include <QTextStream>
 #include <QTimer>
@@ -109,6 +113,18 @@ QAccessibleInterface* orphanWindowFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+// A magnifier of our own: the test display has no icon theme.
+QIcon searchIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::darkGray, 4));
+    painter.drawEllipse(QRectF(4, 4, 16, 16));
+    painter.drawLine(QPointF(18, 18), QPointF(28, 28));
+    return QIcon(pixmap);
+}
+
 QAccessibleInterface* flatBoxesFactory(const QString&, QObject* object) {
     if (object && object->objectName() == "kde-editor") {
         return new FlatBoxesAccessible(static_cast<QTextEdit*>(object));
@@ -158,7 +174,9 @@ int main(int argc, char** argv) {
         out << "text " << text.replace('\n', "\\n") << ' ' << where() << Qt::endl;
         // The field scrolls when it paints next: report the caret once it has.
         QTimer::singleShot(100, field, [&] {
-            const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            // A line edit answers a box round its caret, as wide on either side of the line it draws.
+            if (!multiLine) caret = QRect(caret.x() + caret.width() / 2, caret.y(), 1, caret.height());
             out << "caret " << device(QRect(field->mapToGlobal(caret.topLeft()), caret.size())) << Qt::endl;
         });
     };
@@ -172,6 +190,9 @@ int main(int argc, char** argv) {
         field = editor;
     } else {
         auto* line = new QLineEdit;
+        if (QApplication::arguments().contains("leading"))
+            line->addAction(searchIcon(), QLineEdit::LeadingPosition);
+        line->setClearButtonEnabled(QApplication::arguments().contains("clear"));
         QObject::connect(line, &QLineEdit::textChanged, report);
         field = line;
     }
@@ -196,7 +217,8 @@ int main(int argc, char** argv) {
         layout->addWidget(field);
     }
     window.resize(420, multiLine ? 260 : 120);
-    window.move(220, 160);
+    // "left": at the screen's left edge, where a panel by its caret has room at a scale of 2 too.
+    window.move(QApplication::arguments().contains("left") ? 0 : 220, 160);
 
     // Asks for activation until the window manager grants it: a window mapped while the manager is still
     // settling may be passed over.

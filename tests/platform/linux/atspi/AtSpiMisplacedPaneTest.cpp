@@ -78,5 +78,45 @@ TEST(AtSpiMisplacedPaneTest, LeavesWellPlacedTreesAlone) {
               (ScreenPoint{8, 0}));
 }
 
+// Writer 7.4 on its GTK 3 plugin at GDK_SCALE=2 under openbox, a line typed: the root pane as reported, the
+// X window, the caret's box as reported and the top of the caret as drawn (found in a screenshot).
+TEST(AtSpiMisplacedPaneTest, PutsWritersCaretWhereItsGtkPluginDrawsIt) {
+    struct Sighting {
+        const char* name;
+        ScreenRect rootPane;
+        ScreenRect client;
+        ScreenRect caret;
+        ScreenPoint drawnCaretTop;
+    };
+    for (const Sighting& seen :
+         {Sighting{"not maximized", {20, 10, 560, 375}, {40, 20, 1120, 800}, {143, 58, 2, 9}, {290, 168}},
+          Sighting{"maximized", {0, 9, 640, 478}, {0, 19, 1280, 1005}, {163, 57, 2, 9}, {330, 167}}}) {
+        SCOPED_TRACE(seen.name);
+        const auto units = AtSpiMisplacedPane::unitsBelowMenuBar(seen.rootPane, seen.client);
+        ASSERT_TRUE(units.has_value());
+        EXPECT_EQ(units->scale, 2);
+        const ScreenRect shown = units->devicePixels(seen.caret);
+        // The box is the line's, a little taller than the bar drawn in it.
+        EXPECT_LE(shown.y, seen.drawnCaretTop.y);
+        EXPECT_GE(shown.y, seen.drawnCaretTop.y - 4);
+        EXPECT_NEAR(shown.x, seen.drawnCaretTop.x, 6);
+    }
+}
+
+TEST(AtSpiMisplacedPaneTest, LeavesPanesThatFillTheirWindowAlone) {
+    // The whole window, as most programs' panes do.
+    EXPECT_FALSE(AtSpiMisplacedPane::unitsBelowMenuBar({20, 10, 560, 400}, {40, 20, 1120, 800}));
+    // Short by a menu bar but already below it, or narrower than the window.
+    EXPECT_FALSE(AtSpiMisplacedPane::unitsBelowMenuBar({20, 35, 560, 375}, {40, 20, 1120, 800}));
+    EXPECT_FALSE(AtSpiMisplacedPane::unitsBelowMenuBar({20, 10, 500, 375}, {40, 20, 1120, 800}));
+    // Short by far more than a menu bar, and nothing to compare.
+    EXPECT_FALSE(AtSpiMisplacedPane::unitsBelowMenuBar({20, 10, 560, 200}, {40, 20, 1120, 800}));
+    EXPECT_FALSE(AtSpiMisplacedPane::unitsBelowMenuBar({0, 0, 0, 0}, {40, 20, 1120, 800}));
+    // At a scale of 1 too.
+    const auto units = AtSpiMisplacedPane::unitsBelowMenuBar({40, 20, 1120, 775}, {40, 20, 1120, 800});
+    ASSERT_TRUE(units.has_value());
+    EXPECT_EQ(units->devicePixels({100, 100, 2, 18}), (ScreenRect{100, 125, 2, 18}));
+}
+
 }  // namespace
 }  // namespace quorvane
