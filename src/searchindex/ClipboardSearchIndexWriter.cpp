@@ -34,8 +34,9 @@ constexpr const char* kInsertDocument =
     "    compact_text,\n"
     "    pinyin_spaced,\n"
     "    pinyin_compact,\n"
-    "    is_truncated\n"
-    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
+    "    is_truncated,\n"
+    "    doc_id\n"
+    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
 constexpr const char* kSelectDocument =
     "SELECT d.doc_id, r.rank, d.sort_at, d.bundle_identifier, d.normalized_text, d.compact_text,\n"
     "       d.pinyin_spaced, d.pinyin_compact\n"
@@ -318,6 +319,12 @@ void ClipboardSearchIndexWriter::replaceAllInBatches(const std::function<void(co
     rankAndIndexAll(db_);
 }
 
+std::int64_t ClipboardSearchIndexWriter::belowLowestID() {
+    auto lowest = db_.prepare("SELECT MIN(doc_id) FROM documents;");
+    if (!lowest.step() || lowest.columnIsNull(0)) return -1;
+    return std::min<std::int64_t>(lowest.columnInt64(0), 0) - 1;
+}
+
 void ClipboardSearchIndexWriter::removeAll() {
     // Without the triggers the ranks are not deleted row by row; the caller notes its own write.
     ClipboardSearchIndexSchema::dropRankWriteTriggers(db_);
@@ -332,13 +339,14 @@ void ClipboardSearchIndexWriter::removeAll() {
 
 void ClipboardSearchIndexWriter::addUnranked(const std::vector<ClipboardSearchIndexDocument>& documents,
                                              const LeaveOut& leaveOut) {
+    std::int64_t nextID = belowLowestID();
     auto present = db_.prepare("SELECT 1 FROM documents WHERE item_id = ? LIMIT 1;");
     for (const auto& document : documents) {
         present.reset();
         present.bindText(1, document.id);
         if (present.step()) continue;
         try {
-            insertRow(document, searchTexts(document));
+            insertRow(document, searchTexts(document), nextID--);
         } catch (const SQLiteError& error) {
             // A refused row undoes only its own statement; the transaction goes on without it.
             if (!leaveOut || !leaveOut(document, error)) throw;
@@ -406,7 +414,7 @@ ClipboardSearchIndexWriter::Texts ClipboardSearchIndexWriter::textsOf(std::int64
 }
 
 std::int64_t ClipboardSearchIndexWriter::insertRow(const ClipboardSearchIndexDocument& document,
-                                                   const Texts& texts) {
+                                                   const Texts& texts, std::optional<std::int64_t> docID) {
     if (!insertDocument_) insertDocument_.emplace(db_.prepare(kInsertDocument));
     auto& statement = *insertDocument_;
     statement.reset();
@@ -424,6 +432,12 @@ std::int64_t ClipboardSearchIndexWriter::insertRow(const ClipboardSearchIndexDoc
     statement.bindText(12, texts.pinyinSpaced);
     statement.bindText(13, texts.pinyinCompact);
     statement.bindInt(14, document.isTruncated ? 1 : 0);
+    // Nothing: the next id after the largest.
+    if (docID) {
+        statement.bindInt64(15, *docID);
+    } else {
+        statement.bindNull(15);
+    }
     statement.stepDone();
     return db_.lastInsertRowID();
 }

@@ -113,7 +113,13 @@ private:
     Texts textsOf(std::int64_t docID);
     static Texts searchTexts(const ClipboardSearchIndexDocument& document);
     static Texts withoutNul(const Texts& texts);
-    std::int64_t insertRow(const ClipboardSearchIndexDocument& document, const Texts& texts);
+    // A fill in steps reads the history newest first. Its rows get ids counting down from this one, below
+    // every row there is: doc_id breaks the ties of equal times (the larger first), so entries copied within
+    // one clock tick keep the history's order, and a copy's row written meanwhile (the next id after the
+    // largest) stays the newer.
+    std::int64_t belowLowestID();
+    std::int64_t insertRow(const ClipboardSearchIndexDocument& document, const Texts& texts,
+                           std::optional<std::int64_t> docID = std::nullopt);
     void removeRow(const Indexed& document);
     void setRank(std::int64_t docID, std::int64_t rank);
     void clearRank(std::int64_t docID);

@@ -351,6 +351,42 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfte
               "many-4998");
 }
 
+// Copies made within one clock tick (a fake clock, a coarse one) have equal dates: a fill, which reads the
+// history newest first, ranks them as the history lists them, newest first, in one batch or several; a
+// copy written between its steps is the newest of them all.
+TEST_F(SearchIndexBatchedRebuildTest, AFillKeepsTheOrderOfCopiesOfOneClockTick) {
+    const Documents newestFirst = {document("tick-e", "tick five", 50), document("tick-d", "tick four", 50),
+                                   document("tick-c", "tick three", 50), document("tick-b", "tick two", 50),
+                                   document("tick-a", "tick one", 50)};
+    const auto order = [](ClipboardSearchIndexStoreProtocol& store) {
+        std::vector<std::string> ids;
+        for (const auto& item : store.search(ClipboardSearchQueryText("tick"), {}, 10, 0).items)
+            ids.push_back(item.id);
+        return ids;
+    };
+    const std::vector<std::string> listed = {"tick-e", "tick-d", "tick-c", "tick-b", "tick-a"};
+
+    auto stepped = open("stepped.sqlite");
+    // An index that held rows before: the fill's go below them all the same.
+    stepped->upsert(document("tick-old", "tick before", 40));
+    stepped->syncVoid([&] {
+        stepped->beginSteppedRebuild();
+        stepped->addToSteppedRebuild(Documents(newestFirst.begin(), newestFirst.begin() + 2));
+        // Copied meanwhile, in the same tick.
+        stepped->upsert(document("tick-f", "tick six", 50));
+        stepped->addToSteppedRebuild(Documents(newestFirst.begin() + 2, newestFirst.end()));
+        while (!stepped->finishSteppedRebuild()) {
+        }
+    });
+    std::vector<std::string> expected = {"tick-f"};
+    expected.insert(expected.end(), listed.begin(), listed.end());
+    EXPECT_EQ(order(*stepped), expected);
+    // Later copies of the same tick still come first.
+    stepped->upsert(document("tick-g", "tick seven", 50));
+    expected.insert(expected.begin(), "tick-g");
+    EXPECT_EQ(order(*stepped), expected);
+}
+
 // The reindexing of an earlier layout, and the refill of the runs of four of a file an earlier release wrote
 // to, run in the same steps: writes made while they run end as after them, and a stop part-way leaves the
 // file to be filled again at the next open.
