@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QRect>
@@ -31,6 +34,41 @@ using testing::AccessibleDesktopTest;
 using testing::DesktopSession;
 
 using GrantedPermission = testing::GrantedAccessibilityPermission;
+
+// Whether the accessibility registry of the session bus at `address` has a listener for focus changes:
+// programs send those events only once it has, so a window started before misses reporting its focus.
+bool focusEventsRegistered(const QString& address) {
+    QDBusConnection session = QDBusConnection::connectToBus(address, "registered-events-session");
+    const QDBusMessage bus = session.call(
+        QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
+    QDBusConnection::disconnectFromBus("registered-events-session");
+    if (bus.type() != QDBusMessage::ReplyMessage || bus.arguments().isEmpty()) return false;
+    bool registered = false;
+    {
+        QDBusConnection accessibility =
+            QDBusConnection::connectToBus(bus.arguments().first().toString(), "registered-events");
+        const QDBusMessage events = accessibility.call(
+            QDBusMessage::createMethodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                           "org.a11y.atspi.Registry", "GetRegisteredEvents"));
+        if (events.type() == QDBusMessage::ReplyMessage && !events.arguments().isEmpty()) {
+            const auto list = events.arguments().first().value<QDBusArgument>();
+            list.beginArray();
+            while (!list.atEnd()) {
+                QString listener;
+                QString event;
+                list.beginStructure();
+                list >> listener >> event;
+                list.endStructure();
+                // The registry keeps the event in its bus form ("Object:StateChanged:Focused").
+                registered = registered || event.startsWith("Object:StateChanged:Focused") ||
+                             event.startsWith("object:state-changed:focused");
+            }
+            list.endArray();
+        }
+    }
+    QDBusConnection::disconnectFromBus("registered-events");
+    return registered;
+}
 
 // The caret test window on a private accessible desktop, and the real caret lookup pointed at it.
 class CaretDetectionDesktopTest : public AccessibleDesktopTest {
@@ -220,7 +258,14 @@ TEST(LargeTreeCaretDetectionDesktopTest, TheFieldReportedFocusedAnswersWhereAWal
     QtScreenProvider screens;
     QtTextWidthMeasurer measurer;
     TextCaretPositionDetector detector({port, frontmost, screens, measurer});
-    DesktopSession::processEventsFor(std::chrono::milliseconds(300));  // the port listens from its first turn
+    // The field's focus is reported once, as the window comes up: the port has to be listening by then, which
+    // takes a loaded machine longer than its first turn.
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] {
+            return port.isAccessibilityBusAvailable() && focusEventsRegistered(session.sessionBusAddress());
+        },
+        std::chrono::seconds(20)))
+        << "the port never registered for focus events";
     ASSERT_TRUE(session.startWindow("/usr/bin/python3", {QUORVANE_GTK_CARET_TEST_WINDOW, "large"}, "focus ",
                                     "Caret test window"))
         << session.failure();
