@@ -1,8 +1,12 @@
 #include "desktop/support/MainLoopStallMeter.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <system_error>
 
@@ -31,16 +35,26 @@ std::optional<Times> threadTimes(const std::filesystem::path& schedstat) {
     return Times{std::chrono::nanoseconds(onProcessor), std::chrono::nanoseconds(waiting)};
 }
 
-// The schedstat files of every thread of the processes `pids`.
-std::vector<std::filesystem::path> threadStats(const std::vector<pid_t>& pids) {
+// The schedstat files of every thread of the processes `pids` but the threads `left out`.
+std::vector<std::filesystem::path> threadStats(const std::vector<pid_t>& pids,
+                                               const std::vector<pid_t>& leftOut) {
     std::vector<std::filesystem::path> files;
     for (const pid_t pid : pids) {
         std::error_code error;
         for (const auto& task :
-             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+            const std::string tid = task.path().filename().string();
+            if (std::any_of(leftOut.begin(), leftOut.end(),
+                            [&](pid_t thread) { return std::to_string(thread) == tid; }))
+                continue;
             files.push_back(task.path() / "schedstat");
+        }
     }
     return files;
+}
+
+pid_t threadID() {
+    return static_cast<pid_t>(::syscall(SYS_gettid));
 }
 }  // namespace
 
@@ -60,6 +74,7 @@ void MainLoopStallMeter::start() {
         lateWakes_.clear();
         serverWaits_.clear();
     }
+    mainThread_ = threadID();
     watching_ = true;
     watcher_ = std::thread([this] { watch(); });
     lastTick_ = Clock::now();
@@ -95,23 +110,35 @@ void MainLoopStallMeter::recordGap() {
 }
 
 void MainLoopStallMeter::watch() {
-    const std::vector<std::filesystem::path> serverThreads = threadStats(servers_);
-    std::vector<std::optional<ThreadTimes>> before;
-    for (const auto& file : serverThreads) before.push_back(threadTimes<ThreadTimes>(file));
+    // The main thread may wait for any other thread of ours (Qt's display reader, a worker holding a lock),
+    // and for the servers; threads that start later are looked at from then on.
+    std::vector<pid_t> processes = servers_;
+    processes.push_back(::getpid());
+    const std::vector<pid_t> leftOut{mainThread_, threadID()};
+    std::map<std::filesystem::path, ThreadTimes> before;
+    Clock::time_point lastLook = Clock::now();
+    for (const auto& file : threadStats(processes, leftOut)) {
+        if (const auto times = threadTimes<ThreadTimes>(file)) before[file] = *times;
+    }
     while (watching_) {
         const Clock::time_point asked = Clock::now() + kWatch;
         std::this_thread::sleep_until(asked);
         const Clock::time_point woke = Clock::now();
         std::lock_guard lock(mutex_);
         if (woke - asked > kLate) lateWakes_.push_back({asked, woke});
-        for (std::size_t i = 0; i < serverThreads.size(); ++i) {
-            const std::optional<ThreadTimes> times = threadTimes<ThreadTimes>(serverThreads[i]);
-            // The kernel adds a wait once the thread gets its processor: the wait just ended, however long
-            // ago it began.
-            if (times && before[i] && times->waiting > before[i]->waiting)
-                serverWaits_.push_back({woke - (times->waiting - before[i]->waiting), woke});
-            before[i] = times;
+        for (const auto& file : threadStats(processes, leftOut)) {
+            const std::optional<ThreadTimes> times = threadTimes<ThreadTimes>(file);
+            if (!times) continue;
+            const auto known = before.find(file);
+            // The kernel adds a wait once the thread gets its processor, at some time since the last look
+            // (long, when this thread was itself kept waiting): the wait is taken to end halfway.
+            if (known != before.end() && times->waiting > known->second.waiting) {
+                const Clock::time_point ended = lastLook + (woke - lastLook) / 2;
+                serverWaits_.push_back({ended - (times->waiting - known->second.waiting), ended});
+            }
+            before[file] = *times;
         }
+        lastLook = woke;
     }
 }
 

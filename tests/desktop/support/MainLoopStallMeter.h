@@ -3,13 +3,14 @@
 // The longest the main loop went without turning while the process could have run: a timer ticks every
 // 20 ms on the main loop, and a gap between two ticks counts less the time the main thread was runnable but
 // given no processor (a machine loaded by other programs), as the kernel counts it for the thread. The main
-// thread also waits for the programs it talks to, above all the display server: a thread of its own looks
-// every 5 ms at how long those programs were runnable but kept off the processors, and a gap counts less
-// their waits in it, up to the time the main thread slept in it. Where the kernel does not count, that
-// thread sees when it woke later than asked (nothing of ours was given a processor), and the gap counts less
-// that. So the figure is the program's own stall, not the machine's: a main loop
-// blocked on a lock or busy with work of ours still counts whole, and so does a display server busy with
-// what we asked of it. start(), stop() and the figures are for the main thread.
+// thread also waits for our other threads (Qt's display reader, a worker holding a lock) and for the programs
+// it talks to, above all the display server: a thread of its own looks every 5 ms at how long those were
+// runnable but kept off the processors, and a gap counts less their waits in it, up to the time the main
+// thread slept in it. Where the kernel does not count, that thread sees when it woke later than asked
+// (nothing of ours was given a processor), and the gap counts less that. So the figure is the program's own
+// stall, not the machine's: a main loop blocked on a lock or busy with work of ours still counts whole, and
+// so does one waiting for a thread or a display server busy with // what we asked of it. start(), stop() and
+// the figures are for the main thread.
 
 #include <sys/types.h>
 
@@ -58,6 +59,7 @@ private:
                                           Clock::time_point to);
 
     std::vector<pid_t> servers_;
+    pid_t mainThread_ = 0;
     QTimer ticks_;
     Clock::time_point lastTick_;
     // Gaps between ticks longer than a tick or two, kept to be set against the waits once measuring stops.
@@ -73,7 +75,7 @@ private:
     mutable std::mutex mutex_;
     // When the watching thread woke later than asked: times no thread of ours was given a processor.
     std::vector<Span> lateWakes_;
-    // When the servers' threads waited for a processor.
+    // When the servers' threads and our other threads waited for a processor.
     std::vector<Span> serverWaits_;
 };
 
