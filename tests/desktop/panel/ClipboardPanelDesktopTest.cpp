@@ -664,8 +664,9 @@ TEST_F(ClipboardPanelDesktopTest, ATripleClickOnAFloatingPanelsRowPastesOnceAndN
     const QString panel = tool("xdotool", {"getactivewindow"});
     // The fourth row ("zwei ...", newest first) where the panel shows it, as a screen reader finds it: the
     // window's size changes when the preview bubble opens beside the list, the row stays where it is. The
-    // panel is placed at the caret a turn after it shows: the row counts once it lies inside the window and
-    // stays put between two looks.
+    // panel is placed at the caret a turn after it shows, late on a busy machine, and two looks may both
+    // come before: the row counts once it lies inside the window, over the window beneath, and stays put
+    // between two looks.
     testing::AtSpiTreeReader reader(accessibility_.sessionBusAddress());
     std::vector<testing::AtSpiNode> tree;
     QRect window;
@@ -684,16 +685,16 @@ TEST_F(ClipboardPanelDesktopTest, ATripleClickOnAFloatingPanelsRowPastesOnceAndN
                 if (const auto extents = reader.extents(node); extents && extents->height() > 0)
                     found = extents->center();
             }
-            const bool settled = !found.isNull() && found == row && window.contains(found);
+            const bool settled =
+                !found.isNull() && found == row && window.contains(found) && found.y() > 330 + 20;
             row = found;
             return settled;
         },
         60s))
         << "row at " << row.x() << "," << row.y() << " in the window at " << window.x() << "," << window.y()
-        << "\n"
+        << ", not over the window beneath at y 330\n"
         << testing::describe(tree).toStdString();
     DesktopSession::processEventsFor(500ms);
-    ASSERT_GT(row.y(), 330 + 20) << "the row lies over the window beneath";
     QStringList clicks{"mousemove", QString::number(row.x()), QString::number(row.y()), "sleep", "0.3"};
     for (int click = 0; click < 3; ++click) {
         if (click > 0) clicks.append({"sleep", "0.1"});
