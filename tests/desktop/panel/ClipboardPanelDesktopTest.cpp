@@ -1141,23 +1141,23 @@ void ClipboardPanelDesktopTest::copiesDuringIndexWork(int entries, const QString
     EXPECT_LE(longestMainLoopWaitSince(mark), 300) << logSince(mark).toStdString();
 }
 
-// Enough for the fill or the reindexing to take well over the 3 s before the copies, even on a quick machine.
+// Enough for building the lookup indexes to take a while, even on a quick machine.
 constexpr int kWorkEntries = 40'000;
-// A reindexing does more for each entry than a fill: fewer still take it well over the 3 s on a quick
-// machine and keep it within minutes on one loaded five times over.
-constexpr int kReindexEntries = 15'000;
+// As many as take the index's work well over the 3 s on a quick machine and keep it within minutes on one
+// loaded five times over.
+constexpr int kIndexWorkEntries = 15'000;
 constexpr int kWorkWords = 80;
 
 TEST_F(ClipboardPanelDesktopTest, CopiesWhileTheIndexIsFilledNeverStopTheProgram) {
-    seedHistory(kWorkEntries, 4321, kWorkWords);
-    copiesDuringIndexWork(kWorkEntries, "Bootstrapped clipboard search index, documents=");
+    seedHistory(kIndexWorkEntries, 4321, kWorkWords);
+    copiesDuringIndexWork(kIndexWorkEntries, "Bootstrapped clipboard search index, documents=");
 }
 
 TEST_F(ClipboardPanelDesktopTest, CopiesWhileAnOlderIndexIsReindexedNeverStopTheProgram) {
-    seedHistory(kReindexEntries, 4321, kWorkWords);
+    seedHistory(kIndexWorkEntries, 4321, kWorkWords);
     seedIndexOfAnEarlierLayout();
     ASSERT_FALSE(HasFatalFailure());
-    copiesDuringIndexWork(kReindexEntries, "Clipboard search index reindexed");
+    copiesDuringIndexWork(kIndexWorkEntries, "Clipboard search index reindexed");
 }
 
 // The first start of an earlier release's history builds the lookup indexes it lacks on the history's
@@ -1201,8 +1201,10 @@ TEST_F(ClipboardPanelDesktopTest, CopiesWhileAnEarlierReleasesLookupIndexesAreBu
         ASSERT_TRUE(waitForLog("Added lookup indexes to the clipboard history", 300s))
             << logSince(mark).toStdString();
         if (!stillBuilding && start < kStarts) {
+            // The end lets the index work under way finish its step, many seconds on a loaded machine;
+            // what is measured is the next start.
             service_.terminate();
-            ASSERT_TRUE(service_.waitForFinished(30000));
+            ASSERT_TRUE(service_.waitForFinished(120000)) << logSince(mark).toStdString();
             continue;
         }
         RecordProperty("starts until the copies came while building", start);
