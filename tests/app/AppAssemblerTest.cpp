@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -273,6 +274,20 @@ TEST_F(AppAssemblerTest, SecondInstanceOnTheSameFolderRefusesAndChangesNothing) 
     // The copy is read on the pasteboard's thread and saved when its answer comes back, late on a busy
     // machine: the files are compared once it is stored and indexed.
     ASSERT_TRUE(runQueuedWorkUntil(*first, [&] { return historyRows() == 1 && indexRows() == 1; }));
+    // The first folds its history's log into the file once no copy came for a second, late on a busy
+    // machine: folded here first, that leaves it nothing to write while the second starts.
+    const auto historyLogFolded = [this] {
+        sqlite3* db = nullptr;
+        int logged = -1;
+        int copied = -2;
+        if (sqlite3_open_v2((storage() / "clipboard_history.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+        }
+        sqlite3_close(db);
+        return logged == copied;
+    };
+    ASSERT_TRUE(runQueuedWorkUntil(*first, historyLogFolded));
     const auto snapshot = [this] {
         std::map<std::string, std::string> files;
         for (const auto& entry : std::filesystem::directory_iterator(storage())) {

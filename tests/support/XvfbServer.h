@@ -30,6 +30,8 @@ public:
     const std::string& display() const { return display_; }
     // Why the server did not start.
     const std::string& failure() const { return failure_; }
+    // The server's process, or -1 when it did not start.
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

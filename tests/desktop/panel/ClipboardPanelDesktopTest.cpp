@@ -29,10 +29,13 @@
 #include "desktop/support/DesktopSession.h"
 #include "desktop/support/TestSelectionOwner.h"
 #include "desktop/support/WindowManagerProbe.h"
+#include "history/ClipboardHistorySearchSource.h"
 #include "history/store/ClipboardHistoryStore.h"
 #include "panel/model/ClipboardPanelPlacement.h"
 #include "platform/linux/xdg/JsonFileUserDefaults.h"
+#include "platform/memory/InMemoryUserDefaults.h"
 #include "preferences/SettingsAccessors.h"
+#include "searchindex/SQLiteClipboardSearchIndexStore.h"
 #include "support/TemporaryDirectory.h"
 #include "support/XvfbServer.h"
 
@@ -332,26 +335,72 @@ protected:
         std::filesystem::create_directories(directory_ / "storage");
         ClipboardHistoryStore store(directory_ / "storage/clipboard_history.sqlite");
         std::mt19937 random(11);
-        for (int i = 0; i < count; ++i) {
-            const std::string id = "seeded-" + std::to_string(i);
-            std::string text =
-                i == needle ? "needle " + std::to_string(i) + " zebra" : "entry " + std::to_string(i);
-            for (int word = 0; word < words && i != needle; ++word) {
-                text += ' ';
-                for (int letter = 0, length = 3 + int(random() % 6); letter < length; ++letter)
-                    text += char('a' + random() % 26);
+        // One job and one transaction: a round trip to the store's queue per entry takes minutes on a
+        // loaded machine.
+        store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
+            for (int i = 0; i < count; ++i) {
+                const std::string id = "seeded-" + std::to_string(i);
+                std::string text =
+                    i == needle ? "needle " + std::to_string(i) + " zebra" : "entry " + std::to_string(i);
+                for (int word = 0; word < words && i != needle; ++word) {
+                    text += ' ';
+                    for (int letter = 0, length = 3 + int(random() % 6); letter < length; ++letter)
+                        text += char('a' + random() % 26);
+                }
+                c.insert(ClipboardHistoryIndex{id, text, text, Date(1.7e9 + i), std::nullopt, 0,
+                                               ClipboardContentType::text, std::nullopt, std::nullopt});
+                c.insert(ClipboardHistoryContent{id, text, std::nullopt, std::nullopt, std::nullopt,
+                                                 std::nullopt, std::nullopt});
             }
-            store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
-                return c.insert(ClipboardHistoryIndex{id, text, text, Date(1.7e9 + i), std::nullopt, 0,
-                                                      ClipboardContentType::text, std::nullopt,
-                                                      std::nullopt});
-            });
-            store.writeAndWait([&](ClipboardHistoryStoreContext& c) {
-                return c.insert(ClipboardHistoryContent{id, text, std::nullopt, std::nullopt, std::nullopt,
-                                                        std::nullopt, std::nullopt});
+            c.save();
+        });
+    }
+
+    // The search index an earlier release left beside the seeded history, marked with that release's layout:
+    // every entry's row is there, and the next start reindexes the whole file from those rows. The rows are
+    // written here directly, in one transaction: filled by the program or by the index's own rebuild, the
+    // search tables this reindexing throws away take minutes on a loaded machine.
+    void seedIndexOfAnEarlierLayout() {
+        std::vector<ClipboardSearchSourceDocument> sources;
+        {
+            ClipboardHistoryStore history(directory_ / "storage/clipboard_history.sqlite");
+            sources = history.writeAndWait([](ClipboardHistoryStoreContext& c) {
+                return ClipboardHistorySearchSource::allDocuments(c);
             });
         }
-        store.writeAndWait([&](ClipboardHistoryStoreContext& c) { return c.save(); });
+        const auto index = directory_ / "storage/clipboard_search.sqlite";
+        // The tables as the store makes them.
+        SQLiteClipboardSearchIndexStore(index, std::make_shared<InMemoryUserDefaults>()).rebuild({});
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(index.c_str(), &db), SQLITE_OK);
+        const auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
+        ASSERT_EQ(sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "INSERT INTO documents (item_id, preview, created_at, sort_at, "
+                                     "content_type, normalized_text, compact_text, pinyin_spaced, "
+                                     "pinyin_compact, is_truncated) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+                                     -1, &insert, nullptr),
+                  SQLITE_OK);
+        for (const auto& source : sources) {
+            const auto row = ClipboardSearchIndexDocument::make(source, ClipboardSearchIndexConfiguration{});
+            const std::string type(rawValue(row.contentType));
+            sqlite3_reset(insert);
+            sqlite3_bind_text(insert, 1, row.id.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, row.preview.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 3, row.createdAt.timeIntervalSince1970);
+            sqlite3_bind_double(insert, 4, row.sortAt.timeIntervalSince1970);
+            sqlite3_bind_text(insert, 5, type.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 6, row.normalizedText.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 7, row.compactText.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 8, row.pinyinSpaced.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 9, row.pinyinCompact.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert, 10, row.isTruncated ? 1 : 0);
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(insert);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 0; COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(countIn(index, "SELECT count(*) FROM documents"), int(sources.size()));
     }
 
     TemporaryDirectory directory_;
@@ -615,8 +664,9 @@ TEST_F(ClipboardPanelDesktopTest, ATripleClickOnAFloatingPanelsRowPastesOnceAndN
     const QString panel = tool("xdotool", {"getactivewindow"});
     // The fourth row ("zwei ...", newest first) where the panel shows it, as a screen reader finds it: the
     // window's size changes when the preview bubble opens beside the list, the row stays where it is. The
-    // panel is placed at the caret a turn after it shows: the row counts once it lies inside the window and
-    // stays put between two looks.
+    // panel is placed at the caret a turn after it shows, late on a busy machine, and two looks may both
+    // come before: the row counts once it lies inside the window, over the window beneath, and stays put
+    // between two looks.
     testing::AtSpiTreeReader reader(accessibility_.sessionBusAddress());
     std::vector<testing::AtSpiNode> tree;
     QRect window;
@@ -635,16 +685,16 @@ TEST_F(ClipboardPanelDesktopTest, ATripleClickOnAFloatingPanelsRowPastesOnceAndN
                 if (const auto extents = reader.extents(node); extents && extents->height() > 0)
                     found = extents->center();
             }
-            const bool settled = !found.isNull() && found == row && window.contains(found);
+            const bool settled =
+                !found.isNull() && found == row && window.contains(found) && found.y() > 330 + 20;
             row = found;
             return settled;
         },
         60s))
         << "row at " << row.x() << "," << row.y() << " in the window at " << window.x() << "," << window.y()
-        << "\n"
+        << ", not over the window beneath at y 330\n"
         << testing::describe(tree).toStdString();
     DesktopSession::processEventsFor(500ms);
-    ASSERT_GT(row.y(), 330 + 20) << "the row lies over the window beneath";
     QStringList clicks{"mousemove", QString::number(row.x()), QString::number(row.y()), "sleep", "0.3"};
     for (int click = 0; click < 3; ++click) {
         if (click > 0) clicks.append({"sleep", "0.1"});
@@ -1091,29 +1141,23 @@ void ClipboardPanelDesktopTest::copiesDuringIndexWork(int entries, const QString
     EXPECT_LE(longestMainLoopWaitSince(mark), 300) << logSince(mark).toStdString();
 }
 
-// Enough for the fill or the reindexing to take well over the 3 s before the copies, even on a quick machine.
+// Enough for building the lookup indexes to take a while, even on a quick machine.
 constexpr int kWorkEntries = 40'000;
+// As many as take the index's work well over the 3 s on a quick machine and keep it within minutes on one
+// loaded five times over.
+constexpr int kIndexWorkEntries = 15'000;
 constexpr int kWorkWords = 80;
 
 TEST_F(ClipboardPanelDesktopTest, CopiesWhileTheIndexIsFilledNeverStopTheProgram) {
-    seedHistory(kWorkEntries, 4321, kWorkWords);
-    copiesDuringIndexWork(kWorkEntries, "Bootstrapped clipboard search index, documents=");
+    seedHistory(kIndexWorkEntries, 4321, kWorkWords);
+    copiesDuringIndexWork(kIndexWorkEntries, "Bootstrapped clipboard search index, documents=");
 }
 
 TEST_F(ClipboardPanelDesktopTest, CopiesWhileAnOlderIndexIsReindexedNeverStopTheProgram) {
-    seedHistory(kWorkEntries, 4321, kWorkWords);
-    startService(60s);
-    ASSERT_TRUE(waitForLog("Bootstrapped clipboard search index", 300s)) << log_.toStdString();
-    ASSERT_TRUE(waitForLog("Reconciled clipboard search index", 300s)) << log_.toStdString();
-    service_.terminate();
-    ASSERT_TRUE(service_.waitForFinished(30000));
-    log_.clear();
-    // The layout mark of an earlier release: the next start reindexes the whole file.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((directory_ / "storage/clipboard_search.sqlite").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 0;", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-    copiesDuringIndexWork(kWorkEntries, "Clipboard search index reindexed");
+    seedHistory(kIndexWorkEntries, 4321, kWorkWords);
+    seedIndexOfAnEarlierLayout();
+    ASSERT_FALSE(HasFatalFailure());
+    copiesDuringIndexWork(kIndexWorkEntries, "Clipboard search index reindexed");
 }
 
 // The first start of an earlier release's history builds the lookup indexes it lacks on the history's
@@ -1157,8 +1201,10 @@ TEST_F(ClipboardPanelDesktopTest, CopiesWhileAnEarlierReleasesLookupIndexesAreBu
         ASSERT_TRUE(waitForLog("Added lookup indexes to the clipboard history", 300s))
             << logSince(mark).toStdString();
         if (!stillBuilding && start < kStarts) {
+            // The end lets the index work under way finish its step, many seconds on a loaded machine;
+            // what is measured is the next start.
             service_.terminate();
-            ASSERT_TRUE(service_.waitForFinished(30000));
+            ASSERT_TRUE(service_.waitForFinished(120000)) << logSince(mark).toStdString();
             continue;
         }
         RecordProperty("starts until the copies came while building", start);

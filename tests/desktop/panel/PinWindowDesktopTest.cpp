@@ -177,8 +177,8 @@ TEST_F(PinWindowDesktopTest, SaveInSaveChangesOpensTheSaveDialogAboveThePinWindo
 }
 
 // The main thread keeps answering while a 4000 x 4000 picture is pinned: its loop never stops 100 ms
-// (generous on a busy machine), less the time the machine gave the process no processor, from before the
-// window is made until the picture is drawn.
+// (generous on a busy machine), less the time the machine gave neither the process nor the display server it
+// waited for a processor, from before the window is made until the picture is drawn.
 TEST_F(PinWindowDesktopTest, PinningAHugePictureNeverStallsTheProgram) {
     const Data png = testing::gradientPicture({4000, 4000}, QColor(255, 149, 0), QColor(0, 122, 255),
                                               "Quorvane", QFont("DejaVu Sans", 300, QFont::Bold));
@@ -193,13 +193,15 @@ TEST_F(PinWindowDesktopTest, PinningAHugePictureNeverStallsTheProgram) {
     // The longest the main loop stops while a picture is pinned, decoded and first drawn.
     const auto longestGapPinning = [&](const Data& picture) -> qint64 {
         DesktopSession::processEventsFor(100ms);
-        testing::MainLoopStallMeter meter;
+        testing::MainLoopStallMeter meter({DesktopSession::serverPid()});
         meter.start();
         presentImagePinWindow(picture, pasteboard_);
         if (HasFatalFailure()) return -1;
         EXPECT_TRUE(DesktopSession::processEventsUntil([&] { return !window_->isDecodingImage(); }, 30s));
         DesktopSession::processEventsFor(300ms);
         meter.stop();
+        std::printf("longest main-thread stop: %lld ms, %lld ms as the clock saw it\n",
+                    meter.longestStallMs(), meter.longestRawStallMs());
         return meter.longestStallMs();
     };
     // A busy machine delays any timer: a small picture pinned in the same run is the control.
@@ -237,7 +239,7 @@ TEST_F(PinWindowDesktopTest, AOneMegabyteLineIsPinnedWholeAndTypedIntoWithoutSta
         line += R"({"id":)" + std::to_string(id) + R"(,"name":"用户 )" + std::to_string(id) + R"("},)";
     line.back() = ']';
 
-    testing::MainLoopStallMeter showingMeter;
+    testing::MainLoopStallMeter showingMeter({DesktopSession::serverPid()});
     showingMeter.start();
     ClipboardHistoryIndexSnapshot entry;
     entry.id = "line";
@@ -253,7 +255,7 @@ TEST_F(PinWindowDesktopTest, AOneMegabyteLineIsPinnedWholeAndTypedIntoWithoutSta
     showingMeter.stop();
     const qint64 showing = showingMeter.longestStallMs();
 
-    testing::MainLoopStallMeter typingMeter;
+    testing::MainLoopStallMeter typingMeter({DesktopSession::serverPid()});
     typingMeter.start();
     ASSERT_TRUE(input::typeText("ab"));
     ASSERT_TRUE(DesktopSession::processEventsUntil(

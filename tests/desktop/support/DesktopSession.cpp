@@ -95,6 +95,10 @@ const std::string& DesktopSession::display() {
     return session().server ? session().server->display() : none;
 }
 
+pid_t DesktopSession::serverPid() {
+    return session().server ? session().server->pid() : -1;
+}
+
 bool DesktopSession::processEventsUntil(const std::function<bool()>& condition,
                                         std::chrono::milliseconds timeout) {
     QElapsedTimer elapsed;

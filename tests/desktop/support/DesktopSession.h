@@ -6,6 +6,7 @@
 // them with the reason, so a machine without the X tools cannot pass by skipping.
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <QByteArray>
 #include <QStringList>
@@ -23,6 +24,8 @@ public:
     static bool required();
     static const std::string& reason();
     static const std::string& display();
+    // The display server's process, or -1 without one.
+    static pid_t serverPid();
 
     struct ProgramResult {
         int exitCode = -1;  // -1 when the program did not start or did not finish in time

@@ -2,11 +2,17 @@
 
 // The longest the main loop went without turning while the process could have run: a timer ticks every
 // 20 ms on the main loop, and a gap between two ticks counts less the time the main thread was runnable but
-// given no processor (a machine loaded by other programs), as the kernel counts it for the thread. Where it
-// does not, a thread of its own wakes every 5 ms to see when nothing of the process was given a processor,
-// and the gap counts less the time that thread was kept waiting. So the figure is the program's own stall,
-// not the machine's: a main loop blocked on a lock or busy with work of ours still counts whole.
-// start(), stop() and the figures are for the main thread.
+// given no processor (a machine loaded by other programs), as the kernel counts it for the thread. The main
+// thread also waits for our other threads (Qt's display reader, a worker holding a lock) and for the programs
+// it talks to, above all the display server: a thread of its own looks every 5 ms at how long those were
+// runnable but kept off the processors, and a gap counts less their waits in it, up to the time the main
+// thread slept in it. Where the kernel does not count, that thread sees when it woke later than asked
+// (nothing of ours was given a processor), and the gap counts less that. So the figure is the program's own
+// stall, not the machine's: a main loop blocked on a lock or busy with work of ours still counts whole, and
+// so does one waiting for a thread or a display server busy with // what we asked of it. start(), stop() and
+// the figures are for the main thread.
+
+#include <sys/types.h>
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -21,7 +27,8 @@ namespace quorvane::testing {
 
 class MainLoopStallMeter {
 public:
-    MainLoopStallMeter();
+    // `servers`: the processes the main thread waits for (the display server's pid), or none.
+    explicit MainLoopStallMeter(std::vector<pid_t> servers = {});
     ~MainLoopStallMeter();
     MainLoopStallMeter(const MainLoopStallMeter&) = delete;
     MainLoopStallMeter& operator=(const MainLoopStallMeter&) = delete;
@@ -40,23 +47,36 @@ private:
     };
     struct Gap {
         Clock::time_point from, to;
-        // How long the main thread waited for a processor in it; none where the kernel does not say.
-        std::optional<Clock::duration> mainThreadWaited;
+        // How long the main thread waited for a processor in it, and how long it slept; none where the
+        // kernel does not say.
+        std::optional<Clock::duration> mainThreadWaited, mainThreadSlept;
     };
     // Ends the gap since the last tick at this moment, kept when it was longer than a tick or two.
     void recordGap();
     void watch();
+    // The time in [from, to) that one span of `spans` at least covers.
+    static Clock::duration coveredBetween(std::vector<Span> spans, Clock::time_point from,
+                                          Clock::time_point to);
 
+    std::vector<pid_t> servers_;
+    pid_t mainThread_ = 0;
     QTimer ticks_;
     Clock::time_point lastTick_;
     // Gaps between ticks longer than a tick or two, kept to be set against the waits once measuring stops.
     std::vector<Gap> gaps_;
-    std::optional<std::chrono::nanoseconds> runQueueDelayAtTick_;
+    // A thread's time on a processor and its time runnable but kept off one, as its schedstat says.
+    struct ThreadTimes {
+        std::chrono::nanoseconds running, waiting;
+    };
+    // The main thread's at the last tick; none where the kernel does not keep them.
+    std::optional<ThreadTimes> timesAtTick_;
     std::thread watcher_;
     std::atomic<bool> watching_{false};
     mutable std::mutex mutex_;
     // When the watching thread woke later than asked: times no thread of ours was given a processor.
-    std::vector<Span> waits_;
+    std::vector<Span> lateWakes_;
+    // When the servers' threads and our other threads waited for a processor.
+    std::vector<Span> serverWaits_;
 };
 
 }  // namespace quorvane::testing
