@@ -170,6 +170,9 @@ TEST_F(ClipboardPanelFallbackQueryTest, AFirstPagePassesTheFiltersAndIsToldOnceB
     EXPECT_EQ(idsOf(page->items), (std::vector<std::string>{"i0", "i1"}));
     held.scan.firstPage({imageEntry("late")});
     EXPECT_EQ(firstPages.size(), 1u) << "nothing after the page";
+    // The fake keeps what it was handed, which holds the run that holds the fake: a history lets go of
+    // a scan's callbacks once it answered.
+    history->heldScans.clear();
 }
 
 }  // namespace
