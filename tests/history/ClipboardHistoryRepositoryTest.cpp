@@ -1072,6 +1072,8 @@ TEST_F(ClipboardHistoryRepositoryTest, WithTheRealIndexEveryChangeReachesItsRows
     };
     save("A", "北京 alpha");
     repository.waitForWrites();
+    // The index reads the setting when it writes a row, which comes after the history's write.
+    repository.waitForSearchIndexJobs();
     shared->set("ClipboardSearchPinyinIndexEnabled", true);  // applies from the next write on
     save("B", "北京 beta");
     repository.saveImageItem({.id = "C", .preview = "Image", .imageData = Bytes{1, 2}});
