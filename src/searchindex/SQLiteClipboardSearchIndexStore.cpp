@@ -141,6 +141,7 @@ SQLiteClipboardSearchIndexStore::SQLiteClipboardSearchIndexStore(
       clock_(std::move(clock)),
       resolveBundleIdentifiers_(resolveBundleIdentifiers ? std::move(resolveBundleIdentifiers)
                                                          : &ClipboardSearchVocabulary::resolveByIdentifier),
+      treePages_(databasePath),
       file_(std::move(databasePath), clock_, [this] { forgetAppIdentifiers(); }) {
     queueWarmUp();
 }
@@ -176,6 +177,15 @@ void SQLiteClipboardSearchIndexStore::queueWarmUp() {
     dated.conditions.lowerBound = boundSeconds(Date(clock_->now().timeIntervalSince1970 - 7 * 86400.0));
     std::vector<Step> steps = {
         [](SQLiteDatabase& db) { ClipboardSearchIndexReader(db).recent(kWarmPageSize, 0); },
+        // The trees' interior pages, read beside the steps that follow; see ClipboardSearchTreePages.
+        [this](SQLiteDatabase& db) {
+            auto size = db.prepare("PRAGMA page_size;");
+            if (!size.step()) return;
+            std::vector<std::int64_t> roots;
+            auto trees = db.prepare("SELECT rootpage FROM sqlite_master WHERE rootpage > 0;");
+            while (trees.step()) roots.push_back(trees.columnInt64(0));
+            treePages_.start(size.columnInt64(0), std::move(roots));
+        },
         [this](SQLiteDatabase& db) { knownAppIdentifiers(db); },
         search(kRareLetter),
         search(kRareLetter + kRareLetter),
@@ -193,6 +203,7 @@ void SQLiteClipboardSearchIndexStore::queueWarmUp() {
 
 void SQLiteClipboardSearchIndexStore::waitUntilWarm() {
     file_.waitUntilWarm();
+    treePages_.wait();
 }
 
 void SQLiteClipboardSearchIndexStore::forgetAppIdentifiers() {
