@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -18,6 +20,18 @@ constexpr std::uint8_t kIndexInterior = 0x02;
 constexpr std::uint8_t kTableInterior = 0x05;
 constexpr std::size_t kFileHeaderBytes = 100;
 constexpr std::size_t kInteriorHeaderBytes = 12;
+constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+constexpr std::size_t kPagesPerRead = 64;
+
+// A page of a tree, with the rowids it may hold when the tree is a table.
+struct Node {
+    std::int64_t page;
+    std::size_t tree;
+    std::int64_t from = std::numeric_limits<std::int64_t>::min();
+    std::int64_t to = kLargest;
+
+    friend bool operator<(const Node& a, const Node& b) { return a.page < b.page; }
+};
 
 std::uint32_t bigEndian(const std::uint8_t* bytes, std::size_t count) {
     std::uint32_t value = 0;
@@ -50,21 +64,28 @@ public:
         return page_[header_];
     }
 
-    // The children of the interior page read last, left to right.
-    std::vector<std::int64_t> children() const {
-        std::vector<std::int64_t> found;
+    // The children of the interior page read last, left to right, each with the rowids it holds when the
+    // page is a table's and its own are `from` to `to`.
+    std::vector<Node> children(const Node& parent) const {
+        std::vector<Node> found;
         if (header_ + kInteriorHeaderBytes > page_.size()) return found;
+        const bool table = page_[header_] == kTableInterior;
+        std::int64_t from = parent.from;
         const std::size_t cells = bigEndian(&page_[header_ + 3], 2);
         for (std::size_t i = 0; i < cells; ++i) {
             const std::size_t pointer = header_ + kInteriorHeaderBytes + 2 * i;
             if (pointer + 2 > page_.size()) break;
             const std::size_t cell = bigEndian(&page_[pointer], 2);
             if (cell + 4 > page_.size()) continue;
-            found.push_back(bigEndian(&page_[cell], 4));
+            // A table's cell: the child, then the largest rowid it holds.
+            const auto key = table ? varint(cell + 4) : std::nullopt;
+            const std::int64_t to = key ? std::min(*key, parent.to) : parent.to;
+            found.push_back({bigEndian(&page_[cell], 4), parent.tree, from, to});
+            if (key) from = std::max(from, *key + (*key < kLargest ? 1 : 0));
         }
-        found.push_back(bigEndian(&page_[header_ + 8], 4));
+        found.push_back({bigEndian(&page_[header_ + 8], 4), parent.tree, from, parent.to});
         // Page 1 is no tree's child.
-        std::erase_if(found, [this](std::int64_t child) { return child < 2 || !holds(child); });
+        std::erase_if(found, [this](const Node& child) { return child.page < 2 || !holds(child.page); });
         return found;
     }
 
@@ -81,7 +102,35 @@ public:
         }
     }
 
+    // Reads the pages, runs of neighbours at once, into one buffer used over: so the walk ends once they are
+    // in the system's cache, without this process keeping them.
+    void load(std::vector<std::int64_t> pages, const std::atomic<bool>& stop) const {
+        std::sort(pages.begin(), pages.end());
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kPagesPerRead * pageSize_));
+        for (std::size_t i = 0; i < pages.size() && !stop;) {
+            std::size_t end = i + 1;
+            while (end < pages.size() && end - i < kPagesPerRead && pages[end] <= pages[end - 1] + 1) ++end;
+            const auto bytes = (pages[end - 1] - pages[i] + 1) * pageSize_;
+            if (::pread(fd_, buffer.data(), static_cast<std::size_t>(bytes), (pages[i] - 1) * pageSize_) < 0)
+                return;
+            i = end;
+        }
+    }
+
 private:
+    // The variable-length integer at `at`; nothing when it runs past the page.
+    std::optional<std::int64_t> varint(std::size_t at) const {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < 9; ++i) {
+            if (at + i >= page_.size()) return std::nullopt;
+            const std::uint8_t byte = page_[at + i];
+            if (i == 8) return static_cast<std::int64_t>((value << 8) | byte);
+            value = (value << 7) | (byte & 0x7f);
+            if ((byte & 0x80) == 0) break;
+        }
+        return static_cast<std::int64_t>(value);
+    }
+
     int fd_;
     std::int64_t pageSize_;
     std::int64_t pageCount_ = 0;
@@ -101,50 +150,67 @@ ClipboardSearchTreePages::~ClipboardSearchTreePages() {
     stop_ = true;
 }
 
-void ClipboardSearchTreePages::start(std::int64_t pageSize, std::vector<std::int64_t> roots) {
-    queue_.async([this, pageSize, roots = std::move(roots)] { readInterior(path_, pageSize, roots, stop_); });
+void ClipboardSearchTreePages::start(std::int64_t pageSize, std::vector<std::int64_t> roots,
+                                     std::vector<std::int64_t> wholly, Rows rows) {
+    queue_.async([this, pageSize, roots = std::move(roots), wholly = std::move(wholly),
+                  rows = std::move(rows)] { readInterior(path_, pageSize, roots, wholly, stop_, rows); });
 }
 
 void ClipboardSearchTreePages::wait() {
     queue_.drain();
 }
 
-std::vector<std::int64_t> ClipboardSearchTreePages::readInterior(const std::filesystem::path& path,
-                                                                 std::int64_t pageSize,
-                                                                 const std::vector<std::int64_t>& roots,
-                                                                 const std::atomic<bool>& stop) {
+ClipboardSearchTreePages::Walk ClipboardSearchTreePages::readInterior(
+    const std::filesystem::path& path, std::int64_t pageSize, const std::vector<std::int64_t>& roots,
+    const std::vector<std::int64_t>& wholly, const std::atomic<bool>& stop, Rows rows) {
     FileReader file(path, pageSize);
-    std::vector<std::int64_t> interior;
+    Walk walk;
+    std::sort(rows.rowids.begin(), rows.rowids.end());
+    const auto holdsRows = [&](const Node& node) {
+        const auto first = std::upper_bound(rows.rowids.begin(), rows.rowids.end(), node.from - 1);
+        return node.from <= node.to && first != rows.rowids.end() && *first <= node.to;
+    };
+    auto& interior = walk.interior;
     // A damaged file may point back up a tree: no page is read twice.
     std::set<std::int64_t> seen;
     // The pages of one level of every tree, each with the tree it belongs to: a tree's leaves all lie at
     // one depth, so one child tells whether the level below is interior.
-    std::vector<std::pair<std::int64_t, std::size_t>> level;
+    std::vector<Node> level;
     for (std::size_t tree = 0; tree < roots.size(); ++tree) {
-        if (file.holds(roots[tree])) level.emplace_back(roots[tree], tree);
+        if (file.holds(roots[tree])) level.push_back({roots[tree], tree});
     }
     while (!level.empty() && !stop) {
         std::sort(level.begin(), level.end());
         std::vector<std::int64_t> pages;
-        for (const auto& [page, tree] : level) pages.push_back(page);
+        for (const auto& node : level) pages.push_back(node.page);
         file.announce(pages);
-        std::map<std::size_t, std::vector<std::int64_t>> below;
-        for (const auto& [page, tree] : level) {
+        std::map<std::size_t, std::vector<Node>> below;
+        for (const auto& node : level) {
             if (stop) break;
-            if (!seen.insert(page).second || !isInterior(file.read(page))) continue;
-            interior.push_back(page);
-            auto& children = below[tree];
-            const auto found = file.children();
+            if (!seen.insert(node.page).second || !isInterior(file.read(node.page))) continue;
+            interior.push_back(node.page);
+            auto& children = below[node.tree];
+            const auto found = file.children(node);
             children.insert(children.end(), found.begin(), found.end());
         }
         level.clear();
         for (const auto& [tree, children] : below) {
             if (stop || children.empty()) continue;
-            if (!isInterior(file.read(children.front()))) continue;
-            for (const auto child : children) level.emplace_back(child, tree);
+            if (isInterior(file.read(children.front().page))) {
+                level.insert(level.end(), children.begin(), children.end());
+                continue;
+            }
+            std::vector<std::int64_t> leaves;
+            const bool whole = std::find(wholly.begin(), wholly.end(), roots[tree]) != wholly.end();
+            for (const auto& child : children) {
+                if (whole || (roots[tree] == rows.root && holdsRows(child))) leaves.push_back(child.page);
+            }
+            file.announce(leaves);
+            walk.leaves.insert(walk.leaves.end(), leaves.begin(), leaves.end());
         }
     }
-    return interior;
+    file.load(walk.leaves, stop);
+    return walk;
 }
 
 }  // namespace quorvane

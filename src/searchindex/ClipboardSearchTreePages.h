@@ -1,14 +1,16 @@
 #pragma once
 
-// Brings the interior pages of the index file's b-trees into the system's cache behind a start. After a
-// reboot or once the system has dropped the file, a search descends each tree from its root through pages
-// read from the disk one after another, three or four reads a row; with the interior pages cached a row
-// costs the read of its leaf at most. The pages are read with pread() into one page's buffer on a thread of
-// its own, a level of every tree at a time and announced to the system first, so its reads run side by
-// side; nothing stays mapped or held in this process, and no search waits for the walk. Leaves are not
-// read (apart from one per level to learn the tree's depth): they are most of the file. The file is read as
-// it is on disk: pages still only in the write-ahead log are read in their older form, which costs a wasted
-// read at most. start(), wait() and the destructor are safe from any thread.
+// Brings the pages a start's first searches read into the system's cache behind the start. After a reboot or
+// once the system has dropped the file, a search descends each tree from its root through pages read from
+// the disk one after another, three or four reads a row; with the interior pages cached a row costs the
+// read of its leaf at most. So the interior pages of every tree are read, a level of every tree at a time,
+// each level announced to the system first so that its reads run side by side; then the leaves of the few
+// small tables read for every candidate, and those holding the newest documents. Other leaves, most of the
+// file, are left alone (but one per level, to learn a tree's depth). Everything is read with pread() into a
+// buffer used over, on a thread of its own: nothing stays mapped or held in this process, and no search
+// waits for it. The file is read as it is on disk: pages still only in the write-ahead log are read in
+// their older form, which costs a wasted read at most. start(), wait() and the destructor are safe from any
+// thread.
 
 #include <atomic>
 #include <cstdint>
@@ -27,17 +29,30 @@ public:
     ClipboardSearchTreePages(const ClipboardSearchTreePages&) = delete;
     ClipboardSearchTreePages& operator=(const ClipboardSearchTreePages&) = delete;
 
-    // Queues the walk of the trees rooted at `roots` of a file of `pageSize` bytes a page.
-    void start(std::int64_t pageSize, std::vector<std::int64_t> roots);
+    // Some rows of one table: the rows `rowids` of the table rooted at `root`.
+    struct Rows {
+        std::int64_t root;
+        std::vector<std::int64_t> rowids;
+    };
+    // Queues the walk of the trees rooted at `roots` of a file of `pageSize` bytes a page; the leaves of the
+    // trees rooted at `wholly` (small tables every search reads a row of per candidate) are read too, and
+    // of the table of `rows` the leaves that hold them.
+    void start(std::int64_t pageSize, std::vector<std::int64_t> roots, std::vector<std::int64_t> wholly = {},
+               Rows rows = {});
     // Waits until the walks started so far ended. For tests and benchmarks.
     void wait();
 
-    // Reads the interior pages of the trees of the file at `path`; returns the pages read that were interior
-    // ones. Pages that are not b-tree pages (a damaged or changing file) end their branch. Stops early once
-    // `stop` is set.
-    static std::vector<std::int64_t> readInterior(const std::filesystem::path& path, std::int64_t pageSize,
-                                                  const std::vector<std::int64_t>& roots,
-                                                  const std::atomic<bool>& stop);
+    struct Walk {
+        // The pages read that were interior ones.
+        std::vector<std::int64_t> interior;
+        // The leaves of the trees read wholly and those holding the rows.
+        std::vector<std::int64_t> leaves;
+    };
+    // Reads the interior pages of the trees of the file at `path` (see start()). Pages that are not b-tree
+    // pages (a damaged or changing file) end their branch. Stops early once `stop` is set.
+    static Walk readInterior(const std::filesystem::path& path, std::int64_t pageSize,
+                             const std::vector<std::int64_t>& roots, const std::vector<std::int64_t>& wholly,
+                             const std::atomic<bool>& stop, Rows rows = {});
 
 private:
     std::filesystem::path path_;
