@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -22,6 +21,8 @@ constexpr std::size_t kFileHeaderBytes = 100;
 constexpr std::size_t kInteriorHeaderBytes = 12;
 constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
 constexpr std::size_t kPagesPerRead = 64;
+// Levels a tree of this file has at most (a billion pages take six); more is a damaged file's loop.
+constexpr std::size_t kDeepest = 20;
 
 // A page of a tree, with the rowids it may hold when the tree is a table.
 struct Node {
@@ -171,43 +172,48 @@ ClipboardSearchTreePages::Walk ClipboardSearchTreePages::readInterior(
         return node.from <= node.to && first != rows.rowids.end() && *first <= node.to;
     };
     auto& interior = walk.interior;
+    // The levels of interior pages of each tree, down its leftmost branch: a tree's leaves all lie at one
+    // depth, so the children of its last interior level are leaves, kept only where they are wanted.
+    std::vector<std::size_t> depth(roots.size(), 0);
+    std::vector<Node> level;
+    for (std::size_t tree = 0; tree < roots.size() && !stop; ++tree) {
+        if (!file.holds(roots[tree])) continue;
+        Node node{roots[tree], tree};
+        while (depth[tree] < kDeepest && isInterior(file.read(node.page))) {
+            ++depth[tree];
+            const auto children = file.children(node);
+            if (children.empty()) break;
+            node = children.front();
+        }
+        if (depth[tree] > 0) level.push_back({roots[tree], tree});
+    }
     // A damaged file may point back up a tree: no page is read twice.
     std::set<std::int64_t> seen;
-    // The pages of one level of every tree, each with the tree it belongs to: a tree's leaves all lie at
-    // one depth, so one child tells whether the level below is interior.
-    std::vector<Node> level;
-    for (std::size_t tree = 0; tree < roots.size(); ++tree) {
-        if (file.holds(roots[tree])) level.push_back({roots[tree], tree});
-    }
-    while (!level.empty() && !stop) {
+    for (std::size_t down = 0; !level.empty() && !stop; ++down) {
         std::sort(level.begin(), level.end());
         std::vector<std::int64_t> pages;
         for (const auto& node : level) pages.push_back(node.page);
         file.announce(pages);
-        std::map<std::size_t, std::vector<Node>> below;
+        std::vector<Node> next;
+        std::vector<std::int64_t> leaves;
         for (const auto& node : level) {
             if (stop) break;
             if (!seen.insert(node.page).second || !isInterior(file.read(node.page))) continue;
             interior.push_back(node.page);
-            auto& children = below[node.tree];
-            const auto found = file.children(node);
-            children.insert(children.end(), found.begin(), found.end());
-        }
-        level.clear();
-        for (const auto& [tree, children] : below) {
-            if (stop || children.empty()) continue;
-            if (isInterior(file.read(children.front().page))) {
-                level.insert(level.end(), children.begin(), children.end());
-                continue;
+            const bool last = down + 1 >= depth[node.tree];
+            const std::int64_t root = roots[node.tree];
+            const bool whole = std::find(wholly.begin(), wholly.end(), root) != wholly.end();
+            for (const auto& child : file.children(node)) {
+                if (!last) {
+                    next.push_back(child);
+                } else if (whole || (root == rows.root && holdsRows(child))) {
+                    leaves.push_back(child.page);
+                }
             }
-            std::vector<std::int64_t> leaves;
-            const bool whole = std::find(wholly.begin(), wholly.end(), roots[tree]) != wholly.end();
-            for (const auto& child : children) {
-                if (whole || (roots[tree] == rows.root && holdsRows(child))) leaves.push_back(child.page);
-            }
-            file.announce(leaves);
-            walk.leaves.insert(walk.leaves.end(), leaves.begin(), leaves.end());
         }
+        file.announce(leaves);
+        walk.leaves.insert(walk.leaves.end(), leaves.begin(), leaves.end());
+        level = std::move(next);
     }
     file.load(walk.leaves, stop);
     return walk;
