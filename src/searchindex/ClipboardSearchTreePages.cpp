@@ -168,7 +168,7 @@ ClipboardSearchTreePages::Walk ClipboardSearchTreePages::readInterior(
     Walk walk;
     std::sort(rows.rowids.begin(), rows.rowids.end());
     const auto holdsRows = [&](const Node& node) {
-        const auto first = std::upper_bound(rows.rowids.begin(), rows.rowids.end(), node.from - 1);
+        const auto first = std::lower_bound(rows.rowids.begin(), rows.rowids.end(), node.from);
         return node.from <= node.to && first != rows.rowids.end() && *first <= node.to;
     };
     auto& interior = walk.interior;

@@ -55,8 +55,8 @@ protected:
             "SELECT pageno, path FROM dbstat WHERE pagetype = 'internal' AND name != 'sqlite_schema';");
         while (interior.step()) {
             interior_.insert(interior.columnInt64(0));
-            deepest_ = std::max(deepest_, static_cast<int>(std::count(interior.columnText(1)->begin(),
-                                                                      interior.columnText(1)->end(), '/')));
+            const std::string path = interior.columnText(1).value_or("");
+            deepest_ = std::max(deepest_, static_cast<int>(std::count(path.begin(), path.end(), '/')));
         }
         auto pages = db.prepare("PRAGMA page_count;");
         pages.step();
