@@ -13,6 +13,7 @@
 #include "base/Utf8.h"
 #include "searchindex/ClipboardSearchCandidateStreams.h"
 #include "searchindex/ClipboardSearchGramSignature.h"
+#include "searchindex/ClipboardSearchIndexSchema.h"
 #include "sqlite/SQLiteDatabase.h"
 
 namespace quorvane {
@@ -200,7 +201,7 @@ private:
                 return false;
             }
             Row row;
-            if (!fetch(rank, row) || !Matcher::passes(row, filters_)) continue;
+            if (!mayPass(rank) || !fetch(rank, row) || !Matcher::passes(row, filters_)) continue;
             bool member = false;
             for (std::size_t i = 0; i < sources_.size() && !member; ++i) {
                 member = from[i] && (!sources_[i].test || sources_[i].test(row));
@@ -244,6 +245,31 @@ private:
         return ClipboardSearchGramSignature::mayHold(*signature, query_.compactText);
     }
 
+    // False when the rank row shows that the document fails the filters, so it need not be read: most
+    // candidates of a filtered search are ruled out so. A row that cannot tell (an earlier release wrote it)
+    // leaves it to the document.
+    bool mayPass(std::int64_t rank) {
+        if (filters_.empty()) return true;
+        if (!filterColumns_) {
+            filterColumns_.emplace(db_.prepare(std::string("SELECT ") +
+                                               ClipboardSearchIndexSchema::kRankFilterColumns +
+                                               " FROM document_ranks WHERE rank = ?;"));
+        }
+        auto& statement = *filterColumns_;
+        statement.reset();
+        statement.bindInt64(1, rank);
+        // No rank row: the document cannot be fetched by its rank either.
+        if (!statement.step()) return false;
+        auto* handle = statement.handle();
+        if (sqlite3_column_type(handle, 0) == SQLITE_NULL) return true;
+        Row row;
+        row.createdAt = sqlite3_column_double(handle, 0);
+        row.contentType = textView(handle, 1);
+        row.classification = optionalView(handle, 2);
+        row.bundleIdentifier = optionalView(handle, 3);
+        return Matcher::passes(row, filters_);
+    }
+
     bool fetch(std::int64_t rank, Row& row) {
         fetch_.reset();
         fetch_.bindInt64(1, rank);
@@ -265,8 +291,9 @@ private:
             while (static_cast<std::int64_t>(result.size()) < wanted) {
                 const auto rank = heads.next();
                 if (!rank) break;
-                if (!membership.mayInclude(*rank) || !mayContain(*rank) || !fetch(*rank, row) ||
-                    Matcher::tier(row, query_) != Matcher::Tier::prefix || !membership.includes(row)) {
+                if (!membership.mayInclude(*rank) || !mayPass(*rank) || !mayContain(*rank) ||
+                    !fetch(*rank, row) || Matcher::tier(row, query_) != Matcher::Tier::prefix ||
+                    !membership.includes(row)) {
                     continue;
                 }
                 result.push_back({*rank, Matcher::Tier::prefix, snapshotOf(fetch_.handle(), row)});
@@ -339,8 +366,9 @@ private:
         while (containing.size() < most) {
             const auto rank = holding->next();
             if (!rank) break;
-            if (!membership.mayInclude(*rank) || !mayContain(*rank) || !fetch(*rank, row) ||
-                Matcher::tier(row, query_) != Matcher::Tier::contains || !membership.includes(row)) {
+            if (!membership.mayInclude(*rank) || !mayPass(*rank) || !mayContain(*rank) ||
+                !fetch(*rank, row) || Matcher::tier(row, query_) != Matcher::Tier::contains ||
+                !membership.includes(row)) {
                 continue;
             }
             containing.push_back({*rank, Matcher::Tier::contains, snapshotOf(fetch_.handle(), row)});
@@ -352,6 +380,7 @@ private:
     const ClipboardSearchQueryText& query_;
     const Matcher::Filters& filters_;
     SQLiteStatement fetch_;
+    std::optional<SQLiteStatement> filterColumns_;
     SignatureBlob signature_;
     std::vector<Source> sources_;
     // Where the walk stands in each source's ranks.

@@ -28,11 +28,17 @@ constexpr const char* kCreateDocuments =
     "    is_truncated INTEGER NOT NULL DEFAULT 0\n"
     ");";
 // Each document's place in the order (sort_at DESC, doc_id DESC), newest smallest. The full-text tables are
-// keyed by it, so their natural ascending order is newest first.
+// keyed by it, so their natural ascending order is newest first. The filter columns are copies of the
+// document's, so a filtered search rules a candidate out from its rank row without reading the document;
+// created_at is NULL only in a row an earlier release wrote, which tells nothing.
 constexpr const char* kCreateRanks =
     "CREATE TABLE IF NOT EXISTS document_ranks (\n"
     "    rank INTEGER PRIMARY KEY,\n"
-    "    doc_id INTEGER NOT NULL UNIQUE\n"
+    "    doc_id INTEGER NOT NULL UNIQUE,\n"
+    "    created_at REAL,\n"
+    "    content_type TEXT,\n"
+    "    classification TEXT,\n"
+    "    bundle_identifier TEXT\n"
     ");";
 // Each ranked document's gram signature (ClipboardSearchGramSignature), so a search can rule a candidate out
 // without reading its row.
@@ -115,12 +121,13 @@ constexpr const char* kDropEarlierLayout[] = {
 
 // How the search tables are made, kept as the file's user version: 1 since a NUL counts as a blank, 2 since
 // every ranked document has a gram signature, 3 since invisible characters are dropped from the texts, 4
-// since the runs of four code points have a table. A removal hands the tables the stored texts, so tables
-// made from texts of an earlier form are refilled before any removal reads them; so are tables without
-// signatures or without runs of four. Only this very form is taken for this build's own: a release that
-// made a later one wrote tables this build does not know of, so the file is reindexed, and so is one whose
-// ranks another release wrote to since (see kRanksWrittenByKey).
-constexpr int kTextForm = 4;
+// since the runs of four code points have a table, 5 since the ranks hold the filter columns. A removal hands
+// the tables the stored texts, so tables made from texts of an earlier form are refilled before any removal
+// reads them; so are tables without signatures or without runs of four, or ranks without the filter columns
+// (5). Only this very form is taken for this build's own: a release that made a later one wrote tables this
+// build does not know of, so the file is reindexed, and so is one whose ranks another release wrote to since
+// (see kRanksWrittenByKey).
+constexpr int kTextForm = 5;
 
 // Columns that older files lack, in the order they are added.
 constexpr std::pair<const char*, const char*> kAddedColumns[] = {
@@ -129,6 +136,22 @@ constexpr std::pair<const char*, const char*> kAddedColumns[] = {
     {"last_accessed_at", "ALTER TABLE documents ADD COLUMN last_accessed_at REAL;"},
     {"access_count", "ALTER TABLE documents ADD COLUMN access_count INTEGER DEFAULT 0;"},
 };
+// The filter columns of the ranks, which files of an earlier layout lack; filled by their reindexing.
+constexpr std::pair<const char*, const char*> kAddedRankColumns[] = {
+    {"created_at", "ALTER TABLE document_ranks ADD COLUMN created_at REAL;"},
+    {"content_type", "ALTER TABLE document_ranks ADD COLUMN content_type TEXT;"},
+    {"classification", "ALTER TABLE document_ranks ADD COLUMN classification TEXT;"},
+    {"bundle_identifier", "ALTER TABLE document_ranks ADD COLUMN bundle_identifier TEXT;"},
+};
+
+std::set<std::string> columnsOf(SQLiteDatabase& db, const std::string& table) {
+    std::set<std::string> columns;
+    auto statement = db.prepare("PRAGMA table_info(" + table + ");");
+    while (statement.step()) {
+        if (auto name = statement.columnText(1)) columns.insert(std::move(*name));
+    }
+    return columns;
+}
 
 }  // namespace
 
@@ -145,15 +168,13 @@ void ClipboardSearchIndexSchema::create(SQLiteDatabase& db) {
 }
 
 void ClipboardSearchIndexSchema::migrateSchema(SQLiteDatabase& db) {
-    std::set<std::string> columns;
-    {
-        auto statement = db.prepare("PRAGMA table_info(documents);");
-        while (statement.step()) {
-            if (auto name = statement.columnText(1)) columns.insert(std::move(*name));
-        }
-    }
+    const auto columns = columnsOf(db, "documents");
     for (const auto& [column, alter] : kAddedColumns) {
         if (!columns.contains(column)) db.execute(alter);
+    }
+    const auto rankColumns = columnsOf(db, "document_ranks");
+    for (const auto& [column, alter] : kAddedRankColumns) {
+        if (!rankColumns.contains(column)) db.execute(alter);
     }
     db.execute("UPDATE documents SET sort_at = created_at WHERE sort_at IS NULL;");
     db.execute("UPDATE documents SET access_count = 0 WHERE access_count IS NULL;");

@@ -16,6 +16,9 @@ public:
     // The full-text tables, each keyed by rank.
     static constexpr const char* kSearchTables[] = {"search_words", "search_trigrams", "search_bigrams",
                                                     "search_quadgrams", "search_heads"};
+    // The columns a rank row copies from its document, named alike in both tables: what the filters test.
+    static constexpr const char* kRankFilterColumns =
+        "created_at, content_type, classification, bundle_identifier";
 
     // Creates the tables and indexes, dropping those of the earlier layout and adding the columns older
     // files lack. Changes nothing in a file that has them all.

@@ -91,9 +91,12 @@ void ClipboardSearchIndexWriter::rankAndIndexAll(SQLiteDatabase& db) {
 std::int64_t ClipboardSearchIndexWriter::beginRankAndIndex(SQLiteDatabase& db) {
     for (const char* table : ClipboardSearchIndexSchema::kSearchTables) emptySearchTable(db, table);
     beginRanking(db);
-    auto rank = db.prepare(
-        "INSERT INTO document_ranks (rank, doc_id)\n"
-        "SELECT (ROW_NUMBER() OVER (ORDER BY sort_at DESC, doc_id DESC) - 1) * ?, doc_id FROM documents;");
+    const std::string filters = ClipboardSearchIndexSchema::kRankFilterColumns;
+    auto rank =
+        db.prepare("INSERT INTO document_ranks (rank, doc_id, " + filters +
+                   ")\n"
+                   "SELECT (ROW_NUMBER() OVER (ORDER BY sort_at DESC, doc_id DESC) - 1) * ?, doc_id, " +
+                   filters + " FROM documents;");
     rank.bindInt64(1, ClipboardSearchRankPlacement::kRankGap);
     rank.stepDone();
     auto end = db.prepare("SELECT COALESCE(MAX(rank) + 1, 0) FROM document_ranks;");
@@ -135,12 +138,18 @@ ClipboardSearchIndexWriter::Ranked ClipboardSearchIndexWriter::rankNext(SQLiteDa
                                                                         std::int64_t count) {
     const Place from = after.value_or(
         Place{std::numeric_limits<double>::infinity(), std::numeric_limits<std::int64_t>::max()});
-    auto rank = db.prepare(
-        "INSERT INTO document_ranks (rank, doc_id)\n"
-        "SELECT ?1 + (ROW_NUMBER() OVER (ORDER BY sort_at DESC, doc_id DESC) - 1) * ?2, doc_id FROM (\n"
-        "    SELECT sort_at, doc_id FROM documents d WHERE (sort_at, doc_id) < (?3, ?4)\n"
-        "    AND NOT EXISTS (SELECT 1 FROM document_ranks r WHERE r.doc_id = d.doc_id)\n"
-        "    ORDER BY sort_at DESC, doc_id DESC LIMIT ?5);");
+    const std::string filters = ClipboardSearchIndexSchema::kRankFilterColumns;
+    auto rank =
+        db.prepare("INSERT INTO document_ranks (rank, doc_id, " + filters +
+                   ")\n"
+                   "SELECT ?1 + (ROW_NUMBER() OVER (ORDER BY sort_at DESC, doc_id DESC) - 1) * ?2, doc_id, " +
+                   filters +
+                   " FROM (\n"
+                   "    SELECT sort_at, doc_id, " +
+                   filters +
+                   " FROM documents d WHERE (sort_at, doc_id) < (?3, ?4)\n"
+                   "    AND NOT EXISTS (SELECT 1 FROM document_ranks r WHERE r.doc_id = d.doc_id)\n"
+                   "    ORDER BY sort_at DESC, doc_id DESC LIMIT ?5);");
     rank.bindInt64(1, firstRank);
     rank.bindInt64(2, ClipboardSearchRankPlacement::kRankGap);
     rank.bindDouble(3, from.sortAt);
@@ -451,7 +460,9 @@ void ClipboardSearchIndexWriter::removeRow(const Indexed& document) {
 }
 
 void ClipboardSearchIndexWriter::setRank(std::int64_t docID, std::int64_t rank) {
-    auto statement = db_.prepare("INSERT INTO document_ranks (rank, doc_id) VALUES (?, ?);");
+    const std::string filters = ClipboardSearchIndexSchema::kRankFilterColumns;
+    auto statement = db_.prepare("INSERT INTO document_ranks (rank, doc_id, " + filters +
+                                 ") SELECT ?1, doc_id, " + filters + " FROM documents WHERE doc_id = ?2;");
     statement.bindInt64(1, rank);
     statement.bindInt64(2, docID);
     statement.stepDone();

@@ -1,6 +1,7 @@
 #include "searchindex/ClipboardSearchTableSteps.h"
 
 #include <iterator>
+#include <string>
 
 #include "searchindex/ClipboardSearchIndexSchema.h"
 #include "sqlite/SQLiteDatabase.h"
@@ -9,6 +10,18 @@ namespace quorvane {
 namespace {
 
 constexpr const char* kRunsOfFour = "search_quadgrams";
+
+// An earlier release writes rank rows without their filter columns; searches read such a row's document
+// instead, so the columns are filled where they are missing as the refill passes.
+void fillRankFilters(SQLiteDatabase& db, std::int64_t from, std::int64_t to) {
+    const std::string columns = ClipboardSearchIndexSchema::kRankFilterColumns;
+    auto fill = db.prepare("UPDATE document_ranks SET (" + columns + ") = (SELECT " + columns +
+                           " FROM documents d WHERE d.doc_id = document_ranks.doc_id)\n"
+                           "WHERE rank >= ? AND rank < ? AND created_at IS NULL;");
+    fill.bindInt64(1, from);
+    fill.bindInt64(2, to);
+    fill.stepDone();
+}
 
 }  // namespace
 
@@ -72,6 +85,7 @@ void ClipboardSearchTableSteps::indexStretch(SQLiteDatabase& db) {
         const auto to = ClipboardSearchIndexWriter::rankAfter(db, indexedBelow_, kDocumentsPerStep);
         const std::int64_t end = to.value_or(std::numeric_limits<std::int64_t>::max());
         ClipboardSearchIndexWriter::indexRunsOfFour(db, indexedBelow_, end);
+        fillRankFilters(db, indexedBelow_, end);
         indexedBelow_ = end;
         if (!to) phase_ = Phase::merge;
         return;

@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "searchindex/ClipboardSearchIndexStoreProtocol.h"
+#include "searchindex/ClipboardSearchTreePages.h"
 #include "searchindex/ClipboardSearchVocabulary.h"
 #include "searchindex/SQLiteClipboardSearchIndexFile.h"
 #include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
@@ -133,6 +134,8 @@ private:
     // Marks the write as this layout's, except while the runs of four are filled again (see
     // ClipboardSearchIndexReindexing::isRefillingRunsOfFour()).
     void noteOwnWrite(SQLiteDatabase& db);
+    // Before the file, so the read queue's warm steps that start it are done before it goes.
+    ClipboardSearchTreePages treePages_;
     SQLiteClipboardSearchIndexFile file_;
 };
 

@@ -26,6 +26,26 @@ TEST(ClipboardSearchGramSignatureTest, EveryPartOfEveryTextMayBeHeldBlanksAside)
     // Words side by side are held run together, and a part typed with extra blanks is the same part.
     EXPECT_TRUE(Signature::mayHold(signature, "servertimeout"));
     EXPECT_TRUE(Signature::mayHold(signature, "ser ver time out"));
+    // An earlier release's signature, the runs of four alone, is read as such.
+    const auto earlier = signature.substr(0, Signature::kShortRunsBytes);
+    EXPECT_TRUE(Signature::mayHold(earlier, "servertimeout"));
+    EXPECT_TRUE(Signature::mayHold(earlier, "\xe4\xbc\x9a\xe8\xae\xae\xe8\xae\xb0"));
+}
+
+// Two common words apart, with every run of four of the pair somewhere: only the runs of eight rule the
+// row out, and a signature without them must not.
+TEST(ClipboardSearchGramSignatureTest, TheRunsOfEightTellWordsApartFromWordsSideBySide) {
+    const auto apart = Signature::of({"emerge brave, branch merge", "emergebrave,branchmerge"});
+    const auto together = Signature::of({"merge branch now", "mergebranchnow"});
+    const auto earlier = apart.substr(0, Signature::kShortRunsBytes);
+    for (const char* part : {"merge branch", "mergebranch", "ge bran"}) {
+        EXPECT_TRUE(Signature::mayHold(earlier, part)) << part;
+        EXPECT_TRUE(Signature::mayHold(together, part)) << part;
+    }
+    EXPECT_FALSE(Signature::mayHold(apart, "mergebranch"));
+    EXPECT_FALSE(Signature::mayHold(apart, "merge branch"));
+    // Seven bytes have no run of eight: the runs of four decide, and they are all there.
+    EXPECT_TRUE(Signature::mayHold(apart, "gebranc"));
 }
 
 TEST(ClipboardSearchGramSignatureTest, RulesOutMostPartsAbsentFromTheTexts) {

@@ -237,10 +237,19 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, EarlierLayoutIsReindexedFromItsDocum
 }
 
 TEST_F(SQLiteClipboardSearchIndexStoreTest, FileOfAnEarlierLayoutIsReindexedOnceAndFindsWordsSideBySide) {
-    // The previous layouts: the same tables without signatures, then without the runs of four.
-    const std::vector<std::pair<const char*, int>> layouts = {{"document_grams", 1}, {"search_quadgrams", 3}};
-    for (const auto& [missing, version] : layouts) {
-        SCOPED_TRACE(missing);
+    // The previous layouts: the same tables without signatures, then without the runs of four, then ranks
+    // without the filter columns.
+    const std::vector<std::pair<std::string, int>> layouts = {
+        {"DROP TABLE document_grams;", 1},
+        {"DROP TABLE search_quadgrams;", 3},
+        {"CREATE TABLE earlier_ranks AS SELECT rank, doc_id FROM document_ranks;\n"
+         "DROP TABLE document_ranks;\n"
+         "CREATE TABLE document_ranks (rank INTEGER PRIMARY KEY, doc_id INTEGER NOT NULL UNIQUE);\n"
+         "INSERT INTO document_ranks SELECT rank, doc_id FROM earlier_ranks;\n"
+         "DROP TABLE earlier_ranks;",
+         4}};
+    for (const auto& [earlier, version] : layouts) {
+        SCOPED_TRACE(earlier);
         std::filesystem::remove_all(path_.parent_path());
         std::filesystem::create_directories(path_.parent_path());
         {
@@ -254,7 +263,7 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, FileOfAnEarlierLayoutIsReindexedOnce
         {
             SQLiteDatabase db(path_);
             ClipboardSearchTokenizers::registerWith(db.handle());
-            db.execute(std::string("DROP TABLE ") + missing + ";");
+            db.execute(earlier);
             db.execute("PRAGMA user_version = " + std::to_string(version) + ";");
         }
         testing::LogCapture log;
@@ -278,6 +287,9 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, FileOfAnEarlierLayoutIsReindexedOnce
         };
         EXPECT_EQ(ids("server timeout"), (std::vector<std::string>{"glued", "inside", "pair", "apart"}));
         EXPECT_EQ(ids("ertime"), (std::vector<std::string>{"split", "inside", "glued", "pair"}));
+        EXPECT_EQ(number("SELECT COUNT(*) FROM document_ranks r JOIN documents d ON d.doc_id = r.doc_id\n"
+                         "WHERE r.created_at = d.created_at AND r.content_type = d.content_type;"),
+                  5);
         store.reset();
         store = open();
         store->syncVoid([] {});
@@ -325,7 +337,7 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, RanksAnEarlierReleaseWroteAreFoundBy
             }
             writer.updateAccess("entry-" + std::to_string(first - 20), 9000, 9000, 1);
         });
-        EXPECT_EQ(number("PRAGMA user_version;"), 4);
+        EXPECT_EQ(number("PRAGMA user_version;"), 5);
     };
     const auto expectEveryAddressFound = [&](SQLiteClipboardSearchIndexStore& store) {
         for (const int i : stored) {
@@ -377,12 +389,12 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, AFileOfALaterLayoutIsReindexedAndMar
         store->upsert(document("a", "mail a@example.org", 10));
     }
     // A later release's own mark: this build does not know which of its tables it wrote.
-    testing::runRawSql(path_, "PRAGMA user_version = 5;");
+    testing::runRawSql(path_, "PRAGMA user_version = 6;");
     testing::LogCapture log;
     auto store = open();
     store->waitUntilReindexed();
     EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
-    EXPECT_EQ(number("PRAGMA user_version;"), 4);
+    EXPECT_EQ(number("PRAGMA user_version;"), 5);
     EXPECT_EQ(store->search(ClipboardSearchQueryText("a@example."), {}, 10, 0).items.size(), 1u);
 }
 

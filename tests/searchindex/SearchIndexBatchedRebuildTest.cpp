@@ -273,6 +273,17 @@ std::vector<std::vector<std::string>> answers(SQLiteClipboardSearchIndexStore& s
             ids.push_back(item.id);
         found.push_back(std::move(ids));
     }
+    // Filtered, so candidates are ruled out by their rank rows.
+    const ClipboardSearchFilter app{ClipboardSearchFilterKind::app, "org.example.app", false, ""};
+    const ClipboardSearchFilter text{ClipboardSearchFilterKind::type, "text", false, ""};
+    for (const auto& filters : {std::vector{app}, std::vector{app, text}}) {
+        std::vector<std::string> ids;
+        for (const auto& item : store.search(ClipboardSearchQueryText("zephyr"), filters, 10'000, 0).items)
+            ids.push_back(item.id);
+        for (const auto& item : store.search(ClipboardSearchQueryText("number 4"), filters, 60, 0).items)
+            ids.push_back(item.id);
+        found.push_back(std::move(ids));
+    }
     std::vector<std::string> recent;
     for (const auto& item : store.fetchRecent(10'000, 0).items) recent.push_back(item.id);
     found.push_back(std::move(recent));
@@ -288,6 +299,13 @@ void expectSoundSearchTables(const std::filesystem::path& file) {
             db.execute(std::string("INSERT INTO ") + table + " (" + table + ") VALUES ('integrity-check');"))
             << table;
     }
+    // Each rank row carries its document's filter columns, whichever write or step placed it.
+    auto stale = db.prepare(
+        "SELECT COUNT(*) FROM document_ranks r JOIN documents d ON d.doc_id = r.doc_id\n"
+        "WHERE r.created_at IS NOT d.created_at OR r.content_type IS NOT d.content_type\n"
+        "    OR r.classification IS NOT d.classification OR r.bundle_identifier IS NOT d.bundle_identifier;");
+    ASSERT_TRUE(stale.step());
+    EXPECT_EQ(stale.columnInt64(0), 0);
 }
 
 // The finish of a rebuild in steps ranks every document at once and writes their search rows a stretch of
@@ -303,6 +321,8 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfte
     const auto expected = answers(*whole);
     ASSERT_EQ(expected.front().size(), 4u);
     ASSERT_EQ(expected.back().size(), many.size());
+    // The two copies of the app hold "zephyr"; half the entries of "number 4..." are the app's.
+    ASSERT_EQ(expected.at(expected.size() - 3).size(), 2u + 60u);
 
     auto stepped = open("stepped.sqlite");
     int steps = 0;
@@ -397,7 +417,9 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesDuringAReindexingOrARefillEndAsAfter
         {"PRAGMA user_version = 3;", "reindexing it in the background"},
         // That release wrote no runs of four: here none at all.
         {"DELETE FROM meta WHERE key = 'ranks_written_by_layout';\n"
-         "INSERT INTO search_quadgrams (search_quadgrams) VALUES ('delete-all');",
+         "INSERT INTO search_quadgrams (search_quadgrams) VALUES ('delete-all');\n"
+         "UPDATE document_ranks SET created_at = NULL, content_type = NULL, classification = NULL,\n"
+         "    bundle_identifier = NULL;",
          "filling its runs of four again"},
     };
     for (std::size_t kind = 0; kind < std::size(earlier); ++kind) {
@@ -418,7 +440,7 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesDuringAReindexingOrARefillEndAsAfter
         // Runs of four across a blank are found again: "number 499" and 4990 to 4997 (4998 is deleted, 4999
         // replaced).
         ASSERT_EQ(expected.back().size(), many.size());
-        ASSERT_EQ(expected.at(expected.size() - 2).size(), 9u);
+        ASSERT_EQ(expected.at(expected.size() - 4).size(), 9u);
 
         testing::LogCapture log;
         const auto stepped = [&](const std::string& name) {
@@ -454,7 +476,7 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesDuringAReindexingOrARefillEndAsAfter
         SQLiteDatabase db(directory_ / stopped);
         auto version = db.prepare("PRAGMA user_version;");
         ASSERT_TRUE(version.step());
-        EXPECT_EQ(version.columnInt64(0), 4);
+        EXPECT_EQ(version.columnInt64(0), 5);
         EXPECT_TRUE(ClipboardSearchIndexSchema::ranksWrittenOnlyByThisLayout(db));
     }
 }
