@@ -9,6 +9,8 @@
 // - clear: Clear All History on the Storage page, and its confirmation; a text copied 1 s later must be kept;
 // - move: Choose... on the Storage page, a new folder typed into the picker, the move confirmed; a text
 //   copied 1 s later must be in the moved history;
+// - move-during-fill: the same while the start fills the index (the history restored without it), three
+//   texts copied a second apart, watched until the moved folder's index is filled;
 // - copy-100mb, copy-300mb: a text of that size copied (the size limit raised to 500 MB);
 // - pin-20mb: a copied 20 MB text pinned with Ctrl+P from the panel;
 // - format-json: Ctrl+F on a copied 9.6 MB JSON shown in the panel's detail pane;
@@ -707,9 +709,20 @@ Row clearAllHistory(const Desktop& desktop, const Prepared& files, int entries) 
     return row;
 }
 
-Row moveStorage(const Desktop& desktop, const Prepared& files, int entries) {
-    auto session = startedSession(desktop, files, "move");
-    if (!session) return failed("move", entries, "did not start");
+// With `duringFill`, the history is restored without its index, the move confirmed while the start fills
+// it, three texts are copied a second apart during the move, and the flow is watched until the moved
+// folder's index is filled.
+Row moveStorage(const Desktop& desktop, const Prepared& files, int entries, bool duringFill = false) {
+    const std::string flow = duringFill ? "move-during-fill" : "move";
+    std::unique_ptr<FlowSession> session;
+    if (duringFill) {
+        session = std::make_unique<FlowSession>(desktop, flow);
+        copyFiles(files.history, session->history());
+        if (!session->start() || !session->attachProbe()) session.reset();
+    } else {
+        session = startedSession(desktop, files, flow);
+    }
+    if (!session) return failed(flow, entries, "did not start");
     using quorvane::L10n;
     using quorvane::L10nKey;
     const fs::path chosen = session->directory() / "moved";
@@ -719,16 +732,21 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries) {
         !session->clickFor(text(L10nKey::storageChooseLocation),
                            text(L10nKey::storageChooseDirectoryButton)) ||
         !session->clickFor(text(L10nKey::storageChooseDirectoryButton), text(L10nKey::storagePickerTitle)))
-        return failed("move", entries, "could not reach the folder picker");
+        return failed(flow, entries, "could not reach the folder picker");
     // The picker opens with its path field focused.
     session->idle(500ms);
     if (!session->xdotool({"type", "--delay", "40", QString::fromStdString(chosen.string())}) ||
         !session->holdKey("Return") || !session->shows(text(L10nKey::storageConfirmMigrationButton)))
-        return failed("move", entries, "could not reach the confirmation");
+        return failed(flow, entries, "could not reach the confirmation");
     session->mark();
     session->click(text(L10nKey::storageConfirmMigrationButton));
-    session->idle(1s);
-    session->copy("UTF8_STRING", kCopyDuringFlow);
+    const int copies = duringFill ? 3 : 1;
+    for (int copy = 0; copy < copies; ++copy) {
+        session->idle(1s);
+        session->copy("UTF8_STRING", copy == 0
+                                         ? QByteArray(kCopyDuringFlow)
+                                         : kCopyDuringFlow + QByteArray(" ") + QByteArray::number(copy));
+    }
     const fs::path movedHistory =
         chosen / DataDirectoryManager::dataSubdirectoryName / DataDirectoryManager::databaseFileName;
     const fs::path settings = session->directory() / "config/Quorvane/settings.json";
@@ -736,10 +754,12 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries) {
         std::ifstream file(settings);
         const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         return written.find(DataDirectoryManager::customDataDirectoryKey) != std::string::npos &&
-               fs::exists(movedHistory);
+               fs::exists(movedHistory) && (!duringFill || session->logged(kIndexFilled));
     });
-    Row row = session->result("move", entries);
-    row.stored = newestHolds(movedHistory, kCopyDuringFlowCondition) ? "yes" : "no";
+    Row row = session->result(flow, entries);
+    const long long kept = historyNumber(movedHistory, "SELECT count(*) FROM ClipboardHistoryIndex WHERE " +
+                                                           std::string(kCopyDuringFlowCondition));
+    row.stored = kept == copies ? "yes" : "no";
     if (row.stored == "no" && std::getenv("QUORVANE_BENCH_DEBUG")) {
         const std::string count =
             "SELECT count(*) FROM ClipboardHistoryIndex WHERE " + std::string(kCopyDuringFlowCondition);
@@ -747,7 +767,12 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries) {
                      historyNumber(session->history(), count), historyNumber(movedHistory, count));
         session->printLogWhenDebugging();
     }
-    row.note = moved ? "a text copied 1 s after the confirmation" : "the move was not done after 600 s";
+    row.note = !moved ? "the move was not done after 600 s"
+               : duringFill
+                   ? "three texts copied from 1 s after the confirmation, during the index's fill; net " +
+                         std::to_string(session->longestNetWaitMs()) + " ms"
+                   : "a text copied 1 s after the confirmation";
+    row.indexFilled = row.indexFilled && !duringFill;
     return row;
 }
 
@@ -1051,26 +1076,31 @@ std::vector<std::string> queryPool() {
 }
 
 struct TypedSearch {
-    std::optional<double> firstPageMs;  // from the last key to the first row answering the query
+    Clock::time_point lastKey;          // when the query's last key went down
+    std::optional<double> firstPageMs;  // from then to the first row answering the query
     bool indexBeingFilled = false;      // the program had not logged the fill's end at the last key
 };
 
 // Replaces the search text by `query` as a person types it (Ctrl+A, then its keys 30 ms apart: one search,
 // the panel waits 60 ms for the typing to pause) and reads the list until its first row holds every word
-// of the query, at most `limit`.
+// of the query, at most `limit`. The query ends in a letter.
 TypedSearch typeQuery(FlowSession& session, PanelList& panel, const std::string& query,
                       std::chrono::milliseconds limit) {
     TypedSearch search;
+    const QString last = QString::fromStdString(query.substr(query.size() - 1));
     if (!session.holdKey("ctrl+a") ||
-        !session.xdotool({"type", "--delay", "30", QString::fromStdString(query)}))
+        !session.xdotool(
+            {"type", "--delay", "30", QString::fromStdString(query.substr(0, query.size() - 1))}))
         return search;
-    const auto typed = Clock::now();
+    session.idle(15ms);
+    search.lastKey = Clock::now();
+    if (!session.xdotool({"keydown", last, "sleep", "0.015", "keyup", last})) return search;
     search.indexBeingFilled = !session.logged(kIndexFilled);
-    while (Clock::now() - typed < limit) {
+    while (Clock::now() - search.lastKey < limit) {
         // Reading the log waits up to 10 ms: the list is looked at about every 15 ms.
         session.readLog();
         if (holdsEveryWord(panel.firstRow(), query)) {
-            search.firstPageMs = msSince(typed);
+            search.firstPageMs = msSince(search.lastKey);
             break;
         }
     }
@@ -1104,12 +1134,11 @@ Row typeDuringFill(const Desktop& desktop, const Prepared& files, int entries) {
     for (int word = 0; word < 3 && !session->logged(kIndexFilled); ++word) {
         const std::string query = nextQuery(pool, next, panel->firstRow());
         const qsizetype answered = session->log().count(kFallbackAnswered);
-        const auto typedAt = Clock::now();
         const TypedSearch search = typeQuery(*session, *panel, query, 120s);
         longestFirstPage = std::max(longestFirstPage, search.firstPageMs.value_or(120'000));
         std::optional<double> wholeMs;
         if (session->waitFor(120s, [&] { return session->log().count(kFallbackAnswered) > answered; }))
-            wholeMs = msSince(typedAt);
+            wholeMs = msSince(search.lastKey);
         if (!saidBuilding) {
             saidBuilding = panel->reader
                                ->find(QString::fromStdString(
@@ -1233,6 +1262,7 @@ Row runOneFlow(const Desktop& desktop, const Prepared& files, int entries, const
     if (flow == "upgrade-picture") return copyDuringUpgrade(desktop, files, entries, true);
     if (flow == "clear") return clearAllHistory(desktop, files, entries);
     if (flow == "move") return moveStorage(desktop, files, entries);
+    if (flow == "move-during-fill") return moveStorage(desktop, files, entries, true);
     if (flow == "copy-100mb") return bigCopy(desktop, files, entries, 100);
     if (flow == "copy-300mb") return bigCopy(desktop, files, entries, 300);
     if (flow == "pin-20mb") return pinBigText(desktop, files, entries);
