@@ -10,7 +10,7 @@
 // - move: Choose... on the Storage page, a new folder typed into the picker, the move confirmed; a text
 //   copied 1 s later must be in the moved history;
 // - move-during-fill: the same while the start fills the index (the history restored without it), three
-//   texts copied a second apart, watched until the moved folder's index is filled;
+//   texts copied a second apart, watched until the moved folder's index is no longer written;
 // - copy-100mb, copy-300mb: a text of that size copied (the size limit raised to 500 MB);
 // - pin-20mb: a copied 20 MB text pinned with Ctrl+P from the panel;
 // - format-json: Ctrl+F on a copied 9.6 MB JSON shown in the panel's detail pane;
@@ -100,23 +100,15 @@ constexpr auto kQuiet = 4s;
 constexpr const char* kCopyDuringFlow = "flows bench copy during the flow";
 constexpr const char* kCopyDuringFlowCondition = "preview LIKE 'flows bench copy during%'";
 
-const std::vector<std::string> kFlows{"upgrade-text",
-                                      "upgrade-picture",
-                                      "clear",
-                                      "move",
-                                      "copy-100mb",
-                                      "copy-300mb",
-                                      "pin-20mb",
-                                      "format-json",
-                                      "paste-100mb",
-                                      "paste-300mb",
-                                      "serve-300mb",
-                                      "quit-during-clear",
-                                      "start-after-clear",
-                                      "quit-after-start",
-                                      "type-during-fill",
-                                      "first-search",
-                                      "memory-24-searches"};
+const std::vector<std::string> kFlows = [] {
+    std::vector<std::string> flows{"upgrade-text",      "upgrade-picture", "clear",       "move",
+                                   "copy-100mb",        "copy-300mb",      "pin-20mb",    "format-json",
+                                   "paste-100mb",       "paste-300mb",     "serve-300mb", "quit-during-clear",
+                                   "start-after-clear", "quit-after-start"};
+    for (const char* flow : {"type-during-fill", "first-search", "memory-24-searches", "move-during-fill"})
+        flows.push_back(flow);
+    return flows;
+}();
 
 struct Desktop {
     std::string display;
@@ -709,6 +701,17 @@ Row clearAllHistory(const Desktop& desktop, const Prepared& files, int entries) 
     return row;
 }
 
+// Whether the database `file` (with its log) exists and has not been written for `quiet`: its fill is over
+// whatever the program logged of it.
+bool untouchedFor(const fs::path& file, std::chrono::seconds quiet) {
+    std::error_code error;
+    auto newest = fs::last_write_time(file, error);
+    if (error) return false;
+    const auto log = fs::last_write_time(file.string() + "-wal", error);
+    if (!error) newest = std::max(newest, log);
+    return fs::file_time_type::clock::now() - newest >= quiet;
+}
+
 // With `duringFill`, the history is restored without its index, the move confirmed while the start fills
 // it, three texts are copied a second apart during the move, and the flow is watched until the moved
 // folder's index is filled.
@@ -749,12 +752,13 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries, bool
     }
     const fs::path movedHistory =
         chosen / DataDirectoryManager::dataSubdirectoryName / DataDirectoryManager::databaseFileName;
+    const fs::path movedIndex = movedHistory.parent_path() / kSearchIndexFile;
     const fs::path settings = session->directory() / "config/Quorvane/settings.json";
     const bool moved = session->settle(600s, [&] {
         std::ifstream file(settings);
         const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         return written.find(DataDirectoryManager::customDataDirectoryKey) != std::string::npos &&
-               fs::exists(movedHistory) && (!duringFill || session->logged(kIndexFilled));
+               fs::exists(movedHistory) && (!duringFill || untouchedFor(movedIndex, 5s));
     });
     Row row = session->result(flow, entries);
     const long long kept = historyNumber(movedHistory, "SELECT count(*) FROM ClipboardHistoryIndex WHERE " +
@@ -767,11 +771,17 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries, bool
                      historyNumber(session->history(), count), historyNumber(movedHistory, count));
         session->printLogWhenDebugging();
     }
-    row.note = !moved ? "the move was not done after 600 s"
-               : duringFill
-                   ? "three texts copied from 1 s after the confirmation, during the index's fill; net " +
-                         std::to_string(session->longestNetWaitMs()) + " ms"
-                   : "a text copied 1 s after the confirmation";
+    if (!moved) {
+        row.note = "the move was not done after 600 s";
+    } else if (duringFill) {
+        row.note = "three texts copied from 1 s after the confirmation, during the index's fill; net " +
+                   std::to_string(session->longestNetWaitMs()) + " ms; the moved index holds " +
+                   std::to_string(historyNumber(movedIndex, "SELECT count(*) FROM documents")) + " of " +
+                   std::to_string(historyNumber(movedHistory, "SELECT count(*) FROM ClipboardHistoryIndex")) +
+                   " entries";
+    } else {
+        row.note = "a text copied 1 s after the confirmation";
+    }
     row.indexFilled = row.indexFilled && !duringFill;
     return row;
 }
@@ -1164,6 +1174,15 @@ Row typeDuringFill(const Desktop& desktop, const Prepared& files, int entries) {
     return row;
 }
 
+// Megabytes the process had read from the disk itself (not from the system's cache); -1 when unknown.
+double diskReadMB(qint64 pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.starts_with("read_bytes:")) return std::stod(line.substr(11)) / (1024 * 1024);
+    }
+    return -1;
+}
+
 // The first search of a start whose files the system no longer holds in memory (as after a reboot): the
 // history and its index restored, dropped from the system's cache, the program started and its panel
 // opened 5 s later; the time from the last key of a word to its first page.
@@ -1183,16 +1202,18 @@ Row firstSearchOfAStart(const Desktop& desktop, const Prepared& files, int entri
     std::size_t next = 0;
     const std::string query = nextQuery(pool, next, panel->firstRow());
     const double cachedAtSearch = bench::cachedShare(index);
+    const double readBeforeSearch = diskReadMB(session->pid());
     session->mark();
     const TypedSearch search = typeQuery(*session, *panel, query, 60s);
     session->settle(30s, [] { return true; });
     Row row = session->result(flow, entries);
-    char note[240];
+    char note[320];
     std::snprintf(note, sizeof note,
                   "'%s' first page %s ms; index file in the system's cache %.0f %% at the start, %.0f %% at "
-                  "the search; net %d ms",
+                  "the search; %.0f MB read from the disk before the search, %.0f MB by it; net %d ms",
                   query.c_str(), milliseconds(search.firstPageMs).c_str(), cachedAtStart * 100,
-                  cachedAtSearch * 100, session->longestNetWaitMs());
+                  cachedAtSearch * 100, readBeforeSearch, diskReadMB(session->pid()) - readBeforeSearch,
+                  session->longestNetWaitMs());
     row.note = note;
     return row;
 }
