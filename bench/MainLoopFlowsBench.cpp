@@ -10,7 +10,7 @@
 // - move: Choose... on the Storage page, a new folder typed into the picker, the move confirmed; a text
 //   copied 1 s later must be in the moved history;
 // - move-during-fill: the same while the start fills the index (the history restored without it), three
-//   texts copied a second apart, watched until the moved folder's index is no longer written;
+//   texts copied a second apart, watched until the moved folder's index holds every entry;
 // - copy-100mb, copy-300mb: a text of that size copied (the size limit raised to 500 MB);
 // - pin-20mb: a copied 20 MB text pinned with Ctrl+P from the panel;
 // - format-json: Ctrl+F on a copied 9.6 MB JSON shown in the panel's detail pane;
@@ -754,11 +754,16 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries, bool
         chosen / DataDirectoryManager::dataSubdirectoryName / DataDirectoryManager::databaseFileName;
     const fs::path movedIndex = movedHistory.parent_path() / kSearchIndexFile;
     const fs::path settings = session->directory() / "config/Quorvane/settings.json";
+    // The fill pauses while the moved history is reconciled: the index is done once it holds every entry.
+    const auto indexCovers = [&] {
+        return historyNumber(movedIndex, "SELECT count(*) FROM documents") ==
+               historyNumber(movedHistory, "SELECT count(*) FROM ClipboardHistoryIndex");
+    };
     const bool moved = session->settle(600s, [&] {
         std::ifstream file(settings);
         const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         return written.find(DataDirectoryManager::customDataDirectoryKey) != std::string::npos &&
-               fs::exists(movedHistory) && (!duringFill || untouchedFor(movedIndex, 5s));
+               fs::exists(movedHistory) && (!duringFill || (untouchedFor(movedIndex, 5s) && indexCovers()));
     });
     Row row = session->result(flow, entries);
     const long long kept = historyNumber(movedHistory, "SELECT count(*) FROM ClipboardHistoryIndex WHERE " +
