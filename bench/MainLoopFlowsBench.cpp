@@ -742,6 +742,7 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries, bool
         !session->holdKey("Return") || !session->shows(text(L10nKey::storageConfirmMigrationButton)))
         return failed(flow, entries, "could not reach the confirmation");
     session->mark();
+    const qsizetype confirmedAt = session->log().size();
     session->click(text(L10nKey::storageConfirmMigrationButton));
     const int copies = duringFill ? 3 : 1;
     for (int copy = 0; copy < copies; ++copy) {
@@ -766,6 +767,12 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries, bool
                fs::exists(movedHistory) && (!duringFill || (untouchedFor(movedIndex, 5s) && indexCovers()));
     });
     Row row = session->result(flow, entries);
+    // The waits with their times, to be set beside a profile of the program.
+    if (std::getenv("QUORVANE_BENCH_DEBUG")) {
+        for (const QByteArray& line : session->log().mid(confirmedAt).split('\n'))
+            if (line.contains("Main loop waited") || line.contains("storage move"))
+                std::fprintf(stderr, "  %s\n", line.constData());
+    }
     const long long kept = historyNumber(movedHistory, "SELECT count(*) FROM ClipboardHistoryIndex WHERE " +
                                                            std::string(kCopyDuringFlowCondition));
     row.stored = kept == copies ? "yes" : "no";
