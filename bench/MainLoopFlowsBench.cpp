@@ -1172,7 +1172,7 @@ Row typeDuringFill(const Desktop& desktop, const Prepared& files, int entries) {
     }
     const qsizetype hiddenAt = session->log().size();
     session->holdKey("Escape");
-    // The waits came in the fill's minutes after a hide: watched for a while or to the fill's end.
+    // Long waits were seen in a fill's minutes after a hide: watched for a while or to the fill's end.
     session->waitFor(entries >= 1'000'000 ? 60s : 10s, [&] { return session->logged(kIndexFilled); });
     session->settle(30s, [] { return true; });
     Row row = session->result(flow, entries);
