@@ -9,6 +9,8 @@
 // - clear: Clear All History on the Storage page, and its confirmation; a text copied 1 s later must be kept;
 // - move: Choose... on the Storage page, a new folder typed into the picker, the move confirmed; a text
 //   copied 1 s later must be in the moved history;
+// - move-during-fill: the same while the start fills the index (the history restored without it), three
+//   texts copied a second apart, watched until the moved folder's index holds every entry;
 // - copy-100mb, copy-300mb: a text of that size copied (the size limit raised to 500 MB);
 // - pin-20mb: a copied 20 MB text pinned with Ctrl+P from the panel;
 // - format-json: Ctrl+F on a copied 9.6 MB JSON shown in the panel's detail pane;
@@ -18,7 +20,14 @@
 // - start-after-clear: the start after such a quit (the time to the tray, the resident memory's peak while it
 //   finishes the clear, whether it logged an ERROR, whether a text copied 1 s after the start was kept and
 //   every cleared entry went);
-// - quit-after-start: SIGTERM 15 s after a start (the time to exit).
+// - quit-after-start: SIGTERM 15 s after a start (the time to exit);
+// - type-during-fill: words typed into the panel while the start fills the search index of the whole
+//   history (the time from the last key to the first page and to the whole list, and whether the footer
+//   said that the index is being built), then the panel hidden and the fill watched on;
+// - first-search: the first word typed into the panel after a start on files the system no longer holds
+//   in memory (the time to its first page);
+// - memory-24-searches: the resident memory after 24 searches typed into the panel, with where it lies
+//   (pages of the index's file and the history's, anonymous memory, other files).
 // The paste flows also say whether the clipboard then offered the entry byte for byte.
 // Two measures, from the flow's start until it is done and the program has been quiet for 4 s: the program's
 // own main-loop wait log (QUORVANE_LOG_MAIN_LOOP_WAITS: turns of its loop 50 ms or more late) and an outside
@@ -56,6 +65,8 @@
 #include <vector>
 
 #include "BenchHistory.h"
+#include "FileCache.h"
+#include "ProcessMemoryMap.h"
 #include "ProcessStatus.h"
 #include "ProgramAccessibility.h"
 #include "ProgramSession.h"
@@ -89,10 +100,15 @@ constexpr auto kQuiet = 4s;
 constexpr const char* kCopyDuringFlow = "flows bench copy during the flow";
 constexpr const char* kCopyDuringFlowCondition = "preview LIKE 'flows bench copy during%'";
 
-const std::vector<std::string> kFlows{
-    "upgrade-text",      "upgrade-picture", "clear",       "move",        "copy-100mb",  "copy-300mb",
-    "pin-20mb",          "format-json",     "paste-100mb", "paste-300mb", "serve-300mb", "quit-during-clear",
-    "start-after-clear", "quit-after-start"};
+const std::vector<std::string> kFlows = [] {
+    std::vector<std::string> flows{"upgrade-text",      "upgrade-picture", "clear",       "move",
+                                   "copy-100mb",        "copy-300mb",      "pin-20mb",    "format-json",
+                                   "paste-100mb",       "paste-300mb",     "serve-300mb", "quit-during-clear",
+                                   "start-after-clear", "quit-after-start"};
+    for (const char* flow : {"type-during-fill", "first-search", "memory-24-searches", "move-during-fill"})
+        flows.push_back(flow);
+    return flows;
+}();
 
 struct Desktop {
     std::string display;
@@ -685,9 +701,31 @@ Row clearAllHistory(const Desktop& desktop, const Prepared& files, int entries) 
     return row;
 }
 
-Row moveStorage(const Desktop& desktop, const Prepared& files, int entries) {
-    auto session = startedSession(desktop, files, "move");
-    if (!session) return failed("move", entries, "did not start");
+// Whether the database `file` (with its log) exists and has not been written for `quiet`: its fill is over
+// whatever the program logged of it.
+bool untouchedFor(const fs::path& file, std::chrono::seconds quiet) {
+    std::error_code error;
+    auto newest = fs::last_write_time(file, error);
+    if (error) return false;
+    const auto log = fs::last_write_time(file.string() + "-wal", error);
+    if (!error) newest = std::max(newest, log);
+    return fs::file_time_type::clock::now() - newest >= quiet;
+}
+
+// With `duringFill`, the history is restored without its index, the move confirmed while the start fills
+// it, three texts are copied a second apart during the move, and the flow is watched until the moved
+// folder's index is filled.
+Row moveStorage(const Desktop& desktop, const Prepared& files, int entries, bool duringFill = false) {
+    const std::string flow = duringFill ? "move-during-fill" : "move";
+    std::unique_ptr<FlowSession> session;
+    if (duringFill) {
+        session = std::make_unique<FlowSession>(desktop, flow);
+        copyFiles(files.history, session->history());
+        if (!session->start() || !session->attachProbe()) session.reset();
+    } else {
+        session = startedSession(desktop, files, flow);
+    }
+    if (!session) return failed(flow, entries, "did not start");
     using quorvane::L10n;
     using quorvane::L10nKey;
     const fs::path chosen = session->directory() / "moved";
@@ -697,27 +735,47 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries) {
         !session->clickFor(text(L10nKey::storageChooseLocation),
                            text(L10nKey::storageChooseDirectoryButton)) ||
         !session->clickFor(text(L10nKey::storageChooseDirectoryButton), text(L10nKey::storagePickerTitle)))
-        return failed("move", entries, "could not reach the folder picker");
+        return failed(flow, entries, "could not reach the folder picker");
     // The picker opens with its path field focused.
     session->idle(500ms);
     if (!session->xdotool({"type", "--delay", "40", QString::fromStdString(chosen.string())}) ||
         !session->holdKey("Return") || !session->shows(text(L10nKey::storageConfirmMigrationButton)))
-        return failed("move", entries, "could not reach the confirmation");
+        return failed(flow, entries, "could not reach the confirmation");
     session->mark();
+    const qsizetype confirmedAt = session->log().size();
     session->click(text(L10nKey::storageConfirmMigrationButton));
-    session->idle(1s);
-    session->copy("UTF8_STRING", kCopyDuringFlow);
+    const int copies = duringFill ? 3 : 1;
+    for (int copy = 0; copy < copies; ++copy) {
+        session->idle(1s);
+        session->copy("UTF8_STRING", copy == 0
+                                         ? QByteArray(kCopyDuringFlow)
+                                         : kCopyDuringFlow + QByteArray(" ") + QByteArray::number(copy));
+    }
     const fs::path movedHistory =
         chosen / DataDirectoryManager::dataSubdirectoryName / DataDirectoryManager::databaseFileName;
+    const fs::path movedIndex = movedHistory.parent_path() / kSearchIndexFile;
     const fs::path settings = session->directory() / "config/Quorvane/settings.json";
+    // The fill pauses while the moved history is reconciled: the index is done once it holds every entry.
+    const auto indexCovers = [&] {
+        return historyNumber(movedIndex, "SELECT count(*) FROM documents") ==
+               historyNumber(movedHistory, "SELECT count(*) FROM ClipboardHistoryIndex");
+    };
     const bool moved = session->settle(600s, [&] {
         std::ifstream file(settings);
         const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         return written.find(DataDirectoryManager::customDataDirectoryKey) != std::string::npos &&
-               fs::exists(movedHistory);
+               fs::exists(movedHistory) && (!duringFill || (untouchedFor(movedIndex, 5s) && indexCovers()));
     });
-    Row row = session->result("move", entries);
-    row.stored = newestHolds(movedHistory, kCopyDuringFlowCondition) ? "yes" : "no";
+    Row row = session->result(flow, entries);
+    // The waits with their times, to be set beside a profile of the program.
+    if (std::getenv("QUORVANE_BENCH_DEBUG")) {
+        for (const QByteArray& line : session->log().mid(confirmedAt).split('\n'))
+            if (line.contains("Main loop waited") || line.contains("storage move"))
+                std::fprintf(stderr, "  %s\n", line.constData());
+    }
+    const long long kept = historyNumber(movedHistory, "SELECT count(*) FROM ClipboardHistoryIndex WHERE " +
+                                                           std::string(kCopyDuringFlowCondition));
+    row.stored = kept == copies ? "yes" : "no";
     if (row.stored == "no" && std::getenv("QUORVANE_BENCH_DEBUG")) {
         const std::string count =
             "SELECT count(*) FROM ClipboardHistoryIndex WHERE " + std::string(kCopyDuringFlowCondition);
@@ -725,7 +783,18 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries) {
                      historyNumber(session->history(), count), historyNumber(movedHistory, count));
         session->printLogWhenDebugging();
     }
-    row.note = moved ? "a text copied 1 s after the confirmation" : "the move was not done after 600 s";
+    if (!moved) {
+        row.note = "the move was not done after 600 s";
+    } else if (duringFill) {
+        row.note = "three texts copied from 1 s after the confirmation, during the index's fill; net " +
+                   std::to_string(session->longestNetWaitMs()) + " ms; the moved index holds " +
+                   std::to_string(historyNumber(movedIndex, "SELECT count(*) FROM documents")) + " of " +
+                   std::to_string(historyNumber(movedHistory, "SELECT count(*) FROM ClipboardHistoryIndex")) +
+                   " entries";
+    } else {
+        row.note = "a text copied 1 s after the confirmation";
+    }
+    row.indexFilled = row.indexFilled && !duringFill;
     return row;
 }
 
@@ -962,6 +1031,256 @@ Row quitAfterStart(const Desktop& desktop, const Prepared& files, int entries) {
     return quitRow("quit-after-start", entries, session->terminateTimed());
 }
 
+// ---- Searches typed into the panel
+
+// The panel's result list on the accessibility bus, whose rows are named by their entries' titles.
+struct PanelList {
+    std::unique_ptr<bench::ProgramAccessibility> reader;
+    bench::AccessibleNode list;
+
+    // The title of the list's first row; empty while it shows none.
+    QString firstRow() {
+        const auto names = reader->childNames(list, 1);
+        return names.empty() ? QString() : names.front();
+    }
+};
+
+// Opens the panel with its hot key and finds its result list once it shows a row; none when it does not.
+std::optional<PanelList> openPanelList(FlowSession& session, const Desktop& desktop) {
+    const auto before = session.visibleWindows();
+    if (!session.holdKey("super+shift+v") ||
+        !session.waitFor(20s, [&] { return session.newWindowShows(before); }))
+        return std::nullopt;
+    PanelList panel{std::make_unique<bench::ProgramAccessibility>(desktop.sessionBus, session.pid()), {}};
+    const QString name =
+        QString::fromStdString(quorvane::L10n::text(quorvane::L10nKey::panelClipboardHistoryTab));
+    std::optional<bench::AccessibleNode> list;
+    const bool shown = session.waitFor(120s, [&] {
+        if (!list) list = panel.reader->find(name, {"list"});
+        return list && !panel.reader->childNames(*list, 1).empty();
+    });
+    if (!shown) {
+        session.printLogWhenDebugging();
+        return std::nullopt;
+    }
+    panel.list = std::move(*list);
+    return panel;
+}
+
+bool holdsEveryWord(const QString& row, const std::string& query) {
+    const QStringList words = QString::fromStdString(query).split(' ', Qt::SkipEmptyParts);
+    return !row.isEmpty() && std::all_of(words.begin(), words.end(), [&](const QString& word) {
+        return row.contains(word, Qt::CaseInsensitive);
+    });
+}
+
+// Queries of the made history's words: a word, two words, the start of a word; the first of `pool` from
+// `next` on that the list's first row `showing` does not already answer (else its page could not be told
+// from the one before). Moves `next` past it.
+std::string nextQuery(const std::vector<std::string>& pool, std::size_t& next, const QString& showing) {
+    for (std::size_t tried = 0; tried < pool.size(); ++tried) {
+        const std::string& query = pool[next++ % pool.size()];
+        if (!holdsEveryWord(showing, query)) return query;
+    }
+    return pool[next++ % pool.size()];
+}
+
+std::vector<std::string> queryPool() {
+    std::vector<std::string> pool;
+    const std::size_t words = std::size(bench::quick::kWords);
+    for (std::size_t i = 0; i < words; ++i) {
+        const std::string word = bench::quick::kWords[i];
+        pool.push_back(word);
+        pool.push_back(word + " " + bench::quick::kWords[(i + 7) % words]);
+        pool.push_back(word.substr(0, 3));
+    }
+    return pool;
+}
+
+struct TypedSearch {
+    Clock::time_point lastKey;          // when the query's last key went down
+    std::optional<double> firstPageMs;  // from then to the first row answering the query
+    bool indexBeingFilled = false;      // the program had not logged the fill's end at the last key
+};
+
+// Replaces the search text by `query` as a person types it (Ctrl+A, then its keys 30 ms apart: one search,
+// the panel waits 60 ms for the typing to pause) and reads the list until its first row holds every word
+// of the query, at most `limit`. The query ends in a letter.
+TypedSearch typeQuery(FlowSession& session, PanelList& panel, const std::string& query,
+                      std::chrono::milliseconds limit) {
+    TypedSearch search;
+    const QString last = QString::fromStdString(query.substr(query.size() - 1));
+    if (!session.holdKey("ctrl+a") ||
+        !session.xdotool(
+            {"type", "--delay", "30", QString::fromStdString(query.substr(0, query.size() - 1))}))
+        return search;
+    session.idle(15ms);
+    search.lastKey = Clock::now();
+    if (!session.xdotool({"keydown", last, "sleep", "0.015", "keyup", last})) return search;
+    search.indexBeingFilled = !session.logged(kIndexFilled);
+    while (Clock::now() - search.lastKey < limit) {
+        // Reading the log waits up to 10 ms: the list is looked at about every 15 ms.
+        session.readLog();
+        if (holdsEveryWord(panel.firstRow(), query)) {
+            search.firstPageMs = msSince(search.lastKey);
+            break;
+        }
+    }
+    return search;
+}
+
+std::string milliseconds(const std::optional<double>& ms) {
+    return ms ? std::to_string(std::lround(*ms)) : std::string("none");
+}
+
+constexpr const char* kFallbackAnswered = "Search service failed, falling back to repository query";
+
+// Words typed into the panel while the start fills the search index of the whole history (the index file
+// is not there): how long until the first page shows (and the whole list, which the history's search
+// logs), whether the footer says the index is being built; then the panel hidden with Escape and the fill
+// watched on, with the longest wait after the hide of its own.
+Row typeDuringFill(const Desktop& desktop, const Prepared& files, int entries) {
+    const std::string flow = "type-during-fill";
+    auto session = std::make_unique<FlowSession>(desktop, flow);
+    copyFiles(files.history, session->history());
+    if (!session->start()) return failed(flow, entries, "did not start");
+    if (!session->attachProbe()) return failed(flow, entries, "did not join the accessibility bus");
+    auto panel = openPanelList(*session, desktop);
+    if (!panel) return failed(flow, entries, "the panel did not show its list");
+    session->mark();
+    const auto pool = queryPool();
+    std::size_t next = 0;
+    std::string notes;
+    std::optional<bool> saidBuilding;
+    double longestFirstPage = 0;
+    for (int word = 0; word < 3 && !session->logged(kIndexFilled); ++word) {
+        const std::string query = nextQuery(pool, next, panel->firstRow());
+        const qsizetype answered = session->log().count(kFallbackAnswered);
+        const TypedSearch search = typeQuery(*session, *panel, query, 120s);
+        longestFirstPage = std::max(longestFirstPage, search.firstPageMs.value_or(120'000));
+        std::optional<double> wholeMs;
+        if (session->waitFor(120s, [&] { return session->log().count(kFallbackAnswered) > answered; }))
+            wholeMs = msSince(search.lastKey);
+        if (!saidBuilding) {
+            saidBuilding = panel->reader
+                               ->find(QString::fromStdString(
+                                   quorvane::L10n::text(quorvane::L10nKey::panelSearchIndexBeingBuilt)))
+                               .has_value();
+        }
+        notes += "'" + query + "' " + milliseconds(search.firstPageMs) + " ms (list " +
+                 milliseconds(wholeMs) + (search.indexBeingFilled ? " ms, filling); " : " ms, filled); ");
+    }
+    const qsizetype hiddenAt = session->log().size();
+    session->holdKey("Escape");
+    // Long waits were seen in a fill's minutes after a hide: watched for a while or to the fill's end.
+    session->waitFor(entries >= 1'000'000 ? 60s : 10s, [&] { return session->logged(kIndexFilled); });
+    session->settle(30s, [] { return true; });
+    Row row = session->result(flow, entries);
+    const auto afterHide = bench::longestMainLoopWaitIn(session->log(), hiddenAt);
+    row.note = "first page " + notes + "longest first page " + std::to_string(std::lround(longestFirstPage)) +
+               " ms; footer said building: " + (saidBuilding.value_or(false) ? "yes" : "no") +
+               "; longest wait after the hide " + std::to_string(afterHide.ms) + " ms (" +
+               std::to_string(afterHide.waitingForProcessorMs) + " of it waiting for a processor); net " +
+               std::to_string(session->longestNetWaitMs()) + " ms";
+    row.indexFilled = false;
+    return row;
+}
+
+// Megabytes the process had read from the disk itself (not from the system's cache); -1 when unknown.
+double diskReadMB(qint64 pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.starts_with("read_bytes:")) return std::stod(line.substr(11)) / (1024 * 1024);
+    }
+    return -1;
+}
+
+// The first search of a start whose files the system no longer holds in memory (as after a reboot): the
+// history and its index restored, dropped from the system's cache, the program started and its panel
+// opened 5 s later; the time from the last key of a word to its first page.
+Row firstSearchOfAStart(const Desktop& desktop, const Prepared& files, int entries) {
+    const std::string flow = "first-search";
+    auto session = std::make_unique<FlowSession>(desktop, flow);
+    session->restore(files.history, files.index);
+    const fs::path index = session->storage() / kSearchIndexFile;
+    for (const fs::path& file : {session->history(), index}) bench::dropFromCache(file);
+    const double cachedAtStart = bench::cachedShare(index);
+    if (!session->start()) return failed(flow, entries, "did not start");
+    if (!session->attachProbe()) return failed(flow, entries, "did not join the accessibility bus");
+    session->idle(5s);
+    auto panel = openPanelList(*session, desktop);
+    if (!panel) return failed(flow, entries, "the panel did not show its list");
+    const auto pool = queryPool();
+    std::size_t next = 0;
+    const std::string query = nextQuery(pool, next, panel->firstRow());
+    const double cachedAtSearch = bench::cachedShare(index);
+    const double readBeforeSearch = diskReadMB(session->pid());
+    session->mark();
+    const TypedSearch search = typeQuery(*session, *panel, query, 60s);
+    session->settle(30s, [] { return true; });
+    Row row = session->result(flow, entries);
+    char note[320];
+    std::snprintf(note, sizeof note,
+                  "'%s' first page %s ms; index file in the system's cache %.0f %% at the start, %.0f %% at "
+                  "the search; %.0f MB read from the disk before the search, %.0f MB by it; net %d ms",
+                  query.c_str(), milliseconds(search.firstPageMs).c_str(), cachedAtStart * 100,
+                  cachedAtSearch * 100, readBeforeSearch, diskReadMB(session->pid()) - readBeforeSearch,
+                  session->longestNetWaitMs());
+    row.note = note;
+    return row;
+}
+
+std::string residentText(FlowSession& session) {
+    const auto parts =
+        bench::residentParts(pid_t(session.pid()), kSearchIndexFile, DataDirectoryManager::databaseFileName);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%.1f MB (index file %.1f, history file %.1f, anonymous %.1f, other files %.1f)",
+                  bench::statusKilobytes(session.pid(), "VmRSS") / 1024, parts.indexFileKB / 1024,
+                  parts.historyFileKB / 1024, parts.anonymousKB / 1024, parts.otherFilesKB / 1024);
+    return text;
+}
+
+// The resident memory after 24 searches typed into the panel (words, word pairs, starts of words), with
+// where it lies, once with the panel showing and once it has been hidden and the program was quiet.
+Row memoryAfterSearches(const Desktop& desktop, const Prepared& files, int entries) {
+    const std::string flow = "memory-24-searches";
+    auto session = startedSession(desktop, files, flow);
+    if (!session) return failed(flow, entries, "did not start");
+    auto panel = openPanelList(*session, desktop);
+    if (!panel) return failed(flow, entries, "the panel did not show its list");
+    session->idle(2s);
+    const std::string before = residentText(*session);
+    session->mark();
+    const auto pool = queryPool();
+    std::size_t next = 0;
+    std::vector<double> pages;
+    int unanswered = 0;
+    for (int search = 0; search < 24; ++search) {
+        const auto typed = typeQuery(*session, *panel, nextQuery(pool, next, panel->firstRow()), 60s);
+        if (typed.firstPageMs) {
+            pages.push_back(*typed.firstPageMs);
+        } else {
+            ++unanswered;
+        }
+    }
+    session->settle(30s, [] { return true; });
+    const std::string shown = residentText(*session);
+    session->holdKey("Escape");
+    session->settle(30s, [] { return true; });
+    Row row = session->result(flow, entries);
+    std::sort(pages.begin(), pages.end());
+    const auto at = [&](double share) {
+        return pages.empty()
+                   ? std::string("-")
+                   : std::to_string(std::lround(pages[std::size_t(share * double(pages.size() - 1))]));
+    };
+    row.note = "resident before " + before + "; after the searches " + shown + "; hidden " +
+               residentText(*session) + "; first page p50 " + at(0.5) + " ms, max " + at(1.0) + " ms" +
+               (unanswered ? ", " + std::to_string(unanswered) + " unanswered" : std::string());
+    return row;
+}
+
 Row runOneFlow(const Desktop& desktop, const Prepared& files, int entries, const std::string& flow);
 
 Row runFlow(const Desktop& desktop, const Prepared& files, int entries, const std::string& flow) {
@@ -976,6 +1295,7 @@ Row runOneFlow(const Desktop& desktop, const Prepared& files, int entries, const
     if (flow == "upgrade-picture") return copyDuringUpgrade(desktop, files, entries, true);
     if (flow == "clear") return clearAllHistory(desktop, files, entries);
     if (flow == "move") return moveStorage(desktop, files, entries);
+    if (flow == "move-during-fill") return moveStorage(desktop, files, entries, true);
     if (flow == "copy-100mb") return bigCopy(desktop, files, entries, 100);
     if (flow == "copy-300mb") return bigCopy(desktop, files, entries, 300);
     if (flow == "pin-20mb") return pinBigText(desktop, files, entries);
@@ -985,6 +1305,9 @@ Row runOneFlow(const Desktop& desktop, const Prepared& files, int entries, const
     if (flow == "quit-during-clear") return quitDuringClear(desktop, files, entries);
     if (flow == "start-after-clear") return startAfterInterruptedClear(desktop, files, entries);
     if (flow == "quit-after-start") return quitAfterStart(desktop, files, entries);
+    if (flow == "type-during-fill") return typeDuringFill(desktop, files, entries);
+    if (flow == "first-search") return firstSearchOfAStart(desktop, files, entries);
+    if (flow == "memory-24-searches") return memoryAfterSearches(desktop, files, entries);
     return formatJson(desktop, files, entries);
 }
 

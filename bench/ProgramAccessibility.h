@@ -122,6 +122,16 @@ public:
         return std::nullopt;
     }
 
+    // The names of the node's first `limit` children, in order: the rows a list shows.
+    std::vector<QString> childNames(const AccessibleNode& node, std::size_t limit) {
+        std::vector<QString> names;
+        for (const auto& [service, path] : accessibility::children(bus_, node.service, node.path)) {
+            if (names.size() >= limit) break;
+            names.push_back(quorvane::testing::atspi::property(bus_, service, path, "Name"));
+        }
+        return names;
+    }
+
     // How many characters the node's text holds; -1 when it has no text.
     int characterCount(const AccessibleNode& node) {
         const QVariant value = accessibility::firstReply(

@@ -39,6 +39,12 @@ inline sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
     return statement;
 }
 
+// An entry's words, six of them drawn at random after its number.
+inline const char* const kWords[] = {"alpha",  "bravo",    "charlie", "delta",  "echo",    "foxtrot",
+                                     "golf",   "hotel",    "india",   "juliet", "kilo",    "lima",
+                                     "mike",   "november", "oscar",   "papa",   "quebec",  "romeo",
+                                     "sierra", "tango",    "uniform", "victor", "whiskey", "yankee"};
+
 inline void stepAndReset(sqlite3* db, sqlite3_stmt* statement) {
     if (sqlite3_step(statement) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
     sqlite3_reset(statement);
@@ -63,10 +69,6 @@ inline void writeQuickHistory(const std::filesystem::path& file, int count) {
             " VALUES (?, ?, ?, ?, 0, ?)");
         sqlite3_stmt* content = quick::prepare(
             db, "INSERT INTO ClipboardHistoryContent (id, content, duplicateFingerprint) VALUES (?, ?, ?)");
-        static const char* const kWords[] = {"alpha",  "bravo",    "charlie", "delta",  "echo",    "foxtrot",
-                                             "golf",   "hotel",    "india",   "juliet", "kilo",    "lima",
-                                             "mike",   "november", "oscar",   "papa",   "quebec",  "romeo",
-                                             "sierra", "tango",    "uniform", "victor", "whiskey", "yankee"};
         std::mt19937 random(20261213);
         const double newest =
             std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - 3600;
@@ -74,7 +76,7 @@ inline void writeQuickHistory(const std::filesystem::path& file, int count) {
         for (int i = 0; i < count; ++i) {
             std::string text = "entry " + std::to_string(i);
             for (int word = 0; word < 6; ++word)
-                text += std::string(" ") + kWords[random() % std::size(kWords)];
+                text += std::string(" ") + quick::kWords[random() % std::size(quick::kWords)];
             const std::string id = uuidOf(i);
             const std::string fingerprint = quorvane::clipboardTextFingerprint(text);
             sqlite3_bind_text(index, 1, id.c_str(), int(id.size()), SQLITE_STATIC);

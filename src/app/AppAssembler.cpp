@@ -332,11 +332,17 @@ void AppAssembler::closeBuiltServicesBehind() {
     // From here on the history takes nothing new; what it queued is waited for on the closer, so the main
     // loop goes on while a million-entry history and its index finish their work and close.
     std::function<void()> finishClosing = built->repository->beginClosing();
-    folder_.closeBehind(built, [search = built->searchService, finishClosing = std::move(finishClosing)] {
-        // The search service first: a rebuild it still runs must not read a history that is closing.
-        if (search) search->drain();
-        finishClosing();
-    });
+    // The index ends last and on the closer: closing its file folds the log back, as long as a fill's log
+    // takes to write.
+    std::shared_ptr<void> index = built->indexStore;
+    folder_.closeBehind(
+        built,
+        [search = built->searchService, finishClosing = std::move(finishClosing)] {
+            // The search service first: a rebuild it still runs must not read a history that is closing.
+            if (search) search->drain();
+            finishClosing();
+        },
+        std::move(index));
 }
 
 void AppAssembler::waitForCloses() {

@@ -91,15 +91,20 @@ void StorageFolderKeeper::letGo() {
     lock_.reset();
 }
 
-void StorageFolderKeeper::closeBehind(std::shared_ptr<void> services, std::function<void()> close) {
+void StorageFolderKeeper::closeBehind(std::shared_ptr<void> services, std::function<void()> close,
+                                      std::shared_ptr<void> endsBehind) {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    closing_.push_back({std::move(services), std::move(lock_), done});
+    closing_.push_back({std::move(services), std::move(endsBehind), std::move(lock_), done});
+    onCloser(std::move(close), std::move(done));
+}
+
+void StorageFolderKeeper::onCloser(std::function<void()> job, std::shared_ptr<std::atomic<bool>> done) {
     if (!closer_) closer_ = std::make_unique<SerialQueue>("Quorvane.StorageFolder.CloseQueue");
-    closer_->async([close = std::move(close), done, &mainQueue = mainQueue_,
+    closer_->async([job = std::move(job), done = std::move(done), &mainQueue = mainQueue_,
                     alive = std::weak_ptr<int>(alive_), this]() mutable {
-        close();
-        // Let go of here, so that what it held ends on the main thread with the rest of the services.
-        close = nullptr;
+        job();
+        // Let go of here: what the job held ends here, or with the services that still hold it.
+        job = nullptr;
         done->store(true);
         mainQueue.post([alive, this] {
             if (!alive.expired()) finishCloses();
@@ -108,9 +113,17 @@ void StorageFolderKeeper::closeBehind(std::shared_ptr<void> services, std::funct
 }
 
 void StorageFolderKeeper::finishCloses() {
+    for (Closing& closing : closing_) {
+        if (!closing.done->load() || !closing.services) continue;
+        // The services end here, on the main thread, as they were made; what ends behind them holds on.
+        closing.services.reset();
+        if (!closing.endsBehind) continue;
+        closing.done->store(false);
+        onCloser([ends = std::move(closing.endsBehind)]() mutable { ends.reset(); }, closing.done);
+    }
     // A closed build's folder is let go of with its lock, also when something still holds one of its
     // services; another build may open the files now.
-    std::erase_if(closing_, [](const Closing& closing) { return closing.done->load(); });
+    std::erase_if(closing_, [](const Closing& closing) { return closing.done->load() && !closing.services; });
     if (!closing_.empty()) return;
     for (auto& closed : std::exchange(whenClosed_, {})) closed();
 }
@@ -121,8 +134,11 @@ void StorageFolderKeeper::whenClosed(std::function<void()> closed) {
 }
 
 void StorageFolderKeeper::waitForCloses() {
-    if (closer_) closer_->drain();
-    finishCloses();
+    // A close that ran queues what ends behind it: a second round waits for that.
+    do {
+        if (closer_) closer_->drain();
+        finishCloses();
+    } while (!closing_.empty() && closer_);
 }
 
 void StorageFolderKeeper::closeForMove() {

@@ -54,9 +54,12 @@ public:
     // The services closed their files (without the keeper's closer): the folder is let go of.
     void letGo();
     // Lets go of the services without waiting: `close` runs on the closer, and the folder stays locked, and
-    // `services` kept, until it has run; `close` is released there too. Then, on the main queue, the folder
-    // is let go of and the waiters told.
-    void closeBehind(std::shared_ptr<void> services, std::function<void()> close);
+    // `services` kept, until it has run; `close` is released there too. Then `services` end on the main
+    // queue, `endsBehind` (when given) on the closer after them, and on the main queue the folder is let go
+    // of and the waiters told. `endsBehind` is what may block as it ends (a database folding its log back
+    // into its file as it closes): the main loop goes on meanwhile, and the folder stays locked until it has.
+    void closeBehind(std::shared_ptr<void> services, std::function<void()> close,
+                     std::shared_ptr<void> endsBehind = nullptr);
     // Runs `closed` once nothing closes behind any more: at once when nothing does, else on the main queue.
     void whenClosed(std::function<void()> closed);
     // Waits until the services closed behind are done, lets go of the folder and tells the waiters.
@@ -85,7 +88,9 @@ private:
     enum class DamageCheck { none, running, done };
     struct Closing {
         std::shared_ptr<void> services;
+        std::shared_ptr<void> endsBehind;
         std::unique_ptr<StorageDirectoryLock> lock;
+        // Set on the closer when its current job for this closing is over.
         std::shared_ptr<std::atomic<bool>> done;
     };
 
@@ -94,8 +99,11 @@ private:
                                                      const std::exception& error) const;
     bool reopenMended();
     void closeRefused(const std::filesystem::path& folder, const StoragePrivacyError& refusal);
-    // Lets go of the closings that are done; tells the waiters once none is left.
+    // Ends the services of the closings whose close has run and queues what ends behind them; lets go of
+    // the closings that are done; tells the waiters once none is left.
     void finishCloses();
+    // Runs `job` on the closer, then marks `done` and finishes the closes on the main queue.
+    void onCloser(std::function<void()> job, std::shared_ptr<std::atomic<bool>> done);
 
     DataDirectoryManager& directory_;
     StorageFolderServices& services_;

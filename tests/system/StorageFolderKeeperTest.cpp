@@ -322,5 +322,62 @@ TEST_F(StorageFolderKeeperTest, AMoveKeepsTheFolderLockedUntilTheServicesClosedB
     EXPECT_EQ(keeper_.state().condition(), Condition::open);
 }
 
+// Something of the closed services that records where and in which order it ended. One with a gate is held
+// up there as it ends off the main thread (a database folding its log back as it closes).
+struct Ending {
+    using Record = std::pair<std::thread::id, int>;
+    explicit Ending(std::atomic<int>& ended, Gate* gate = nullptr) : ended(ended), gate(gate) {}
+    ~Ending() {
+        if (gate && std::this_thread::get_id() != mainThread) gate->pass();
+        *record = {std::this_thread::get_id(), ++ended};
+    }
+    std::atomic<int>& ended;
+    Gate* gate;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    const std::shared_ptr<Record> record = std::make_shared<Record>();
+};
+
+// The part that may block as it ends (the index) ends on the closer after the services ended on the main
+// thread, which turns its loop meanwhile; the folder stays locked and the move untold until it has ended.
+// Waiting for the closes waits for it too.
+TEST_F(StorageFolderKeeperTest, WhatEndsBehindTheServicesEndsOffTheMainThreadBeforeTheFolderIsLetGo) {
+    ASSERT_TRUE(keeper_.open());
+    std::atomic<int> ended{0};
+    Gate folding;
+    auto services = std::make_shared<Ending>(ended);
+    auto index = std::make_shared<Ending>(ended, &folding);
+    const auto servicesEnd = services->record;
+    const auto indexEnd = index->record;
+    std::atomic<bool> closed{false};
+    keeper_.closeBehind(
+        std::move(services), [&] { closed = true; }, std::move(index));
+    keeper_.closeForMove();
+    int told = 0;
+    keeper_.whenClosed([&] { ++told; });
+
+    ASSERT_TRUE(runLoopUntil([&] { return servicesEnd->second != 0; }));
+    EXPECT_TRUE(closed.load());
+    EXPECT_EQ(servicesEnd->first, std::this_thread::get_id()) << "the services end on the main thread";
+    EXPECT_EQ(indexEnd->second, 0) << "the main thread waited for what ends behind";
+    loop_.runUntilIdle();
+    EXPECT_EQ(told, 0) << "told before what ends behind had ended";
+    EXPECT_FALSE(lockable()) << "let go of while the index was still closing";
+
+    folding.open();
+    ASSERT_TRUE(runLoopUntil([&] { return told == 1; }));
+    EXPECT_EQ(indexEnd->second, 2) << "ended before the services";
+    EXPECT_NE(indexEnd->first, std::this_thread::get_id());
+    EXPECT_TRUE(lockable());
+
+    // The same closed and waited for at once, as the end of the program does.
+    ASSERT_TRUE(keeper_.open());
+    keeper_.closeBehind(
+        std::make_shared<Ending>(ended), [] {}, std::make_shared<Ending>(ended));
+    keeper_.waitForCloses();
+    EXPECT_EQ(ended.load(), 4);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(lockable());
+}
+
 }  // namespace
 }  // namespace quorvane
