@@ -12,8 +12,14 @@ std::optional<DefaultsValue> MapBackedUserDefaults::object(const std::string& ke
 void MapBackedUserDefaults::set(const std::string& key, DefaultsValue value) {
     {
         std::lock_guard lock(mutex_);
-        values_[key] = std::move(value);
-        didChange(values_);
+        const auto found = values_.find(key);
+        // The same value again is not saved again (a settings file syncs every write, on the caller's
+        // thread), unless the last save failed: then it is the way to try once more.
+        const bool unchanged = found != values_.end() && found->second == value && !saveFailure();
+        if (!unchanged) {
+            values_.insert_or_assign(key, std::move(value));
+            didChange(values_);
+        }
     }
     notifyChanged(key);
 }

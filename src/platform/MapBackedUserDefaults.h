@@ -22,7 +22,8 @@ protected:
     explicit MapBackedUserDefaults(std::map<std::string, DefaultsValue> values)
         : values_(std::move(values)) {}
 
-    // Called under the lock after every change, with the values as they now stand.
+    // Called under the lock after every change, with the values as they now stand; a value set to what it
+    // already was is no change while saveFailure() is empty.
     virtual void didChange(const std::map<std::string, DefaultsValue>& values) = 0;
 
     // The values before any observer can see them (loading); not for use after construction.

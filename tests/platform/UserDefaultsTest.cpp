@@ -100,6 +100,30 @@ TEST(JsonFileUserDefaultsTest, EveryKindSurvivesAReopenInAPrivateFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
 }
 
+// Every save syncs the file on the caller's thread, often the main one: setting what a key already holds (as
+// hot keys do at each start) writes nothing, while a new value and a value after a failed save do.
+TEST(JsonFileUserDefaultsTest, OnlyAChangedValueRewritesTheFile) {
+    testing::TemporaryDirectory directory;
+    const auto path = directory / "Quorvane" / "settings.json";
+    JsonFileUserDefaults store(path);
+    // A rewrite replaces the file with a new one, which the second name does not lead to.
+    const auto stillTheFileWritten = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return info.st_nlink == 2;
+    };
+    int changes = 0;
+    auto observation = store.observeChanges([&](const std::string&) { ++changes; });
+    store.set("ClipboardPanelHotkeys", Data{'[', ']'});
+    std::filesystem::create_hard_link(path, directory / "written");
+    store.set("ClipboardPanelHotkeys", Data{'[', ']'});
+    EXPECT_TRUE(stillTheFileWritten()) << "an unchanged value was written again";
+    EXPECT_EQ(changes, 2) << "observers are told of every set, as before";
+    store.set("ClipboardPanelHotkeys", Data{'[', '1', ']'});
+    EXPECT_FALSE(stillTheFileWritten());
+    EXPECT_EQ(JsonFileUserDefaults(path).dataValue("ClipboardPanelHotkeys"), (Data{'[', '1', ']'}));
+}
+
 // A settings file the user made read-only, or a folder that takes no new file, keeps what it holds: the
 // change lasts for this run, and the store says why it is not kept until a write works again.
 TEST(JsonFileUserDefaultsTest, AFileOrFolderThatCannotBeWrittenIsSaidAndKeptAsItIs) {
