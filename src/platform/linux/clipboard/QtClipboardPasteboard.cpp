@@ -2,10 +2,8 @@
 
 #include <xcb/xcb.h>
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMimeData>
 #include <utility>
 
@@ -14,6 +12,7 @@
 #include "platform/linux/clipboard/QtPasteboardMimeData.h"
 #include "platform/linux/clipboard/X11ClipboardWatcher.h"
 #include "platform/linux/images/QtImageDecoder.h"
+#include "platform/linux/images/QtImageProbe.h"
 #include "platform/linux/qt/QtJobReceiver.h"
 
 namespace quorvane {
@@ -42,7 +41,8 @@ std::optional<X11ClipboardWatcher::ClientResources> qtClientResources() {
 }  // namespace
 
 QtClipboardPasteboard::QtClipboardPasteboard(QClipboard* clipboard, ByteLimit itemByteLimit)
-    : writer_("Quorvane.Pasteboard.Writer"),
+    : builtReceiver_(std::make_unique<QtJobReceiver>()),
+      writer_("Quorvane.Pasteboard.Writer"),
       clipboard_(clipboard ? clipboard : QGuiApplication::clipboard()),
       receiver_(std::make_unique<QtJobReceiver>()) {
     if (const auto own = qtClientResources()) {
@@ -90,6 +90,8 @@ void QtClipboardPasteboard::adopt(X11ClipboardItem item) {
     // The text's buffer is taken over, not copied.
     text_ = item.text ? std::make_shared<std::string>(std::move(*item.text)) : nullptr;
     item.text.reset();
+    ownText_.reset();
+    ownData_.clear();
     ownRtf_.reset();
     ownHtml_.reset();
     // Swapped, not move-assigned: a small item moved onto a big one keeps the big one's buffers, so the
@@ -110,8 +112,19 @@ std::optional<std::string> QtClipboardPasteboard::takeString() {
 }
 
 std::shared_ptr<const std::string> QtClipboardPasteboard::sharedString() const {
-    if (watcher_) return text_;
-    return Pasteboard::sharedString();
+    if (!watcher_) return Pasteboard::sharedString();
+    if (text_) return text_;
+    if (ownText_) return ownText_;
+    // Our own text, let go of once Qt's form was built: copied back from that (seldom asked for).
+    if (!ownItem_ || !ownData_) return nullptr;
+    const auto bytes = ownData_->builtText();
+    if (!bytes) return nullptr;
+    return std::make_shared<const std::string>(bytes->constData(), static_cast<std::size_t>(bytes->size()));
+}
+
+bool QtClipboardPasteboard::hasString() const {
+    if (!watcher_) return Pasteboard::hasString();
+    return text_ || ownText_ || (ownItem_ && ownData_ && ownData_->hasText());
 }
 
 bool QtClipboardPasteboard::holdsOwnItem() const {
@@ -133,7 +146,10 @@ std::vector<std::string> QtClipboardPasteboard::types() const {
 }
 
 std::optional<std::string> QtClipboardPasteboard::string() const {
-    if (watcher_) return text_ ? std::optional<std::string>(*text_) : std::nullopt;
+    if (watcher_) {
+        const auto text = sharedString();
+        return text ? std::optional<std::string>(*text) : std::nullopt;
+    }
     const QMimeData* item = currentItem();
     if (!item || !item->hasText()) return std::nullopt;
     return item->text().toStdString();
@@ -169,20 +185,24 @@ bool QtClipboardPasteboard::writeText(const std::string& plainText, const std::o
 
 bool QtClipboardPasteboard::writeTextTaking(std::string&& plainText, std::optional<Data>&& rtfData,
                                             std::optional<Data>&& htmlData) {
+    std::shared_ptr<const Data> rtf = rtfData ? std::make_shared<const Data>(std::move(*rtfData)) : nullptr;
+    std::shared_ptr<const Data> html =
+        htmlData ? std::make_shared<const Data>(std::move(*htmlData)) : nullptr;
+    return writeSharedText(std::make_shared<const std::string>(std::move(plainText)), std::move(rtf),
+                           std::move(html));
+}
+
+bool QtClipboardPasteboard::writeSharedText(std::shared_ptr<const std::string> plainText,
+                                            std::shared_ptr<const Data> rtfData,
+                                            std::shared_ptr<const Data> htmlData) {
+    if (!plainText) return false;
     // Nothing is copied or converted here: Qt's bytes are built on the writer's thread.
-    OwnText own{std::make_shared<std::string>(std::move(plainText)), nullptr, nullptr};
     X11ClipboardItem written;
     written.types = {"text/plain", PasteboardType::plainText};
-    if (rtfData) {
-        own.rtf = std::make_shared<const Data>(std::move(*rtfData));
-        written.types.push_back(PasteboardType::rtf);
-    }
-    if (htmlData) {
-        own.html = std::make_shared<const Data>(std::move(*htmlData));
-        written.types.push_back(PasteboardType::html);
-    }
-    auto* item = new QtPasteboardMimeData(own.text, own.rtf, own.html, writer_);
-    replaceItem(item, std::move(written), std::move(own));
+    if (rtfData) written.types.push_back(PasteboardType::rtf);
+    if (htmlData) written.types.push_back(PasteboardType::html);
+    auto* item = QtPasteboardMimeData::text(plainText, rtfData, htmlData, writer_, builtNotice());
+    replaceItem(item, std::move(written), {std::move(plainText), std::move(rtfData), std::move(htmlData)});
     return true;
 }
 
@@ -192,40 +212,74 @@ bool QtClipboardPasteboard::writePrimarySelection(const std::string& text) {
     return true;
 }
 
-bool QtClipboardPasteboard::writeImage(const Data& imageData, const std::string& type) {
-    // Decoded before anything is replaced: data that is no image leaves the clipboard as it was.
-    const QImage image = QtImageDecoder::decode(imageData);
-    if (image.isNull()) return false;
-    auto* item = new QMimeData;
-    X11ClipboardItem written;
-    item->setData(QString::fromStdString(type), toByteArray(imageData));
-    written.types = {type};
-    written.representations.emplace(type, imageData);
-    if (type != PasteboardType::png) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (image.save(&buffer, "PNG") && !png.isEmpty()) {
-            item->setData(PasteboardType::png, png);
-            written.types.push_back(PasteboardType::png);
-            written.representations.emplace(PasteboardType::png, toData(png));
-        }
-    }
-    replaceItem(item, std::move(written), {});
+bool QtClipboardPasteboard::writeTextToPrimarySelection() {
+    // Our own text is served from the bytes built for the clipboard, never converted again.
+    if (!watcher_ || !ownItem_ || !ownData_) return Pasteboard::writeTextToPrimarySelection();
+    if (!ownData_->hasText() || !clipboard_->supportsSelection()) return false;
+    clipboard_->setMimeData(ownData_->sharingBytes(), QClipboard::Selection);
     return true;
 }
 
-void QtClipboardPasteboard::replaceItem(QMimeData* item, X11ClipboardItem written, OwnText own) {
+bool QtClipboardPasteboard::isWriteBuilt() const {
+    return !ownData_ || ownData_->isBuilt();
+}
+
+bool QtClipboardPasteboard::writeImage(const Data& imageData, const std::string& type) {
+    // Only the header is read here, so that data that is no image leaves the clipboard as it was; the
+    // pixels are decoded, and converted to PNG where needed, on the writer's thread.
+    if (!QtImageProbe().dimensions(imageData)) return false;
+    auto shared = std::make_shared<const Data>(imageData);
+    const QString format = QString::fromStdString(type);
+    const QString png = QString::fromLatin1(PasteboardType::png);
+    const bool converted = type != PasteboardType::png;
+    QStringList formats{format};
+    if (converted) formats.append(png);
+    auto build = [shared, format, png, converted, type] {
+        QtPasteboardMimeData::Forms forms{{format, toByteArray(*shared)}};
+        if (!converted) return forms;
+        if (const auto pngData = QtImageDecoder().pngData(*shared)) {
+            forms.emplace_back(png, toByteArray(*pngData));
+        } else {
+            Logger::warning(
+                "Failed to convert the image written to the clipboard to PNG; it is offered as " + type,
+                kLogCategory);
+        }
+        return forms;
+    };
+    X11ClipboardItem written;
+    written.types = {type};
+    written.representations.emplace(type, imageData);
+    replaceItem(new QtPasteboardMimeData(std::move(formats), std::move(build), writer_, builtNotice()),
+                std::move(written), {});
+    return true;
+}
+
+void QtClipboardPasteboard::replaceItem(QtPasteboardMimeData* item, X11ClipboardItem written, OwnText own) {
     ++changeCount_;
     itemReplaced_ = true;
     std::swap(item_, written);
-    text_ = std::move(own.text);
+    text_.reset();
+    ownText_ = std::move(own.text);
     ownRtf_ = std::move(own.rtf);
     ownHtml_ = std::move(own.html);
     ownItem_ = true;
+    ownData_ = item;
     writing_ = true;
     clipboard_->setMimeData(item, QClipboard::Clipboard);
     writing_ = false;
+}
+
+std::function<void()> QtClipboardPasteboard::builtNotice() {
+    // The count after the write that is about to be made.
+    return [this, receiver = builtReceiver_.get(), write = changeCount_ + 1] {
+        receiver->post([this, write] { writeBuilt(write); });
+    };
+}
+
+void QtClipboardPasteboard::writeBuilt(std::int64_t changeCount) {
+    // Qt serves its own form now; the text's bytes were held only to build it and to be read here, which
+    // the built form answers too. A later write or copy has let go of them already.
+    if (ownItem_ && changeCount == changeCount_) ownText_.reset();
 }
 
 }  // namespace quorvane

@@ -196,6 +196,37 @@ TEST_F(QtClipboardPasteboardTest, OwnTextWriteMovesTheCountAtOnceAndOnlyOnce) {
     EXPECT_EQ(pasteboard().string(), std::optional<std::string>("after"));
 }
 
+// A text shared with its owner (a pin's entry) is served from the owner's bytes, never copied on the main
+// thread; the primary selection, for terminals that paste it, is served from the bytes the clipboard built.
+TEST_F(QtClipboardPasteboardTest, ASharedTextIsServedUncopiedOnTheClipboardAndThePrimarySelection) {
+    copyExternally("before", "UTF8_STRING");
+    auto text = std::make_shared<const std::string>("\xEF\xBB\xBFZürich 北京 \u202eעברית 🎉\r\n\ttab");
+    const std::string html = "<p>北京</p>";
+    ASSERT_TRUE(
+        pasteboard().writeSharedText(text, nullptr, std::make_shared<const Data>(html.begin(), html.end())));
+    EXPECT_EQ(pasteboard().sharedString().get(), text.get()) << "the pasteboard holds the owner's bytes";
+    EXPECT_TRUE(pasteboard().holdsOwnItem());
+    ASSERT_TRUE(
+        DesktopSession::processEventsUntil([&] { return pasteboard().isWriteBuilt(); }, generousLimit));
+    // Once Qt's form is built the pasteboard lets go of the owner's bytes: a big entry is held once.
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return text.use_count() == 1; }, generousLimit));
+    EXPECT_EQ(pasteboard().string(), *text);
+    EXPECT_TRUE(pasteboard().hasString());
+    EXPECT_EQ(readWithXclip("UTF8_STRING"), QByteArray::fromStdString(*text));
+    EXPECT_EQ(readWithXclip("text/html"), QByteArray::fromStdString(html));
+
+    ASSERT_TRUE(pasteboard().writeTextToPrimarySelection());
+    const auto primary = DesktopSession::run("xclip", {"-selection", "primary", "-o", "-t", "UTF8_STRING"});
+    EXPECT_EQ(primary.output, QByteArray::fromStdString(*text));
+    EXPECT_EQ(readWithXclip("UTF8_STRING"), QByteArray::fromStdString(*text)) << "the clipboard keeps it";
+
+    // Another program's copy is put there as it was read.
+    copyExternally("Ελλάδα 中文", "UTF8_STRING");
+    ASSERT_TRUE(pasteboard().writeTextToPrimarySelection());
+    EXPECT_EQ(DesktopSession::run("xclip", {"-selection", "primary", "-o", "-t", "UTF8_STRING"}).output,
+              QByteArray("Ελλάδα 中文"));
+}
+
 TEST_F(QtClipboardPasteboardTest, OwnImageWriteIsServedAsPngAndConvertedFromOtherFormats) {
     const QByteArray png = pngOfSize(8, 6);
     pasteboard().writeImage(toData(png), PasteboardType::png);
