@@ -10,6 +10,7 @@
 #include "l10n/L10n.h"
 #include "model/SearchTextNormalizer.h"
 #include "panel/model/ClipboardPanelFallbackQuery.h"
+#include "panel/model/PinWindowState.h"
 #include "platform/ImageFormat.h"
 #include "search/ClipboardSearchQueryParser.h"
 #include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
@@ -513,6 +514,15 @@ bool ClipboardPanelViewModel::writeToPasteboard(const ClipboardHistoryIndexSnaps
                                             std::move(content.richTextHTMLData)))
         return true;
     return pasteboard_.writeTextTaking(std::move(content.content), std::nullopt, std::nullopt);
+}
+
+bool ClipboardPanelViewModel::writeToPasteboard(
+    const ClipboardHistoryIndexSnapshot& entry, std::optional<std::string>&& overrideText,
+    const std::shared_ptr<const ClipboardHistoryContentSnapshot>& content) {
+    if (entry.contentType == ClipboardContentType::image)
+        return writeToPasteboard(entry, std::nullopt, *content, false);
+    return PinWindowState::writeToPasteboard(pasteboard_, entry.contentType, content,
+                                             std::move(overrideText));
 }
 
 }  // namespace quorvane

@@ -170,6 +170,11 @@ public:
     // costs the main thread nothing.
     bool writeToPasteboard(const ClipboardHistoryIndexSnapshot& entry,
                            ClipboardHistoryContentSnapshot&& content, bool asPlainText);
+    // The same for a content a window shares (a pin): a text's bytes are shared, not copied, and the
+    // override text is handed over.
+    bool writeToPasteboard(const ClipboardHistoryIndexSnapshot& entry,
+                           std::optional<std::string>&& overrideText,
+                           const std::shared_ptr<const ClipboardHistoryContentSnapshot>& content);
 
 private:
     struct Load;
