@@ -73,6 +73,13 @@ QtClipboardPasteboard::~QtClipboardPasteboard() {
     watcher_.reset();
 }
 
+template <class Held>
+void QtClipboardPasteboard::releaseOnWriter(Held&& held) {
+    // Giving back hundreds of megabytes takes the kernel tens of milliseconds: not on the main thread.
+    writer_.async(
+        [held = std::make_shared<std::decay_t<Held>>(std::forward<Held>(held))]() mutable { held.reset(); });
+}
+
 void QtClipboardPasteboard::takeCopy(X11ClipboardItem item) {
     if (item.foundAtStart) {
         startItemRead_ = true;
@@ -87,6 +94,8 @@ void QtClipboardPasteboard::takeCopy(X11ClipboardItem item) {
 }
 
 void QtClipboardPasteboard::adopt(X11ClipboardItem item) {
+    releaseOnWriter(
+        std::make_tuple(std::move(text_), std::move(ownText_), std::move(ownRtf_), std::move(ownHtml_)));
     // The text's buffer is taken over, not copied.
     text_ = item.text ? std::make_shared<std::string>(std::move(*item.text)) : nullptr;
     item.text.reset();
@@ -95,8 +104,9 @@ void QtClipboardPasteboard::adopt(X11ClipboardItem item) {
     ownRtf_.reset();
     ownHtml_.reset();
     // Swapped, not move-assigned: a small item moved onto a big one keeps the big one's buffers, so the
-    // memory of a big copy stayed taken until the program ended. The old item goes with `item`.
+    // memory of a big copy stayed taken until the program ended.
     std::swap(item_, item);
+    releaseOnWriter(std::move(item));
 }
 
 std::optional<std::string> QtClipboardPasteboard::takeString() {
@@ -258,6 +268,8 @@ void QtClipboardPasteboard::replaceItem(QtPasteboardMimeData* item, X11Clipboard
     ++changeCount_;
     itemReplaced_ = true;
     std::swap(item_, written);
+    releaseOnWriter(std::make_tuple(std::move(written), std::move(text_), std::move(ownText_),
+                                    std::move(ownRtf_), std::move(ownHtml_)));
     text_.reset();
     ownText_ = std::move(own.text);
     ownRtf_ = std::move(own.rtf);
@@ -279,7 +291,9 @@ std::function<void()> QtClipboardPasteboard::builtNotice() {
 void QtClipboardPasteboard::writeBuilt(std::int64_t changeCount) {
     // Qt serves its own form now; the text's bytes were held only to build it and to be read here, which
     // the built form answers too. A later write or copy has let go of them already.
-    if (ownItem_ && changeCount == changeCount_) ownText_.reset();
+    if (!ownItem_ || changeCount != changeCount_) return;
+    releaseOnWriter(std::move(ownText_));
+    ownText_.reset();
 }
 
 }  // namespace quorvane

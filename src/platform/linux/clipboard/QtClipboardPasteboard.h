@@ -83,6 +83,9 @@ private:
     void writeBuilt(std::int64_t changeCount);
     // What a build calls on the writer's thread once done; made just before the write it belongs to.
     std::function<void()> builtNotice();
+    // Frees what `held` holds on the writer's thread (unless someone else still shares it).
+    template <class Held>
+    void releaseOnWriter(Held&& held);
     void takeCopy(X11ClipboardItem item);
     // Makes a copy read by the watcher the current item.
     void adopt(X11ClipboardItem item);
