@@ -4,9 +4,10 @@
 // really is active, lets it settle, then posts the window's paste key: the key its program pastes with (the
 // entry put on the primary selection too where that key reads it), else Ctrl+V. A keystroke posted earlier
 // would land in whatever window happens to have focus, so when the target never becomes active nothing is
-// posted; nor is anything posted into a terminal whose paste key is unknown. Nor is it posted before the
-// clipboard has prepared what it serves of the entry (bounded), which the target would wait for. One
-// paste-back at a time: a second request while one runs (a double click) is ignored. Main queue only.
+// posted; nor is anything posted into a terminal whose paste key is unknown. The key also waits (bounded)
+// until the clipboard has prepared what it serves of the entry: the target asks for it at once, and the
+// program would stop until then. One paste-back at a time: a second request while one runs (a double click)
+// is ignored. Main queue only.
 
 #include <cstdint>
 #include <functional>
