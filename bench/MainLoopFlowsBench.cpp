@@ -19,7 +19,8 @@
 //   finishes the clear, whether it logged an ERROR, whether a text copied 1 s after the start was kept and
 //   every cleared entry went);
 // - quit-after-start: SIGTERM 15 s after a start (the time to exit).
-// The paste flows also say whether the clipboard then offered the entry byte for byte.
+// The paste flows also say whether the clipboard then offered the entry byte for byte, and what the resident
+// memory then held: the program's own (anonymous) memory and the pages of files it maps (SQLite's).
 // Two measures, from the flow's start until it is done and the program has been quiet for 4 s: the program's
 // own main-loop wait log (QUORVANE_LOG_MAIN_LOOP_WAITS: turns of its loop 50 ms or more late) and an outside
 // probe, an accessibility-bus call every 50 ms that the main loop answers (the longest gap between two
@@ -860,6 +861,15 @@ Row pasteBigText(const Desktop& desktop, const Prepared& files, int entries, int
     // The Return's measure ends before the check's own paste.
     Row row = session->result(flow, entries);
     int netMs = session->longestNetWaitMs();
+    const auto residentParts = [&] {
+        char parts[120];
+        std::snprintf(parts, sizeof parts,
+                      "; resident then %.0f MB of its own memory, %.0f MB of mapped files",
+                      bench::statusKilobytes(session->pid(), "RssAnon") / 1024,
+                      bench::statusKilobytes(session->pid(), "RssFile") / 1024);
+        return std::string(parts);
+    };
+    std::string held = residentParts();
     const fs::path pasted = session->directory() / "pasted.txt";
     if (serve) session->mark();
     const bool read = pasteWithXclip(*session, pasted);
@@ -867,10 +877,11 @@ Row pasteBigText(const Desktop& desktop, const Prepared& files, int entries, int
         session->settle(120s, [] { return true; });
         row = session->result(flow, entries);
         netMs = session->longestNetWaitMs();
+        held = residentParts();
     }
     row.note = "longest logged wait net of processor waits: " + std::to_string(netMs) +
                " ms; the clipboard offered the entry byte for byte: " +
-               (read && sameBytes(*file, pasted) ? "yes" : "no");
+               (read && sameBytes(*file, pasted) ? "yes" : "no") + held;
     return row;
 }
 
