@@ -104,9 +104,8 @@ void QtClipboardPasteboard::adopt(X11ClipboardItem item) {
     ownRtf_.reset();
     ownHtml_.reset();
     // Swapped, not move-assigned: a small item moved onto a big one keeps the big one's buffers, so the
-    // memory of a big copy stayed taken until the program ended.
+    // memory of a big copy stayed taken until the program ended. The old item goes with `item`.
     std::swap(item_, item);
-    releaseOnWriter(std::move(item));
 }
 
 std::optional<std::string> QtClipboardPasteboard::takeString() {
@@ -268,8 +267,8 @@ void QtClipboardPasteboard::replaceItem(QtPasteboardMimeData* item, X11Clipboard
     ++changeCount_;
     itemReplaced_ = true;
     std::swap(item_, written);
-    releaseOnWriter(std::make_tuple(std::move(written), std::move(text_), std::move(ownText_),
-                                    std::move(ownRtf_), std::move(ownHtml_)));
+    releaseOnWriter(
+        std::make_tuple(std::move(text_), std::move(ownText_), std::move(ownRtf_), std::move(ownHtml_)));
     text_.reset();
     ownText_ = std::move(own.text);
     ownRtf_ = std::move(own.rtf);
