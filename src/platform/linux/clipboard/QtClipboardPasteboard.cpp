@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 #include <utility>
 
 #include "base/Logger.h"
@@ -14,12 +15,17 @@
 #include "platform/linux/images/QtImageDecoder.h"
 #include "platform/linux/images/QtImageProbe.h"
 #include "platform/linux/qt/QtJobReceiver.h"
+#include "platform/linux/x11/X11Properties.h"
 
 namespace quorvane {
 
 namespace {
 
 constexpr const char* kLogCategory = "Pasteboard";
+// How often, and how many times, a write the X server refused is made again when Qt does not report the
+// copy that came before it.
+constexpr int retakeIntervalMs = 20;
+constexpr int retakeTries = 100;
 
 QByteArray toByteArray(const Data& data) {
     return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
@@ -29,13 +35,16 @@ Data toData(const QByteArray& bytes) {
     return Data(bytes.begin(), bytes.end());
 }
 
-// Qt's own connection: windows it creates, among them the one that owns the clipboard after our writes.
-std::optional<X11ClipboardWatcher::ClientResources> qtClientResources() {
+// Qt's own connection.
+xcb_connection_t* qtConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return std::nullopt;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The windows Qt's connection creates, among them the one that owns the clipboard after our writes.
+X11ClipboardWatcher::ClientResources clientResources(xcb_connection_t* connection) {
     const xcb_setup_t* setup = xcb_get_setup(connection);
-    return X11ClipboardWatcher::ClientResources{setup->resource_id_base, setup->resource_id_mask};
+    return {setup->resource_id_base, setup->resource_id_mask};
 }
 
 }  // namespace
@@ -45,17 +54,28 @@ QtClipboardPasteboard::QtClipboardPasteboard(QClipboard* clipboard, ByteLimit it
       writer_("Quorvane.Pasteboard.Writer"),
       clipboard_(clipboard ? clipboard : QGuiApplication::clipboard()),
       receiver_(std::make_unique<QtJobReceiver>()) {
-    if (const auto own = qtClientResources()) {
+    if (xcb_connection_t* connection = qtConnection()) {
         std::string failure;
         QtJobReceiver* receiver = receiver_.get();
         watcher_ = X11ClipboardWatcher::start(
-            "", *own, std::move(itemByteLimit),
+            "", clientResources(connection), std::move(itemByteLimit),
             [this, receiver](X11ClipboardItem item) {
                 auto copy = std::make_shared<X11ClipboardItem>(std::move(item));
                 receiver->post([this, copy] { takeCopy(std::move(*copy)); });
             },
             failure);
-        if (watcher_) return;
+        if (watcher_) {
+            qtConnection_ = connection;
+            clipboardAtom_ = internAtoms(connection, {"CLIPBOARD"})[0];
+            // Qt has handled another program's take-over, so its clock has caught up with it: a write the
+            // X server refused as older is made again now.
+            changedConnection_ =
+                QObject::connect(clipboard_, &QClipboard::changed, [this, receiver](QClipboard::Mode mode) {
+                    if (mode == QClipboard::Clipboard && retake_ && !writing_)
+                        receiver->post([this] { retake(); });
+                });
+            return;
+        }
         Logger::error("Failed to follow the clipboard's owners: " + failure, kLogCategory);
     }
     // Qt hears of other programs' copies only through XFIXES; without it nothing is reported.
@@ -101,6 +121,8 @@ void QtClipboardPasteboard::adopt(X11ClipboardItem item) {
     item.text.reset();
     ownText_.reset();
     ownData_.clear();
+    // A newer copy wins over a write of ours still waiting to take the clipboard.
+    retake_.reset();
     ownRtf_.reset();
     ownHtml_.reset();
     // Swapped, not move-assigned: a small item moved onto a big one keeps the big one's buffers, so the
@@ -125,15 +147,17 @@ std::shared_ptr<const std::string> QtClipboardPasteboard::sharedString() const {
     if (text_) return text_;
     if (ownText_) return ownText_;
     // Our own text, let go of once Qt's form was built: copied back from that (seldom asked for).
-    if (!ownItem_ || !ownData_) return nullptr;
-    const auto bytes = ownData_->builtText();
+    const QtPasteboardMimeData* own = ownServed();
+    if (!ownItem_ || !own) return nullptr;
+    const auto bytes = own->builtText();
     if (!bytes) return nullptr;
     return std::make_shared<const std::string>(bytes->constData(), static_cast<std::size_t>(bytes->size()));
 }
 
 bool QtClipboardPasteboard::hasString() const {
     if (!watcher_) return Pasteboard::hasString();
-    return text_ || ownText_ || (ownItem_ && ownData_ && ownData_->hasText());
+    const QtPasteboardMimeData* own = ownServed();
+    return text_ || ownText_ || (ownItem_ && own && own->hasText());
 }
 
 bool QtClipboardPasteboard::holdsOwnItem() const {
@@ -223,14 +247,21 @@ bool QtClipboardPasteboard::writePrimarySelection(const std::string& text) {
 
 bool QtClipboardPasteboard::writeTextToPrimarySelection() {
     // Our own text is served from the bytes built for the clipboard, never converted again.
-    if (!watcher_ || !ownItem_ || !ownData_) return Pasteboard::writeTextToPrimarySelection();
-    if (!ownData_->hasText() || !clipboard_->supportsSelection()) return false;
-    clipboard_->setMimeData(ownData_->sharingBytes(), QClipboard::Selection);
+    const QtPasteboardMimeData* own = ownServed();
+    if (!watcher_ || !ownItem_ || !own) return Pasteboard::writeTextToPrimarySelection();
+    if (!own->hasText() || !clipboard_->supportsSelection()) return false;
+    clipboard_->setMimeData(own->sharingBytes(), QClipboard::Selection);
     return true;
 }
 
 bool QtClipboardPasteboard::isWriteBuilt() const {
+    if (retake_) return false;
     return !ownData_ || ownData_->isBuilt();
+}
+
+const QtPasteboardMimeData* QtClipboardPasteboard::ownServed() const {
+    if (ownData_) return ownData_.data();
+    return retake_.get();
 }
 
 bool QtClipboardPasteboard::writeImage(const Data& imageData, const std::string& type) {
@@ -274,10 +305,43 @@ void QtClipboardPasteboard::replaceItem(QtPasteboardMimeData* item, X11Clipboard
     ownRtf_ = std::move(own.rtf);
     ownHtml_ = std::move(own.html);
     ownItem_ = true;
+    retake_.reset();
+    retakesLeft_ = retakeTries;
+    takeClipboard(item);
+}
+
+void QtClipboardPasteboard::takeClipboard(QtPasteboardMimeData* item) {
     ownData_ = item;
     writing_ = true;
     clipboard_->setMimeData(item, QClipboard::Clipboard);
     writing_ = false;
+    if (!watcher_ || ownsClipboardSelection()) return;
+    // Qt stamps the take-over with the time of the last X event it handled. When another program took the
+    // clipboard after that (its event still waits in Qt's queue, behind the copy our watcher already read),
+    // the X server keeps that program as the owner, and Qt drops our item once it hears of it. Made again,
+    // with an item serving the same bytes, once Qt has caught up.
+    retake_.reset(item->sharingBytes());
+    QTimer::singleShot(retakeIntervalMs, receiver_.get(), [this] { retake(); });
+}
+
+bool QtClipboardPasteboard::ownsClipboardSelection() const {
+    // Asked of the X server: Qt answers from what it last did.
+    if (clipboardAtom_ == XCB_ATOM_NONE) return true;
+    const auto reply = xcbReply(xcb_get_selection_owner_reply(
+        qtConnection_, xcb_get_selection_owner(qtConnection_, clipboardAtom_), nullptr));
+    if (!reply) return true;
+    const auto own = clientResources(qtConnection_);
+    return reply->owner != XCB_NONE && (reply->owner & ~own.mask) == own.base;
+}
+
+void QtClipboardPasteboard::retake() {
+    if (!retake_) return;
+    if (--retakesLeft_ < 0) {
+        retake_.reset();
+        Logger::warning("Failed to take the clipboard for our copy: another program keeps it", kLogCategory);
+        return;
+    }
+    takeClipboard(retake_.release());
 }
 
 std::function<void()> QtClipboardPasteboard::builtNotice() {

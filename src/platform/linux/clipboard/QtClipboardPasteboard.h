@@ -8,9 +8,12 @@
 // larger than the item size limit arrive as oversized(). Our own writes go through Qt's clipboard and move
 // the count by one before they return; a text is taken over (or shared) without a copy, and what Qt serves
 // of it, or a picture's PNG form, is built on a thread of the pasteboard's own. Once that is built the
-// pasteboard lets go of the text's bytes, so a big entry is held once. Without the XFIXES extension it falls
-// back to Qt's clipboard for reading and reports no changes. Create and use on the main thread of a
-// QGuiApplication.
+// pasteboard lets go of the text's bytes, so a big entry is held once. A write that another program's
+// newer-stamped copy kept from the clipboard is made again (isWriteBuilt() is false meanwhile). Without the
+// XFIXES extension it falls back to Qt's clipboard for reading and reports no changes. Create and use on the
+// main thread of a QGuiApplication.
+
+#include <xcb/xcb.h>
 
 #include <QMetaObject>
 #include <QObject>
@@ -79,6 +82,13 @@ private:
     };
     const QMimeData* currentItem() const;
     void replaceItem(QtPasteboardMimeData* item, X11ClipboardItem written, OwnText own);
+    // Makes `item` what Qt serves; when the X server refuses it, readies retake_.
+    void takeClipboard(QtPasteboardMimeData* item);
+    void retake();
+    // Whether the X server has Qt's window as the clipboard's owner (true when it cannot tell).
+    bool ownsClipboardSelection() const;
+    // What Qt serves (or will serve) of our last write.
+    const QtPasteboardMimeData* ownServed() const;
     // Told on the main thread that what Qt serves of the write that made change `changeCount` is built.
     void writeBuilt(std::int64_t changeCount);
     // What a build calls on the writer's thread once done; made just before the write it belongs to.
@@ -95,6 +105,9 @@ private:
     // Builds what Qt serves of our writes; declared early so it goes late, after the items that use it.
     SerialQueue writer_;
     QClipboard* clipboard_;
+    // Qt's X connection and its CLIPBOARD atom, while changes are followed.
+    xcb_connection_t* qtConnection_ = nullptr;
+    xcb_atom_t clipboardAtom_ = XCB_ATOM_NONE;
     QMetaObject::Connection changedConnection_;
     std::int64_t changeCount_ = 0;
     bool writing_ = false;
@@ -111,6 +124,9 @@ private:
     // which Qt deletes once it is replaced.
     std::shared_ptr<const std::string> ownText_;
     QPointer<QtPasteboardMimeData> ownData_;
+    // While our last write is not the clipboard's owner: an item serving its bytes, to take it again with.
+    std::unique_ptr<QtPasteboardMimeData> retake_;
+    int retakesLeft_ = 0;
     std::shared_ptr<const Data> ownRtf_;
     std::shared_ptr<const Data> ownHtml_;
     // Receives the watcher's copies on the main thread; pending ones go with it.

@@ -1,5 +1,7 @@
 #include <QBuffer>
+#include <QClipboard>
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -145,6 +147,40 @@ TEST_F(QtClipboardPasteboardTest, TextsStartingWithAByteOrderMarkAreReadAndPaste
         EXPECT_EQ(readWithXclip("UTF8_STRING"), QByteArray::fromStdString(text));
         EXPECT_EQ(readWithXclip(PasteboardType::plainText), QByteArray::fromStdString(text));
         EXPECT_EQ(pasteboard().string(), std::optional<std::string>(text));
+    }
+}
+
+TEST_F(QtClipboardPasteboardTest, OurWriteRightAfterAnotherProgramsCopyTakesTheClipboard) {
+    // The other program takes the clipboard and we write before the main thread has heard of it, so Qt's
+    // clock is behind that copy: our write must still win, whether we owned the clipboard before or not.
+    const std::string ours = "eingefügt 貼り付け\r\n\t🙂";
+    for (const bool ownedBefore : {false, true}) {
+        SCOPED_TRACE(ownedBefore ? "we owned the clipboard before" : "another program owned it before");
+        // Either way Qt has handled the take-over before, so its clock is set (and behind the next one).
+        if (ownedBefore) {
+            pasteboard().writeText("vorher 以前", std::nullopt, std::nullopt);
+            ASSERT_TRUE(DesktopSession::processEventsUntil(
+                [&] { return QGuiApplication::clipboard()->ownsClipboard() && pasteboard().isWriteBuilt(); },
+                generousLimit));
+        } else {
+            bool heard = false;
+            const auto connection =
+                QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed,
+                                 [&](QClipboard::Mode mode) { heard |= mode == QClipboard::Clipboard; });
+            copyExternally("früher 以前", "UTF8_STRING");
+            ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return heard; }, generousLimit));
+            QObject::disconnect(connection);
+        }
+        TestSelectionOwner other;
+        other.take("kopiert 複製");
+        const auto before = pasteboard().changeCount();
+        pasteboard().writeText(ours, std::nullopt, std::nullopt);
+        EXPECT_EQ(pasteboard().changeCount(), before + 1);
+        // A paste waits for this before its key is sent.
+        ASSERT_TRUE(
+            DesktopSession::processEventsUntil([&] { return pasteboard().isWriteBuilt(); }, generousLimit));
+        EXPECT_EQ(readWithXclip("UTF8_STRING"), QByteArray::fromStdString(ours));
+        EXPECT_EQ(pasteboard().string(), std::optional<std::string>(ours));
     }
 }
 
