@@ -28,7 +28,8 @@
 //   in memory (the time to its first page);
 // - memory-24-searches: the resident memory after 24 searches typed into the panel, with where it lies
 //   (pages of the index's file and the history's, anonymous memory, other files).
-// The paste flows also say whether the clipboard then offered the entry byte for byte.
+// The paste flows also say whether the clipboard then offered the entry byte for byte, and what the resident
+// memory then held: the program's own (anonymous) memory and the pages of files it maps (SQLite's).
 // Two measures, from the flow's start until it is done and the program has been quiet for 4 s: the program's
 // own main-loop wait log (QUORVANE_LOG_MAIN_LOOP_WAITS: turns of its loop 50 ms or more late) and an outside
 // probe, an accessibility-bus call every 50 ms that the main loop answers (the longest gap between two
@@ -929,6 +930,15 @@ Row pasteBigText(const Desktop& desktop, const Prepared& files, int entries, int
     // The Return's measure ends before the check's own paste.
     Row row = session->result(flow, entries);
     int netMs = session->longestNetWaitMs();
+    const auto residentParts = [&] {
+        char parts[120];
+        std::snprintf(parts, sizeof parts,
+                      "; resident then %.0f MB of its own memory, %.0f MB of mapped files",
+                      bench::statusKilobytes(session->pid(), "RssAnon") / 1024,
+                      bench::statusKilobytes(session->pid(), "RssFile") / 1024);
+        return std::string(parts);
+    };
+    std::string held = residentParts();
     const fs::path pasted = session->directory() / "pasted.txt";
     if (serve) session->mark();
     const bool read = pasteWithXclip(*session, pasted);
@@ -936,10 +946,11 @@ Row pasteBigText(const Desktop& desktop, const Prepared& files, int entries, int
         session->settle(120s, [] { return true; });
         row = session->result(flow, entries);
         netMs = session->longestNetWaitMs();
+        held = residentParts();
     }
     row.note = "longest logged wait net of processor waits: " + std::to_string(netMs) +
                " ms; the clipboard offered the entry byte for byte: " +
-               (read && sameBytes(*file, pasted) ? "yes" : "no");
+               (read && sameBytes(*file, pasted) ? "yes" : "no") + held;
     return row;
 }
 

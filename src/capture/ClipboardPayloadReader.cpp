@@ -175,8 +175,21 @@ ClipboardPayloadReader::ImageRead ClipboardPayloadReader::imageFromFile(const st
     return {ClipboardImagePayload{std::move(converted->png), std::move(converted->dimensions)}, std::nullopt};
 }
 
-ClipboardPayloadReader::ImageRead ClipboardPayloadReader::readImagePayload(const Pasteboard& pasteboard,
-                                                                           std::int64_t maxBytes) const {
+ClipboardPayloadReader::ImageRead ClipboardPayloadReader::converted(PendingConversion pending,
+                                                                    std::int64_t maxBytes) const {
+    auto result = convertedToPng(pending.bytes, pending.dimensions, maxBytes);
+    if (result.image || result.oversized || !pending.keep) return result;
+    // PNG encoding failed: the bytes are stored as they are.
+    return {ClipboardImagePayload{std::move(pending.bytes), std::move(pending.dimensions)}, std::nullopt};
+}
+
+ClipboardPayloadReader::ImageRead ClipboardPayloadReader::readImagePayload(
+    const Pasteboard& pasteboard, std::int64_t maxBytes, std::optional<PendingConversion>* later) const {
+    const auto convert = [&](PendingConversion pending) -> ImageRead {
+        if (!later) return converted(std::move(pending), maxBytes);
+        *later = std::move(pending);
+        return {};
+    };
     const auto files = pasteboard.copiedFiles();
     if (files.paths.size() == 1 && files.refused.empty()) return imageFromFile(files.paths.front(), maxBytes);
     if (!files.empty()) return {};
@@ -197,10 +210,7 @@ ClipboardPayloadReader::ImageRead ClipboardPayloadReader::readImagePayload(const
             if (static_cast<std::int64_t>(tiff->size()) > maxBytes) {
                 return {std::nullopt, OversizedImage{std::string(formatNameOf(*tiff)), tiff->size()}};
             }
-            auto converted = convertedToPng(*tiff, *dimensions, maxBytes);
-            if (converted.image || converted.oversized) return converted;
-            // PNG encoding failed: the TIFF bytes are stored as they are.
-            return {ClipboardImagePayload{std::move(*tiff), std::move(*dimensions)}, std::nullopt};
+            return convert({std::move(*tiff), std::move(*dimensions), true});
         }
     }
     // Image data in any other format: only the first offered one is tried.
@@ -212,7 +222,7 @@ ClipboardPayloadReader::ImageRead ClipboardPayloadReader::readImagePayload(const
         if (!bytes) continue;
         auto dimensions = usableDimensions(*bytes);
         if (!dimensions) return {};
-        return convertedToPng(*bytes, *dimensions, maxBytes);
+        return convert({std::move(*bytes), std::move(*dimensions), false});
     }
     return {};
 }
@@ -320,7 +330,16 @@ std::function<std::optional<std::string>()> ClipboardPayloadReader::seenFingerpr
     const Pasteboard& pasteboard) const {
     QUORVANE_EXPECT_THREAD(thread_rule::onMainThreadIfMarked(), "main thread only");
     const auto nothing = [] { return std::optional<std::string>(); };
-    auto read = readImagePayload(pasteboard, largestItemBytes);
+    std::optional<PendingConversion> later;
+    auto read = readImagePayload(pasteboard, largestItemBytes, &later);
+    if (later) {
+        // Decoding a big TIFF or JPEG and encoding it as PNG takes long: done where the function runs.
+        return [this, pending = std::move(*later)]() mutable -> std::optional<std::string> {
+            const auto image = converted(std::move(pending), largestItemBytes).image;
+            if (!image || image->imageData.empty()) return std::nullopt;
+            return clipboardImageFingerprint(image->imageData);
+        };
+    }
     if (read.image && !read.image->imageData.empty()) {
         return [image = std::move(read.image->imageData)] {
             return std::optional<std::string>(clipboardImageFingerprint(image));

@@ -60,11 +60,23 @@ public:
     // The repeat test's fingerprint of what was read.
     static std::string repeatFingerprint(const ClipboardPayloadContent& content);
     // The repeat test's fingerprint of the item readFingerprintedContent() reads, taken when the returned
-    // function runs, on any thread: a text is shared with the pasteboard rather than copied, so taking a big
-    // item (our own write of an entry) as seen costs the main thread nothing.
+    // function runs, on any thread: a text is shared with the pasteboard rather than copied, and a picture
+    // that capture would convert to PNG is converted then, so taking a big item (our own write of an entry)
+    // as seen costs the main thread nothing. The function is called once, and must not outlive the reader.
     std::function<std::optional<std::string>()> seenFingerprint(const Pasteboard& pasteboard) const;
 
-    ImageRead readImagePayload(const Pasteboard& pasteboard, std::int64_t maxBytes) const;
+    // Picture bytes chosen by their header, still to be converted to PNG; kept as they are when `keep` and
+    // the conversion fails.
+    struct PendingConversion {
+        Data bytes;
+        ImageDimensions dimensions;
+        bool keep = false;
+    };
+    // With `later`, a picture that needs converting is left there, unconverted, and nothing is returned.
+    ImageRead readImagePayload(const Pasteboard& pasteboard, std::int64_t maxBytes,
+                               std::optional<PendingConversion>* later = nullptr) const;
+    // The conversion readImagePayload() left for later; from any thread.
+    ImageRead converted(PendingConversion pending, std::int64_t maxBytes) const;
     // The item's text: the plain text, else the RTF's text, else the HTML's text (possibly empty); the rich
     // forms are carried as read. Nothing when the item has none of the three.
     std::optional<ClipboardTextPayload> readTextPayload(const Pasteboard& pasteboard) const;

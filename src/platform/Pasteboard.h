@@ -76,6 +76,8 @@ public:
     virtual std::vector<std::string> types() const = 0;
     // The item's text as UTF-8, converted from whatever text type the item offers; nothing when it has none.
     virtual std::optional<std::string> string() const = 0;
+    // Whether string() gives a text, without copying it.
+    virtual bool hasString() const { return string().has_value(); }
     // The bytes of one representation exactly as offered (HTML, RTF, image data, URI lists, ...); nothing
     // when the item does not offer `type` or it could not be fetched.
     virtual std::optional<Data> data(const std::string& type) const = 0;
@@ -107,6 +109,14 @@ public:
                                  std::optional<Data>&& htmlData) {
         return writeText(plainText, rtfData, htmlData);
     }
+    // writeText() of bytes shared with their owner (an entry a window shows), so that writing a big one
+    // copies nothing on the main thread. They are only read, while the item is the clipboard's.
+    virtual bool writeSharedText(std::shared_ptr<const std::string> plainText,
+                                 std::shared_ptr<const Data> rtfData, std::shared_ptr<const Data> htmlData) {
+        if (!plainText) return false;
+        return writeText(*plainText, rtfData ? std::optional<Data>(*rtfData) : std::nullopt,
+                         htmlData ? std::optional<Data>(*htmlData) : std::nullopt);
+    }
     // Replaces the item, in one step, with image data offered under `type` (one of the image types above);
     // data that is not PNG is also offered as PNG where it can be converted. Data that cannot be read as an
     // image is refused: returns false and the item is as it was.
@@ -114,6 +124,16 @@ public:
     // Puts `text` on the primary selection as well (xterm and gvim paste it with Shift+Insert). It leaves the
     // item, its change count and what capture sees alone. Returns whether the selection was taken.
     virtual bool writePrimarySelection(const std::string& text) = 0;
+    // writePrimarySelection() of the item's text; false when it has none. A pasteboard may serve the
+    // selection from the bytes it already prepared for the item, converting nothing.
+    virtual bool writeTextToPrimarySelection() {
+        const auto text = sharedString();
+        return text && writePrimarySelection(*text);
+    }
+    // False while what another program would be served of our last write is still being prepared (a
+    // request now would wait for it), or while the write does not own the clipboard yet (a request now would
+    // get the copy before it). A paste keystroke is best posted once it is true.
+    virtual bool isWriteBuilt() const { return true; }
 
     // Calls `handler` on the main queue each time another program replaced the item, as soon as the platform
     // reports it (the change count has moved by then). Until the next report the pasteboard shows the

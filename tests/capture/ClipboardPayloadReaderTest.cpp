@@ -444,5 +444,33 @@ TEST(ClipboardPayloadReaderSeenTest, ATextTakenAsSeenIsSharedNotCopiedAndFingerp
     EXPECT_EQ(reader.seenFingerprint(pasteboard)(), std::nullopt);
 }
 
+TEST(ClipboardPayloadReaderSeenTest, APictureTakenAsSeenIsConvertedWhenFingerprintedNotBefore) {
+    InMemoryImageProbe probe;
+    InMemoryImageDecoder decoder;
+    const ClipboardPayloadReader reader(probe, decoder);
+    InMemoryPasteboard pasteboard;
+    const auto seen = [&](const std::string& type, const Data& bytes) {
+        probe.setDimensions(bytes, pixels(4, 3));
+        pasteboard.replaceItem({{type, bytes}});
+        const int decodedBefore = decoder.decodeCount();
+        auto fingerprint = reader.seenFingerprint(pasteboard);
+        EXPECT_EQ(decoder.decodeCount(), decodedBefore) << type << ": decoded on the calling thread";
+        // The pasteboard moves on before the fingerprint is taken: the bytes seen are what counts.
+        pasteboard.replaceItem({{PasteboardType::plainText, dataFromString("next")}});
+        return fingerprint();
+    };
+    // As capture stores them: converted to PNG; a TIFF that cannot be encoded as it is, any other picture
+    // not at all.
+    const Data tiff = tiffBlob("Ansicht 景色");
+    decoder.setPngData(tiff, pngBlob("from-tiff"));
+    EXPECT_EQ(seen(PasteboardType::tiff, tiff), std::optional(sha256Hex(pngBlob("from-tiff"))));
+    const Data jpeg = jpegBlob("Foto 写真");
+    decoder.setPngData(jpeg, pngBlob("from-jpeg"));
+    EXPECT_EQ(seen("image/jpeg", jpeg), std::optional(sha256Hex(pngBlob("from-jpeg"))));
+    const Data stubbornTiff = tiffBlob("stur");
+    EXPECT_EQ(seen(PasteboardType::tiff, stubbornTiff), std::optional(sha256Hex(stubbornTiff)));
+    EXPECT_EQ(seen("image/jpeg", jpegBlob("stur")), std::nullopt);
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -77,6 +77,11 @@ public:
     std::u16string selectedText(std::size_t displayStart, std::size_t displayEnd) const;
     // Whether an entry's content is shown (its text, its picture, or a picture's text while it decodes).
     bool hasShownEntry() const { return shown_.has_value(); }
+    // The content of entry `id` while it is the one shown (shared: a paste of it needs no second copy);
+    // null otherwise.
+    std::shared_ptr<const ClipboardHistoryContentSnapshot> shownContent(const std::string& id) const {
+        return shown_ && shown_->item.id == id ? shown_->content : nullptr;
+    }
     Screen screen() const { return screen_; }
     // The prepared form of the text on screen, which maps a selection back to the stored text (its colours
     // and highlights are dropped once drawn); null for a message.

@@ -297,7 +297,7 @@ PinWindowPresenting* ClipboardItemActions::makePinWindow(
         if (!alive.expired()) {
             const auto history = viewModel->clipboardHistoryManager();
             history->runWithCaptureSuspended(
-                [&] { written = viewModel->writeToPasteboard(entry, overrideText, *content, false); });
+                [&] { written = viewModel->writeToPasteboard(entry, std::move(overrideText), content); });
             if (written) {
                 viewModel->setErrorMessage(std::nullopt);
                 history->recordUsage(entry.id);

@@ -10,6 +10,7 @@
 #include "l10n/L10n.h"
 #include "model/SearchTextNormalizer.h"
 #include "panel/model/ClipboardPanelFallbackQuery.h"
+#include "panel/model/PinWindowState.h"
 #include "platform/ImageFormat.h"
 #include "search/ClipboardSearchQueryParser.h"
 #include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
@@ -453,6 +454,19 @@ void ClipboardPanelViewModel::copyEntry(const ClipboardHistoryIndexSnapshot& ent
     // replaced while the content is read.
     auto historyManager = clipboardHistoryManager_;
     std::weak_ptr<char> alive = lifetime_;
+    // A big entry the detail pane shows is hundreds of megabytes already in memory: read again, it would
+    // be held twice. Written on a later turn all the same, as a read content is.
+    if (auto held = loadedContent ? loadedContent(entry.id) : nullptr) {
+        mainQueue_.post([this, alive, historyManager, entry, asPlainText, idToKeep = std::move(idToKeep),
+                         finish = std::move(finish), held = std::move(held)] {
+            if (alive.expired()) return finish(false);
+            const bool written = clipboardHistoryManager_->performWithCaptureSuspended(
+                [&] { return writeToPasteboard(entry, held, asPlainText); });
+            copied(historyManager, entry, idToKeep, written);
+            finish(written);
+        });
+        return;
+    }
     historyManager->getContentSnapshotById(
         entry.id, [this, alive, historyManager, entry, asPlainText, idToKeep = std::move(idToKeep),
                    finish = std::move(finish)](std::optional<ClipboardHistoryContentSnapshot> content) {
@@ -463,17 +477,22 @@ void ClipboardPanelViewModel::copyEntry(const ClipboardHistoryIndexSnapshot& ent
             // Our own write must not come back as a new history entry.
             const bool written = clipboardHistoryManager_->performWithCaptureSuspended(
                 [&] { return writeToPasteboard(entry, std::move(*content), asPlainText); });
-            if (!written) {
-                Logger::error("Failed to copy the selected entry to the clipboard", kLogCategory);
-                setErrorMessage(std::string(copyFailedErrorMessage));
-                finish(false);
-                return;
-            }
-            historyManager->recordUsage(entry.id);
-            setErrorMessage(std::nullopt);
-            loadClipboardItems(false, idToKeep);
-            finish(true);
+            copied(historyManager, entry, idToKeep, written);
+            finish(written);
         });
+}
+
+void ClipboardPanelViewModel::copied(const std::shared_ptr<ClipboardHistoryManagerProtocol>& historyManager,
+                                     const ClipboardHistoryIndexSnapshot& entry,
+                                     const std::optional<std::string>& idToKeep, bool written) {
+    if (!written) {
+        Logger::error("Failed to copy the selected entry to the clipboard", kLogCategory);
+        setErrorMessage(std::string(copyFailedErrorMessage));
+        return;
+    }
+    historyManager->recordUsage(entry.id);
+    setErrorMessage(std::nullopt);
+    loadClipboardItems(false, idToKeep);
 }
 
 bool ClipboardPanelViewModel::writeToPasteboard(const ClipboardHistoryIndexSnapshot& entry,
@@ -513,6 +532,24 @@ bool ClipboardPanelViewModel::writeToPasteboard(const ClipboardHistoryIndexSnaps
                                             std::move(content.richTextHTMLData)))
         return true;
     return pasteboard_.writeTextTaking(std::move(content.content), std::nullopt, std::nullopt);
+}
+
+bool ClipboardPanelViewModel::writeToPasteboard(
+    const ClipboardHistoryIndexSnapshot& entry, std::optional<std::string>&& overrideText,
+    const std::shared_ptr<const ClipboardHistoryContentSnapshot>& content) {
+    if (entry.contentType == ClipboardContentType::image)
+        return writeToPasteboard(entry, std::nullopt, *content, false);
+    return PinWindowState::writeToPasteboard(pasteboard_, entry.contentType, content,
+                                             std::move(overrideText));
+}
+
+bool ClipboardPanelViewModel::writeToPasteboard(
+    const ClipboardHistoryIndexSnapshot& entry,
+    const std::shared_ptr<const ClipboardHistoryContentSnapshot>& content, bool asPlainText) {
+    if (entry.contentType == ClipboardContentType::image || !asPlainText)
+        return writeToPasteboard(entry, std::nullopt, content);
+    return pasteboard_.writeSharedText(std::shared_ptr<const std::string>(content, &content->content),
+                                       nullptr, nullptr);
 }
 
 }  // namespace quorvane

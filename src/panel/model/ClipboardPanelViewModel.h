@@ -157,8 +157,12 @@ public:
     // the use, clears the error and reloads the first page keeping `idToKeep` selected; a failed write sets
     // the copy error. `completion` (may be empty) learns the outcome once; false also when the content is
     // missing or the view model went away.
+    // An entry whose content loadedContent gives is written from those bytes, shared, not read again.
     void copyEntry(const ClipboardHistoryIndexSnapshot& entry, bool asPlainText,
                    std::optional<std::string> idToKeep, std::function<void(bool)> completion = {});
+    // The content of an entry a view of the panel already holds (the detail pane's), or null; may be empty.
+    std::function<std::shared_ptr<const ClipboardHistoryContentSnapshot>(const std::string& id)>
+        loadedContent;
     // Writes one entry's content to the clipboard and returns whether it did. A text goes with its RTF and
     // HTML forms unless `asPlainText` or `overrideText` is given (then the plain string alone). The clipboard
     // is replaced in one step, and left as it was when there is nothing to write (no image data, data that
@@ -170,9 +174,23 @@ public:
     // costs the main thread nothing.
     bool writeToPasteboard(const ClipboardHistoryIndexSnapshot& entry,
                            ClipboardHistoryContentSnapshot&& content, bool asPlainText);
+    // The same for a content a window shares (a pin): a text's bytes are shared, not copied, and the
+    // override text is handed over.
+    bool writeToPasteboard(const ClipboardHistoryIndexSnapshot& entry,
+                           std::optional<std::string>&& overrideText,
+                           const std::shared_ptr<const ClipboardHistoryContentSnapshot>& content);
+    // The same, the stored text's bytes shared, as plain text alone when `asPlainText`.
+    bool writeToPasteboard(const ClipboardHistoryIndexSnapshot& entry,
+                           const std::shared_ptr<const ClipboardHistoryContentSnapshot>& content,
+                           bool asPlainText);
 
 private:
     struct Load;
+
+    // What follows a write of copyEntry: the use recorded and the list reloaded, or the copy error.
+    void copied(const std::shared_ptr<ClipboardHistoryManagerProtocol>& historyManager,
+                const ClipboardHistoryIndexSnapshot& entry, const std::optional<std::string>& idToKeep,
+                bool written);
 
     void assertMainThread() const;
     void changed(Property property);

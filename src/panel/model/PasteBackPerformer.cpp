@@ -58,6 +58,7 @@ void PasteBackPerformer::paste(const ReturnTarget& target, double settleDelay,
     target_ = target;
     settleDelay_ = settleDelay;
     waited_ = 0;
+    waitedForWrite_ = 0;
     completion_ = std::move(completion);
 
     if (!activation_.isActive(target_) && !activation_.activate(target_)) {
@@ -97,6 +98,13 @@ bool PasteBackPerformer::targetStillActive() {
 
 void PasteBackPerformer::postIfStillActive() {
     if (!targetStillActive()) return;
+    // The target asks for the entry as soon as the key arrives; asked before the clipboard's bytes are
+    // prepared, the program would stop until they are. After the bound it is asked anyway.
+    if (!pasteboard_.isWriteBuilt() && waitedForWrite_ < writeBuildTimeout) {
+        waitedForWrite_ += activationPollInterval;
+        timer_ = mainQueue_.postAfter(activationPollInterval, [this] { postIfStillActive(); });
+        return;
+    }
     windowClass_ = activation_.windowClass(target_);
     method_ = pasteMethodFor(windowClass_);
     if (!method_.keystroke) {
@@ -106,7 +114,7 @@ void PasteBackPerformer::postIfStillActive() {
         finish(PasteBackOutcome::notPasteable);
         return;
     }
-    if (vimRemote_ && method_.program == "gvim" && pasteboard_.string()) {
+    if (vimRemote_ && method_.program == "gvim" && pasteboard_.hasString()) {
         pasteThroughVimServer();
         return;
     }
@@ -218,15 +226,14 @@ void PasteBackPerformer::fallBackFromVimServer() {
 }
 
 bool PasteBackPerformer::preparePrimarySelection(const PasteMethod& method) {
-    const auto text = pasteboard_.string();
-    if (!text) {
+    if (!pasteboard_.hasString()) {
         Logger::warning(method.program +
                             " pastes only text from the primary selection and the entry has none; it is "
                             "on the clipboard, not pasted",
                         kLogCategory);
         return false;
     }
-    if (!pasteboard_.writePrimarySelection(*text)) {
+    if (!pasteboard_.writeTextToPrimarySelection()) {
         Logger::warning("Failed to put the entry on the primary selection for " + method.program +
                             "; it is on the clipboard, not pasted",
                         kLogCategory);

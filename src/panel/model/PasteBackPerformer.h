@@ -4,8 +4,10 @@
 // really is active, lets it settle, then posts the window's paste key: the key its program pastes with (the
 // entry put on the primary selection too where that key reads it), else Ctrl+V. A keystroke posted earlier
 // would land in whatever window happens to have focus, so when the target never becomes active nothing is
-// posted; nor is anything posted into a terminal whose paste key is unknown. One paste-back at a time: a
-// second request while one runs (a double click) is ignored. Main queue only.
+// posted; nor is anything posted into a terminal whose paste key is unknown. The key also waits (bounded)
+// until the clipboard has prepared what it serves of the entry: the target asks for it at once, and the
+// program would stop until then. One paste-back at a time: a second request while one runs (a double click)
+// is ignored. Main queue only.
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +40,8 @@ class PasteBackPerformer {
 public:
     static constexpr double defaultActivationTimeout = 0.5;
     static constexpr double activationPollInterval = 0.02;
+    // How long the keystroke waits for the clipboard's bytes to be prepared (Pasteboard::isWriteBuilt).
+    static constexpr double writeBuildTimeout = 10;
 
     // `pasteboard` holds the entry by the time paste() is called.
     PasteBackPerformer(MainQueue& mainQueue, WindowActivation& activation, PasteShortcutPoster& poster,
@@ -97,6 +101,7 @@ private:
     PasteMethod method_;
     double settleDelay_ = 0;
     double waited_ = 0;
+    double waitedForWrite_ = 0;
     std::function<void(PasteBackOutcome)> completion_;
     Timer timer_;
     std::shared_ptr<char> lifetime_ = std::make_shared<char>();

@@ -63,16 +63,25 @@ ClipboardSavePanelRequest PinWindowState::saveRequest() const {
 }
 
 bool PinWindowState::writeToPasteboard(Pasteboard& pasteboard, ClipboardContentType contentType,
-                                       const ClipboardHistoryContentSnapshot& content,
-                                       const std::optional<std::string>& overrideText) {
+                                       const std::shared_ptr<const ClipboardHistoryContentSnapshot>& content,
+                                       std::optional<std::string>&& overrideText) {
     // Never cleared ahead of the write: a write that fails must not leave the user with an empty clipboard.
     if (contentType == ClipboardContentType::image) {
-        if (!content.imageData) return false;
-        const auto format = ImageFormat::detect(*content.imageData);
-        return pasteboard.writeImage(*content.imageData, std::string(ImageFormat::utTypeOf(format)));
+        if (!content->imageData) return false;
+        const auto format = ImageFormat::detect(*content->imageData);
+        return pasteboard.writeImage(*content->imageData, std::string(ImageFormat::utTypeOf(format)));
     }
-    if (overrideText) return pasteboard.writeText(*overrideText, std::nullopt, std::nullopt);
-    return pasteboard.writeText(content.content, content.richTextRTFData, content.richTextHTMLData);
+    if (overrideText) return pasteboard.writeTextTaking(std::move(*overrideText), std::nullopt, std::nullopt);
+    // Shares of the content's own members, which live as long as it does: nothing is copied.
+    const auto shared = [&](const std::optional<Data>& form) {
+        return form ? std::shared_ptr<const Data>(content, &*form) : nullptr;
+    };
+    const std::shared_ptr<const std::string> text(content, &content->content);
+    // A desktop that refuses the rich item still gets the text.
+    if ((content->richTextRTFData || content->richTextHTMLData) &&
+        pasteboard.writeSharedText(text, shared(content->richTextRTFData), shared(content->richTextHTMLData)))
+        return true;
+    return pasteboard.writeSharedText(text, nullptr, nullptr);
 }
 
 }  // namespace quorvane

@@ -55,12 +55,15 @@ public:
     // Images and clean texts close at once; a dirty text asks to save first.
     bool closesWithoutAsking() const { return !isText() || !hasUnsavedChanges(); }
 
-    // The window's own clipboard writer, for windows made without a copy handler: the override text as plain
-    // text, else the stored text with its rich forms, or the image. Returns whether the clipboard was
-    // replaced; when nothing can be written (no image data, bytes that are no image) it stays as it was.
+    const std::shared_ptr<const ClipboardHistoryContentSnapshot>& sharedContent() const { return content_; }
+
+    // A pin's clipboard writer: the override text as plain text (handed over), else the stored text with its
+    // rich forms (plain where the rich item is refused), shared with the content rather than copied, or the
+    // image. Returns whether the clipboard was replaced; when nothing can be written (no image data, bytes
+    // that are no image) it stays as it was.
     static bool writeToPasteboard(Pasteboard& pasteboard, ClipboardContentType contentType,
-                                  const ClipboardHistoryContentSnapshot& content,
-                                  const std::optional<std::string>& overrideText);
+                                  const std::shared_ptr<const ClipboardHistoryContentSnapshot>& content,
+                                  std::optional<std::string>&& overrideText);
 
 private:
     // The text after the editor's part, as stored: edits never reach it.

@@ -65,6 +65,10 @@ public:
     }
     // The formatted form's text while the formatted form is on screen; none otherwise.
     std::optional<std::string> formattedPlainText() const { return model_->formattedPlainText(); }
+    // The content of entry `id` while it is the one shown; null otherwise.
+    std::shared_ptr<const ClipboardHistoryContentSnapshot> shownContent(const std::string& id) const {
+        return model_->shownContent(id);
+    }
 
     // The selected text as stored (without the breaks added to cut long lines; a selection reaching the end
     // of a text shown only in part runs on to its end); empty when none.

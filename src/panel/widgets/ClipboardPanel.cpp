@@ -37,9 +37,14 @@ ClipboardPanel::ClipboardPanel(Dependencies dependencies)
         if (alive.expired() || !history) return reply(std::nullopt);
         history->getContentSnapshotById(id, std::move(reply));
     };
+    // A paste of the shown entry shares the pane's copy of it.
+    dependencies_.viewModel.loadedContent = [this, alive](const std::string& id) {
+        return alive.expired() ? nullptr : detail_->shownContent(id);
+    };
 }
 
 ClipboardPanel::~ClipboardPanel() {
+    dependencies_.viewModel.loadedContent = nullptr;
     removeKeyMonitor();
     // The list belongs to the controller and the detail pane outlives the window: take them out first.
     if (splitArea_) splitArea_->releaseViews();

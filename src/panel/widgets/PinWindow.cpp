@@ -417,13 +417,13 @@ void PinWindow::copy() {
         self->showAlert(L10nKey::floatingWindowCopyFailedTitle,
                         L10n::text(L10nKey::floatingWindowCopyFailedMessage));
     };
-    const auto overrideText = state_.copyOverrideText();
+    auto overrideText = state_.copyOverrideText();
     if (copyHandler_) {
-        copyHandler_(overrideText, completion);
+        copyHandler_(std::move(overrideText), completion);
         return;
     }
-    completion(PinWindowState::writeToPasteboard(services_.pasteboard, state_.contentType(), state_.content(),
-                                                 overrideText));
+    completion(PinWindowState::writeToPasteboard(services_.pasteboard, state_.contentType(),
+                                                 state_.sharedContent(), std::move(overrideText)));
 }
 
 void PinWindow::save(std::function<void(bool)> completion) {

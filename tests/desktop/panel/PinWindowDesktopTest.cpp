@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 #include <cstdio>
@@ -298,6 +299,33 @@ TEST_F(PinWindowDesktopTest, CtrlCInAnImagePinPutsThePictureOnTheClipboard) {
     ASSERT_EQ(copied.size(), picture.size());
     EXPECT_EQ(copied.pixelColor(10, 10), QColor(200, 30, 60));
     EXPECT_TRUE(performed.empty());
+}
+
+// A pinned text of a few megabytes, copied with a click on Copy: another program pasting it gets every byte,
+// served in parts from the bytes the pin shares with the clipboard.
+TEST_F(PinWindowDesktopTest, CopyInATextPinPutsTheWholeTextOnTheClipboard) {
+    QtClipboardPasteboard clipboard;
+    std::string text;
+    while (text.size() < 6'000'000) text += "Zürich 北京 Ελλάδα \u202eעברית 🎉\ttab\r\n";
+    ClipboardHistoryIndexSnapshot entry;
+    entry.id = "pinned";
+    entry.contentType = ClipboardContentType::text;
+    ClipboardHistoryContentSnapshot content;
+    content.content = text;
+    window_ = PinWindow::make(entry, content, {}, PinWindowServices::desktop(clipboard));
+    window_->present();
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return window_->isActiveWindow(); }, 15s));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return !window_->isLoadingText(); }, 15s));
+    const auto changes = clipboard.changeCount();
+
+    QPushButton* copy = window_->copyButton();
+    ASSERT_TRUE(input::click(copy->mapToGlobal(copy->rect().center())));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return clipboard.changeCount() != changes; }, 5s))
+        << "the click copied nothing";
+    const auto pasted = DesktopSession::run("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-o"});
+    ASSERT_EQ(pasted.exitCode, 0);
+    EXPECT_EQ(pasted.output.size(), static_cast<qsizetype>(text.size()));
+    EXPECT_TRUE(pasted.output == QByteArray::fromStdString(text)) << "the pasted bytes differ from the pin's";
 }
 
 class FixedRecognizer final : public ClipboardImageTextRecognizing {

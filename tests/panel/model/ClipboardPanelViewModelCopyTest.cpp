@@ -71,6 +71,29 @@ TEST_F(ClipboardPanelViewModelCopyTest, RichTextIsWrittenAsOneItemWithAllItsForm
     EXPECT_EQ(pasteboard.suspendedAtWrite, (std::vector<bool>{true, true, true, true}));
 }
 
+TEST_F(ClipboardPanelViewModelCopyTest, AnEntryAViewHoldsIsWrittenFromItsBytesNotReadAgain) {
+    const auto held = std::make_shared<const ClipboardHistoryContentSnapshot>(
+        textContent("big", "große Zeile 大きい行\r\n\t🙂", "{\\rtf1 g}", "<b>g</b>"));
+    // Read again, the entry would come out as this.
+    history->contents["big"] = textContent("big", "read from the store");
+    history->contents["other"] = textContent("other", "anderer Eintrag 其他");
+    viewModel->loadedContent = [&](const std::string& id) {
+        return id == "big" ? held : std::shared_ptr<const ClipboardHistoryContentSnapshot>();
+    };
+
+    ASSERT_EQ(copy(textEntry("big")), std::optional<bool>(true));
+    EXPECT_EQ(pasteboard.string(), std::optional<std::string>(held->content));
+    EXPECT_EQ(pasteboard.data(PasteboardType::html), held->richTextHTMLData);
+    ASSERT_EQ(copy(textEntry("big"), /*asPlainText=*/true), std::optional<bool>(true));
+    EXPECT_EQ(pasteboard.types(), std::vector<std::string>{PasteboardType::plainText});
+    EXPECT_EQ(pasteboard.sharedTexts, (std::vector<const std::string*>{&held->content, &held->content}));
+    // An entry no view holds is read as before.
+    ASSERT_EQ(copy(textEntry("other")), std::optional<bool>(true));
+    EXPECT_EQ(pasteboard.string(), std::optional<std::string>("anderer Eintrag 其他"));
+    EXPECT_EQ(pasteboard.suspendedAtWrite, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(history->usedIds, (std::vector<std::string>{"big", "big", "other"}));
+}
+
 TEST_F(ClipboardPanelViewModelCopyTest, AnOverrideTextIsWrittenAloneWhateverTheContentHolds) {
     const auto content = textContent("t", "original", "{\\rtf1 o}", std::nullopt);
     EXPECT_TRUE(viewModel->writeToPasteboard(textEntry("t"), std::string("edited in the pin window"), content,

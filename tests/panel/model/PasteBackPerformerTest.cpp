@@ -17,6 +17,13 @@
 namespace quorvane {
 namespace {
 
+// A clipboard that prepares what it serves of a write behind the scenes, as the desktop's does.
+class PreparingPasteboard : public InMemoryPasteboard {
+public:
+    bool isWriteBuilt() const override { return built; }
+    bool built = true;
+};
+
 class PasteBackPerformerTest : public ::testing::Test {
 protected:
     PasteBackPerformerTest() { activation_.setActiveWindow(panel_); }
@@ -32,7 +39,7 @@ protected:
     ManualRunLoop loop_{clock_};
     InMemoryWindowActivation activation_;
     RecordingPasteShortcutPoster poster_{&activation_};
-    InMemoryPasteboard pasteboard_;
+    PreparingPasteboard pasteboard_;
     PasteBackPerformer performer_{loop_, activation_, poster_, pasteboard_};
     std::vector<PasteBackOutcome> outcomes_;
     testing::LogCapture logs_;
@@ -54,6 +61,38 @@ TEST_F(PasteBackPerformerTest, PostsOnceIntoTheTargetOnlyAfterItBecameActiveAndS
     EXPECT_EQ(activation_.requests(), std::vector<ReturnTarget>{editor_});
     EXPECT_EQ(outcomes_, std::vector<PasteBackOutcome>{PasteBackOutcome::posted});
     EXPECT_FALSE(performer_.isBusy());
+}
+
+// The target asks for the entry as soon as the key arrives: the key waits until the clipboard has prepared
+// it (which would otherwise stop the program), for a bounded time, and only while the target stays active.
+TEST_F(PasteBackPerformerTest, TheKeystrokeWaitsForTheClipboardToPrepareTheEntryButNotForever) {
+    ASSERT_TRUE(pasteboard_.writeText("Grüße 🎉 中文", std::nullopt, std::nullopt));
+    pasteboard_.built = false;
+    paste(0.1);
+    loop_.advance(2);
+    EXPECT_EQ(poster_.postCount(), 0) << "the entry is still being prepared";
+    EXPECT_TRUE(performer_.isBusy());
+    pasteboard_.built = true;
+    loop_.advance(0.1);
+    EXPECT_EQ(poster_.postCount(), 1);
+
+    pasteboard_.built = false;
+    activation_.setActiveWindow(panel_);
+    paste(0.1);
+    loop_.advance(1);
+    activation_.setActiveWindow(panel_);
+    loop_.advance(1);
+    EXPECT_EQ(poster_.postCount(), 1) << "the user left the target while it waited";
+
+    activation_.setActiveWindow(panel_);
+    paste(0.1);
+    loop_.advance(PasteBackPerformer::writeBuildTimeout - 1);
+    EXPECT_EQ(poster_.postCount(), 1);
+    loop_.advance(2);
+    EXPECT_EQ(poster_.postCount(), 2) << "posted once the bound passed";
+    EXPECT_EQ(outcomes_,
+              (std::vector<PasteBackOutcome>{PasteBackOutcome::posted, PasteBackOutcome::targetNotActive,
+                                             PasteBackOutcome::posted}));
 }
 
 TEST_F(PasteBackPerformerTest, TargetThatNeverBecomesActiveGetsNoKeystrokeAndAWarning) {

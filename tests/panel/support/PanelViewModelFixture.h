@@ -36,7 +36,16 @@ public:
         return InMemoryPasteboard::writeImage(imageData, type);
     }
 
+    // The texts written shared with their owner (their writes are in suspendedAtWrite too).
+    bool writeSharedText(std::shared_ptr<const std::string> plainText, std::shared_ptr<const Data> rtfData,
+                         std::shared_ptr<const Data> htmlData) override {
+        sharedTexts.push_back(plainText.get());
+        return InMemoryPasteboard::writeSharedText(std::move(plainText), std::move(rtfData),
+                                                   std::move(htmlData));
+    }
+
     std::vector<bool> suspendedAtWrite;
+    std::vector<const std::string*> sharedTexts;
 
 private:
     const FakeHistoryManager& history_;

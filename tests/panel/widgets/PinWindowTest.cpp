@@ -321,6 +321,45 @@ TEST_F(PinWindowTest, AShortTextHasNoNoticeAndAWindowMayCloseWhileItsTextLoads) 
     QTest::qWait(300);
 }
 
+// A pinned text may be hundreds of megabytes: Copy shares its bytes with the clipboard rather than copying
+// them on the main thread, and an edited text is handed over.
+TEST_F(PinWindowTest, CopySharesThePinnedBytesWithTheClipboardAndHandsAnEditedTextOver) {
+    struct SharingPasteboard : InMemoryPasteboard {
+        bool writeSharedText(std::shared_ptr<const std::string> text, std::shared_ptr<const Data> rtf,
+                             std::shared_ptr<const Data> html) override {
+            shared = {text.get(), rtf.get(), html.get()};
+            return InMemoryPasteboard::writeSharedText(std::move(text), std::move(rtf), std::move(html));
+        }
+        std::vector<const void*> shared;
+    } clipboard;
+    auto content = std::make_shared<ClipboardHistoryContentSnapshot>();
+    content->content = "Zürich 北京 \u202e🎉";
+    content->richTextRTFData = Data{'{', '\\', 'r', 't', 'f', '1', '}'};
+    content->richTextHTMLData = Data{'<', 'b', '>'};
+    ClipboardHistoryIndexSnapshot entry;
+    entry.id = "pinned";
+    entry.contentType = ClipboardContentType::text;
+    PinWindow* window =
+        PinWindow::make(entry, content, {},
+                        testing::forwardingPinWindowServices(savePanel, alerts, clipboard, &dialogOwners));
+    windows.push_back(window);
+    window->present();
+
+    window->copyButton()->click();
+    EXPECT_EQ(clipboard.shared, (std::vector<const void*>{&content->content, &*content->richTextRTFData,
+                                                          &*content->richTextHTMLData}));
+    EXPECT_EQ(clipboard.string(), content->content);
+    EXPECT_EQ(clipboard.data(PasteboardType::html), content->richTextHTMLData);
+
+    clipboard.shared.clear();
+    window->textEditor()->setPlainText("edited 编辑 ✓");
+    window->copyButton()->click();
+    EXPECT_TRUE(clipboard.shared.empty()) << "an edited text is the window's own";
+    EXPECT_EQ(clipboard.string(), "edited 编辑 ✓");
+    EXPECT_EQ(clipboard.types(), std::vector<std::string>{PasteboardType::plainText});
+    EXPECT_TRUE(alerts.presented.empty());
+}
+
 TEST_F(PinWindowTest, CopyingABrokenImageLeavesTheClipboardAsItWas) {
     pasteboard.writeText("keep me", std::nullopt, std::nullopt);
     PinWindow* window = imageWindow(Data{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});

@@ -2,11 +2,10 @@
 
 #include <xcb/xcb.h>
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMimeData>
+#include <QTimer>
 #include <utility>
 
 #include "base/Logger.h"
@@ -14,13 +13,21 @@
 #include "platform/linux/clipboard/QtPasteboardMimeData.h"
 #include "platform/linux/clipboard/X11ClipboardWatcher.h"
 #include "platform/linux/images/QtImageDecoder.h"
+#include "platform/linux/images/QtImageProbe.h"
 #include "platform/linux/qt/QtJobReceiver.h"
+#include "platform/linux/x11/X11Properties.h"
 
 namespace quorvane {
 
 namespace {
 
 constexpr const char* kLogCategory = "Pasteboard";
+// How often, and how many times, a write the X server refused is made again when Qt does not report the
+// copy that came before it.
+constexpr int retakeIntervalMs = 20;
+constexpr int retakeTries = 100;
+// From this size on, a write takes the clipboard once the writer has built Qt's form of it, not before.
+constexpr std::size_t deferredTakeBytes = 16u << 20;
 
 QByteArray toByteArray(const Data& data) {
     return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
@@ -30,32 +37,47 @@ Data toData(const QByteArray& bytes) {
     return Data(bytes.begin(), bytes.end());
 }
 
-// Qt's own connection: windows it creates, among them the one that owns the clipboard after our writes.
-std::optional<X11ClipboardWatcher::ClientResources> qtClientResources() {
+// Qt's own connection.
+xcb_connection_t* qtConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return std::nullopt;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The windows Qt's connection creates, among them the one that owns the clipboard after our writes.
+X11ClipboardWatcher::ClientResources clientResources(xcb_connection_t* connection) {
     const xcb_setup_t* setup = xcb_get_setup(connection);
-    return X11ClipboardWatcher::ClientResources{setup->resource_id_base, setup->resource_id_mask};
+    return {setup->resource_id_base, setup->resource_id_mask};
 }
 
 }  // namespace
 
 QtClipboardPasteboard::QtClipboardPasteboard(QClipboard* clipboard, ByteLimit itemByteLimit)
-    : writer_("Quorvane.Pasteboard.Writer"),
+    : builtReceiver_(std::make_unique<QtJobReceiver>()),
+      writer_("Quorvane.Pasteboard.Writer"),
       clipboard_(clipboard ? clipboard : QGuiApplication::clipboard()),
       receiver_(std::make_unique<QtJobReceiver>()) {
-    if (const auto own = qtClientResources()) {
+    if (xcb_connection_t* connection = qtConnection()) {
         std::string failure;
         QtJobReceiver* receiver = receiver_.get();
         watcher_ = X11ClipboardWatcher::start(
-            "", *own, std::move(itemByteLimit),
+            "", clientResources(connection), std::move(itemByteLimit),
             [this, receiver](X11ClipboardItem item) {
                 auto copy = std::make_shared<X11ClipboardItem>(std::move(item));
                 receiver->post([this, copy] { takeCopy(std::move(*copy)); });
             },
             failure);
-        if (watcher_) return;
+        if (watcher_) {
+            qtConnection_ = connection;
+            clipboardAtom_ = internAtoms(connection, {"CLIPBOARD"})[0];
+            // Qt has handled another program's take-over, so its clock has caught up with it: a write the
+            // X server refused as older is made again now.
+            changedConnection_ =
+                QObject::connect(clipboard_, &QClipboard::changed, [this, receiver](QClipboard::Mode mode) {
+                    if (mode == QClipboard::Clipboard && pending_ && !pendingBuild_ && !writing_)
+                        receiver->post([this] { retake(); });
+                });
+            return;
+        }
         Logger::error("Failed to follow the clipboard's owners: " + failure, kLogCategory);
     }
     // Qt hears of other programs' copies only through XFIXES; without it nothing is reported.
@@ -73,6 +95,13 @@ QtClipboardPasteboard::~QtClipboardPasteboard() {
     watcher_.reset();
 }
 
+template <class Held>
+void QtClipboardPasteboard::releaseOnWriter(Held&& held) {
+    // Giving back hundreds of megabytes takes the kernel tens of milliseconds: not on the main thread.
+    writer_.async(
+        [held = std::make_shared<std::decay_t<Held>>(std::forward<Held>(held))]() mutable { held.reset(); });
+}
+
 void QtClipboardPasteboard::takeCopy(X11ClipboardItem item) {
     if (item.foundAtStart) {
         startItemRead_ = true;
@@ -87,9 +116,15 @@ void QtClipboardPasteboard::takeCopy(X11ClipboardItem item) {
 }
 
 void QtClipboardPasteboard::adopt(X11ClipboardItem item) {
+    releaseOnWriter(
+        std::make_tuple(std::move(text_), std::move(ownText_), std::move(ownRtf_), std::move(ownHtml_)));
     // The text's buffer is taken over, not copied.
     text_ = item.text ? std::make_shared<std::string>(std::move(*item.text)) : nullptr;
     item.text.reset();
+    ownText_.reset();
+    ownData_.clear();
+    // A newer copy wins over a write of ours still waiting to take the clipboard.
+    pending_.reset();
     ownRtf_.reset();
     ownHtml_.reset();
     // Swapped, not move-assigned: a small item moved onto a big one keeps the big one's buffers, so the
@@ -110,8 +145,21 @@ std::optional<std::string> QtClipboardPasteboard::takeString() {
 }
 
 std::shared_ptr<const std::string> QtClipboardPasteboard::sharedString() const {
-    if (watcher_) return text_;
-    return Pasteboard::sharedString();
+    if (!watcher_) return Pasteboard::sharedString();
+    if (text_) return text_;
+    if (ownText_) return ownText_;
+    // Our own text, let go of once Qt's form was built: copied back from that (seldom asked for).
+    const QtPasteboardMimeData* own = ownServed();
+    if (!ownItem_ || !own) return nullptr;
+    const auto bytes = own->builtText();
+    if (!bytes) return nullptr;
+    return std::make_shared<const std::string>(bytes->constData(), static_cast<std::size_t>(bytes->size()));
+}
+
+bool QtClipboardPasteboard::hasString() const {
+    if (!watcher_) return Pasteboard::hasString();
+    const QtPasteboardMimeData* own = ownServed();
+    return text_ || ownText_ || (ownItem_ && own && own->hasText());
 }
 
 bool QtClipboardPasteboard::holdsOwnItem() const {
@@ -133,7 +181,10 @@ std::vector<std::string> QtClipboardPasteboard::types() const {
 }
 
 std::optional<std::string> QtClipboardPasteboard::string() const {
-    if (watcher_) return text_ ? std::optional<std::string>(*text_) : std::nullopt;
+    if (watcher_) {
+        const auto text = sharedString();
+        return text ? std::optional<std::string>(*text) : std::nullopt;
+    }
     const QMimeData* item = currentItem();
     if (!item || !item->hasText()) return std::nullopt;
     return item->text().toStdString();
@@ -169,20 +220,27 @@ bool QtClipboardPasteboard::writeText(const std::string& plainText, const std::o
 
 bool QtClipboardPasteboard::writeTextTaking(std::string&& plainText, std::optional<Data>&& rtfData,
                                             std::optional<Data>&& htmlData) {
+    std::shared_ptr<const Data> rtf = rtfData ? std::make_shared<const Data>(std::move(*rtfData)) : nullptr;
+    std::shared_ptr<const Data> html =
+        htmlData ? std::make_shared<const Data>(std::move(*htmlData)) : nullptr;
+    return writeSharedText(std::make_shared<const std::string>(std::move(plainText)), std::move(rtf),
+                           std::move(html));
+}
+
+bool QtClipboardPasteboard::writeSharedText(std::shared_ptr<const std::string> plainText,
+                                            std::shared_ptr<const Data> rtfData,
+                                            std::shared_ptr<const Data> htmlData) {
+    if (!plainText) return false;
     // Nothing is copied or converted here: Qt's bytes are built on the writer's thread.
-    OwnText own{std::make_shared<std::string>(std::move(plainText)), nullptr, nullptr};
     X11ClipboardItem written;
     written.types = {"text/plain", PasteboardType::plainText};
-    if (rtfData) {
-        own.rtf = std::make_shared<const Data>(std::move(*rtfData));
-        written.types.push_back(PasteboardType::rtf);
-    }
-    if (htmlData) {
-        own.html = std::make_shared<const Data>(std::move(*htmlData));
-        written.types.push_back(PasteboardType::html);
-    }
-    auto* item = new QtPasteboardMimeData(own.text, own.rtf, own.html, writer_);
-    replaceItem(item, std::move(written), std::move(own));
+    if (rtfData) written.types.push_back(PasteboardType::rtf);
+    if (htmlData) written.types.push_back(PasteboardType::html);
+    const std::size_t bytes =
+        plainText->size() + (rtfData ? rtfData->size() : 0) + (htmlData ? htmlData->size() : 0);
+    auto* item = QtPasteboardMimeData::text(plainText, rtfData, htmlData, writer_, builtNotice());
+    replaceItem(item, std::move(written), {std::move(plainText), std::move(rtfData), std::move(htmlData)},
+                bytes >= deferredTakeBytes);
     return true;
 }
 
@@ -192,40 +250,133 @@ bool QtClipboardPasteboard::writePrimarySelection(const std::string& text) {
     return true;
 }
 
-bool QtClipboardPasteboard::writeImage(const Data& imageData, const std::string& type) {
-    // Decoded before anything is replaced: data that is no image leaves the clipboard as it was.
-    const QImage image = QtImageDecoder::decode(imageData);
-    if (image.isNull()) return false;
-    auto* item = new QMimeData;
-    X11ClipboardItem written;
-    item->setData(QString::fromStdString(type), toByteArray(imageData));
-    written.types = {type};
-    written.representations.emplace(type, imageData);
-    if (type != PasteboardType::png) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (image.save(&buffer, "PNG") && !png.isEmpty()) {
-            item->setData(PasteboardType::png, png);
-            written.types.push_back(PasteboardType::png);
-            written.representations.emplace(PasteboardType::png, toData(png));
-        }
-    }
-    replaceItem(item, std::move(written), {});
+bool QtClipboardPasteboard::writeTextToPrimarySelection() {
+    // Our own text is served from the bytes built for the clipboard, never converted again.
+    const QtPasteboardMimeData* own = ownServed();
+    if (!watcher_ || !ownItem_ || !own) return Pasteboard::writeTextToPrimarySelection();
+    if (!own->hasText() || !clipboard_->supportsSelection()) return false;
+    clipboard_->setMimeData(own->sharingBytes(), QClipboard::Selection);
     return true;
 }
 
-void QtClipboardPasteboard::replaceItem(QMimeData* item, X11ClipboardItem written, OwnText own) {
+bool QtClipboardPasteboard::isWriteBuilt() const {
+    if (pending_) return false;
+    return !ownData_ || ownData_->isBuilt();
+}
+
+const QtPasteboardMimeData* QtClipboardPasteboard::ownServed() const {
+    if (ownData_) return ownData_.data();
+    return pending_.get();
+}
+
+bool QtClipboardPasteboard::writeImage(const Data& imageData, const std::string& type) {
+    // Only the header is read here, so that data that is no image leaves the clipboard as it was; the
+    // pixels are decoded, and converted to PNG where needed, on the writer's thread.
+    if (!QtImageProbe().dimensions(imageData)) return false;
+    auto shared = std::make_shared<const Data>(imageData);
+    const QString format = QString::fromStdString(type);
+    const QString png = QString::fromLatin1(PasteboardType::png);
+    const bool converted = type != PasteboardType::png;
+    QStringList formats{format};
+    if (converted) formats.append(png);
+    auto build = [shared, format, png, converted, type] {
+        QtPasteboardMimeData::Forms forms{{format, toByteArray(*shared)}};
+        if (!converted) return forms;
+        if (const auto pngData = QtImageDecoder().pngData(*shared)) {
+            forms.emplace_back(png, toByteArray(*pngData));
+        } else {
+            Logger::warning(
+                "Failed to convert the image written to the clipboard to PNG; it is offered as " + type,
+                kLogCategory);
+        }
+        return forms;
+    };
+    X11ClipboardItem written;
+    written.types = {type};
+    written.representations.emplace(type, imageData);
+    replaceItem(new QtPasteboardMimeData(std::move(formats), std::move(build), writer_, builtNotice()),
+                std::move(written), {}, imageData.size() >= deferredTakeBytes);
+    return true;
+}
+
+void QtClipboardPasteboard::replaceItem(QtPasteboardMimeData* item, X11ClipboardItem written, OwnText own,
+                                        bool big) {
     ++changeCount_;
     itemReplaced_ = true;
     std::swap(item_, written);
-    text_ = std::move(own.text);
+    releaseOnWriter(
+        std::make_tuple(std::move(text_), std::move(ownText_), std::move(ownRtf_), std::move(ownHtml_)));
+    text_.reset();
+    ownText_ = std::move(own.text);
     ownRtf_ = std::move(own.rtf);
     ownHtml_ = std::move(own.html);
     ownItem_ = true;
+    retakesLeft_ = retakeTries;
+    pending_.reset();
+    pendingBuild_ = false;
+    // Building a big item's form takes the writer up to hundreds of milliseconds, and a program asking for
+    // the item meanwhile would stop the main loop until it is done: until then the clipboard stays with
+    // the copy before, and isWriteBuilt() is false.
+    if (big && watcher_ && !item->isBuilt()) {
+        ownData_.clear();
+        pending_.reset(item);
+        pendingBuild_ = true;
+        return;
+    }
+    takeClipboard(item);
+}
+
+void QtClipboardPasteboard::takeClipboard(QtPasteboardMimeData* item) {
+    ownData_ = item;
     writing_ = true;
     clipboard_->setMimeData(item, QClipboard::Clipboard);
     writing_ = false;
+    if (!watcher_ || ownsClipboardSelection()) return;
+    // Qt stamps the take-over with the time of the last X event it handled. When another program took the
+    // clipboard after that (its event still waits in Qt's queue, behind the copy our watcher already read),
+    // the X server keeps that program as the owner, and Qt drops our item once it hears of it. Made again,
+    // with an item serving the same bytes, once Qt has caught up.
+    pending_.reset(item->sharingBytes());
+    QTimer::singleShot(retakeIntervalMs, receiver_.get(), [this] { retake(); });
+}
+
+bool QtClipboardPasteboard::ownsClipboardSelection() const {
+    // Asked of the X server: Qt answers from what it last did.
+    if (clipboardAtom_ == XCB_ATOM_NONE) return true;
+    const auto reply = xcbReply(xcb_get_selection_owner_reply(
+        qtConnection_, xcb_get_selection_owner(qtConnection_, clipboardAtom_), nullptr));
+    if (!reply) return true;
+    const auto own = clientResources(qtConnection_);
+    return reply->owner != XCB_NONE && (reply->owner & ~own.mask) == own.base;
+}
+
+void QtClipboardPasteboard::retake() {
+    if (!pending_ || pendingBuild_) return;
+    if (--retakesLeft_ < 0) {
+        pending_.reset();
+        Logger::warning("Failed to take the clipboard for our copy: another program keeps it", kLogCategory);
+        return;
+    }
+    takeClipboard(pending_.release());
+}
+
+std::function<void()> QtClipboardPasteboard::builtNotice() {
+    // The count after the write that is about to be made.
+    return [this, receiver = builtReceiver_.get(), write = changeCount_ + 1] {
+        receiver->post([this, write] { writeBuilt(write); });
+    };
+}
+
+void QtClipboardPasteboard::writeBuilt(std::int64_t changeCount) {
+    // Qt serves its own form now; the text's bytes were held only to build it and to be read here, which
+    // the built form answers too. A later write or copy has let go of them already.
+    if (!ownItem_ || changeCount != changeCount_) return;
+    if (pending_ && pendingBuild_) {
+        pendingBuild_ = false;
+        takeClipboard(pending_.release());
+    }
+    releaseOnWriter(std::move(ownText_));
+    ownText_.reset();
 }
 
 }  // namespace quorvane

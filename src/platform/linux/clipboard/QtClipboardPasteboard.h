@@ -6,12 +6,19 @@
 // reads when told reads that copy even when newer ones are already on their way. Reads never ask the X
 // server. The item found at start arrives the same way, later, without moving the count; representations
 // larger than the item size limit arrive as oversized(). Our own writes go through Qt's clipboard and move
-// the count by one before they return; a text is taken over without a copy, and what Qt serves of it is
-// built on a thread of the pasteboard's own. Without the XFIXES extension it falls back to Qt's clipboard for
-// reading and reports no changes. Create and use on the main thread of a QGuiApplication.
+// the count by one before they return; a text is taken over (or shared) without a copy, and what Qt serves
+// of it, or a picture's PNG form, is built on a thread of the pasteboard's own. Once that is built the
+// pasteboard lets go of the text's bytes, so a big entry is held once. A big write takes the clipboard
+// only then, so that no program asking for it waits on the main thread for the build; a write that another
+// program's newer-stamped copy kept from the clipboard is made again (isWriteBuilt() is false meanwhile).
+// Without the XFIXES extension it falls back to Qt's clipboard for reading and reports no changes. Create and
+// use on the main thread of a QGuiApplication.
+
+#include <xcb/xcb.h>
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -25,6 +32,7 @@ class QMimeData;
 
 namespace quorvane {
 
+class QtPasteboardMimeData;
 class X11ClipboardWatcher;
 
 class QtClipboardPasteboard final : public Pasteboard {
@@ -44,6 +52,7 @@ public:
     bool holdsOwnItem() const override;
     std::vector<std::string> types() const override;
     std::optional<std::string> string() const override;
+    bool hasString() const override;
     // While changes are followed: the representations capture reads (HTML, RTF, file URLs, PNG, else TIFF
     // or the first other image type); other types give nothing.
     std::optional<Data> data(const std::string& type) const override;
@@ -52,30 +61,55 @@ public:
     std::shared_ptr<const std::string> sharedString() const override;
     bool writeText(const std::string& plainText, const std::optional<Data>& rtfData,
                    const std::optional<Data>& htmlData) override;
-    // Takes the bytes over; Qt's copy of them is built on a thread of the pasteboard's own.
+    // Takes the bytes over (or shares them); Qt's copy of them is built on a thread of the pasteboard's own.
     bool writeTextTaking(std::string&& plainText, std::optional<Data>&& rtfData,
                          std::optional<Data>&& htmlData) override;
+    bool writeSharedText(std::shared_ptr<const std::string> plainText, std::shared_ptr<const Data> rtfData,
+                         std::shared_ptr<const Data> htmlData) override;
+    // Reads only the picture's header here; its PNG form is converted on the pasteboard's thread.
     bool writeImage(const Data& imageData, const std::string& type) override;
     bool writePrimarySelection(const std::string& text) override;
+    bool writeTextToPrimarySelection() override;
+    bool isWriteBuilt() const override;
     // True once the item found at start has been read (or given up) and handed over.
     bool hasReadStartItem() const { return startItemRead_; }
 
 private:
     // The bytes of a text we wrote, shared with the item Qt serves.
     struct OwnText {
-        std::shared_ptr<std::string> text;
+        std::shared_ptr<const std::string> text;
         std::shared_ptr<const Data> rtf;
         std::shared_ptr<const Data> html;
     };
     const QMimeData* currentItem() const;
-    void replaceItem(QMimeData* item, X11ClipboardItem written, OwnText own);
+    // A `big` item takes the clipboard once its form is built.
+    void replaceItem(QtPasteboardMimeData* item, X11ClipboardItem written, OwnText own, bool big);
+    // Makes `item` what Qt serves; when the X server refuses it, readies pending_ to take it again.
+    void takeClipboard(QtPasteboardMimeData* item);
+    void retake();
+    // Whether the X server has Qt's window as the clipboard's owner (true when it cannot tell).
+    bool ownsClipboardSelection() const;
+    // What Qt serves (or will serve) of our last write.
+    const QtPasteboardMimeData* ownServed() const;
+    // Told on the main thread that what Qt serves of the write that made change `changeCount` is built.
+    void writeBuilt(std::int64_t changeCount);
+    // What a build calls on the writer's thread once done; made just before the write it belongs to.
+    std::function<void()> builtNotice();
+    // Frees what `held` holds on the writer's thread (unless someone else still shares it).
+    template <class Held>
+    void releaseOnWriter(Held&& held);
     void takeCopy(X11ClipboardItem item);
     // Makes a copy read by the watcher the current item.
     void adopt(X11ClipboardItem item);
 
-    // Builds what Qt serves of our writes; declared first so it goes last, after the items that use it.
+    // Hears from the writer's builds on the main thread; it outlives the writer, whose jobs post to it.
+    std::unique_ptr<QtJobReceiver> builtReceiver_;
+    // Builds what Qt serves of our writes; declared early so it goes late, after the items that use it.
     SerialQueue writer_;
     QClipboard* clipboard_;
+    // Qt's X connection and its CLIPBOARD atom, while changes are followed.
+    xcb_connection_t* qtConnection_ = nullptr;
+    xcb_atom_t clipboardAtom_ = XCB_ATOM_NONE;
     QMetaObject::Connection changedConnection_;
     std::int64_t changeCount_ = 0;
     bool writing_ = false;
@@ -85,9 +119,18 @@ private:
     bool itemReplaced_ = false;
     bool startItemRead_ = false;
     X11ClipboardItem item_;
-    // The current item's text, held apart from item_ so it can be shared without a copy; with the rich
-    // forms of our own write.
+    // The current item's text when another program copied it, held apart from item_ so it can be shared
+    // and taken without a copy.
     std::shared_ptr<std::string> text_;
+    // Our own write: its text (until what Qt serves of it is built), its rich forms, and the item Qt serves,
+    // which Qt deletes once it is replaced.
+    std::shared_ptr<const std::string> ownText_;
+    QPointer<QtPasteboardMimeData> ownData_;
+    // While our last write is not the clipboard's owner: its item, or one serving its bytes, to take the
+    // clipboard with once its form is built (pendingBuild_) or once Qt's clock has caught up.
+    std::unique_ptr<QtPasteboardMimeData> pending_;
+    bool pendingBuild_ = false;
+    int retakesLeft_ = 0;
     std::shared_ptr<const Data> ownRtf_;
     std::shared_ptr<const Data> ownHtml_;
     // Receives the watcher's copies on the main thread; pending ones go with it.

@@ -21,38 +21,72 @@ QByteArray byteArrayOf(const std::shared_ptr<const Data>& data) {
 }  // namespace
 
 struct QtPasteboardMimeData::Built {
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable done;
     bool ready = false;
-    QByteArray text;
-    QByteArray rtf;
-    QByteArray html;
+    Forms forms;
 };
 
-QtPasteboardMimeData::QtPasteboardMimeData(std::shared_ptr<const std::string> text,
-                                           std::shared_ptr<const Data> rtfData,
-                                           std::shared_ptr<const Data> htmlData, JobQueue& builder)
-    : built_(std::make_shared<Built>()) {
-    // Qt offers "text/plain" as UTF8_STRING, STRING and TEXT too.
-    formats_ = {QStringLiteral("text/plain"), QString::fromLatin1(PasteboardType::plainText)};
-    if (rtfData) formats_.append(QString::fromLatin1(PasteboardType::rtf));
-    if (htmlData) formats_.append(QString::fromLatin1(PasteboardType::html));
-    builder.async(
-        [built = built_, text = std::move(text), rtf = std::move(rtfData), html = std::move(htmlData)] {
-            QByteArray textBytes = text ? byteArrayOf(text->data(), text->size()) : QByteArray();
-            QByteArray rtfBytes = byteArrayOf(rtf);
-            QByteArray htmlBytes = byteArrayOf(html);
-            std::lock_guard lock(built->mutex);
-            built->text = std::move(textBytes);
-            built->rtf = std::move(rtfBytes);
-            built->html = std::move(htmlBytes);
-            built->ready = true;
-            built->done.notify_all();
-        });
+QtPasteboardMimeData::QtPasteboardMimeData(QStringList formats, std::function<Forms()> build,
+                                           JobQueue& builder, std::function<void()> built)
+    : QtPasteboardMimeData(std::move(formats), std::make_shared<Built>()) {
+    builder.async([state = built_, build = std::move(build), built = std::move(built)]() mutable {
+        Forms forms = build();
+        // What the build read goes before anyone hears it is done.
+        build = nullptr;
+        {
+            std::lock_guard lock(state->mutex);
+            state->forms = std::move(forms);
+            state->ready = true;
+            state->done.notify_all();
+        }
+        if (built) built();
+    });
 }
+
+QtPasteboardMimeData::QtPasteboardMimeData(QStringList formats, std::shared_ptr<Built> built)
+    : built_(std::move(built)), formats_(std::move(formats)) {}
 
 // The build may still run: it holds its own share of what it fills.
 QtPasteboardMimeData::~QtPasteboardMimeData() = default;
+
+QtPasteboardMimeData* QtPasteboardMimeData::text(std::shared_ptr<const std::string> text,
+                                                 std::shared_ptr<const Data> rtf,
+                                                 std::shared_ptr<const Data> html, JobQueue& builder,
+                                                 std::function<void()> built) {
+    const QString plain = QStringLiteral("text/plain");
+    const QString utf8 = QString::fromLatin1(PasteboardType::plainText);
+    QStringList formats{plain, utf8};
+    if (rtf) formats.append(QString::fromLatin1(PasteboardType::rtf));
+    if (html) formats.append(QString::fromLatin1(PasteboardType::html));
+    auto build = [text = std::move(text), rtf = std::move(rtf), html = std::move(html), plain, utf8] {
+        const QByteArray bytes = text ? byteArrayOf(text->data(), text->size()) : QByteArray();
+        // A byte array's copy only counts a reference: both text types share one.
+        Forms forms{{plain, bytes}, {utf8, bytes}};
+        if (rtf) forms.emplace_back(QString::fromLatin1(PasteboardType::rtf), byteArrayOf(rtf));
+        if (html) forms.emplace_back(QString::fromLatin1(PasteboardType::html), byteArrayOf(html));
+        return forms;
+    };
+    return new QtPasteboardMimeData(std::move(formats), std::move(build), builder, std::move(built));
+}
+
+QtPasteboardMimeData* QtPasteboardMimeData::sharingBytes() const {
+    return new QtPasteboardMimeData(formats_, built_);
+}
+
+bool QtPasteboardMimeData::isBuilt() const {
+    std::lock_guard lock(built_->mutex);
+    return built_->ready;
+}
+
+std::optional<QByteArray> QtPasteboardMimeData::builtText() const {
+    std::lock_guard lock(built_->mutex);
+    if (!built_->ready) return std::nullopt;
+    for (const auto& [format, bytes] : built_->forms) {
+        if (format == QLatin1String(PasteboardType::plainText)) return bytes;
+    }
+    return std::nullopt;
+}
 
 QStringList QtPasteboardMimeData::formats() const {
     return formats_;
@@ -67,10 +101,11 @@ QVariant QtPasteboardMimeData::retrieveData(const QString& type, QMetaType prefe
     if (!hasFormat(type)) return {};
     std::unique_lock lock(built_->mutex);
     built_->done.wait(lock, [this] { return built_->ready; });
-    // Shared with Qt, not copied: a byte array's copy only counts a reference.
-    if (type == QLatin1String(PasteboardType::rtf)) return built_->rtf;
-    if (type == QLatin1String(PasteboardType::html)) return built_->html;
-    return built_->text;
+    // Shared with Qt, not copied.
+    for (const auto& [format, bytes] : built_->forms) {
+        if (format == type) return bytes;
+    }
+    return {};
 }
 
 }  // namespace quorvane

@@ -1,5 +1,7 @@
 #include <QBuffer>
+#include <QClipboard>
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -148,6 +150,57 @@ TEST_F(QtClipboardPasteboardTest, TextsStartingWithAByteOrderMarkAreReadAndPaste
     }
 }
 
+TEST_F(QtClipboardPasteboardTest, OurWriteRightAfterAnotherProgramsCopyTakesTheClipboard) {
+    // The other program takes the clipboard and we write before the main thread has heard of it, so Qt's
+    // clock is behind that copy: our write must still win, whether we owned the clipboard before or not.
+    const std::string ours = "eingefügt 貼り付け\r\n\t🙂";
+    for (const bool ownedBefore : {false, true}) {
+        SCOPED_TRACE(ownedBefore ? "we owned the clipboard before" : "another program owned it before");
+        // Either way Qt has handled the take-over before, so its clock is set (and behind the next one).
+        if (ownedBefore) {
+            pasteboard().writeText("vorher 以前", std::nullopt, std::nullopt);
+            ASSERT_TRUE(DesktopSession::processEventsUntil(
+                [&] { return QGuiApplication::clipboard()->ownsClipboard() && pasteboard().isWriteBuilt(); },
+                generousLimit));
+        } else {
+            bool heard = false;
+            const auto connection =
+                QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed,
+                                 [&](QClipboard::Mode mode) { heard |= mode == QClipboard::Clipboard; });
+            copyExternally("früher 以前", "UTF8_STRING");
+            ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return heard; }, generousLimit));
+            QObject::disconnect(connection);
+        }
+        TestSelectionOwner other;
+        other.take("kopiert 複製");
+        const auto before = pasteboard().changeCount();
+        pasteboard().writeText(ours, std::nullopt, std::nullopt);
+        EXPECT_EQ(pasteboard().changeCount(), before + 1);
+        // A paste waits for this before its key is sent.
+        ASSERT_TRUE(
+            DesktopSession::processEventsUntil([&] { return pasteboard().isWriteBuilt(); }, generousLimit));
+        EXPECT_EQ(readWithXclip("UTF8_STRING"), QByteArray::fromStdString(ours));
+        EXPECT_EQ(pasteboard().string(), std::optional<std::string>(ours));
+    }
+}
+
+TEST_F(QtClipboardPasteboardTest, ABigWriteTakesTheClipboardOnceWhatItServesIsBuilt) {
+    // A program asking for it before would have the main thread wait for the build.
+    copyExternally("vorher 以前", "UTF8_STRING");
+    std::string big;
+    while (big.size() < (64u << 20)) big += "große Zeile 大きな行\t\u202e🎉\r\n";
+    const auto before = pasteboard().changeCount();
+    pasteboard().writeText(big, std::nullopt, std::nullopt);
+    EXPECT_EQ(pasteboard().changeCount(), before + 1);
+    EXPECT_FALSE(pasteboard().isWriteBuilt());
+    EXPECT_FALSE(QGuiApplication::clipboard()->ownsClipboard()) << "taken before its form was built";
+    EXPECT_EQ(pasteboard().string(), std::optional<std::string>(big));
+    ASSERT_TRUE(
+        DesktopSession::processEventsUntil([&] { return pasteboard().isWriteBuilt(); }, generousLimit));
+    EXPECT_TRUE(QGuiApplication::clipboard()->ownsClipboard());
+    EXPECT_TRUE(readWithXclip("UTF8_STRING") == QByteArray::fromStdString(big));
+}
+
 TEST_F(QtClipboardPasteboardTest, HtmlCopyIsReadByteForByte) {
     const QByteArray html("<meta charset=\"utf-8\"><b>bold</b> &amp; <i>ä</i>");
     copyExternally(html, "text/html");
@@ -194,6 +247,37 @@ TEST_F(QtClipboardPasteboardTest, OwnTextWriteMovesTheCountAtOnceAndOnlyOnce) {
     copyExternally("after", "UTF8_STRING");
     EXPECT_EQ(pasteboard().changeCount(), before + 2);
     EXPECT_EQ(pasteboard().string(), std::optional<std::string>("after"));
+}
+
+// A text shared with its owner (a pin's entry) is served from the owner's bytes, never copied on the main
+// thread; the primary selection, for terminals that paste it, is served from the bytes the clipboard built.
+TEST_F(QtClipboardPasteboardTest, ASharedTextIsServedUncopiedOnTheClipboardAndThePrimarySelection) {
+    copyExternally("before", "UTF8_STRING");
+    auto text = std::make_shared<const std::string>("\xEF\xBB\xBFZürich 北京 \u202eעברית 🎉\r\n\ttab");
+    const std::string html = "<p>北京</p>";
+    ASSERT_TRUE(
+        pasteboard().writeSharedText(text, nullptr, std::make_shared<const Data>(html.begin(), html.end())));
+    EXPECT_EQ(pasteboard().sharedString().get(), text.get()) << "the pasteboard holds the owner's bytes";
+    EXPECT_TRUE(pasteboard().holdsOwnItem());
+    ASSERT_TRUE(
+        DesktopSession::processEventsUntil([&] { return pasteboard().isWriteBuilt(); }, generousLimit));
+    // Once Qt's form is built the pasteboard lets go of the owner's bytes: a big entry is held once.
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return text.use_count() == 1; }, generousLimit));
+    EXPECT_EQ(pasteboard().string(), *text);
+    EXPECT_TRUE(pasteboard().hasString());
+    EXPECT_EQ(readWithXclip("UTF8_STRING"), QByteArray::fromStdString(*text));
+    EXPECT_EQ(readWithXclip("text/html"), QByteArray::fromStdString(html));
+
+    ASSERT_TRUE(pasteboard().writeTextToPrimarySelection());
+    const auto primary = DesktopSession::run("xclip", {"-selection", "primary", "-o", "-t", "UTF8_STRING"});
+    EXPECT_EQ(primary.output, QByteArray::fromStdString(*text));
+    EXPECT_EQ(readWithXclip("UTF8_STRING"), QByteArray::fromStdString(*text)) << "the clipboard keeps it";
+
+    // Another program's copy is put there as it was read.
+    copyExternally("Ελλάδα 中文", "UTF8_STRING");
+    ASSERT_TRUE(pasteboard().writeTextToPrimarySelection());
+    EXPECT_EQ(DesktopSession::run("xclip", {"-selection", "primary", "-o", "-t", "UTF8_STRING"}).output,
+              QByteArray("Ελλάδα 中文"));
 }
 
 TEST_F(QtClipboardPasteboardTest, OwnImageWriteIsServedAsPngAndConvertedFromOtherFormats) {
