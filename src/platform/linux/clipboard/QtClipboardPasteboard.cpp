@@ -26,8 +26,6 @@ constexpr const char* kLogCategory = "Pasteboard";
 // copy that came before it.
 constexpr int retakeIntervalMs = 20;
 constexpr int retakeTries = 100;
-// From this size on, a write takes the clipboard once the writer has built Qt's form of it, not before.
-constexpr std::size_t deferredTakeBytes = 16u << 20;
 
 QByteArray toByteArray(const Data& data) {
     return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
@@ -73,7 +71,7 @@ QtClipboardPasteboard::QtClipboardPasteboard(QClipboard* clipboard, ByteLimit it
             // X server refused as older is made again now.
             changedConnection_ =
                 QObject::connect(clipboard_, &QClipboard::changed, [this, receiver](QClipboard::Mode mode) {
-                    if (mode == QClipboard::Clipboard && pending_ && !pendingBuild_ && !writing_)
+                    if (mode == QClipboard::Clipboard && retake_ && !writing_)
                         receiver->post([this] { retake(); });
                 });
             return;
@@ -124,7 +122,7 @@ void QtClipboardPasteboard::adopt(X11ClipboardItem item) {
     ownText_.reset();
     ownData_.clear();
     // A newer copy wins over a write of ours still waiting to take the clipboard.
-    pending_.reset();
+    retake_.reset();
     ownRtf_.reset();
     ownHtml_.reset();
     // Swapped, not move-assigned: a small item moved onto a big one keeps the big one's buffers, so the
@@ -236,11 +234,8 @@ bool QtClipboardPasteboard::writeSharedText(std::shared_ptr<const std::string> p
     written.types = {"text/plain", PasteboardType::plainText};
     if (rtfData) written.types.push_back(PasteboardType::rtf);
     if (htmlData) written.types.push_back(PasteboardType::html);
-    const std::size_t bytes =
-        plainText->size() + (rtfData ? rtfData->size() : 0) + (htmlData ? htmlData->size() : 0);
     auto* item = QtPasteboardMimeData::text(plainText, rtfData, htmlData, writer_, builtNotice());
-    replaceItem(item, std::move(written), {std::move(plainText), std::move(rtfData), std::move(htmlData)},
-                bytes >= deferredTakeBytes);
+    replaceItem(item, std::move(written), {std::move(plainText), std::move(rtfData), std::move(htmlData)});
     return true;
 }
 
@@ -260,13 +255,13 @@ bool QtClipboardPasteboard::writeTextToPrimarySelection() {
 }
 
 bool QtClipboardPasteboard::isWriteBuilt() const {
-    if (pending_) return false;
+    if (retake_) return false;
     return !ownData_ || ownData_->isBuilt();
 }
 
 const QtPasteboardMimeData* QtClipboardPasteboard::ownServed() const {
     if (ownData_) return ownData_.data();
-    return pending_.get();
+    return retake_.get();
 }
 
 bool QtClipboardPasteboard::writeImage(const Data& imageData, const std::string& type) {
@@ -295,12 +290,11 @@ bool QtClipboardPasteboard::writeImage(const Data& imageData, const std::string&
     written.types = {type};
     written.representations.emplace(type, imageData);
     replaceItem(new QtPasteboardMimeData(std::move(formats), std::move(build), writer_, builtNotice()),
-                std::move(written), {}, imageData.size() >= deferredTakeBytes);
+                std::move(written), {});
     return true;
 }
 
-void QtClipboardPasteboard::replaceItem(QtPasteboardMimeData* item, X11ClipboardItem written, OwnText own,
-                                        bool big) {
+void QtClipboardPasteboard::replaceItem(QtPasteboardMimeData* item, X11ClipboardItem written, OwnText own) {
     ++changeCount_;
     itemReplaced_ = true;
     std::swap(item_, written);
@@ -311,18 +305,8 @@ void QtClipboardPasteboard::replaceItem(QtPasteboardMimeData* item, X11Clipboard
     ownRtf_ = std::move(own.rtf);
     ownHtml_ = std::move(own.html);
     ownItem_ = true;
+    retake_.reset();
     retakesLeft_ = retakeTries;
-    pending_.reset();
-    pendingBuild_ = false;
-    // Building a big item's form takes the writer up to hundreds of milliseconds, and a program asking for
-    // the item meanwhile would stop the main loop until it is done: until then the clipboard stays with
-    // the copy before, and isWriteBuilt() is false.
-    if (big && watcher_ && !item->isBuilt()) {
-        ownData_.clear();
-        pending_.reset(item);
-        pendingBuild_ = true;
-        return;
-    }
     takeClipboard(item);
 }
 
@@ -336,7 +320,7 @@ void QtClipboardPasteboard::takeClipboard(QtPasteboardMimeData* item) {
     // clipboard after that (its event still waits in Qt's queue, behind the copy our watcher already read),
     // the X server keeps that program as the owner, and Qt drops our item once it hears of it. Made again,
     // with an item serving the same bytes, once Qt has caught up.
-    pending_.reset(item->sharingBytes());
+    retake_.reset(item->sharingBytes());
     QTimer::singleShot(retakeIntervalMs, receiver_.get(), [this] { retake(); });
 }
 
@@ -351,13 +335,13 @@ bool QtClipboardPasteboard::ownsClipboardSelection() const {
 }
 
 void QtClipboardPasteboard::retake() {
-    if (!pending_ || pendingBuild_) return;
+    if (!retake_) return;
     if (--retakesLeft_ < 0) {
-        pending_.reset();
+        retake_.reset();
         Logger::warning("Failed to take the clipboard for our copy: another program keeps it", kLogCategory);
         return;
     }
-    takeClipboard(pending_.release());
+    takeClipboard(retake_.release());
 }
 
 std::function<void()> QtClipboardPasteboard::builtNotice() {
@@ -371,10 +355,6 @@ void QtClipboardPasteboard::writeBuilt(std::int64_t changeCount) {
     // Qt serves its own form now; the text's bytes were held only to build it and to be read here, which
     // the built form answers too. A later write or copy has let go of them already.
     if (!ownItem_ || changeCount != changeCount_) return;
-    if (pending_ && pendingBuild_) {
-        pendingBuild_ = false;
-        takeClipboard(pending_.release());
-    }
     releaseOnWriter(std::move(ownText_));
     ownText_.reset();
 }

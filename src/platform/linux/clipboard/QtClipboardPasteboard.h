@@ -8,11 +8,10 @@
 // larger than the item size limit arrive as oversized(). Our own writes go through Qt's clipboard and move
 // the count by one before they return; a text is taken over (or shared) without a copy, and what Qt serves
 // of it, or a picture's PNG form, is built on a thread of the pasteboard's own. Once that is built the
-// pasteboard lets go of the text's bytes, so a big entry is held once. A big write takes the clipboard
-// only then, so that no program asking for it waits on the main thread for the build; a write that another
-// program's newer-stamped copy kept from the clipboard is made again (isWriteBuilt() is false meanwhile).
-// Without the XFIXES extension it falls back to Qt's clipboard for reading and reports no changes. Create and
-// use on the main thread of a QGuiApplication.
+// pasteboard lets go of the text's bytes, so a big entry is held once. A write that another program's
+// newer-stamped copy kept from the clipboard is made again (isWriteBuilt() is false meanwhile). Without the
+// XFIXES extension it falls back to Qt's clipboard for reading and reports no changes. Create and use on the
+// main thread of a QGuiApplication.
 
 #include <xcb/xcb.h>
 
@@ -82,9 +81,8 @@ private:
         std::shared_ptr<const Data> html;
     };
     const QMimeData* currentItem() const;
-    // A `big` item takes the clipboard once its form is built.
-    void replaceItem(QtPasteboardMimeData* item, X11ClipboardItem written, OwnText own, bool big);
-    // Makes `item` what Qt serves; when the X server refuses it, readies pending_ to take it again.
+    void replaceItem(QtPasteboardMimeData* item, X11ClipboardItem written, OwnText own);
+    // Makes `item` what Qt serves; when the X server refuses it, readies retake_.
     void takeClipboard(QtPasteboardMimeData* item);
     void retake();
     // Whether the X server has Qt's window as the clipboard's owner (true when it cannot tell).
@@ -126,10 +124,8 @@ private:
     // which Qt deletes once it is replaced.
     std::shared_ptr<const std::string> ownText_;
     QPointer<QtPasteboardMimeData> ownData_;
-    // While our last write is not the clipboard's owner: its item, or one serving its bytes, to take the
-    // clipboard with once its form is built (pendingBuild_) or once Qt's clock has caught up.
-    std::unique_ptr<QtPasteboardMimeData> pending_;
-    bool pendingBuild_ = false;
+    // While our last write is not the clipboard's owner: an item serving its bytes, to take it again with.
+    std::unique_ptr<QtPasteboardMimeData> retake_;
     int retakesLeft_ = 0;
     std::shared_ptr<const Data> ownRtf_;
     std::shared_ptr<const Data> ownHtml_;

@@ -184,23 +184,6 @@ TEST_F(QtClipboardPasteboardTest, OurWriteRightAfterAnotherProgramsCopyTakesTheC
     }
 }
 
-TEST_F(QtClipboardPasteboardTest, ABigWriteTakesTheClipboardOnceWhatItServesIsBuilt) {
-    // A program asking for it before would have the main thread wait for the build.
-    copyExternally("vorher 以前", "UTF8_STRING");
-    std::string big;
-    while (big.size() < (64u << 20)) big += "große Zeile 大きな行\t\u202e🎉\r\n";
-    const auto before = pasteboard().changeCount();
-    pasteboard().writeText(big, std::nullopt, std::nullopt);
-    EXPECT_EQ(pasteboard().changeCount(), before + 1);
-    EXPECT_FALSE(pasteboard().isWriteBuilt());
-    EXPECT_FALSE(QGuiApplication::clipboard()->ownsClipboard()) << "taken before its form was built";
-    EXPECT_EQ(pasteboard().string(), std::optional<std::string>(big));
-    ASSERT_TRUE(
-        DesktopSession::processEventsUntil([&] { return pasteboard().isWriteBuilt(); }, generousLimit));
-    EXPECT_TRUE(QGuiApplication::clipboard()->ownsClipboard());
-    EXPECT_TRUE(readWithXclip("UTF8_STRING") == QByteArray::fromStdString(big));
-}
-
 TEST_F(QtClipboardPasteboardTest, HtmlCopyIsReadByteForByte) {
     const QByteArray html("<meta charset=\"utf-8\"><b>bold</b> &amp; <i>ä</i>");
     copyExternally(html, "text/html");
