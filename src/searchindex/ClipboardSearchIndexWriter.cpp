@@ -305,18 +305,32 @@ void ClipboardSearchIndexWriter::replaceAllInBatches(const std::function<void(co
                                                      const LeaveOut& leaveOut) {
     db_.execute("DELETE FROM documents;");
     // Only the rows go in batch by batch; the ranks and search tables are made once from the whole table,
-    // so the result does not depend on where the batches were cut.
+    // so the result does not depend on where the batches were cut. Ids count down as a fill's in steps do.
+    std::int64_t nextID = belowLowestID();
     fill([&](const std::vector<ClipboardSearchIndexDocument>& documents) {
-        for (const auto& document : documents) {
-            try {
-                insertRow(document, searchTexts(document));
-            } catch (const SQLiteError& error) {
-                // A refused row undoes only its own statement; the transaction goes on without it.
-                if (!leaveOut || !leaveOut(document, error)) throw;
-            }
-        }
+        insertCountingDown(documents, leaveOut, nextID, false);
     });
     rankAndIndexAll(db_);
+}
+
+void ClipboardSearchIndexWriter::insertCountingDown(
+    const std::vector<ClipboardSearchIndexDocument>& documents, const LeaveOut& leaveOut,
+    std::int64_t& nextID, bool skipIndexed) {
+    std::optional<SQLiteStatement> present;
+    if (skipIndexed) present = db_.prepare("SELECT 1 FROM documents WHERE item_id = ? LIMIT 1;");
+    for (const auto& document : documents) {
+        if (present) {
+            present->reset();
+            present->bindText(1, document.id);
+            if (present->step()) continue;
+        }
+        try {
+            insertRow(document, searchTexts(document), nextID--);
+        } catch (const SQLiteError& error) {
+            // A refused row undoes only its own statement; the transaction goes on without it.
+            if (!leaveOut || !leaveOut(document, error)) throw;
+        }
+    }
 }
 
 std::int64_t ClipboardSearchIndexWriter::belowLowestID() {
@@ -340,18 +354,7 @@ void ClipboardSearchIndexWriter::removeAll() {
 void ClipboardSearchIndexWriter::addUnranked(const std::vector<ClipboardSearchIndexDocument>& documents,
                                              const LeaveOut& leaveOut) {
     std::int64_t nextID = belowLowestID();
-    auto present = db_.prepare("SELECT 1 FROM documents WHERE item_id = ? LIMIT 1;");
-    for (const auto& document : documents) {
-        present.reset();
-        present.bindText(1, document.id);
-        if (present.step()) continue;
-        try {
-            insertRow(document, searchTexts(document), nextID--);
-        } catch (const SQLiteError& error) {
-            // A refused row undoes only its own statement; the transaction goes on without it.
-            if (!leaveOut || !leaveOut(document, error)) throw;
-        }
-    }
+    insertCountingDown(documents, leaveOut, nextID, true);
 }
 
 std::optional<std::optional<std::string>> ClipboardSearchIndexWriter::upsert(

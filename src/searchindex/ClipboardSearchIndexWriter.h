@@ -83,7 +83,8 @@ public:
     // false lets the error through.
     using LeaveOut = std::function<bool(const ClipboardSearchIndexDocument&, const SQLiteError&)>;
 
-    // Replaces every document by `documents`, ranked and indexed.
+    // Replaces every document by `documents`, ranked and indexed; of equal times, the one given first ranks
+    // first (a history is read newest first).
     void replaceAll(const std::vector<ClipboardSearchIndexDocument>& documents,
                     const LeaveOut& leaveOut = nullptr);
     // Takes one batch of documents into the replacement.
@@ -113,11 +114,15 @@ private:
     Texts textsOf(std::int64_t docID);
     static Texts searchTexts(const ClipboardSearchIndexDocument& document);
     static Texts withoutNul(const Texts& texts);
-    // A fill in steps reads the history newest first. Its rows get ids counting down from this one, below
-    // every row there is: doc_id breaks the ties of equal times (the larger first), so entries copied within
-    // one clock tick keep the history's order, and a copy's row written meanwhile (the next id after the
-    // largest) stays the newer.
+    // A fill, at once or in steps, is given the history newest first. Its rows get ids counting down from
+    // this one, below every row there is: doc_id breaks the ties of equal times (the larger first), so
+    // entries copied within one clock tick keep the history's order, and a copy's row written meanwhile (the
+    // next id after the largest) stays the newer.
     std::int64_t belowLowestID();
+    // Inserts the rows of `documents` with ids counting down from `nextID`, which follows them; with
+    // `skipIndexed` an entry already indexed keeps its row.
+    void insertCountingDown(const std::vector<ClipboardSearchIndexDocument>& documents,
+                            const LeaveOut& leaveOut, std::int64_t& nextID, bool skipIndexed);
     std::int64_t insertRow(const ClipboardSearchIndexDocument& document, const Texts& texts,
                            std::optional<std::int64_t> docID = std::nullopt);
     void removeRow(const Indexed& document);

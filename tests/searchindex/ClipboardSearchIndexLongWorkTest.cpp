@@ -113,13 +113,39 @@ TEST_F(ClipboardSearchIndexLongWorkTest, AClearStopsEarlierWorkAndLaterWorkWaits
     release.set_value();
     queue.drain();
     EXPECT_EQ(logged(), (std::vector<std::string>{"a ended stopped"}));
-    queue.async([this] {
+    EXPECT_TRUE(longWork.clearIsUnfinished());
+    // While the clear's job runs it is no longer pending, but not finished either: the end must not wait
+    // for it.
+    bool pendingWhileRunning = true;
+    bool unfinishedWhileRunning = false;
+    queue.async([&] {
         note("clear");
         longWork.clearRan();
+        pendingWhileRunning = longWork.clearIsPending();
+        unfinishedWhileRunning = longWork.clearIsUnfinished();
+        longWork.clearEnded();
     });
     longWork.waitUntilIdle();
+    EXPECT_FALSE(pendingWhileRunning);
+    EXPECT_TRUE(unfinishedWhileRunning);
     EXPECT_FALSE(longWork.clearIsPending());
+    EXPECT_FALSE(longWork.clearIsUnfinished());
     EXPECT_EQ(logged(), (std::vector<std::string>{"a ended stopped", "clear", "b1", "b ended ok"}));
+}
+
+// Readers hear of the end of each fill and each other piece of work, but not of upkeep's, which gives them
+// nothing new to read; upkeep takes its turn as other work does.
+TEST_F(ClipboardSearchIndexLongWorkTest, UpkeepRunsInTurnAndItsEndIsNotToldToReaders) {
+    longWork.setWorkEndedHandler([this] { note("told"); });
+    auto release = holdQueue();
+    longWork.add(work("m", 2, ClipboardSearchIndexLongWork::Kind::upkeep));
+    longWork.add(work("a", 1));
+    longWork.add(work("f", 1, ClipboardSearchIndexLongWork::Kind::fill));
+    release.set_value();
+    longWork.waitUntilIdle();
+    longWork.setWorkEndedHandler(nullptr);
+    EXPECT_EQ(logged(), (std::vector<std::string>{"f1", "f ended ok", "told", "m1", "m2", "m ended ok", "a1",
+                                                  "a ended ok", "told"}));
 }
 
 // At the program's end every piece of work ends once without another step, also one that waited for a clear
