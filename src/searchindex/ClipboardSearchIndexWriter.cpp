@@ -16,8 +16,22 @@
 namespace quorvane {
 namespace {
 
-// FTS5's own default; used while a whole index is filled.
-constexpr int kBulkAutomerge = 4;
+// Segments on one level past which FTS5 merges them inside a write whatever automerge says: its own default,
+// and the bound while a whole index is filled.
+constexpr int kCrisisMerge = 16;
+constexpr int kBulkCrisisMerge = 64;
+
+// A whole index filled in steps leaves the segments each step flushes where they are, up to the bulk bound,
+// for the merge into one segment that ends the fill: merging them level by level as they come (automerge)
+// rewrote every row once more per level, a sixth of a reindexing's work. Back to FTS5's own bound at the
+// end, when the writes' merging is left to the store's tidying again.
+void setBulkMerging(SQLiteDatabase& db, bool bulk) {
+    ClipboardSearchIndexSchema::setAutomerge(db, 0);
+    for (const char* table : ClipboardSearchIndexSchema::kSearchTables) {
+        db.execute(std::string("INSERT INTO ") + table + " (" + table + ", rank) VALUES ('crisismerge', " +
+                   std::to_string(bulk ? kBulkCrisisMerge : kCrisisMerge) + ");");
+    }
+}
 
 constexpr const char* kInsertDocument =
     "INSERT INTO documents (\n"
@@ -124,7 +138,7 @@ void ClipboardSearchIndexWriter::emptySearchTable(SQLiteDatabase& db, const char
 
 void ClipboardSearchIndexWriter::beginRanking(SQLiteDatabase& db) {
     ClipboardSearchIndexSchema::dropRankWriteTriggers(db);
-    ClipboardSearchIndexSchema::setAutomerge(db, kBulkAutomerge);
+    setBulkMerging(db, true);
     db.execute("DELETE FROM document_ranks;");
     db.execute("DELETE FROM document_grams;");
 }
@@ -194,12 +208,12 @@ void ClipboardSearchIndexWriter::indexRanks(SQLiteDatabase& db, std::int64_t fro
 void ClipboardSearchIndexWriter::beginRunsOfFour(SQLiteDatabase& db) {
     // The other search tables and the signatures are written alike by the release before: only the runs of
     // four, which it does not know, are behind (missing rows, rows left at ranks it moved or freed).
-    ClipboardSearchIndexSchema::setAutomerge(db, kBulkAutomerge);
+    setBulkMerging(db, true);
     db.execute("INSERT INTO search_quadgrams (search_quadgrams) VALUES ('delete-all');");
 }
 
 void ClipboardSearchIndexWriter::finishRunsOfFour(SQLiteDatabase& db) {
-    ClipboardSearchIndexSchema::setAutomerge(db, 0);
+    setBulkMerging(db, false);
     ClipboardSearchIndexSchema::markCurrentTexts(db);
 }
 
@@ -236,7 +250,7 @@ bool ClipboardSearchIndexWriter::mergeSearchTable(SQLiteDatabase& db, const char
 }
 
 void ClipboardSearchIndexWriter::finishRankAndIndex(SQLiteDatabase& db) {
-    ClipboardSearchIndexSchema::setAutomerge(db, 0);
+    setBulkMerging(db, false);
     {
         // Written between the steps: placed as any later write is, now that every table is whole.
         std::vector<std::pair<std::int64_t, double>> unranked;
