@@ -9,29 +9,13 @@
 #include "model/SearchTextNormalizer.h"
 #include "searchindex/ClipboardSearchGramSignature.h"
 #include "searchindex/ClipboardSearchIndexSchema.h"
+#include "searchindex/ClipboardSearchTableMerging.h"
 #include "searchindex/SearchStrings.h"
 #include "sqlite/SQLiteDatabase.h"
 #include "sqlite/SQLiteError.h"
 
 namespace quorvane {
 namespace {
-
-// Segments on one level past which FTS5 merges them inside a write whatever automerge says: its own default,
-// and the bound while a whole index is filled.
-constexpr int kCrisisMerge = 16;
-constexpr int kBulkCrisisMerge = 64;
-
-// A whole index filled in steps leaves the segments each step flushes where they are, up to the bulk bound,
-// for the merge into one segment that ends the fill: merging them level by level as they come (automerge)
-// rewrote every row once more per level, a sixth of a reindexing's work. Back to FTS5's own bound at the
-// end, when the writes' merging is left to the store's tidying again.
-void setBulkMerging(SQLiteDatabase& db, bool bulk) {
-    ClipboardSearchIndexSchema::setAutomerge(db, 0);
-    for (const char* table : ClipboardSearchIndexSchema::kSearchTables) {
-        db.execute(std::string("INSERT INTO ") + table + " (" + table + ", rank) VALUES ('crisismerge', " +
-                   std::to_string(bulk ? kBulkCrisisMerge : kCrisisMerge) + ");");
-    }
-}
 
 constexpr const char* kInsertDocument =
     "INSERT INTO documents (\n"
@@ -98,12 +82,14 @@ struct ClipboardSearchIndexWriter::Indexed {
 
 void ClipboardSearchIndexWriter::rankAndIndexAll(SQLiteDatabase& db) {
     indexRanks(db, 0, beginRankAndIndex(db));
-    for (const char* table : ClipboardSearchIndexSchema::kSearchTables) optimizeSearchTable(db, table);
+    for (const char* table : ClipboardSearchIndexSchema::kSearchTables)
+        ClipboardSearchTableMerging::optimize(db, table);
     finishRankAndIndex(db);
 }
 
 std::int64_t ClipboardSearchIndexWriter::beginRankAndIndex(SQLiteDatabase& db) {
-    for (const char* table : ClipboardSearchIndexSchema::kSearchTables) emptySearchTable(db, table);
+    for (const char* table : ClipboardSearchIndexSchema::kSearchTables)
+        ClipboardSearchTableMerging::empty(db, table);
     beginRanking(db);
     auto rank = db.prepare(
         "INSERT INTO document_ranks (rank, doc_id)\n"
@@ -132,13 +118,9 @@ void fillRanks(SQLiteDatabase& db, const std::string& sql, std::int64_t from, st
 
 }  // namespace
 
-void ClipboardSearchIndexWriter::emptySearchTable(SQLiteDatabase& db, const char* table) {
-    db.execute(std::string("INSERT INTO ") + table + " (" + table + ") VALUES ('delete-all');");
-}
-
 void ClipboardSearchIndexWriter::beginRanking(SQLiteDatabase& db) {
     ClipboardSearchIndexSchema::dropRankWriteTriggers(db);
-    setBulkMerging(db, true);
+    ClipboardSearchTableMerging::setBulk(db, true);
     db.execute("DELETE FROM document_ranks;");
     db.execute("DELETE FROM document_grams;");
 }
@@ -208,12 +190,12 @@ void ClipboardSearchIndexWriter::indexRanks(SQLiteDatabase& db, std::int64_t fro
 void ClipboardSearchIndexWriter::beginRunsOfFour(SQLiteDatabase& db) {
     // The other search tables and the signatures are written alike by the release before: only the runs of
     // four, which it does not know, are behind (missing rows, rows left at ranks it moved or freed).
-    setBulkMerging(db, true);
+    ClipboardSearchTableMerging::setBulk(db, true);
     db.execute("INSERT INTO search_quadgrams (search_quadgrams) VALUES ('delete-all');");
 }
 
 void ClipboardSearchIndexWriter::finishRunsOfFour(SQLiteDatabase& db) {
-    setBulkMerging(db, false);
+    ClipboardSearchTableMerging::setBulk(db, false);
     ClipboardSearchIndexSchema::markCurrentTexts(db);
 }
 
@@ -231,26 +213,8 @@ std::optional<std::int64_t> ClipboardSearchIndexWriter::rankAfter(SQLiteDatabase
     return statement.columnInt64(0);
 }
 
-void ClipboardSearchIndexWriter::optimizeSearchTable(SQLiteDatabase& db, const char* table) {
-    // One segment per table: later writes then add small segments beside it, never half-done merges of
-    // large ones.
-    db.execute(std::string("INSERT INTO ") + table + " (" + table + ") VALUES ('optimize');");
-}
-
-bool ClipboardSearchIndexWriter::mergeSearchTable(SQLiteDatabase& db, const char* table, bool begin,
-                                                  int pages) {
-    // A negative count first puts every segment on one level, so the merge it begins ends in one segment, as
-    // 'optimize' does at once; later counts go on with that merge and leave the segments that writes added
-    // meanwhile beside it.
-    const auto before = sqlite3_total_changes64(db.handle());
-    db.execute(std::string("INSERT INTO ") + table + " (" + table + ", rank) VALUES ('merge', " +
-               std::to_string(begin ? -pages : pages) + ");");
-    // FTS5 changes fewer than two rows when it found nothing to merge.
-    return sqlite3_total_changes64(db.handle()) - before >= 2;
-}
-
 void ClipboardSearchIndexWriter::finishRankAndIndex(SQLiteDatabase& db) {
-    setBulkMerging(db, false);
+    ClipboardSearchTableMerging::setBulk(db, false);
     {
         // Written between the steps: placed as any later write is, now that every table is whole.
         std::vector<std::pair<std::int64_t, double>> unranked;

@@ -28,13 +28,11 @@ public:
     // The parts of rankAndIndexAll(), so that it can run in steps with writes between them (see
     // ClipboardSearchTableSteps). The begin empties the search tables and ranks every document,
     // returning the end of the ranks; each indexRanks() fills the signatures and search rows of the ranks in
-    // [from, to); optimizing one table merges its segments into one at once, mergeSearchTable() a part of
-    // that at a time; the finish places the documents left unranked (written between the steps) and marks
-    // the tables as this layout's.
+    // [from, to); each table's segments are then merged into one (ClipboardSearchTableMerging); the finish
+    // places the documents left unranked (written between the steps) and marks the tables as this layout's.
     static std::int64_t beginRankAndIndex(SQLiteDatabase& db);
     // The begin of rankAndIndexAll() in parts, for a ranking in stretches: each search table emptied alone
     // (at a million entries one is a gigabyte), then every rank and signature taken away.
-    static void emptySearchTable(SQLiteDatabase& db, const char* table);
     static void beginRanking(SQLiteDatabase& db);
     // A document's place in the order (sort_at DESC, doc_id DESC).
     struct Place {
@@ -50,10 +48,6 @@ public:
     static Ranked rankNext(SQLiteDatabase& db, const std::optional<Place>& after, std::int64_t firstRank,
                            std::int64_t count);
     static void indexRanks(SQLiteDatabase& db, std::int64_t from, std::int64_t to);
-    static void optimizeSearchTable(SQLiteDatabase& db, const char* table);
-    // Writes about `pages` pages of the merge of `table` into one segment, `begin` for its first part; false
-    // when there was nothing left to merge.
-    static bool mergeSearchTable(SQLiteDatabase& db, const char* table, bool begin, int pages);
     static void finishRankAndIndex(SQLiteDatabase& db);
     // The refill of the table of runs of four alone, for a file whose ranks a release without that table
     // wrote to: the begin empties the table, indexRunsOfFour() fills the rows of the ranks in [from, to), and
