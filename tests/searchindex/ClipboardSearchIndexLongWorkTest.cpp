@@ -133,6 +133,22 @@ TEST_F(ClipboardSearchIndexLongWorkTest, AClearStopsEarlierWorkAndLaterWorkWaits
     EXPECT_EQ(logged(), (std::vector<std::string>{"a ended stopped", "clear", "b1", "b ended ok"}));
 }
 
+// A wait for the owner to be idle must not end while the end of the last piece of work still adds more: the
+// work counts as pending until its end has run.
+TEST_F(ClipboardSearchIndexLongWorkTest, WorkIsPendingUntilItsEndHasRun) {
+    bool busyInEnd = false;
+    auto first = work("a", 1);
+    first.end = [this, &busyInEnd, end = first.end](std::exception_ptr error) {
+        busyInEnd = longWork.isBusy();
+        end(error);
+        longWork.add(work("b", 1));
+    };
+    longWork.add(std::move(first));
+    longWork.waitUntilIdle();
+    EXPECT_TRUE(busyInEnd);
+    EXPECT_EQ(logged(), (std::vector<std::string>{"a1", "a ended ok", "b1", "b ended ok"}));
+}
+
 // Readers hear of the end of each fill and each other piece of work, but not of upkeep's, which gives them
 // nothing new to read; upkeep takes its turn as other work does.
 TEST_F(ClipboardSearchIndexLongWorkTest, UpkeepRunsInTurnAndItsEndIsNotToldToReaders) {
