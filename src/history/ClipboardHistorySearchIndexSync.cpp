@@ -126,34 +126,32 @@ void ClipboardHistorySearchIndexSync::scheduleClear(
     longWork_.clearQueued();
     // On the queue, so no index job of ours runs beside it; the store keeps its own merges and checkpoints
     // out of the erase.
-    ++*clearJobs_;
-    queue_.async(
-        [store = store_, shared = shared_, heldReads, clearJobs = clearJobs_, done = std::move(done)] {
-            shared->longWork->clearRan();
-            std::optional<std::string> failure;
-            bool erased = true;
-            // At the program's end the clear gives way (its emptying is cut short, its erasing not begun):
-            // its record stays, and the next start deletes the index files and finishes it. A quit never
-            // waits for the erasing of a large index.
-            const auto endingProgram = [&] { return shared->longWork->isEnding(); };
-            try {
-                if (endingProgram()) throw ClipboardSearchIndexWorkAbandoned();
-                store->rebuild({});
-                if (endingProgram()) throw ClipboardSearchIndexWorkAbandoned();
-                erased = store->eraseRemovedData();
-                // Whatever failed before concerned entries that are gone now.
-                shared->writesLost = false;
-            } catch (const std::exception& error) {
-                failure = endingProgram() ? "stopped for the program's end" : error.what();
-                shared->writesLost = true;
-            }
-            if (failure && !endingProgram())
-                Logger::error("Failed to clear clipboard search index: " + *failure, kLogCategory);
-            // Emptied (or, failing that, as good as the history's own answers): reads may use it again.
-            shared->releaseReads(*store, heldReads);
-            --*clearJobs;
-            done(std::move(failure), erased);
-        });
+    queue_.async([store = store_, shared = shared_, heldReads, done = std::move(done)] {
+        shared->longWork->clearRan();
+        std::optional<std::string> failure;
+        bool erased = true;
+        // At the program's end the clear gives way (its emptying is cut short, its erasing not begun):
+        // its record stays, and the next start deletes the index files and finishes it. A quit never
+        // waits for the erasing of a large index.
+        const auto endingProgram = [&] { return shared->longWork->isEnding(); };
+        try {
+            if (endingProgram()) throw ClipboardSearchIndexWorkAbandoned();
+            store->rebuild({});
+            if (endingProgram()) throw ClipboardSearchIndexWorkAbandoned();
+            erased = store->eraseRemovedData();
+            // Whatever failed before concerned entries that are gone now.
+            shared->writesLost = false;
+        } catch (const std::exception& error) {
+            failure = endingProgram() ? "stopped for the program's end" : error.what();
+            shared->writesLost = true;
+        }
+        if (failure && !endingProgram())
+            Logger::error("Failed to clear clipboard search index: " + *failure, kLogCategory);
+        // Emptied (or, failing that, as good as the history's own answers): reads may use it again.
+        shared->releaseReads(*store, heldReads);
+        shared->longWork->clearEnded();
+        done(std::move(failure), erased);
+    });
 }
 
 void ClipboardHistorySearchIndexSync::expectNotOnIndexQueue() const {
@@ -295,10 +293,9 @@ void ClipboardHistorySearchIndexSync::scheduleReconciliation() {
 void ClipboardHistorySearchIndexSync::drain() {
     // Closed: the queue and its long work were the index store's, which may be gone with it.
     if (!store_ && !ownQueue_) return;
-    // Each step queues the next behind the jobs queued meanwhile, this wait among them.
+    // Each step queues the next behind the jobs queued meanwhile, this wait among them; the merging the
+    // jobs' writes left is long work too.
     longWork_.waitUntilIdle();
-    // The step of merging that the jobs' writes queued behind themselves.
-    queue_.drain();
 }
 
 void ClipboardHistorySearchIndexSync::stopLongWork() {
@@ -309,7 +306,7 @@ void ClipboardHistorySearchIndexSync::stopLongWork() {
 }
 
 bool ClipboardHistorySearchIndexSync::closeUnlessClearing() {
-    if (clearJobs_->load() == 0) {
+    if (!longWork_.clearIsUnfinished()) {
         close();
         return true;
     }

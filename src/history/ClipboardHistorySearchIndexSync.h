@@ -10,7 +10,6 @@
 // the index's one owner of it (ClipboardSearchIndexLongWork, the store's, or one of this object's own for a
 // store without), in the steps of ClipboardHistorySearchIndexSteps.
 
-#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -108,9 +107,9 @@ public:
     // Queues `job` as an index job of its own, with or without an index store; it must not throw.
     void scheduleJob(std::function<void()> job) { queue_.async(std::move(job)); }
 
-    // Waits for every job queued so far, and for the work they left queued (one step of merging what their
-    // writes added, every step of the long work). For tests and the program's end: it waits for a running
-    // fill.
+    // Waits for every job queued so far, and for the work they left queued (every step of the long work,
+    // the merging of what their writes added among it). For tests and the program's end: it waits for a
+    // running fill.
     void drain();
     // Stops a fill, reindexing or reconciliation that is running or queued at its next step, for the
     // program's end (the next start begins it again); other jobs still run. Returns at once, safe from any
@@ -152,8 +151,6 @@ private:
     std::unique_ptr<ClipboardSearchIndexLongWork> ownLongWork_;
     ClipboardSearchIndexLongWork& longWork_;
     std::shared_ptr<Jobs> shared_;
-    // Clear jobs queued or running.
-    std::shared_ptr<std::atomic<int>> clearJobs_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace quorvane

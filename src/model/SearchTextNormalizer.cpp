@@ -117,7 +117,11 @@ public:
         std::unique_lock lock(mutex_);
         startBuilding();
         if (wait) built_.wait(lock, [this] { return state_ == State::ready; });
-        return state_ == State::ready;
+        if (state_ != State::ready) return false;
+        // Built: the builder let go of the lock and only returns. Joined now rather than at the exit, where
+        // the sanitizer may look for threads nobody joined before this object's destructor ran.
+        if (builder_.joinable()) builder_.join();
+        return true;
     }
 
     // The toneless lower-case syllable of one character, or none when ICU gives no romanisation. Only

@@ -54,6 +54,15 @@ void ClipboardSearchIndexLongWork::clearRan() {
     scheduleLocked();
 }
 
+void ClipboardSearchIndexLongWork::clearEnded() {
+    QUORVANE_EXPECT_ON(queue_);
+    ++clearsEnded_;
+}
+
+bool ClipboardSearchIndexLongWork::clearIsUnfinished() const {
+    return clearsQueued_ > clearsEnded_;
+}
+
 bool ClipboardSearchIndexLongWork::clearIsPending() const {
     const std::lock_guard lock(mutex_);
     return clearsQueued_ > clearsRan_;
@@ -121,20 +130,18 @@ void ClipboardSearchIndexLongWork::runNextStep() {
         error = std::current_exception();
     }
     if (ended) {
-        {
-            const std::lock_guard lock(mutex_);
-            pending_.erase(std::find(pending_.begin(), pending_.end(), current));
-        }
-        // Outside the lock: an end may add work of its own.
+        // Outside the lock: an end may add work of its own. The work stays pending until then, so that a wait
+        // for the owner to be idle never finds nothing pending before what its end adds.
         current->work.end(error);
-        std::function<void()> ended;
-        {
+        std::function<void()> tell;
+        if (current->work.kind != Kind::upkeep) {
             const std::lock_guard lock(mutex_);
-            ended = workEnded_;
+            tell = workEnded_;
         }
-        if (ended) ended();
+        if (tell) tell();
     }
     const std::lock_guard lock(mutex_);
+    if (ended) pending_.erase(std::find(pending_.begin(), pending_.end(), current));
     scheduleLocked();
 }
 

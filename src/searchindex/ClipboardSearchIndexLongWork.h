@@ -1,7 +1,8 @@
 #pragma once
 
 // The one owner of the search index's long work: filling the whole index, reconciling it with the history,
-// reindexing a file of an earlier layout or refilling its runs of four. Each piece of work runs in steps;
+// reindexing a file of an earlier layout or refilling its runs of four, merging the full-text segments the
+// writes left. Each piece of work runs in steps;
 // the owner keeps what is pending, runs one step at a time as a job of the index's write queue and queues
 // the next behind the writes asked for meanwhile, so a copy's row waits for one step at most. Fills go before
 // the other work (one under way waits between two of its steps); otherwise work runs in the order it came.
@@ -25,7 +26,9 @@ namespace quorvane {
 
 class ClipboardSearchIndexLongWork {
 public:
-    enum class Kind { fill, other };
+    // Upkeep (the merging of segments) is ordered as other work, but its end is not told to the handler:
+    // readers have nothing new to look at.
+    enum class Kind { fill, other, upkeep };
     struct Work {
         Kind kind = Kind::other;
         // One step, on the queue; true once the work is done. What it throws ends the work.
@@ -51,8 +54,12 @@ public:
     // that comes later waits until clearRan(), called by the clear's job.
     void clearQueued();
     void clearRan();
+    // Called by the clear's job once its work is done, whether it worked or not.
+    void clearEnded();
     // Whether a clear was queued and its job has not run yet.
     bool clearIsPending() const;
+    // Whether a clear was queued and its job has not ended yet.
+    bool clearIsUnfinished() const;
     // Counts clearQueued(): a statement of long work stops once the count differs from the one it began with.
     std::uint64_t clears() const { return clearsQueued_; }
     // Whether the step running now is to stop: the program's end, or a clear queued since its work came.
@@ -93,6 +100,7 @@ private:
     std::atomic<bool> ending_{false};
     std::atomic<std::uint64_t> clearsQueued_{0};
     std::uint64_t clearsRan_ = 0;
+    std::atomic<std::uint64_t> clearsEnded_{0};
     // The clears before the work of the step running now. On the queue.
     std::uint64_t stepClearsBefore_ = 0;
     std::atomic<std::uint64_t> fillsBegun_{0};

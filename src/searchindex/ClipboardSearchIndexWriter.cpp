@@ -9,15 +9,13 @@
 #include "model/SearchTextNormalizer.h"
 #include "searchindex/ClipboardSearchGramSignature.h"
 #include "searchindex/ClipboardSearchIndexSchema.h"
+#include "searchindex/ClipboardSearchTableMerging.h"
 #include "searchindex/SearchStrings.h"
 #include "sqlite/SQLiteDatabase.h"
 #include "sqlite/SQLiteError.h"
 
 namespace quorvane {
 namespace {
-
-// FTS5's own default; used while a whole index is filled.
-constexpr int kBulkAutomerge = 4;
 
 constexpr const char* kInsertDocument =
     "INSERT INTO documents (\n"
@@ -84,12 +82,14 @@ struct ClipboardSearchIndexWriter::Indexed {
 
 void ClipboardSearchIndexWriter::rankAndIndexAll(SQLiteDatabase& db) {
     indexRanks(db, 0, beginRankAndIndex(db));
-    for (const char* table : ClipboardSearchIndexSchema::kSearchTables) optimizeSearchTable(db, table);
+    for (const char* table : ClipboardSearchIndexSchema::kSearchTables)
+        ClipboardSearchTableMerging::optimize(db, table);
     finishRankAndIndex(db);
 }
 
 std::int64_t ClipboardSearchIndexWriter::beginRankAndIndex(SQLiteDatabase& db) {
-    for (const char* table : ClipboardSearchIndexSchema::kSearchTables) emptySearchTable(db, table);
+    for (const char* table : ClipboardSearchIndexSchema::kSearchTables)
+        ClipboardSearchTableMerging::empty(db, table);
     beginRanking(db);
     const std::string filters = ClipboardSearchIndexSchema::kRankFilterColumns;
     auto rank =
@@ -121,13 +121,9 @@ void fillRanks(SQLiteDatabase& db, const std::string& sql, std::int64_t from, st
 
 }  // namespace
 
-void ClipboardSearchIndexWriter::emptySearchTable(SQLiteDatabase& db, const char* table) {
-    db.execute(std::string("INSERT INTO ") + table + " (" + table + ") VALUES ('delete-all');");
-}
-
 void ClipboardSearchIndexWriter::beginRanking(SQLiteDatabase& db) {
     ClipboardSearchIndexSchema::dropRankWriteTriggers(db);
-    ClipboardSearchIndexSchema::setAutomerge(db, kBulkAutomerge);
+    ClipboardSearchTableMerging::setBulk(db, true);
     db.execute("DELETE FROM document_ranks;");
     db.execute("DELETE FROM document_grams;");
 }
@@ -203,12 +199,12 @@ void ClipboardSearchIndexWriter::indexRanks(SQLiteDatabase& db, std::int64_t fro
 void ClipboardSearchIndexWriter::beginRunsOfFour(SQLiteDatabase& db) {
     // The other search tables and the signatures are written alike by the release before: only the runs of
     // four, which it does not know, are behind (missing rows, rows left at ranks it moved or freed).
-    ClipboardSearchIndexSchema::setAutomerge(db, kBulkAutomerge);
+    ClipboardSearchTableMerging::setBulk(db, true);
     db.execute("INSERT INTO search_quadgrams (search_quadgrams) VALUES ('delete-all');");
 }
 
 void ClipboardSearchIndexWriter::finishRunsOfFour(SQLiteDatabase& db) {
-    ClipboardSearchIndexSchema::setAutomerge(db, 0);
+    ClipboardSearchTableMerging::setBulk(db, false);
     ClipboardSearchIndexSchema::markCurrentTexts(db);
 }
 
@@ -226,26 +222,8 @@ std::optional<std::int64_t> ClipboardSearchIndexWriter::rankAfter(SQLiteDatabase
     return statement.columnInt64(0);
 }
 
-void ClipboardSearchIndexWriter::optimizeSearchTable(SQLiteDatabase& db, const char* table) {
-    // One segment per table: later writes then add small segments beside it, never half-done merges of
-    // large ones.
-    db.execute(std::string("INSERT INTO ") + table + " (" + table + ") VALUES ('optimize');");
-}
-
-bool ClipboardSearchIndexWriter::mergeSearchTable(SQLiteDatabase& db, const char* table, bool begin,
-                                                  int pages) {
-    // A negative count first puts every segment on one level, so the merge it begins ends in one segment, as
-    // 'optimize' does at once; later counts go on with that merge and leave the segments that writes added
-    // meanwhile beside it.
-    const auto before = sqlite3_total_changes64(db.handle());
-    db.execute(std::string("INSERT INTO ") + table + " (" + table + ", rank) VALUES ('merge', " +
-               std::to_string(begin ? -pages : pages) + ");");
-    // FTS5 changes fewer than two rows when it found nothing to merge.
-    return sqlite3_total_changes64(db.handle()) - before >= 2;
-}
-
 void ClipboardSearchIndexWriter::finishRankAndIndex(SQLiteDatabase& db) {
-    ClipboardSearchIndexSchema::setAutomerge(db, 0);
+    ClipboardSearchTableMerging::setBulk(db, false);
     {
         // Written between the steps: placed as any later write is, now that every table is whole.
         std::vector<std::pair<std::int64_t, double>> unranked;
@@ -314,18 +292,32 @@ void ClipboardSearchIndexWriter::replaceAllInBatches(const std::function<void(co
                                                      const LeaveOut& leaveOut) {
     db_.execute("DELETE FROM documents;");
     // Only the rows go in batch by batch; the ranks and search tables are made once from the whole table,
-    // so the result does not depend on where the batches were cut.
+    // so the result does not depend on where the batches were cut. Ids count down as a fill's in steps do.
+    std::int64_t nextID = belowLowestID();
     fill([&](const std::vector<ClipboardSearchIndexDocument>& documents) {
-        for (const auto& document : documents) {
-            try {
-                insertRow(document, searchTexts(document));
-            } catch (const SQLiteError& error) {
-                // A refused row undoes only its own statement; the transaction goes on without it.
-                if (!leaveOut || !leaveOut(document, error)) throw;
-            }
-        }
+        insertCountingDown(documents, leaveOut, nextID, false);
     });
     rankAndIndexAll(db_);
+}
+
+void ClipboardSearchIndexWriter::insertCountingDown(
+    const std::vector<ClipboardSearchIndexDocument>& documents, const LeaveOut& leaveOut,
+    std::int64_t& nextID, bool skipIndexed) {
+    std::optional<SQLiteStatement> present;
+    if (skipIndexed) present = db_.prepare("SELECT 1 FROM documents WHERE item_id = ? LIMIT 1;");
+    for (const auto& document : documents) {
+        if (present) {
+            present->reset();
+            present->bindText(1, document.id);
+            if (present->step()) continue;
+        }
+        try {
+            insertRow(document, searchTexts(document), nextID--);
+        } catch (const SQLiteError& error) {
+            // A refused row undoes only its own statement; the transaction goes on without it.
+            if (!leaveOut || !leaveOut(document, error)) throw;
+        }
+    }
 }
 
 std::int64_t ClipboardSearchIndexWriter::belowLowestID() {
@@ -349,18 +341,7 @@ void ClipboardSearchIndexWriter::removeAll() {
 void ClipboardSearchIndexWriter::addUnranked(const std::vector<ClipboardSearchIndexDocument>& documents,
                                              const LeaveOut& leaveOut) {
     std::int64_t nextID = belowLowestID();
-    auto present = db_.prepare("SELECT 1 FROM documents WHERE item_id = ? LIMIT 1;");
-    for (const auto& document : documents) {
-        present.reset();
-        present.bindText(1, document.id);
-        if (present.step()) continue;
-        try {
-            insertRow(document, searchTexts(document), nextID--);
-        } catch (const SQLiteError& error) {
-            // A refused row undoes only its own statement; the transaction goes on without it.
-            if (!leaveOut || !leaveOut(document, error)) throw;
-        }
-    }
+    insertCountingDown(documents, leaveOut, nextID, true);
 }
 
 std::optional<std::optional<std::string>> ClipboardSearchIndexWriter::upsert(

@@ -28,13 +28,11 @@ public:
     // The parts of rankAndIndexAll(), so that it can run in steps with writes between them (see
     // ClipboardSearchTableSteps). The begin empties the search tables and ranks every document,
     // returning the end of the ranks; each indexRanks() fills the signatures and search rows of the ranks in
-    // [from, to); optimizing one table merges its segments into one at once, mergeSearchTable() a part of
-    // that at a time; the finish places the documents left unranked (written between the steps) and marks
-    // the tables as this layout's.
+    // [from, to); each table's segments are then merged into one (ClipboardSearchTableMerging); the finish
+    // places the documents left unranked (written between the steps) and marks the tables as this layout's.
     static std::int64_t beginRankAndIndex(SQLiteDatabase& db);
     // The begin of rankAndIndexAll() in parts, for a ranking in stretches: each search table emptied alone
     // (at a million entries one is a gigabyte), then every rank and signature taken away.
-    static void emptySearchTable(SQLiteDatabase& db, const char* table);
     static void beginRanking(SQLiteDatabase& db);
     // A document's place in the order (sort_at DESC, doc_id DESC).
     struct Place {
@@ -50,10 +48,6 @@ public:
     static Ranked rankNext(SQLiteDatabase& db, const std::optional<Place>& after, std::int64_t firstRank,
                            std::int64_t count);
     static void indexRanks(SQLiteDatabase& db, std::int64_t from, std::int64_t to);
-    static void optimizeSearchTable(SQLiteDatabase& db, const char* table);
-    // Writes about `pages` pages of the merge of `table` into one segment, `begin` for its first part; false
-    // when there was nothing left to merge.
-    static bool mergeSearchTable(SQLiteDatabase& db, const char* table, bool begin, int pages);
     static void finishRankAndIndex(SQLiteDatabase& db);
     // The refill of the table of runs of four alone, for a file whose ranks a release without that table
     // wrote to: the begin empties the table, indexRunsOfFour() fills the rows of the ranks in [from, to), and
@@ -83,7 +77,8 @@ public:
     // false lets the error through.
     using LeaveOut = std::function<bool(const ClipboardSearchIndexDocument&, const SQLiteError&)>;
 
-    // Replaces every document by `documents`, ranked and indexed.
+    // Replaces every document by `documents`, ranked and indexed; of equal times, the one given first ranks
+    // first (a history is read newest first).
     void replaceAll(const std::vector<ClipboardSearchIndexDocument>& documents,
                     const LeaveOut& leaveOut = nullptr);
     // Takes one batch of documents into the replacement.
@@ -113,11 +108,15 @@ private:
     Texts textsOf(std::int64_t docID);
     static Texts searchTexts(const ClipboardSearchIndexDocument& document);
     static Texts withoutNul(const Texts& texts);
-    // A fill in steps reads the history newest first. Its rows get ids counting down from this one, below
-    // every row there is: doc_id breaks the ties of equal times (the larger first), so entries copied within
-    // one clock tick keep the history's order, and a copy's row written meanwhile (the next id after the
-    // largest) stays the newer.
+    // A fill, at once or in steps, is given the history newest first. Its rows get ids counting down from
+    // this one, below every row there is: doc_id breaks the ties of equal times (the larger first), so
+    // entries copied within one clock tick keep the history's order, and a copy's row written meanwhile (the
+    // next id after the largest) stays the newer.
     std::int64_t belowLowestID();
+    // Inserts the rows of `documents` with ids counting down from `nextID`, which follows them; with
+    // `skipIndexed` an entry already indexed keeps its row.
+    void insertCountingDown(const std::vector<ClipboardSearchIndexDocument>& documents,
+                            const LeaveOut& leaveOut, std::int64_t& nextID, bool skipIndexed);
     std::int64_t insertRow(const ClipboardSearchIndexDocument& document, const Texts& texts,
                            std::optional<std::int64_t> docID = std::nullopt);
     void removeRow(const Indexed& document);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "searchindex/ClipboardSearchIndexSchema.h"
+#include "searchindex/ClipboardSearchTableMerging.h"
 #include "sqlite/SQLiteDatabase.h"
 
 namespace quorvane {
@@ -71,7 +72,7 @@ void ClipboardSearchTableSteps::emptyStep(SQLiteDatabase& db) {
         // Until the finish marks the file, the next open fills the table again.
         ClipboardSearchIndexWriter::beginRunsOfFour(db);
     } else if (emptied_ < std::size(tables)) {
-        ClipboardSearchIndexWriter::emptySearchTable(db, tables[emptied_++]);
+        ClipboardSearchTableMerging::empty(db, tables[emptied_++]);
         return;
     } else {
         ClipboardSearchIndexWriter::beginRanking(db);
@@ -111,7 +112,7 @@ void ClipboardSearchTableSteps::mergeStep(SQLiteDatabase& db) {
     // large ones. A table found with nothing left to merge passes to the next in the same step.
     for (;;) {
         const char* table = kind_ == Kind::runsOfFour ? kRunsOfFour : tables[merging_];
-        if (ClipboardSearchIndexWriter::mergeSearchTable(db, table, !mergeBegun_, kMergePagesPerStep)) {
+        if (ClipboardSearchTableMerging::mergePart(db, table, !mergeBegun_, kMergePagesPerStep)) {
             mergeBegun_ = true;
             return;
         }

@@ -16,7 +16,7 @@
 namespace quorvane {
 namespace {
 
-// Pages merged per step of tidy(): about a millisecond of work, so a write waits no longer behind one.
+// Pages merged per step of tidyStep(): about a millisecond of work, so a write waits no longer behind one.
 constexpr int kMergePages = 16;
 // Virtual machine steps between two looks at whether long work is to stop: well under a millisecond.
 constexpr int kProgressSteps = 10'000;
@@ -147,14 +147,15 @@ int SQLiteClipboardSearchIndexFile::readProgress(void* context) {
 void SQLiteClipboardSearchIndexFile::scheduleTidy() {
     QUORVANE_EXPECT_ON(queue_);
     if (std::exchange(tidyScheduled_, true)) return;
-    queue_.async([this] { tidy(); });
+    // Long work of its own, so a clear or the program's end stops it at its next step as it stops the rest;
+    // the next write queues it again.
+    longWork_.add({ClipboardSearchIndexLongWork::Kind::upkeep, [this] { return tidyStep(); },
+                   [this](std::exception_ptr) { tidyScheduled_ = false; }});
 }
 
-void SQLiteClipboardSearchIndexFile::tidy() {
+bool SQLiteClipboardSearchIndexFile::tidyStep() {
     QUORVANE_EXPECT_ON(queue_);
-    tidyScheduled_ = false;
-    // At the program's end the merging stops where it is; the next start takes it up.
-    if (!db_ || reindexing_.isRunning() || longWork_.isEnding()) return;
+    if (!db_) return true;
     try {
         // Set with the first tidying, not at open: opening reads no full-text table.
         if (!automergeOff_) {
@@ -166,15 +167,13 @@ void SQLiteClipboardSearchIndexFile::tidy() {
             db_->execute(std::string("INSERT INTO ") + table + " (" + table + ", rank) VALUES ('merge', " +
                          std::to_string(kMergePages) + ");");
             // FTS5 changes fewer than two rows when no level has enough segments to merge.
-            if (sqlite3_total_changes64(db_->handle()) - before >= 2) {
-                scheduleTidy();
-                return;
-            }
+            if (sqlite3_total_changes64(db_->handle()) - before >= 2) return false;
         }
     } catch (const SQLiteError& error) {
         Logger::error("Failed to merge clipboard search index segments: " + error.message(), "SQLiteSearch");
         if (error.isCorruption()) recoverFromCorruption(error);
     }
+    return true;
 }
 
 bool SQLiteClipboardSearchIndexFile::runStep(ClipboardSearchTableSteps& steps,

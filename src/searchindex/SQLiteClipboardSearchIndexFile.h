@@ -89,9 +89,9 @@ public:
         QUORVANE_EXPECT_ON(queue_);
         ++writesSinceRecovery_;
     }
-    // Queues one step of merging the full-text segments the writes left, unless one is queued already; each
-    // step queues the next while there is work, so writes queued meanwhile run between the steps. On the
-    // write queue only.
+    // Adds the merging of the full-text segments the writes left to the long work, unless it is there
+    // already: one step at a time, so writes queued meanwhile run between the steps, and stopped by a clear
+    // or the program's end as the rest of the long work. On the write queue only.
     void scheduleTidy();
     // Rewrites the file without the pages and log frames of removed rows. Waits for the write queue. False
     // when a reader in another program still holds part of the log: finishErasingRemovedData() then ends it.
@@ -149,7 +149,8 @@ private:
     void openConnection();
     void configure(SQLiteDatabase& db);
     void openReadConnection();
-    void tidy();
+    // One step of the merging; true once nothing is left to merge.
+    bool tidyStep();
     // SQLite's progress handler of the write connection: a nonzero answer interrupts the running statement.
     static int progress(void* context);
     // The read connection's: a nonzero answer interrupts a warm step at the program's end.
@@ -181,7 +182,7 @@ private:
     bool onRecoveredFile_ = false;
     std::uint64_t writesSinceRecovery_ = 0;
     bool tidyScheduled_ = false;
-    // Whether this connection has turned FTS5's merging inside writes off (see tidy()).
+    // Whether this connection has turned FTS5's merging inside writes off (see tidyStep()).
     bool automergeOff_ = false;
     // Counts replacements of a damaged file; a read connection opened before one is reopened.
     std::atomic<std::uint64_t> fileGeneration_{0};

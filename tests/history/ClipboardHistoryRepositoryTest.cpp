@@ -1067,6 +1067,10 @@ TEST_F(ClipboardHistoryRepositoryTest, WithTheRealIndexEveryChangeReachesItsRows
     auto store =
         std::make_shared<SQLiteClipboardSearchIndexStore>(indexFile, shared, std::make_shared<FakeClock>());
     ClipboardHistoryRepository repository(directories_, store, loop_, center_, *shared, clock_);
+    // The start's reconciliation first: on a slow machine it could otherwise find the first copies saved
+    // and not yet indexed, rebuild the whole index with the setting of that moment, and so give A the
+    // pinyin that only later writes are to have.
+    repository.waitForSearchIndexJobs();
     const auto save = [&](const std::string& id, const std::string& text) {
         repository.saveTextItem({.id = id, .preview = id, .searchText = text, .content = text});
     };

@@ -1076,6 +1076,41 @@ TEST_F(ClipboardHistoryIndexClearTest, ReadsStepAsideFromTheHoldUntilTheClearsJo
     EXPECT_FALSE(store_->isBeingFilled());
 }
 
+// The program's end leaves a clear that is queued or running to the process's end instead of waiting for
+// its emptying; once the clear's job is over, the index closes as usual.
+TEST_F(ClipboardHistoryIndexClearTest, TheEndClosesTheIndexOnlyWhenNoClearIsQueuedOrRunning) {
+    addEntry("kept");
+    addDocument("kept");
+    {
+        // Queued behind another job: the end stops it before it empties anything.
+        ClipboardHistorySearchIndexSync other(store_, defaults_);
+        Gate busy;
+        other.scheduleJob([&] { busy.wait(); });
+        ASSERT_TRUE(busy.waitUntilEntered());
+        std::promise<std::optional<std::string>> answer;
+        auto answered = answer.get_future();
+        other.scheduleClear([&](std::optional<std::string> failure, bool) { answer.set_value(failure); });
+        EXPECT_FALSE(other.closeUnlessClearing());
+        busy.open();
+        ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(answered.get(), std::optional<std::string>("stopped for the program's end"));
+        EXPECT_EQ(indexedIDs(), std::vector<std::string>{"kept"});
+        EXPECT_TRUE(other.closeUnlessClearing());
+    }
+    // Running: its job has begun and is emptying the index.
+    Gate emptying;
+    store_->beforeRebuild = [&] { emptying.wait(); };
+    auto running = scheduleClear();
+    ASSERT_TRUE(emptying.waitUntilEntered());
+    EXPECT_FALSE(sync_.closeUnlessClearing());
+    emptying.open();
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(sync_.closeUnlessClearing());
+    // Closed: a later write reaches no index.
+    sync_.scheduleUpsert(sourceDocument("after"));
+    EXPECT_TRUE(indexedIDs().empty());
+}
+
 // The reconciliation and its rebuild run in steps on the index queue, each queued again behind the writes
 // asked for meanwhile.
 class ClipboardHistoryIndexStepsTest : public ClipboardHistoryIndexClearTest {

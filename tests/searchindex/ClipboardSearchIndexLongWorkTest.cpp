@@ -113,13 +113,55 @@ TEST_F(ClipboardSearchIndexLongWorkTest, AClearStopsEarlierWorkAndLaterWorkWaits
     release.set_value();
     queue.drain();
     EXPECT_EQ(logged(), (std::vector<std::string>{"a ended stopped"}));
-    queue.async([this] {
+    EXPECT_TRUE(longWork.clearIsUnfinished());
+    // While the clear's job runs it is no longer pending, but not finished either: the end must not wait
+    // for it.
+    bool pendingWhileRunning = true;
+    bool unfinishedWhileRunning = false;
+    queue.async([&] {
         note("clear");
         longWork.clearRan();
+        pendingWhileRunning = longWork.clearIsPending();
+        unfinishedWhileRunning = longWork.clearIsUnfinished();
+        longWork.clearEnded();
     });
     longWork.waitUntilIdle();
+    EXPECT_FALSE(pendingWhileRunning);
+    EXPECT_TRUE(unfinishedWhileRunning);
     EXPECT_FALSE(longWork.clearIsPending());
+    EXPECT_FALSE(longWork.clearIsUnfinished());
     EXPECT_EQ(logged(), (std::vector<std::string>{"a ended stopped", "clear", "b1", "b ended ok"}));
+}
+
+// A wait for the owner to be idle must not end while the end of the last piece of work still adds more: the
+// work counts as pending until its end has run.
+TEST_F(ClipboardSearchIndexLongWorkTest, WorkIsPendingUntilItsEndHasRun) {
+    bool busyInEnd = false;
+    auto first = work("a", 1);
+    first.end = [this, &busyInEnd, end = first.end](std::exception_ptr error) {
+        busyInEnd = longWork.isBusy();
+        end(error);
+        longWork.add(work("b", 1));
+    };
+    longWork.add(std::move(first));
+    longWork.waitUntilIdle();
+    EXPECT_TRUE(busyInEnd);
+    EXPECT_EQ(logged(), (std::vector<std::string>{"a1", "a ended ok", "b1", "b ended ok"}));
+}
+
+// Readers hear of the end of each fill and each other piece of work, but not of upkeep's, which gives them
+// nothing new to read; upkeep takes its turn as other work does.
+TEST_F(ClipboardSearchIndexLongWorkTest, UpkeepRunsInTurnAndItsEndIsNotToldToReaders) {
+    longWork.setWorkEndedHandler([this] { note("told"); });
+    auto release = holdQueue();
+    longWork.add(work("m", 2, ClipboardSearchIndexLongWork::Kind::upkeep));
+    longWork.add(work("a", 1));
+    longWork.add(work("f", 1, ClipboardSearchIndexLongWork::Kind::fill));
+    release.set_value();
+    longWork.waitUntilIdle();
+    longWork.setWorkEndedHandler(nullptr);
+    EXPECT_EQ(logged(), (std::vector<std::string>{"f1", "f ended ok", "told", "m1", "m2", "m ended ok", "a1",
+                                                  "a ended ok", "told"}));
 }
 
 // At the program's end every piece of work ends once without another step, also one that waited for a clear

@@ -813,6 +813,52 @@ ClipboardSearchFilter filter(ClipboardSearchFilterKind kind, std::string value) 
 
 using Ids = std::vector<std::string>;
 
+// The merging of the segments writes leave is long work: a clear queued meanwhile and the program's end stop
+// it before its next step, and the next write takes it up again.
+TEST_F(SQLiteClipboardSearchIndexStoreTest, MergingOfSegmentsStopsForAClearOrTheEndAndTheNextWriteResumesIt) {
+    auto store = open();
+    auto& longWork = *store->longWork();
+    // The first merge turns the merging inside writes off: from then on each write leaves a segment.
+    store->upsert(document("first", "first words"));
+    longWork.waitUntilIdle();
+    const auto dataRows = [&] { return number("SELECT count(*) FROM search_words_data;"); };
+    const auto merged = dataRows();
+    // Writes in one job of the write queue (fewer than the sixteen segments at which FTS5 merges inside a
+    // write anyway): their merging waits behind it, and `then` runs first.
+    const auto writeMany = [&](const std::string& prefix, const std::function<void()>& then) {
+        store->syncVoid([&] {
+            for (int i = 0; i < 12; ++i)
+                store->upsert(document(prefix + std::to_string(i), "words " + prefix + std::to_string(i)));
+            EXPECT_TRUE(longWork.isBusy());
+            then();
+        });
+        longWork.waitUntilIdle();
+    };
+
+    writeMany("cleared", [&] { longWork.clearQueued(); });
+    const auto unmerged = dataRows();
+    EXPECT_GE(unmerged, merged + 12) << merged;
+    // The clear's job, which here empties nothing.
+    store->syncVoid([&] {
+        longWork.clearRan();
+        longWork.clearEnded();
+    });
+    longWork.waitUntilIdle();
+    EXPECT_EQ(dataRows(), unmerged);
+    store->upsert(document("after", "words after the clear"));
+    longWork.waitUntilIdle();
+    EXPECT_LT(dataRows(), unmerged);
+    EXPECT_EQ(ids(store->search(ClipboardSearchQueryText("cleared7"), {}, 10, 0)), Ids{"cleared7"});
+
+    const auto mergedAgain = dataRows();
+    writeMany("ending", [&] { store->abandonLongWork(); });
+    EXPECT_GE(dataRows(), mergedAgain + 12) << mergedAgain;
+    // Writes still go in, without a merge.
+    store->upsert(document("late", "words written at the end"));
+    EXPECT_EQ(ids(store->search(ClipboardSearchQueryText("ending7"), {}, 10, 0)), Ids{"ending7"});
+    EXPECT_EQ(ids(store->search(ClipboardSearchQueryText("written"), {}, 10, 0)), Ids{"late"});
+}
+
 class SQLiteClipboardSearchIndexStoreQueryTest : public SQLiteClipboardSearchIndexStoreTest {
 protected:
     ClipboardSearchPage find(const std::string& text, const std::vector<ClipboardSearchFilter>& filters = {},

@@ -372,8 +372,8 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesBetweenTheStepsOfTheRankingEndAsAfte
 }
 
 // Copies made within one clock tick (a fake clock, a coarse one) have equal dates: a fill, which reads the
-// history newest first, ranks them as the history lists them, newest first, in one batch or several; a
-// copy written between its steps is the newest of them all.
+// history newest first, ranks them as the history lists them, newest first, in one batch or several, in
+// steps or at once; a copy written between its steps is the newest of them all.
 TEST_F(SearchIndexBatchedRebuildTest, AFillKeepsTheOrderOfCopiesOfOneClockTick) {
     const Documents newestFirst = {document("tick-e", "tick five", 50), document("tick-d", "tick four", 50),
                                    document("tick-c", "tick three", 50), document("tick-b", "tick two", 50),
@@ -385,6 +385,15 @@ TEST_F(SearchIndexBatchedRebuildTest, AFillKeepsTheOrderOfCopiesOfOneClockTick) 
         return ids;
     };
     const std::vector<std::string> listed = {"tick-e", "tick-d", "tick-c", "tick-b", "tick-a"};
+    for (const std::size_t size : {std::size_t{2}, newestFirst.size()}) {
+        SCOPED_TRACE("at once, in batches of " + std::to_string(size));
+        auto whole = open("whole-" + std::to_string(size) + ".sqlite");
+        whole->upsert(document("tick-old", "tick before", 40));
+        rebuildCut(*whole, newestFirst, size);
+        EXPECT_EQ(order(*whole), listed);
+        whole->upsert(document("tick-f", "tick six", 50));
+        EXPECT_EQ(order(*whole).front(), "tick-f");
+    }
 
     auto stepped = open("stepped.sqlite");
     // An index that held rows before: the fill's go below them all the same.

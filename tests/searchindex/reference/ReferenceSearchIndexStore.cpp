@@ -436,7 +436,10 @@ ClipboardSearchIndexStats ReferenceSearchIndexStore::rebuild(
             db.execute("DELETE FROM fts_terms;");
             db.execute("DELETE FROM documents;");
             db.execute("DELETE FROM meta WHERE key = 'last_rebuild_at';");
-            for (const auto& document : documents) insertDocumentWithTermsAndGrams(db, document);
+            // The last first: of equal times the one given first takes the larger id and ranks first, as a
+            // history read newest first is listed.
+            for (auto document = documents.rbegin(); document != documents.rend(); ++document)
+                insertDocumentWithTermsAndGrams(db, *document);
             setMeta(db, kLastRebuildAtKey, formatMetaDate(clock_->now().timeIntervalSince1970));
         });
         return readStats(db);
