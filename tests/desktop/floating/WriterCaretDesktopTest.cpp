@@ -92,7 +92,8 @@ protected:
                 if (found.exitCode == 0 && !id.isEmpty()) window = id.section('\n', 0, 0);
                 return window.has_value() || writer_.state() == QProcess::NotRunning;
             },
-            40s);
+            // A first start on a fresh profile: two of them at once took a machine at load 64 over 40 s.
+            120s);
         return window;
     }
 
