@@ -122,7 +122,8 @@ protected:
                     caret = changed.translated(area.topLeft());
                 return caret.has_value();
             },
-            10s);
+            // Writer draws its page late on a loaded machine: over 10 s at load 60.
+            45s);
         return caret;
     }
 
