@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 #include <string>
@@ -158,10 +159,16 @@ TEST(LocalClipboardClassificationServiceTest, BacktrackingRulesShareOneBoundedBu
     rules.push_back(rule(Kind::regularExpression, "!$", "Late"));
 
     testing::LogCapture log;
-    const auto started = std::chrono::steady_clock::now();
+    // The thread's own processor time: a busy machine stretches the clock's, not the work done.
+    const auto processorTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto started = processorTime();
     const auto result = service.classify(text, kAll, rules);
     // Each rule alone would take most of a second; together they get the per-text budget.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_LT(processorTime() - started, std::chrono::seconds(1));
     // The slow rules use up only their own shares, so the rule after them still decides.
     EXPECT_EQ(result.userClassifications, (std::vector<std::string>{"Early", "Plain", "Late"}));
     EXPECT_EQ(result.rulesCutShort.size(), 30u);

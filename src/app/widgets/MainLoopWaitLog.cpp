@@ -1,5 +1,6 @@
 #include "app/widgets/MainLoopWaitLog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -10,14 +11,14 @@
 namespace quorvane {
 namespace {
 
-// The calling thread's time spent runnable but not running, in nanoseconds (the second field of its
-// schedstat); -1 when the kernel does not keep it.
-long long runQueueDelayNanoseconds() {
+// The calling thread's time on a processor and its time runnable but not running, in nanoseconds (the first
+// two fields of its schedstat); -1 each when the kernel does not keep them.
+MainLoopWaitLog::ThreadTimes threadTimes() {
     std::ifstream file("/proc/thread-self/schedstat");
     long long onProcessor = 0;
-    long long waiting = -1;
-    if (!(file >> onProcessor >> waiting)) return -1;
-    return waiting;
+    long long waiting = 0;
+    if (!(file >> onProcessor >> waiting)) return {};
+    return {onProcessor, waiting};
 }
 
 }  // namespace
@@ -32,8 +33,8 @@ MainLoopWaitLog::MainLoopWaitLog() {
 }
 
 void MainLoopWaitLog::tick() {
-    const long long runQueueDelay = runQueueDelayNanoseconds();
-    const long long runQueueDelayBefore = std::exchange(runQueueDelayAtTick_, runQueueDelay);
+    const ThreadTimes times = threadTimes();
+    const ThreadTimes before = std::exchange(timesAtTick_, times);
     if (!sinceTick_.isValid()) {
         sinceTick_.start();
         return;
@@ -41,9 +42,14 @@ void MainLoopWaitLog::tick() {
     const qint64 waited = sinceTick_.restart() - intervalMilliseconds;
     if (waited < loggedFromMilliseconds) return;
     std::string line = "Main loop waited " + std::to_string(waited) + " ms";
-    if (runQueueDelay >= 0 && runQueueDelayBefore >= 0)
-        line += " (" + std::to_string((runQueueDelay - runQueueDelayBefore) / 1'000'000) +
-                " ms of it waiting for a processor)";
+    if (times.waiting >= 0 && before.waiting >= 0) {
+        const long long forProcessor = (times.waiting - before.waiting) / 1'000'000;
+        const long long ran = (times.running - before.running) / 1'000'000;
+        line += " (" + std::to_string(forProcessor) + " ms of it waiting for a processor)";
+        // Blocked rather than late or busy: on a lock, another thread or another program, whose own waits
+        // for a processor a reader may set against it.
+        line += " (" + std::to_string(std::max(0LL, waited - ran - forProcessor)) + " ms of it asleep)";
+    }
     Logger::info(line, "MainLoopWaitLog");
 }
 

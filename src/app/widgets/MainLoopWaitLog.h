@@ -4,7 +4,7 @@
 // timer every 10 ms, each tick compared with the last. For measuring how long the program stops answering
 // (the desktop tests and the benches read the lines); without the variable it does nothing. Main thread.
 // A line also says how much of the wait the thread was ready but given no processor (the kernel's run-queue
-// delay), which is the machine's load, not the program's doing.
+// delay), which is the machine's load, not the program's doing, and how much it slept.
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -22,14 +22,19 @@ public:
     MainLoopWaitLog(const MainLoopWaitLog&) = delete;
     MainLoopWaitLog& operator=(const MainLoopWaitLog&) = delete;
 
+    // Nanoseconds the thread ran, and waited for a processor; -1 where the kernel keeps no count.
+    struct ThreadTimes {
+        long long running = -1;
+        long long waiting = -1;
+    };
+
 private:
     void tick();
 
     QTimer timer_;
     QElapsedTimer sinceTick_;
-    // Nanoseconds this thread has waited for a processor, at the last tick; -1 where the kernel keeps no
-    // count.
-    long long runQueueDelayAtTick_ = -1;
+    // This thread's, at the last tick.
+    ThreadTimes timesAtTick_;
 };
 
 }  // namespace quorvane

@@ -92,7 +92,8 @@ protected:
                 if (found.exitCode == 0 && !id.isEmpty()) window = id.section('\n', 0, 0);
                 return window.has_value() || writer_.state() == QProcess::NotRunning;
             },
-            40s);
+            // A first start on a fresh profile: two of them at once took a machine at load 64 over 40 s.
+            120s);
         return window;
     }
 
@@ -121,7 +122,8 @@ protected:
                     caret = changed.translated(area.topLeft());
                 return caret.has_value();
             },
-            10s);
+            // Writer draws its page late on a loaded machine: over 10 s at load 60.
+            45s);
         return caret;
     }
 

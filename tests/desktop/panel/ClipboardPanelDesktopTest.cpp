@@ -27,6 +27,7 @@
 #include "desktop/support/AccessibilityBusSession.h"
 #include "desktop/support/AtSpiTreeReader.h"
 #include "desktop/support/DesktopSession.h"
+#include "desktop/support/ProcessorWaitWatcher.h"
 #include "desktop/support/TestSelectionOwner.h"
 #include "desktop/support/WindowManagerProbe.h"
 #include "history/ClipboardHistorySearchSource.h"
@@ -119,6 +120,11 @@ protected:
         service_.setProcessChannelMode(QProcess::MergedChannels);
         service_.start(QUORVANE_EXECUTABLE, {});
         ASSERT_TRUE(service_.waitForStarted(5000));
+        if (logMainLoopWaits_) {
+            const auto pid = pid_t(service_.processId());
+            serviceWaits_ = std::make_unique<testing::ProcessorWaitWatcher>(
+                std::vector<pid_t>{pid, server_.pid()}, std::vector<pid_t>{pid});
+        }
         ASSERT_TRUE(waitForLog("App coordinator started", timeout)) << log_.toStdString();
     }
     bool waitForLog(const QString& fragment, std::chrono::milliseconds timeout = 15s) {
@@ -185,41 +191,55 @@ protected:
         sqlite3_close(db);
         return count;
     }
-    // The longest main-loop wait the program logged after `from`, in milliseconds (0 when none), less the
-    // time the main thread was ready but the busy machine gave it no processor: the program's own wait.
-    int longestMainLoopWaitSince(qsizetype from) {
-        static const QRegularExpression line(
-            "Main loop waited (\\d+) ms(?: \\((\\d+) ms of it waiting for a processor\\))?");
-        int longest = 0;
-        for (auto match = line.globalMatch(logSince(from)); match.hasNext();) {
-            const auto found = match.next();
-            longest = std::max(longest, found.captured(1).toInt() - found.captured(2).toInt());
+    // How much of the main-loop wait the program logged in `line` was its own (-1 when the line logs none):
+    // less the time its main thread was ready but given no processor, and less the time its other threads
+    // and the display server were (it may have been waiting for them), up to the time it slept.
+    int ownMainLoopWait(const QString& line) const {
+        static const QRegularExpression wait(
+            "Main loop waited (\\d+) ms(?: \\((\\d+) ms of it waiting for a "
+            "processor\\))?(?: \\((\\d+) ms of it asleep\\))?");
+        const auto found = wait.match(line);
+        if (!found.hasMatch()) return -1;
+        const int waited = found.captured(1).toInt();
+        int own = waited - found.captured(2).toInt();
+        // The line is written when the wait ends.
+        const QDateTime end = timeOf(line);
+        if (serviceWaits_ && !found.captured(3).isEmpty() && end.isValid()) {
+            const auto endedAt = std::chrono::steady_clock::now() -
+                                 std::chrono::milliseconds(end.msecsTo(QDateTime::currentDateTime()));
+            const auto othersWaited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                serviceWaits_->waitedBetween(endedAt - std::chrono::milliseconds(waited), endedAt));
+            own -= std::min(found.captured(3).toInt(), int(othersWaited.count()));
         }
+        return own;
+    }
+    static QDateTime timeOf(const QString& line) {
+        return QDateTime::fromString(line.left(23), "yyyy-MM-dd HH:mm:ss.zzz");
+    }
+    // The longest of the program's own main-loop waits logged after `from`, in milliseconds (0 when none).
+    int longestMainLoopWaitSince(qsizetype from) {
+        int longest = 0;
+        for (const QString& line : logSince(from).split('\n'))
+            longest = std::max(longest, ownMainLoopWait(line));
         return longest;
     }
     // The same for the turns whose wait overlapped the `span` before the first log line after `from` that
     // contains `fragment`; -1 without that line.
     int longestMainLoopWaitBefore(qsizetype from, const QString& fragment, std::chrono::milliseconds span) {
-        const auto timeOf = [](const QString& line) {
-            return QDateTime::fromString(line.left(23), "yyyy-MM-dd HH:mm:ss.zzz");
-        };
         const QStringList lines = logSince(from).split('\n');
         const auto end = std::find_if(lines.begin(), lines.end(),
                                       [&](const QString& line) { return line.contains(fragment); });
         if (end == lines.end() || !timeOf(*end).isValid()) return -1;
         const QDateTime spanEnd = timeOf(*end);
         const QDateTime spanStart = spanEnd.addMSecs(-span.count());
-        static const QRegularExpression wait(
-            "Main loop waited (\\d+) ms(?: \\((\\d+) ms of it waiting for a processor\\))?");
+        static const QRegularExpression wait("Main loop waited (\\d+) ms");
         int longest = 0;
         for (const QString& line : lines) {
             const auto found = wait.match(line);
             if (!found.hasMatch()) continue;
-            const int waited = found.captured(1).toInt();
-            // The line is written when the wait ends.
             const QDateTime waitEnd = timeOf(line);
-            if (waitEnd < spanStart || waitEnd.addMSecs(-waited) > spanEnd) continue;
-            longest = std::max(longest, waited - found.captured(2).toInt());
+            if (waitEnd < spanStart || waitEnd.addMSecs(-found.captured(1).toInt()) > spanEnd) continue;
+            longest = std::max(longest, ownMainLoopWait(line));
         }
         return longest;
     }
@@ -414,6 +434,8 @@ protected:
     QString windowOutput_;
     QString testWindowId_;
     bool logMainLoopWaits_ = false;
+    // With the waits logged, when the program's other threads and the display server waited for a processor.
+    std::unique_ptr<testing::ProcessorWaitWatcher> serviceWaits_;
     // The program shows its windows on the accessibility bus, as to a screen reader.
     bool exposesAccessibleTree_ = false;
 };

@@ -138,9 +138,13 @@ bool AccessibilityBusSession::startWindow(const QString& program, const QStringL
     window_ = launch(program, arguments, true);
     if (!window_) return false;
     // On a loaded machine the window manager may pass over the window's own request to be activated; a
-    // pager's request (what xdotool sends) it always grants.
+    // pager's request (what xdotool sends) it always grants. A large window may take that machine most of a
+    // minute to build: the activation is asked for again each second until the start's time-out.
     bool ready = false;
-    for (int attempt = 0; attempt < 20 && !ready && window_->state() != QProcess::NotRunning; ++attempt) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!ready && window_->state() != QProcess::NotRunning &&
+           elapsed.elapsed() < std::chrono::milliseconds(kStartTimeout).count()) {
         ready = waitForWindowLine(readyPrefix, std::chrono::seconds(1)).has_value();
         if (!ready) runTool("xdotool", {"search", "--name", "^" + title + "$", "windowactivate"});
     }

@@ -9,19 +9,19 @@
 // thread slept in it. Where the kernel does not count, that thread sees when it woke later than asked
 // (nothing of ours was given a processor), and the gap counts less that. So the figure is the program's own
 // stall, not the machine's: a main loop blocked on a lock or busy with work of ours still counts whole, and
-// so does one waiting for a thread or a display server busy with // what we asked of it. start(), stop() and
+// so does one waiting for a thread or a display server busy with what we asked of it. start(), stop() and
 // the figures are for the main thread.
 
 #include <sys/types.h>
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
+
+#include "desktop/support/ProcessorWaitWatcher.h"
 
 namespace quorvane::testing {
 
@@ -41,10 +41,7 @@ public:
     qint64 longestRawStallMs() const;
 
 private:
-    using Clock = std::chrono::steady_clock;
-    struct Span {
-        Clock::time_point from, to;
-    };
+    using Clock = ProcessorWaitWatcher::Clock;
     struct Gap {
         Clock::time_point from, to;
         // How long the main thread waited for a processor in it, and how long it slept; none where the
@@ -53,13 +50,8 @@ private:
     };
     // Ends the gap since the last tick at this moment, kept when it was longer than a tick or two.
     void recordGap();
-    void watch();
-    // The time in [from, to) that one span of `spans` at least covers.
-    static Clock::duration coveredBetween(std::vector<Span> spans, Clock::time_point from,
-                                          Clock::time_point to);
 
     std::vector<pid_t> servers_;
-    pid_t mainThread_ = 0;
     QTimer ticks_;
     Clock::time_point lastTick_;
     // Gaps between ticks longer than a tick or two, kept to be set against the waits once measuring stops.
@@ -70,13 +62,8 @@ private:
     };
     // The main thread's at the last tick; none where the kernel does not keep them.
     std::optional<ThreadTimes> timesAtTick_;
-    std::thread watcher_;
-    std::atomic<bool> watching_{false};
-    mutable std::mutex mutex_;
-    // When the watching thread woke later than asked: times no thread of ours was given a processor.
-    std::vector<Span> lateWakes_;
-    // When the servers' threads and our other threads waited for a processor.
-    std::vector<Span> serverWaits_;
+    // The servers' threads and our other threads, from start() on; kept after stop() for the figures.
+    std::unique_ptr<ProcessorWaitWatcher> waits_;
 };
 
 }  // namespace quorvane::testing

@@ -99,15 +99,17 @@ AccessibilityResult<AccessibleElement> AtSpiAccessibleElementPort::focusedElemen
     if (const AccessibilityError error = bus_.ensure(); error != AccessibilityError::success) {
         return Result::failed(error);
     }
-    const auto programs = reader_.children(kRegistryRoot);
-    if (!programs) return Result::failed(programs.error);
-
     std::optional<std::int64_t> processId;
     if (frontmost_) {
         if (auto application = frontmost_->frontmostApplication()) processId = application->processIdentifier;
     }
+    // Asked of the program itself, not of the registry: a registry slow to answer (a loaded machine) does
+    // not hold up a focus that was reported.
     takeArrivedFocusEvents();
     if (auto reported = reportedFocus(processId)) return {reported, AccessibilityError::success};
+
+    const auto programs = reader_.children(kRegistryRoot);
+    if (!programs) return Result::failed(programs.error);
 
     const std::int64_t ownProcess = QCoreApplication::applicationPid();
     std::vector<AccessibleElement> candidates;

@@ -88,6 +88,13 @@ AccessibilityError AtSpiBus::ensure(bool quiet) {
                                                          "org.freedesktop.DBus.Properties", "GetAll");
     status << QStringLiteral("org.a11y.Status");
     const QDBusMessage statusReply = session_->call(status, QDBus::Block, callTimeoutMilliseconds);
+    // A launcher late to answer (a loaded machine) has not switched the bus off: the connection made while
+    // it was on still serves.
+    if (statusReply.type() != QDBusMessage::ReplyMessage &&
+        errorFor(statusReply) == AccessibilityError::timedOut && accessibility_ &&
+        accessibility_->isConnected()) {
+        return AccessibilityError::success;
+    }
     if (statusReply.type() != QDBusMessage::ReplyMessage) {
         const AccessibilityError error = errorFor(statusReply) == AccessibilityError::timedOut
                                              ? AccessibilityError::timedOut

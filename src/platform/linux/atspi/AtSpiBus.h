@@ -48,7 +48,8 @@ public:
     static std::int64_t nowMilliseconds();
 
     // Connects to the accessibility bus unless connected already; `unavailable` or `timedOut` when it
-    // cannot be reached or is switched off.
+    // cannot be reached or is switched off. While connected, a switch that does not answer in time keeps
+    // the connection in use.
     AccessibilityError ensure(bool quiet = false);
     Reply call(const AccessibleElement& element, const char* interface, const char* method,
                const QVariantList& arguments = {});

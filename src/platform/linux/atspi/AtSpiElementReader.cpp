@@ -388,6 +388,11 @@ std::optional<ScreenPoint> AtSpiElementReader::misplacedPaneShift(const Accessib
 }
 
 std::optional<ScreenPoint> AtSpiElementReader::lineEditTextShift(const AccessibleElement& element) {
+    // The shift found for the field last time is where the search starts: a hot key pressed again in the
+    // same field rarely finds it moved or scrolled.
+    std::optional<double> expected;
+    if (lineEditShift_ && lineEditShift_->element == element && lineEditShift_->shift)
+        expected = lineEditShift_->shift->x;
     return knownShift(lineEditShift_, element, [&]() -> std::optional<ScreenPoint> {
         if (!isQtLineEdit(element)) return std::nullopt;
         const auto caret = caretOffset(element);
@@ -411,7 +416,7 @@ std::optional<ScreenPoint> AtSpiElementReader::lineEditTextShift(const Accessibl
                                           {int(character), uint(ATSPI_COORD_TYPE_SCREEN)});
             const auto box = reply.ok() ? rectangleOf(reply) : std::nullopt;
             if (!box) return std::nullopt;
-            if (const auto by = AtSpiLineEditText::shift(*box, character, left, right, offsetAt))
+            if (const auto by = AtSpiLineEditText::shift(*box, character, left, right, offsetAt, expected))
                 return ScreenPoint{*by, 0};
         }
         return std::nullopt;

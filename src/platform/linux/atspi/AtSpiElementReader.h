@@ -123,7 +123,8 @@ private:
     const ScreenProvider* screens_;
     // The window the last focus search found the focused element in.
     std::optional<std::pair<AccessibleElement, AccessibleElement>> lastFocus_;
-    // The last element's misplaced-pane shift, and its line-edit shift, for the span of one lookup.
+    // The last element's misplaced-pane shift, and its line-edit shift, for the span of one lookup; the
+    // line-edit shift also starts the next measure of the same field.
     struct KnownShift {
         AccessibleElement element;
         std::int64_t atMilliseconds = 0;

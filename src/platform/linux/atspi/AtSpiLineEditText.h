@@ -24,9 +24,11 @@ public:
     // How far right of its reported `box` the text draws `character` (negative when scrolled), in the
     // program's units: found by the first point in [left, right] whose offset lies past the character, a
     // point past a character's middle belonging after it. Nothing when the offsets do not pass it there (the
-    // character is not shown, the text runs right to left, the program did not answer).
+    // character is not shown, the text runs right to left, the program did not answer). `expected`, the
+    // field's shift found before, is tried first: two points confirm it where the field has not moved or
+    // scrolled since, instead of a halving search over its width.
     static std::optional<double> shift(const ScreenRect& box, std::int64_t character, int left, int right,
-                                       const OffsetAt& offsetAt);
+                                       const OffsetAt& offsetAt, std::optional<double> expected = {});
 };
 
 }  // namespace quorvane

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -7,6 +8,7 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <algorithm>
 #include <memory>
@@ -242,53 +244,139 @@ TEST_F(KdeEditorCaretDetectionDesktopTest, TheCaretIsWhereTheEditorDrawsIt) {
     EXPECT_NEAR(atStart->height, drawn->height(), drawn->height() / 2.0);
 }
 
-// A program whose accessible tree holds more elements than a search for the focused one may visit, all ahead
-// of its field, as an office document's does: the field its program reported focused answers first.
-TEST(LargeTreeCaretDetectionDesktopTest, TheFieldReportedFocusedAnswersWhereAWalkRunsOut) {
-    DESKTOP_SESSION_OR_SKIP();
-    if (DesktopSession::run("/usr/bin/python3", {"-c", "import gi; gi.require_version('Gtk', '3.0')"})
-            .exitCode != 0) {
-        DESKTOP_SKIP_OR_FAIL("GTK 3 for Python is not installed (scripts/setup installs it)");
+// A GTK 3 caret test window started once the real caret lookup follows the programs' focus reports.
+class ReportedFocusCaretDetectionDesktopTest : public ::testing::Test {
+protected:
+    // The field on screen once "abc" is typed in the window started with `arguments`.
+    std::optional<QRect> startWindowAndType(const QStringList& arguments) {
+        if (DesktopSession::run("/usr/bin/python3", {"-c", "import gi; gi.require_version('Gtk', '3.0')"})
+                .exitCode != 0) {
+            ADD_FAILURE() << "GTK 3 for Python is not installed (scripts/setup installs it)";
+            return std::nullopt;
+        }
+        session_ = std::make_unique<AccessibilityBusSession>(DesktopSession::display());
+        if (!session_->start() || !session_->setAccessibilityEnabled(true)) {
+            ADD_FAILURE() << session_->failure();
+            return std::nullopt;
+        }
+        // Made once the display is up: it connects at once.
+        frontmost_ = std::make_unique<X11FrontmostApplicationProvider>();
+        port_ = std::make_unique<AtSpiAccessibleElementPort>(frontmost_.get(), session_->sessionBusAddress());
+        detector_ = std::make_unique<TextCaretPositionDetector>(
+            TextCaretPositionDetector::Services{*port_, *frontmost_, screens_, measurer_});
+        // The field's focus is reported once, as the window comes up: the port has to be listening by then,
+        // which takes a loaded machine longer than its first turn.
+        if (!DesktopSession::processEventsUntil(
+                [&] {
+                    return port_->isAccessibilityBusAvailable() &&
+                           focusEventsRegistered(session_->sessionBusAddress());
+                },
+                std::chrono::seconds(20))) {
+            ADD_FAILURE() << "the port never registered for focus events";
+            return std::nullopt;
+        }
+        QElapsedTimer starting;
+        starting.start();
+        if (!session_->startWindow("/usr/bin/python3",
+                                   QStringList{QUORVANE_GTK_CARET_TEST_WINDOW} + arguments, "focus ",
+                                   "Caret test window")) {
+            ADD_FAILURE() << session_->failure();
+            return std::nullopt;
+        }
+        // Recorded, not judged: a window of thousands of labels takes a loaded machine many seconds.
+        RecordProperty("window start milliseconds", int(starting.elapsed()));
+        const auto field = session_->type("abc");
+        if (!field) ADD_FAILURE() << session_->failure();
+        return field;
     }
-    AccessibilityBusSession session(DesktopSession::display());
-    ASSERT_TRUE(session.start()) << session.failure();
-    ASSERT_TRUE(session.setAccessibilityEnabled(true));
-    X11FrontmostApplicationProvider frontmost;
-    AtSpiAccessibleElementPort port(&frontmost, session.sessionBusAddress());
-    QtScreenProvider screens;
-    QtTextWidthMeasurer measurer;
-    TextCaretPositionDetector detector({port, frontmost, screens, measurer});
-    // The field's focus is reported once, as the window comes up: the port has to be listening by then, which
-    // takes a loaded machine longer than its first turn.
-    ASSERT_TRUE(DesktopSession::processEventsUntil(
-        [&] {
-            return port.isAccessibilityBusAvailable() && focusEventsRegistered(session.sessionBusAddress());
-        },
-        std::chrono::seconds(20)))
-        << "the port never registered for focus events";
-    ASSERT_TRUE(session.startWindow("/usr/bin/python3", {QUORVANE_GTK_CARET_TEST_WINDOW, "large"}, "focus ",
-                                    "Caret test window"))
-        << session.failure();
-    const auto field = session.type("abc");
-    ASSERT_TRUE(field.has_value()) << session.failure();
 
-    // The walk never reaches the field, whatever the machine's load: only the focus the program reported
-    // can answer. On a loaded machine that report may come in after the typing, so the lookup is asked
-    // again, the reports taken in between, until it answers.
-    std::optional<ScreenRect> caret;
-    int lookups = 0;
-    DesktopSession::processEventsUntil(
-        [&] {
-            ++lookups;
-            caret = detector.getCaretPosition();
-            return caret.has_value();
-        },
-        std::chrono::seconds(20));
-    RecordProperty("lookups", lookups);
-    ASSERT_TRUE(caret.has_value()) << "no lookup found the caret in " << lookups << " tries";
-    EXPECT_TRUE(field->contains(QPoint(int(caret->x), int(caret->y))))
-        << caret->x << "," << caret->y << " vs field " << field->x() << "," << field->y();
-    EXPECT_GT(caret->x, field->left() + 8) << "behind the three letters";
+    // The caret, asked again with the reports taken in between until a lookup answers: on a loaded machine
+    // the report may come in after the typing.
+    std::optional<ScreenRect> caretOnceReported() {
+        std::optional<ScreenRect> caret;
+        int lookups = 0;
+        DesktopSession::processEventsUntil(
+            [&] {
+                ++lookups;
+                caret = detector_->getCaretPosition();
+                return caret.has_value();
+            },
+            std::chrono::seconds(20));
+        RecordProperty("lookups", lookups);
+        if (!caret) ADD_FAILURE() << "no lookup found the caret in " << lookups << " tries";
+        return caret;
+    }
+
+    static void expectBehindTheLetters(const std::optional<ScreenRect>& caret, const QRect& field) {
+        ASSERT_TRUE(caret.has_value());
+        EXPECT_TRUE(field.contains(QPoint(int(caret->x), int(caret->y))))
+            << caret->x << "," << caret->y << " vs field " << field.x() << "," << field.y();
+        EXPECT_GT(caret->x, field.left() + 8) << "behind the three letters";
+    }
+
+    // The process that owns `name` on the bus at `address`; 0 when none does.
+    static pid_t ownerOf(const QString& address, const QString& name) {
+        pid_t pid = 0;
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(address, "owner-of");
+            QDBusMessage call =
+                QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus", "GetConnectionUnixProcessID");
+            call << name;
+            const QDBusMessage reply = bus.call(call);
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                pid = pid_t(reply.arguments().first().toUInt());
+        }
+        QDBusConnection::disconnectFromBus("owner-of");
+        return pid;
+    }
+
+    QtScreenProvider screens_;
+    QtTextWidthMeasurer measurer_;
+    std::unique_ptr<AccessibilityBusSession> session_;
+    std::unique_ptr<X11FrontmostApplicationProvider> frontmost_;
+    std::unique_ptr<AtSpiAccessibleElementPort> port_;
+    std::unique_ptr<TextCaretPositionDetector> detector_;
+};
+
+// A program whose accessible tree holds more elements than a search for the focused one may visit, all ahead
+// of its field, as an office document's does: the field its program reported focused answers first. The
+// walk never reaches the field, whatever the machine's load: only the focus the program reported can answer.
+TEST_F(ReportedFocusCaretDetectionDesktopTest, TheFieldReportedFocusedAnswersWhereAWalkRunsOut) {
+    DESKTOP_SESSION_OR_SKIP();
+    const auto field = startWindowAndType({"large"});
+    ASSERT_TRUE(field.has_value());
+    expectBehindTheLetters(caretOnceReported(), *field);
+}
+
+// The accessibility bus's launcher and its registry kept off the processors (a loaded machine, stopped here
+// outright): neither is needed to answer from a focus the program reported, so the caret is still found.
+TEST_F(ReportedFocusCaretDetectionDesktopTest,
+       AReportedFocusAnswersWhileTheLauncherAndTheRegistryAreStopped) {
+    DESKTOP_SESSION_OR_SKIP();
+    const auto field = startWindowAndType({});
+    ASSERT_TRUE(field.has_value());
+    expectBehindTheLetters(caretOnceReported(), *field);
+
+    const QString address = session_->sessionBusAddress();
+    const pid_t launcher = ownerOf(address, "org.a11y.Bus");
+    QDBusConnection sessionBus = QDBusConnection::connectToBus(address, "launcher-address");
+    const QDBusMessage accessibilityAddress = sessionBus.call(
+        QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
+    QDBusConnection::disconnectFromBus("launcher-address");
+    ASSERT_FALSE(accessibilityAddress.arguments().isEmpty());
+    const pid_t registry =
+        ownerOf(accessibilityAddress.arguments().first().toString(), "org.a11y.atspi.Registry");
+    ASSERT_GT(launcher, 0);
+    ASSERT_GT(registry, 0);
+    const auto goOn = qScopeGuard([&] {
+        ::kill(registry, SIGCONT);
+        ::kill(launcher, SIGCONT);
+    });
+    ASSERT_EQ(::kill(registry, SIGSTOP), 0);
+    expectBehindTheLetters(detector_->getCaretPosition(), *field);
+    ASSERT_EQ(::kill(launcher, SIGSTOP), 0);
+    expectBehindTheLetters(detector_->getCaretPosition(), *field);
 }
 
 // GTK 4 answers its text view's caret only in its window's coordinates, gives its entry no character extents
