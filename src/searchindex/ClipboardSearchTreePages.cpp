@@ -10,6 +10,8 @@
 #include <set>
 #include <utility>
 
+#include "sqlite/SQLiteDatabase.h"
+
 namespace quorvane {
 namespace {
 
@@ -217,6 +219,31 @@ ClipboardSearchTreePages::Walk ClipboardSearchTreePages::readInterior(
     }
     file.load(walk.leaves, stop);
     return walk;
+}
+
+void ClipboardSearchTreePages::startFor(SQLiteDatabase& db) {
+    // The documents whose rows are read: some tens of megabytes, where the first pages of most searches lie.
+    constexpr std::int64_t newestDocumentsRead = 10'000;
+    auto size = db.prepare("PRAGMA page_size;");
+    if (!size.step()) return;
+    std::vector<std::int64_t> roots;
+    std::vector<std::int64_t> wholly;
+    // A candidate's rank row and signature, and the term index of each full-text table.
+    auto trees = db.prepare(
+        "SELECT rootpage, name IN ('document_ranks', 'sqlite_autoindex_document_ranks_1', "
+        "'document_grams') OR name LIKE 'search\\_%\\_idx' ESCAPE '\\'\n"
+        "FROM sqlite_master WHERE rootpage > 0;");
+    while (trees.step()) {
+        roots.push_back(trees.columnInt64(0));
+        if (trees.columnInt64(1) != 0) wholly.push_back(roots.back());
+    }
+    Rows newest{0, {}};
+    auto documents = db.prepare("SELECT rootpage FROM sqlite_master WHERE name = 'documents';");
+    if (documents.step()) newest.root = documents.columnInt64(0);
+    auto ids = db.prepare("SELECT doc_id FROM document_ranks ORDER BY rank LIMIT ?;");
+    ids.bindInt64(1, newestDocumentsRead);
+    while (ids.step()) newest.rowids.push_back(ids.columnInt64(0));
+    start(size.columnInt64(0), std::move(roots), std::move(wholly), std::move(newest));
 }
 
 }  // namespace quorvane

@@ -21,6 +21,8 @@
 
 namespace quorvane {
 
+class SQLiteDatabase;
+
 class ClipboardSearchTreePages {
 public:
     explicit ClipboardSearchTreePages(std::filesystem::path path);
@@ -39,6 +41,9 @@ public:
     // of the table of `rows` the leaves that hold them.
     void start(std::int64_t pageSize, std::vector<std::int64_t> roots, std::vector<std::int64_t> wholly = {},
                Rows rows = {});
+    // Starts the walk of the index file `db` has open: every tree, wholly the small tables a search reads a
+    // row of per candidate (ranks, signatures, the full-text tables' term indexes), and the newest documents.
+    void startFor(SQLiteDatabase& db);
     // Waits until the walks started so far ended. For tests and benchmarks.
     void wait();
 

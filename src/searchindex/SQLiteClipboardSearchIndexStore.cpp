@@ -82,9 +82,6 @@ ClipboardSearchIndexStats readStats(SQLiteDatabase& db) {
 
 // The panel's page: what a first search reads.
 constexpr std::int64_t kWarmPageSize = 50;
-// The newest documents whose rows are brought into the system's cache behind a start: some tens of
-// megabytes, where the first pages of results of most searches lie.
-constexpr std::int64_t kNewestDocumentsRead = 10'000;
 // A letter (U+A66E) that texts almost never hold, so a warm-up search finds the way to its terms and no rows.
 const std::string kRareLetter = "\xea\x99\xae";
 
@@ -181,29 +178,7 @@ void SQLiteClipboardSearchIndexStore::queueWarmUp() {
     std::vector<Step> steps = {
         [](SQLiteDatabase& db) { ClipboardSearchIndexReader(db).recent(kWarmPageSize, 0); },
         // The trees' interior pages, read beside the steps that follow; see ClipboardSearchTreePages.
-        [this](SQLiteDatabase& db) {
-            auto size = db.prepare("PRAGMA page_size;");
-            if (!size.step()) return;
-            std::vector<std::int64_t> roots;
-            std::vector<std::int64_t> wholly;
-            // A candidate's rank row and signature, and the term index of each full-text table.
-            auto trees = db.prepare(
-                "SELECT rootpage, name IN ('document_ranks', 'sqlite_autoindex_document_ranks_1', "
-                "'document_grams') OR name LIKE 'search\\_%\\_idx' ESCAPE '\\'\n"
-                "FROM sqlite_master WHERE rootpage > 0;");
-            while (trees.step()) {
-                roots.push_back(trees.columnInt64(0));
-                if (trees.columnInt64(1) != 0) wholly.push_back(roots.back());
-            }
-            // The documents a page of results most often shows: the newest.
-            ClipboardSearchTreePages::Rows newest{0, {}};
-            auto documents = db.prepare("SELECT rootpage FROM sqlite_master WHERE name = 'documents';");
-            if (documents.step()) newest.root = documents.columnInt64(0);
-            auto ids = db.prepare("SELECT doc_id FROM document_ranks ORDER BY rank LIMIT ?;");
-            ids.bindInt64(1, kNewestDocumentsRead);
-            while (ids.step()) newest.rowids.push_back(ids.columnInt64(0));
-            treePages_.start(size.columnInt64(0), std::move(roots), std::move(wholly), std::move(newest));
-        },
+        [this](SQLiteDatabase& db) { treePages_.startFor(db); },
         [this](SQLiteDatabase& db) { knownAppIdentifiers(db); },
         search(kRareLetter),
         search(kRareLetter + kRareLetter),
