@@ -2,8 +2,9 @@
 
 // The row writes of the search index: the rows of one document kept in step across the documents table, the
 // rank table, the gram signatures and the four full-text tables, which are keyed by rank. A new document
-// takes the rank ClipboardSearchRankPlacement chooses; a whole index is ranked at once by sorting. Used on
-// the store's write connection inside its transactions; not thread-safe.
+// takes the rank ClipboardSearchRankPlacement chooses; a whole index is ranked at once by sorting
+// (ClipboardSearchIndexRanking). Used on the store's write connection inside its transactions; not
+// thread-safe.
 
 #include <cstdint>
 #include <functional>
@@ -22,41 +23,6 @@ class SQLiteError;
 
 class ClipboardSearchIndexWriter {
 public:
-    // Ranks every document by sorting and fills the search tables in rank order, from empty search tables:
-    // beginRankAndIndex(), indexRanks() over every rank, each table optimized, then finishRankAndIndex().
-    static void rankAndIndexAll(SQLiteDatabase& db);
-    // The parts of rankAndIndexAll(), so that it can run in steps with writes between them (see
-    // ClipboardSearchTableSteps). The begin empties the search tables and ranks every document,
-    // returning the end of the ranks; each indexRanks() fills the signatures and search rows of the ranks in
-    // [from, to); each table's segments are then merged into one (ClipboardSearchTableMerging); the finish
-    // places the documents left unranked (written between the steps) and marks the tables as this layout's.
-    static std::int64_t beginRankAndIndex(SQLiteDatabase& db);
-    // The begin of rankAndIndexAll() in parts, for a ranking in stretches: each search table emptied alone
-    // (at a million entries one is a gigabyte), then every rank and signature taken away.
-    static void beginRanking(SQLiteDatabase& db);
-    // A document's place in the order (sort_at DESC, doc_id DESC).
-    struct Place {
-        double sortAt = 0;
-        std::int64_t docID = 0;
-    };
-    // Ranks the next `count` unranked documents in the order after `after` (from the newest without it),
-    // `firstRank` and on a rank gap apart; returns how many and the last one's place.
-    struct Ranked {
-        std::int64_t count = 0;
-        Place last;
-    };
-    static Ranked rankNext(SQLiteDatabase& db, const std::optional<Place>& after, std::int64_t firstRank,
-                           std::int64_t count);
-    static void indexRanks(SQLiteDatabase& db, std::int64_t from, std::int64_t to);
-    static void finishRankAndIndex(SQLiteDatabase& db);
-    // The refill of the table of runs of four alone, for a file whose ranks a release without that table
-    // wrote to: the begin empties the table, indexRunsOfFour() fills the rows of the ranks in [from, to), and
-    // the finish marks the tables as this layout's.
-    static void beginRunsOfFour(SQLiteDatabase& db);
-    static void indexRunsOfFour(SQLiteDatabase& db, std::int64_t from, std::int64_t to);
-    static void finishRunsOfFour(SQLiteDatabase& db);
-    // The rank `count` ranks after `from` (from included), nothing when there are not that many.
-    static std::optional<std::int64_t> rankAfter(SQLiteDatabase& db, std::int64_t from, std::int64_t count);
     // Brings the stored texts of at most `most` documents after `after` (by id) to this build's form; returns
     // the last one's id, nothing when there were none.
     static std::optional<std::int64_t> bringTextsToCurrentForm(SQLiteDatabase& db, std::int64_t after,
@@ -99,6 +65,9 @@ public:
     // Stores the access fields; a new sort time moves the document's rows to the rank of its new place.
     void updateAccess(const std::string& itemID, double sortAt, std::optional<double> lastAccessedAt,
                       std::int64_t accessCount);
+    // Gives every document without a rank (written while a whole ranking ran in steps) its rank and search
+    // rows, as a new document's.
+    void placeUnranked();
 
 private:
     struct Texts;

@@ -54,9 +54,9 @@ bool ClipboardSearchTableSteps::step(SQLiteDatabase& db) {
             [[fallthrough]];
         case Phase::finish:
             if (kind_ == Kind::runsOfFour) {
-                ClipboardSearchIndexWriter::finishRunsOfFour(db);
+                ClipboardSearchIndexRanking::finishRunsOfFour(db);
             } else {
-                ClipboardSearchIndexWriter::finishRankAndIndex(db);
+                ClipboardSearchIndexRanking::finishRankAndIndex(db);
             }
             phase_ = Phase::ended;
             return true;
@@ -70,12 +70,12 @@ void ClipboardSearchTableSteps::emptyStep(SQLiteDatabase& db) {
     const auto& tables = ClipboardSearchIndexSchema::kSearchTables;
     if (kind_ == Kind::runsOfFour) {
         // Until the finish marks the file, the next open fills the table again.
-        ClipboardSearchIndexWriter::beginRunsOfFour(db);
+        ClipboardSearchIndexRanking::beginRunsOfFour(db);
     } else if (emptied_ < std::size(tables)) {
         ClipboardSearchTableMerging::empty(db, tables[emptied_++]);
         return;
     } else {
-        ClipboardSearchIndexWriter::beginRanking(db);
+        ClipboardSearchIndexRanking::beginRanking(db);
     }
     phase_ = Phase::index;
 }
@@ -83,9 +83,9 @@ void ClipboardSearchTableSteps::emptyStep(SQLiteDatabase& db) {
 void ClipboardSearchTableSteps::indexStretch(SQLiteDatabase& db) {
     if (kind_ == Kind::runsOfFour) {
         // Bounded by the ranks there are now: the refill goes on over ranks that writes gave meanwhile.
-        const auto to = ClipboardSearchIndexWriter::rankAfter(db, indexedBelow_, kDocumentsPerStep);
+        const auto to = ClipboardSearchIndexRanking::rankAfter(db, indexedBelow_, kDocumentsPerStep);
         const std::int64_t end = to.value_or(std::numeric_limits<std::int64_t>::max());
-        ClipboardSearchIndexWriter::indexRunsOfFour(db, indexedBelow_, end);
+        ClipboardSearchIndexRanking::indexRunsOfFour(db, indexedBelow_, end);
         fillRankFilters(db, indexedBelow_, end);
         indexedBelow_ = end;
         if (!to) phase_ = Phase::merge;
@@ -94,9 +94,9 @@ void ClipboardSearchTableSteps::indexStretch(SQLiteDatabase& db) {
     // The next stretch of the order is ranked and indexed together; the documents the writes meanwhile add
     // or move stay unranked, and those older than the stretches so far are ranked by a later one.
     const std::int64_t first = rankedAfter_ ? indexedBelow_ : 0;
-    const auto ranked = ClipboardSearchIndexWriter::rankNext(db, rankedAfter_, first, kDocumentsPerStep);
+    const auto ranked = ClipboardSearchIndexRanking::rankNext(db, rankedAfter_, first, kDocumentsPerStep);
     const std::int64_t end = first + ranked.count * ClipboardSearchRankPlacement::kRankGap;
-    ClipboardSearchIndexWriter::indexRanks(db, first, end);
+    ClipboardSearchIndexRanking::indexRanks(db, first, end);
     indexedBelow_ = end;
     if (ranked.count > 0) rankedAfter_ = ranked.last;
     // A short stretch was the last: what the writes add from here on, the finish places.

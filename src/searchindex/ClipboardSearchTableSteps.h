@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 
+#include "searchindex/ClipboardSearchIndexRanking.h"
 #include "searchindex/ClipboardSearchIndexWriter.h"
 
 namespace quorvane {
@@ -60,7 +61,7 @@ private:
     // The search tables emptied so far; the ranks are taken away after the last.
     std::size_t emptied_ = 0;
     // The last document ranked so far.
-    std::optional<ClipboardSearchIndexWriter::Place> rankedAfter_;
+    std::optional<ClipboardSearchIndexRanking::Place> rankedAfter_;
     // The ranks below it are indexed.
     std::int64_t indexedBelow_ = std::numeric_limits<std::int64_t>::min();
     // The table being merged into one segment, and whether its merge has been begun.
