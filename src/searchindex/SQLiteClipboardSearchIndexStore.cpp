@@ -139,10 +139,9 @@ SQLiteClipboardSearchIndexStore::SQLiteClipboardSearchIndexStore(
     ClipboardSearchVocabulary::BundleIdentifierResolver resolveBundleIdentifiers)
     : userDefaults_(std::move(userDefaults)),
       clock_(std::move(clock)),
-      resolveBundleIdentifiers_(resolveBundleIdentifiers ? std::move(resolveBundleIdentifiers)
-                                                         : &ClipboardSearchVocabulary::resolveByIdentifier),
+      appIdentifiers_(std::move(resolveBundleIdentifiers)),
       treePages_(databasePath),
-      file_(std::move(databasePath), clock_, [this] { forgetAppIdentifiers(); }) {
+      file_(std::move(databasePath), clock_, [this] { appIdentifiers_.forget(); }) {
     queueWarmUp();
 }
 
@@ -179,7 +178,7 @@ void SQLiteClipboardSearchIndexStore::queueWarmUp() {
         [](SQLiteDatabase& db) { ClipboardSearchIndexReader(db).recent(kWarmPageSize, 0); },
         // The trees' interior pages, read beside the steps that follow; see ClipboardSearchTreePages.
         [this](SQLiteDatabase& db) { treePages_.startFor(db); },
-        [this](SQLiteDatabase& db) { knownAppIdentifiers(db); },
+        [this](SQLiteDatabase& db) { appIdentifiers_.known(db); },
         search(kRareLetter),
         search(kRareLetter + kRareLetter),
         search(kRareLetter + kRareLetter + kRareLetter),
@@ -197,12 +196,6 @@ void SQLiteClipboardSearchIndexStore::queueWarmUp() {
 void SQLiteClipboardSearchIndexStore::waitUntilWarm() {
     file_.waitUntilWarm();
     treePages_.wait();
-}
-
-void SQLiteClipboardSearchIndexStore::forgetAppIdentifiers() {
-    std::lock_guard lock(appIdentifiersMutex_);
-    appIdentifiers_.reset();
-    ++appIdentifiersGeneration_;
 }
 
 ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::rebuild(
@@ -231,7 +224,7 @@ ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::rebuildInBatches(
         finishing_.reset();
         counting_.reset();
         file_.reindexing().noteRanked();
-        forgetAppIdentifiers();
+        appIdentifiers_.forget();
         return readStats(db);
     });
 }
@@ -249,7 +242,7 @@ void SQLiteClipboardSearchIndexStore::beginSteppedRebuild() {
         finishing_.reset();
         file_.reindexing().noteFinishDropped();
         counting_.reset();
-        forgetAppIdentifiers();
+        appIdentifiers_.forget();
     });
 }
 
@@ -265,7 +258,7 @@ void SQLiteClipboardSearchIndexStore::addToSteppedRebuild(
                 [&](const auto& document, const auto& error) { return leavesOut(document, error, leftOut); });
         });
         leftOutOfSteppedRebuild_ = leftOut;
-        forgetAppIdentifiers();
+        appIdentifiers_.forget();
     });
 }
 
@@ -287,7 +280,7 @@ std::optional<ClipboardSearchIndexStats> SQLiteClipboardSearchIndexStore::finish
         }
         finishing_.reset();
         file_.reindexing().noteRanked();
-        forgetAppIdentifiers();
+        appIdentifiers_.forget();
         // The index answers searches from here on. Counting its grams reads every term of two tables (a
         // second at 100,000 entries): steps of their own follow.
         counting_ = GramCounting{};
@@ -337,7 +330,7 @@ void SQLiteClipboardSearchIndexStore::upsert(const ClipboardSearchIndexDocument&
                 noteOwnWrite(db);
             });
             // Once committed: a read of the identifiers that began before sees the row or is not kept.
-            noteAppIdentifier(document.bundleIdentifier, replaced ? *replaced : std::nullopt);
+            appIdentifiers_.noteWrite(document.bundleIdentifier, replaced ? *replaced : std::nullopt);
         } catch (const SQLiteError& error) {
             if (!isDocumentFault(error)) throw;
             // Rolled back: the document is out, and so is its earlier version, which no longer holds.
@@ -345,7 +338,7 @@ void SQLiteClipboardSearchIndexStore::upsert(const ClipboardSearchIndexDocument&
                 ClipboardSearchIndexWriter(db, partial()).remove(document.id);
                 noteOwnWrite(db);
             });
-            forgetAppIdentifiers();
+            appIdentifiers_.forget();
             warnLeftOut(document.id, error);
         }
         file_.noteWrite();
@@ -362,7 +355,7 @@ void SQLiteClipboardSearchIndexStore::deleteDocuments(const std::vector<std::str
         });
         file_.noteWrite();
         file_.scheduleTidy();
-        forgetAppIdentifiers();
+        appIdentifiers_.forget();
     });
 }
 
@@ -443,7 +436,7 @@ ClipboardSearchPage SQLiteClipboardSearchIndexStore::filteredSearch(
     auto& conditions = resolved.conditions;
     if (state.contentType) conditions.contentType = std::string(rawValue(*state.contentType));
     conditions.classification = state.classification;
-    if (state.appValue) conditions.bundleIdentifiers = appBundleIdentifiers(db, state.appValue);
+    if (state.appValue) conditions.bundleIdentifiers = appIdentifiers_.resolve(db, state.appValue);
     if (state.lowerBound) conditions.lowerBound = boundSeconds(*state.lowerBound);
     if (state.upperBound) conditions.upperBound = boundSeconds(*state.upperBound);
     const std::string contentType = state.contentType ? std::string(rawValue(*state.contentType)) : "nil";
@@ -472,54 +465,6 @@ ClipboardSearchPage SQLiteClipboardSearchIndexStore::filteredSearch(
         resolved.namesUserClassification = namesUserClassification(*state.classification);
     }
     return reader.textWithFilters(query, resolved, limit, offset);
-}
-
-std::optional<std::vector<std::string>> SQLiteClipboardSearchIndexStore::appBundleIdentifiers(
-    SQLiteDatabase& db, const std::optional<std::string>& appValue) {
-    if (!appValue || search_strings::trimmed(*appValue).empty()) return std::nullopt;
-    return resolveBundleIdentifiers_(*appValue, knownAppIdentifiers(db));
-}
-
-std::vector<std::string> SQLiteClipboardSearchIndexStore::knownAppIdentifiers(SQLiteDatabase& db) {
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard lock(appIdentifiersMutex_);
-        if (appIdentifiers_) return *appIdentifiers_;
-        generation = appIdentifiersGeneration_;
-    }
-    std::vector<std::string> known;
-    // One seek through the identifiers' index per identifier, skipping the documents that share it: reading
-    // every document's identifier touched pages spread over the whole file (453 MB of a 3.2 GB index of
-    // 1,000,000 entries stayed mapped). Filters match identifiers without regard to case, so one of those
-    // that differ only in case stands for all.
-    auto next = db.prepare(
-        "SELECT bundle_identifier FROM documents\nWHERE bundle_identifier COLLATE NOCASE > ?\n"
-        "ORDER BY bundle_identifier COLLATE NOCASE ASC LIMIT 1;");
-    // Starting after the empty text also leaves out absent identifiers.
-    std::string after;
-    for (;;) {
-        next.reset();
-        next.bindText(1, after);
-        if (!next.step()) break;
-        auto identifier = next.columnText(0);
-        if (!identifier) break;
-        after = *identifier;
-        known.push_back(std::move(*identifier));
-    }
-    std::lock_guard lock(appIdentifiersMutex_);
-    if (generation == appIdentifiersGeneration_) appIdentifiers_ = known;
-    return known;
-}
-
-void SQLiteClipboardSearchIndexStore::noteAppIdentifier(const std::optional<std::string>& added,
-                                                        const std::optional<std::string>& replaced) {
-    std::lock_guard lock(appIdentifiersMutex_);
-    // A read of the list running meanwhile must not keep what it read before this write.
-    ++appIdentifiersGeneration_;
-    if (!appIdentifiers_) return;
-    const auto& list = *appIdentifiers_;
-    const bool known = !added || added->empty() || std::find(list.begin(), list.end(), *added) != list.end();
-    if (!known || (replaced && replaced != added)) appIdentifiers_.reset();
 }
 
 bool SQLiteClipboardSearchIndexStore::namesUserClassification(const std::string& value) const {

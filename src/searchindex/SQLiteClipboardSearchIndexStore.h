@@ -13,13 +13,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "searchindex/ClipboardSearchAppIdentifiers.h"
 #include "searchindex/ClipboardSearchIndexStoreProtocol.h"
 #include "searchindex/ClipboardSearchTreePages.h"
 #include "searchindex/ClipboardSearchVocabulary.h"
@@ -90,32 +90,17 @@ public:
     static std::optional<double> parseMetaDate(const std::string& text);
 
 private:
-    // Forgets the cached application identifiers when a write may have changed them: a new identifier, or an
-    // entry re-indexed under another one.
-    void forgetAppIdentifiers();
-    void noteAppIdentifier(const std::optional<std::string>& added,
-                           const std::optional<std::string>& replaced);
-
     ClipboardSearchPage filteredSearch(SQLiteDatabase& db, const ClipboardSearchQueryText& query,
                                        const std::vector<ClipboardSearchFilter>& filters, std::int64_t limit,
                                        std::int64_t offset);
-    // The distinct stored identifiers, from the cache or read into it.
-    std::vector<std::string> knownAppIdentifiers(SQLiteDatabase& db);
     // Queues what the first search of each kind would otherwise do itself (see warmUp()).
     void queueWarmUp();
-    std::optional<std::vector<std::string>> appBundleIdentifiers(SQLiteDatabase& db,
-                                                                 const std::optional<std::string>& appValue);
     bool namesUserClassification(const std::string& value) const;
 
     std::shared_ptr<UserDefaults> userDefaults_;
     std::shared_ptr<const Clock> clock_;
-    ClipboardSearchVocabulary::BundleIdentifierResolver resolveBundleIdentifiers_;
-    // The distinct stored application identifiers, read once and kept until a write changes them. Before the
-    // file, which forgets them when it replaces a damaged one.
-    std::mutex appIdentifiersMutex_;
-    std::optional<std::vector<std::string>> appIdentifiers_;
-    // Counts the writes that may have changed the identifiers, so a list read across one is not kept.
-    std::uint64_t appIdentifiersGeneration_ = 0;
+    // Before the file, which forgets them when it replaces a damaged one.
+    ClipboardSearchAppIdentifiers appIdentifiers_;
     // Documents the stepped rebuild under way has left out so far. On the write queue only.
     std::size_t leftOutOfSteppedRebuild_ = 0;
     // Where the finish of a stepped rebuild stands, from its first step to its last. On the write queue only.
