@@ -15,6 +15,10 @@ namespace {
 // checked in full anyway.
 constexpr std::size_t kMostGramTerms = 24;
 constexpr std::size_t kRarestGrams = 3;
+// Words side by side match more runs: every run across a join narrows the rows that hold the words apart,
+// which are most of a stream of common words, and each candidate left costs reads of its own (its signature
+// and row lie anywhere in the file), where a term more reads its list a page at a time.
+constexpr std::size_t kRarestSideBySide = 5;
 // Rows read of each gram to judge how rare it is.
 constexpr std::int64_t kRarityProbe = 256;
 
@@ -102,8 +106,8 @@ std::pair<bool, std::int64_t> rarity(SQLiteDatabase& db, const std::string& run,
 // through every list of an AND, so only the rarest few runs are matched: the rows are checked in full anyway.
 // `groups`, when given, names for each run the word of the query it lies in, or -1 for a run across the join
 // of two words. Rows that hold each word somewhere are common and rows that hold them side by side are not,
-// so the rarest run across a join is always matched; the others are the next rarest, at most one of each
-// word, since the runs of one word mostly come together.
+// so the runs across a join are matched first, rarest first; the others are the next rarest, at most one of
+// each word, since the runs of one word mostly come together.
 std::unique_ptr<RankStream> gramStream(SQLiteDatabase& db, std::vector<std::string> runs, const char* table,
                                        std::vector<int> groups = {}) {
     if (runs.empty()) {
@@ -114,7 +118,8 @@ std::unique_ptr<RankStream> gramStream(SQLiteDatabase& db, std::vector<std::stri
         runs.resize(kMostGramTerms);
         if (!groups.empty()) groups.resize(kMostGramTerms);
     }
-    if (runs.size() > kRarestGrams) {
+    const std::size_t most = groups.empty() ? kRarestGrams : kRarestSideBySide;
+    if (runs.size() > most) {
         std::vector<std::pair<std::pair<bool, std::int64_t>, std::size_t>> ranked;
         for (std::size_t i = 0; i < runs.size(); ++i) ranked.push_back({rarity(db, runs[i], table), i});
         std::sort(ranked.begin(), ranked.end(), std::greater<>());
@@ -122,12 +127,10 @@ std::unique_ptr<RankStream> gramStream(SQLiteDatabase& db, std::vector<std::stri
         if (!groups.empty()) {
             std::vector<int> taken;
             for (const auto& [measured, i] : ranked) {
-                if (groups[i] != -1) continue;
-                chosen.push_back(i);
-                break;
+                if (groups[i] == -1 && chosen.size() < most) chosen.push_back(i);
             }
             for (const auto& [measured, i] : ranked) {
-                if (chosen.size() >= kRarestGrams) break;
+                if (chosen.size() >= most) break;
                 if (std::find(chosen.begin(), chosen.end(), i) != chosen.end()) continue;
                 if (groups[i] != -1) {
                     if (std::find(taken.begin(), taken.end(), groups[i]) != taken.end()) continue;
@@ -137,7 +140,7 @@ std::unique_ptr<RankStream> gramStream(SQLiteDatabase& db, std::vector<std::stri
             }
         }
         for (const auto& [measured, i] : ranked) {
-            if (chosen.size() >= kRarestGrams) break;
+            if (chosen.size() >= most) break;
             if (std::find(chosen.begin(), chosen.end(), i) == chosen.end()) chosen.push_back(i);
         }
         std::vector<std::string> rarest;
