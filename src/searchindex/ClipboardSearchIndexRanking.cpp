@@ -45,6 +45,9 @@ constexpr const char* kRanked =
 constexpr const char* kFillRunsOfFour =
     "INSERT INTO search_quadgrams (rowid, compact_text, pinyin_compact)\n"
     "SELECT r.rank, d.compact_text, d.pinyin_compact";
+constexpr const char* kFillHeads =
+    "INSERT INTO search_heads (rowid, normalized_text, compact_text, pinyin_spaced, pinyin_compact)\n"
+    "SELECT r.rank, d.normalized_text, d.compact_text, d.pinyin_spaced, d.pinyin_compact";
 
 void fillRanks(SQLiteDatabase& db, const std::string& sql, std::int64_t from, std::int64_t to) {
     auto fill = db.prepare(sql + kRanked);
@@ -106,8 +109,7 @@ void ClipboardSearchIndexRanking::indexRanks(SQLiteDatabase& db, std::int64_t fr
         "INSERT INTO search_bigrams (rowid, compact_text, pinyin_compact)\n"
         "SELECT r.rank, d.compact_text, d.pinyin_compact",
         kFillRunsOfFour,
-        "INSERT INTO search_heads (rowid, normalized_text, compact_text, pinyin_spaced, pinyin_compact)\n"
-        "SELECT r.rank, d.normalized_text, d.compact_text, d.pinyin_spaced, d.pinyin_compact",
+        kFillHeads,
     };
     // The signatures go in before the full-text tables, so they lie near the front of the file: searches
     // look up one per candidate, and the front is what a search connection maps into memory.
@@ -131,10 +133,11 @@ void ClipboardSearchIndexRanking::indexRanks(SQLiteDatabase& db, std::int64_t fr
 }
 
 void ClipboardSearchIndexRanking::beginRunsOfFour(SQLiteDatabase& db) {
-    // The other search tables and the signatures are written alike by the release before: only the runs of
-    // four, which it does not know, are behind (missing rows, rows left at ranks it moved or freed).
+    // The other search tables and the signatures are written alike by that release: only the runs of four,
+    // which it does not know, are behind (missing rows, rows left at ranks it moved or freed), and the heads,
+    // which it writes without the longer ones.
     ClipboardSearchTableMerging::setBulk(db, true);
-    db.execute("INSERT INTO search_quadgrams (search_quadgrams) VALUES ('delete-all');");
+    for (const char* table : kRefilledTables) ClipboardSearchTableMerging::empty(db, table);
 }
 
 void ClipboardSearchIndexRanking::finishRunsOfFour(SQLiteDatabase& db) {
@@ -144,6 +147,7 @@ void ClipboardSearchIndexRanking::finishRunsOfFour(SQLiteDatabase& db) {
 
 void ClipboardSearchIndexRanking::indexRunsOfFour(SQLiteDatabase& db, std::int64_t from, std::int64_t to) {
     fillRanks(db, kFillRunsOfFour, from, to);
+    fillRanks(db, kFillHeads, from, to);
 }
 
 std::optional<std::int64_t> ClipboardSearchIndexRanking::rankAfter(SQLiteDatabase& db, std::int64_t from,

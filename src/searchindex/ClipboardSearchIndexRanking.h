@@ -2,8 +2,9 @@
 
 // The index's rows made for the whole history at once: every document ranked by sorting on (sort_at DESC,
 // doc_id DESC) and the signatures and full-text rows of the ranks filled a stretch at a time, or only the
-// table of runs of four filled again. The one-shot rebuild runs it whole, ClipboardSearchTableSteps in steps
-// with writes between them. Used on the store's write connection inside its transactions; not thread-safe.
+// tables an earlier release writes otherwise filled again. The one-shot rebuild runs it whole,
+// ClipboardSearchTableSteps in steps with writes between them. Used on the store's write connection inside
+// its transactions; not thread-safe.
 
 #include <cstdint>
 #include <optional>
@@ -41,9 +42,10 @@ public:
                            std::int64_t count);
     static void indexRanks(SQLiteDatabase& db, std::int64_t from, std::int64_t to);
     static void finishRankAndIndex(SQLiteDatabase& db);
-    // The refill of the table of runs of four alone, for a file whose ranks a release without that table
-    // wrote to: the begin empties the table, indexRunsOfFour() fills the rows of the ranks in [from, to), and
-    // the finish marks the tables as this layout's.
+    // The refill of the tables of kRefilledTables alone, for a file whose ranks a release without the table
+    // of runs of four wrote to: the begin empties them, indexRunsOfFour() fills the rows of the ranks in
+    // [from, to), and the finish marks the tables as this layout's.
+    static constexpr const char* kRefilledTables[] = {"search_quadgrams", "search_heads"};
     static void beginRunsOfFour(SQLiteDatabase& db);
     static void indexRunsOfFour(SQLiteDatabase& db, std::int64_t from, std::int64_t to);
     static void finishRunsOfFour(SQLiteDatabase& db);

@@ -121,13 +121,14 @@ constexpr const char* kDropEarlierLayout[] = {
 
 // How the search tables are made, kept as the file's user version: 1 since a NUL counts as a blank, 2 since
 // every ranked document has a gram signature, 3 since invisible characters are dropped from the texts, 4
-// since the runs of four code points have a table, 5 since the ranks hold the filter columns. A removal hands
-// the tables the stored texts, so tables made from texts of an earlier form are refilled before any removal
-// reads them; so are tables without signatures or without runs of four, or ranks without the filter columns
-// (5). Only this very form is taken for this build's own: a release that made a later one wrote tables this
-// build does not know of, so the file is reindexed, and so is one whose ranks another release wrote to since
-// (see kRanksWrittenByKey).
-constexpr int kTextForm = 5;
+// since the runs of four code points have a table, 5 since the ranks hold the filter columns, 6 since the
+// heads hold the longer heads too. A removal hands the tables the stored texts, so tables made from texts of
+// an earlier form are refilled before any removal reads them; so are tables without signatures or without
+// runs of four, ranks without the filter columns (5) and heads without the longer ones (6). Only this very
+// form is taken for this build's own: a release that made a later one wrote tables this build does not know
+// of, so the file is reindexed, and so is one whose ranks another release wrote to since (see
+// kRanksWrittenByKey).
+constexpr int kTextForm = 6;
 
 // Columns that older files lack, in the order they are added.
 constexpr std::pair<const char*, const char*> kAddedColumns[] = {

@@ -389,8 +389,9 @@ void ClipboardSearchIndexWriter::runSearchRows(std::vector<SQLiteStatement>& sta
         const std::vector<int> columns = table == "search_words"   ? std::vector<int>{0, 2}
                                          : table == "search_heads" ? std::vector<int>{0, 1, 2, 3}
                                                                    : std::vector<int>{1, 3};
-        // Rows of runs of four above where a refill of that table stands are its to write.
-        if (table == "search_quadgrams" && partial_.runsOfFourBelow && rank >= *partial_.runsOfFourBelow) {
+        // Rows above where a refill of the runs of four and the heads stands are its to write.
+        if ((table == "search_quadgrams" || table == "search_heads") && partial_.runsOfFourBelow &&
+            rank >= *partial_.runsOfFourBelow) {
             continue;
         }
         auto& statement = statements[i];

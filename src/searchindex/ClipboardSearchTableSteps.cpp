@@ -1,6 +1,7 @@
 #include "searchindex/ClipboardSearchTableSteps.h"
 
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "searchindex/ClipboardSearchIndexSchema.h"
@@ -9,8 +10,6 @@
 
 namespace quorvane {
 namespace {
-
-constexpr const char* kRunsOfFour = "search_quadgrams";
 
 // An earlier release writes rank rows without their filter columns; searches read such a row's document
 // instead, so the columns are filled where they are missing as the refill passes.
@@ -107,17 +106,18 @@ void ClipboardSearchTableSteps::indexStretch(SQLiteDatabase& db) {
 }
 
 void ClipboardSearchTableSteps::mergeStep(SQLiteDatabase& db) {
-    const auto& tables = ClipboardSearchIndexSchema::kSearchTables;
+    const std::span<const char* const> tables =
+        kind_ == Kind::runsOfFour ? std::span<const char* const>(ClipboardSearchIndexRanking::kRefilledTables)
+                                  : std::span<const char* const>(ClipboardSearchIndexSchema::kSearchTables);
     // One segment per table: later writes then add small segments beside it, never half-done merges of
     // large ones. A table found with nothing left to merge passes to the next in the same step.
     for (;;) {
-        const char* table = kind_ == Kind::runsOfFour ? kRunsOfFour : tables[merging_];
-        if (ClipboardSearchTableMerging::mergePart(db, table, !mergeBegun_, kMergePagesPerStep)) {
+        if (ClipboardSearchTableMerging::mergePart(db, tables[merging_], !mergeBegun_, kMergePagesPerStep)) {
             mergeBegun_ = true;
             return;
         }
         mergeBegun_ = false;
-        if (kind_ == Kind::runsOfFour || ++merging_ == std::size(tables)) {
+        if (++merging_ == tables.size()) {
             phase_ = Phase::finish;
             return;
         }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -81,17 +82,29 @@ int tokenizeRuns(void* context, const char* text, int length, int size, TokenCal
     return SQLITE_OK;
 }
 
+// Whether the head of `count` code points is indexed.
+bool isHeadLength(std::size_t count) {
+    const auto& longer = ClipboardSearchTokenizers::kLongHeadLengths;
+    return count <= ClipboardSearchTokenizers::kHeadLength ||
+           std::find(std::begin(longer), std::end(longer), count) != std::end(longer);
+}
+
 int tokenizeHeads(void* context, int flags, const char* text, int length, TokenCallback token) {
+    const std::size_t longest = std::end(ClipboardSearchTokenizers::kLongHeadLengths)[-1];
     int end = 0;
+    // Where the longest indexed head read so far ends: a query's one token.
+    int head = 0;
     // A NUL ends the heads (see holdsNul()).
     length = static_cast<int>(std::find(text, text + std::max(length, 0), '\0') - text);
-    for (std::size_t count = 0; count < ClipboardSearchTokenizers::kHeadLength && end < length; ++count) {
+    for (std::size_t count = 1; count <= longest && end < length; ++count) {
         end = next(text, length, end);
+        if (!isHeadLength(count)) continue;
+        head = end;
         if (flags & FTS5_TOKENIZE_QUERY) continue;
         const int result = token(context, 0, text, end, 0, end);
         if (result != SQLITE_OK) return result;
     }
-    if ((flags & FTS5_TOKENIZE_QUERY) && end > 0) return token(context, 0, text, end, 0, end);
+    if ((flags & FTS5_TOKENIZE_QUERY) && head > 0) return token(context, 0, text, head, 0, head);
     return SQLITE_OK;
 }
 

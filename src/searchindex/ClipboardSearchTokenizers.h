@@ -3,10 +3,10 @@
 // The FTS5 tokenizers of the search index that SQLite does not ship: "quorvane_bigram" (every run of two
 // code points, for two-character substring queries), "quorvane_quadgram" (every run of four, for longer
 // substrings: words that are common alone are seldom side by side, and only a run across their join says so)
-// and "quorvane_heads" (the leading one to kHeadLength code points of a text, for "starts with"). A query
-// string of a run's length is one token: its whole text for bigrams and quadgrams, its first kHeadLength code
-// points for heads. Register on every connection that reads or writes the index; call on
-// that connection's thread.
+// and "quorvane_heads" (the leading one to kHeadLength code points of a text and the leading
+// kLongHeadLengths, for "starts with"). A query string of a run's length is one token: its whole text for
+// bigrams and quadgrams, its longest head for heads. Register on every connection that reads or writes the
+// index; call on that connection's thread.
 
 #include <cstddef>
 #include <optional>
@@ -19,9 +19,12 @@ namespace quorvane {
 
 class ClipboardSearchTokenizers {
 public:
-    // Longest head indexed; a longer query is looked up by its first kHeadLength code points and checked
-    // against the row's text.
+    // Every head up to this length is indexed, and the longer heads of kLongHeadLengths; a query is looked up
+    // by its longest head and checked against the row's text. Two words side by side seldom fit in eight
+    // code points, and the rows starting with the first word alone are hundreds at 1,000,000 entries, each
+    // one more row to rule out.
     static constexpr std::size_t kHeadLength = 8;
+    static constexpr std::size_t kLongHeadLengths[] = {12, 16};
 
     // Registers the tokenizers. Throws SQLiteError(execute) when the connection has no FTS5.
     static void registerWith(sqlite3* db);

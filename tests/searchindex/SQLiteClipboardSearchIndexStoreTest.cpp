@@ -337,7 +337,7 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, RanksAnEarlierReleaseWroteAreFoundBy
             }
             writer.updateAccess("entry-" + std::to_string(first - 20), 9000, 9000, 1);
         });
-        EXPECT_EQ(number("PRAGMA user_version;"), 5);
+        EXPECT_EQ(number("PRAGMA user_version;"), 6);
     };
     const auto expectEveryAddressFound = [&](SQLiteClipboardSearchIndexStore& store) {
         for (const int i : stored) {
@@ -389,12 +389,12 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, AFileOfALaterLayoutIsReindexedAndMar
         store->upsert(document("a", "mail a@example.org", 10));
     }
     // A later release's own mark: this build does not know which of its tables it wrote.
-    testing::runRawSql(path_, "PRAGMA user_version = 6;");
+    testing::runRawSql(path_, "PRAGMA user_version = 7;");
     testing::LogCapture log;
     auto store = open();
     store->waitUntilReindexed();
     EXPECT_EQ(log.count("Clipboard search index reindexed"), 1u);
-    EXPECT_EQ(number("PRAGMA user_version;"), 5);
+    EXPECT_EQ(number("PRAGMA user_version;"), 6);
     EXPECT_EQ(store->search(ClipboardSearchQueryText("a@example."), {}, 10, 0).items.size(), 1u);
 }
 

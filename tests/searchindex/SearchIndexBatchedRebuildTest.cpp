@@ -424,9 +424,10 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesDuringAReindexingOrARefillEndAsAfter
     const auto writes = writesBetweenSteps();
     const std::pair<const char*, const char*> earlier[] = {
         {"PRAGMA user_version = 3;", "reindexing it in the background"},
-        // That release wrote no runs of four: here none at all.
+        // That release wrote no runs of four and only the short heads: here none at all.
         {"DELETE FROM meta WHERE key = 'ranks_written_by_layout';\n"
          "INSERT INTO search_quadgrams (search_quadgrams) VALUES ('delete-all');\n"
+         "INSERT INTO search_heads (search_heads) VALUES ('delete-all');\n"
          "UPDATE document_ranks SET created_at = NULL, content_type = NULL, classification = NULL,\n"
          "    bundle_identifier = NULL;",
          "filling its runs of four again"},
@@ -444,6 +445,11 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesDuringAReindexingOrARefillEndAsAfter
         };
         auto whole = open(earlierFile("whole.sqlite"));
         whole->waitUntilReindexed();
+        // Longer than the short heads, with more rows than the page: the rows starting with it are found
+        // through the longer heads alone.
+        const auto starting = whole->search(ClipboardSearchQueryText("entry number 49"), {}, 20, 0);
+        ASSERT_EQ(starting.items.size(), 20u);
+        for (const auto& item : starting.items) EXPECT_EQ(item.id.rfind("many-49", 0), 0u) << item.id;
         for (const auto& write : writes) write(*whole);
         const auto expected = answers(*whole);
         // Runs of four across a blank are found again: "number 499" and 4990 to 4997 (4998 is deleted, 4999
@@ -485,7 +491,7 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesDuringAReindexingOrARefillEndAsAfter
         SQLiteDatabase db(directory_ / stopped);
         auto version = db.prepare("PRAGMA user_version;");
         ASSERT_TRUE(version.step());
-        EXPECT_EQ(version.columnInt64(0), 5);
+        EXPECT_EQ(version.columnInt64(0), 6);
         EXPECT_TRUE(ClipboardSearchIndexSchema::ranksWrittenOnlyByThisLayout(db));
     }
 }

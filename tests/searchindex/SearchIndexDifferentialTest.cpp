@@ -352,7 +352,9 @@ TEST(SearchIndexWordStartTest, RowsHoldingTheWordsInsideOtherWordsKeepTheReferen
     }
     PairedStores stores(documents);
     constexpr std::int64_t kPage = 7;
-    for (const char* text : {"clipboard", "clipboar", "merge branch", "merge bra", "branch merge", "clip"}) {
+    // The last ones are longer than the short heads: their rows are found through the longer ones.
+    for (const char* text : {"clipboard", "clipboar", "merge branch", "merge bra", "branch merge", "clip",
+                             "merge branch no", "merge branch merge", "merge branch notes"}) {
         for (const bool filtered : {false, true}) {
             const std::vector<ClipboardSearchFilter> filters =
                 filtered ? std::vector{filter(ClipboardSearchFilterKind::type, "text")}
