@@ -15,9 +15,7 @@ namespace {
 // checked in full anyway.
 constexpr std::size_t kMostGramTerms = 24;
 constexpr std::size_t kRarestGrams = 3;
-// Words side by side match more runs: every run across a join narrows the rows that hold the words apart,
-// which are most of a stream of common words, and each candidate left costs reads of its own (its signature
-// and row lie anywhere in the file), where a term more reads its list a page at a time.
+// Runs matched at most for words side by side when each word must be held (see gramStream()).
 constexpr std::size_t kRarestSideBySide = 5;
 // Rows read of each gram to judge how rare it is.
 constexpr std::int64_t kRarityProbe = 256;
@@ -106,20 +104,24 @@ std::pair<bool, std::int64_t> rarity(SQLiteDatabase& db, const std::string& run,
 // through every list of an AND, so only the rarest few runs are matched: the rows are checked in full anyway.
 // `groups`, when given, names for each run the word of the query it lies in, or -1 for a run across the join
 // of two words. Rows that hold each word somewhere are common and rows that hold them side by side are not,
-// so the runs across a join are matched first, rarest first; the others are the next rarest, at most one of
-// each word, since the runs of one word mostly come together.
+// so the rarest run across a join is always matched; the others are the next rarest, at most one of each
+// word, since the runs of one word mostly come together. With `everyWord`, the rarest run of each word not
+// matched yet is added, up to kRarestSideBySide. Only rows after `after`, when given.
 std::unique_ptr<RankStream> gramStream(SQLiteDatabase& db, std::vector<std::string> runs, const char* table,
-                                       std::vector<int> groups = {}) {
+                                       std::vector<int> groups = {}, bool everyWord = false,
+                                       std::optional<std::int64_t> after = std::nullopt) {
     if (runs.empty()) {
-        return std::make_unique<RankStream>(db, "SELECT rank FROM document_ranks ORDER BY rank;",
+        return std::make_unique<RankStream>(db,
+                                            std::string("SELECT rank FROM document_ranks") +
+                                                (after ? " WHERE rank > " + std::to_string(*after) : "") +
+                                                " ORDER BY rank;",
                                             std::vector<std::string>{});
     }
     if (runs.size() > kMostGramTerms) {
         runs.resize(kMostGramTerms);
         if (!groups.empty()) groups.resize(kMostGramTerms);
     }
-    const std::size_t most = groups.empty() ? kRarestGrams : kRarestSideBySide;
-    if (runs.size() > most) {
+    if (runs.size() > kRarestGrams) {
         std::vector<std::pair<std::pair<bool, std::int64_t>, std::size_t>> ranked;
         for (std::size_t i = 0; i < runs.size(); ++i) ranked.push_back({rarity(db, runs[i], table), i});
         std::sort(ranked.begin(), ranked.end(), std::greater<>());
@@ -127,10 +129,12 @@ std::unique_ptr<RankStream> gramStream(SQLiteDatabase& db, std::vector<std::stri
         if (!groups.empty()) {
             std::vector<int> taken;
             for (const auto& [measured, i] : ranked) {
-                if (groups[i] == -1 && chosen.size() < most) chosen.push_back(i);
+                if (groups[i] != -1) continue;
+                chosen.push_back(i);
+                break;
             }
             for (const auto& [measured, i] : ranked) {
-                if (chosen.size() >= most) break;
+                if (chosen.size() >= kRarestGrams) break;
                 if (std::find(chosen.begin(), chosen.end(), i) != chosen.end()) continue;
                 if (groups[i] != -1) {
                     if (std::find(taken.begin(), taken.end(), groups[i]) != taken.end()) continue;
@@ -140,8 +144,18 @@ std::unique_ptr<RankStream> gramStream(SQLiteDatabase& db, std::vector<std::stri
             }
         }
         for (const auto& [measured, i] : ranked) {
-            if (chosen.size() >= most) break;
+            if (chosen.size() >= kRarestGrams) break;
             if (std::find(chosen.begin(), chosen.end(), i) == chosen.end()) chosen.push_back(i);
+        }
+        if (everyWord && !groups.empty()) {
+            std::vector<int> held;
+            for (const auto i : chosen) held.push_back(groups[i]);
+            for (const auto& [measured, i] : ranked) {
+                if (chosen.size() >= kRarestSideBySide) break;
+                if (groups[i] == -1 || std::find(held.begin(), held.end(), groups[i]) != held.end()) continue;
+                held.push_back(groups[i]);
+                chosen.push_back(i);
+            }
         }
         std::vector<std::string> rarest;
         for (const auto i : chosen) rarest.push_back(std::move(runs[i]));
@@ -152,9 +166,11 @@ std::unique_ptr<RankStream> gramStream(SQLiteDatabase& db, std::vector<std::stri
         if (!match.empty()) match += " AND ";
         match += ftsString(run);
     }
-    return std::make_unique<RankStream>(
-        db, std::string("SELECT rowid FROM ") + table + " WHERE " + table + " MATCH ?;",
-        std::vector<std::string>{match});
+    return std::make_unique<RankStream>(db,
+                                        std::string("SELECT rowid FROM ") + table + " WHERE " + table +
+                                            " MATCH ?" +
+                                            (after ? " AND rowid > " + std::to_string(*after) : "") + ";",
+                                        std::vector<std::string>{match});
 }
 
 }  // namespace
@@ -165,10 +181,10 @@ namespace {
 std::unique_ptr<RankStream> runStream(SQLiteDatabase& db, std::string_view text,
                                       const std::vector<std::string_view>& points,
                                       const std::vector<std::string>& words, std::size_t size,
-                                      const char* table) {
+                                      const char* table, bool everyWord, std::optional<std::int64_t> after) {
     std::vector<std::string> runs;
     addRuns(text, size, runs);
-    if (words.size() < 2) return gramStream(db, runs, table);
+    if (words.size() < 2) return gramStream(db, runs, table, {}, false, after);
     // The word each run lies in, by the code point it starts at; -1 across a join.
     std::vector<int> wordAt;
     for (std::size_t w = 0; w < words.size(); ++w) {
@@ -183,20 +199,22 @@ std::unique_ptr<RankStream> runStream(SQLiteDatabase& db, std::string_view text,
         // A run met both inside a word and across a join counts as a word's: it narrows no join.
         if (wordAt[first] == wordAt[first + size - 1]) groups[static_cast<std::size_t>(at)] = wordAt[first];
     }
-    return gramStream(db, runs, table, groups);
+    return gramStream(db, runs, table, groups, everyWord, after);
 }
 
 }  // namespace
 
 std::unique_ptr<RankStream> holdingStream(SQLiteDatabase& db, std::string_view text,
-                                          const std::vector<std::string>& words) {
+                                          const std::vector<std::string>& words, bool everyWord,
+                                          std::optional<std::int64_t> after) {
     const auto points = codePoints(text);
     // Runs of four: two common words side by side share few rows with their runs of three across the join.
-    if (points.size() >= 4) return runStream(db, text, points, words, 4, "search_quadgrams");
-    if (points.size() == 3) return runStream(db, text, points, words, 3, "search_trigrams");
+    if (points.size() >= 4)
+        return runStream(db, text, points, words, 4, "search_quadgrams", everyWord, after);
+    if (points.size() == 3) return runStream(db, text, points, words, 3, "search_trigrams", everyWord, after);
     std::vector<std::string> runs;
     if (points.size() == 2) runs.emplace_back(text);
-    return gramStream(db, runs, "search_bigrams");
+    return gramStream(db, runs, "search_bigrams", {}, false, after);
 }
 
 bool RankLookup::holds(std::int64_t rank) {

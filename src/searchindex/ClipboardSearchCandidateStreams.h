@@ -99,9 +99,12 @@ Source substringSource(SQLiteDatabase& db, const ClipboardSearchQueryText& query
 Source compactSource(SQLiteDatabase& db, const std::string& compact);
 
 // Rows whose compact or pinyin text may hold `text`: a superset, narrowed by code point grams.
-// `words`: the words whose concatenation `text` is, when it is a query's compact text.
+// `words`: the words whose concatenation `text` is, when it is a query's compact text; with `everyWord`, a
+// run of each of them is matched too, which reads more lists and lets fewer rows through. Only the rows
+// after rank `after`, when given.
 std::unique_ptr<RankStream> holdingStream(SQLiteDatabase& db, std::string_view text,
-                                          const std::vector<std::string>& words = {});
+                                          const std::vector<std::string>& words = {}, bool everyWord = false,
+                                          std::optional<std::int64_t> after = std::nullopt);
 
 // Whether rows found by another stream belong to a set, asked in ascending rank order. A prefix MATCH
 // looked up row by row would merge its term lists anew each time; walking the match's own ranks is cheaper

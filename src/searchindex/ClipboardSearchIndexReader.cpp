@@ -26,6 +26,8 @@ using Row = ClipboardSearchIndexRow;
 
 // Candidates that may contain the query, walked to before judging whether the walk rules enough out.
 constexpr std::size_t kMembershipProbe = 8;
+// Candidates of words side by side tested before judging whether their stream narrows them enough.
+constexpr std::size_t kNarrowingProbe = 16;
 
 constexpr const char* kRowColumns =
     "d.doc_id, d.item_id, d.preview, d.created_at, d.sort_at, d.last_accessed_at, d.access_count, "
@@ -357,17 +359,31 @@ private:
     // the rows that may contain it; false when those cannot be narrowed (a query of one character).
     bool readContaining(std::vector<Ranked>& containing, std::size_t most) {
         if (codePoints(query_.compactText).size() < 2) return false;
+        const bool sideBySide = query_.tokens.size() >= 2;
         auto holding = holdingStream(db_, query_.compactText, query_.tokens);
         // Words side by side have a signature test that rules out as many candidates as a walk of the word
         // matches would, for less than the walk costs where the two words are common and seldom together.
-        Membership membership(sources_, filters_,
-                              query_.tokens.size() < 2 ? kMembershipProbe : std::size_t{0});
+        Membership membership(sources_, filters_, sideBySide ? std::size_t{0} : kMembershipProbe);
+        // Candidates whose signature was tested, and those it ruled out: each costs a read of its own, so
+        // once most are ruled out, a stream that matches a run of every word takes over after the last.
+        std::size_t tested = 0;
+        std::size_t ruledOut = 0;
+        bool everyWord = false;
         Row row;
         while (containing.size() < most) {
             const auto rank = holding->next();
             if (!rank) break;
-            if (!membership.mayInclude(*rank) || !mayPass(*rank) || !mayContain(*rank) ||
-                !fetch(*rank, row) || Matcher::tier(row, query_) != Matcher::Tier::contains ||
+            if (!membership.mayInclude(*rank) || !mayPass(*rank)) continue;
+            ++tested;
+            if (!mayContain(*rank)) {
+                ++ruledOut;
+                if (sideBySide && !everyWord && tested >= kNarrowingProbe && 4 * ruledOut >= 3 * tested) {
+                    holding = holdingStream(db_, query_.compactText, query_.tokens, true, *rank);
+                    everyWord = true;
+                }
+                continue;
+            }
+            if (!fetch(*rank, row) || Matcher::tier(row, query_) != Matcher::Tier::contains ||
                 !membership.includes(row)) {
                 continue;
             }

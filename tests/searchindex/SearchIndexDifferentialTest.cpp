@@ -433,5 +433,38 @@ TEST(SearchIndexCrowdedPrefixTest, TheStemIsFoundAsThePrefixQueryFindsItOnEveryP
     }
 }
 
+// Words side by side whose runs across the join most rows hold without holding the words together: the
+// signature rules out most candidates, so a narrower stream takes over part-way through the walk, after the
+// last rank read. No row may be lost or met twice at the change, on any page.
+TEST(SearchIndexWordStartTest, AStreamThatTakesOverPartWayGivesTheReferencePages) {
+    const std::vector<std::string> apart = {"merge bravo branch ", "merge brava branch ",
+                                            "merge bravos branch "};
+    // Corpora in which the change falls before rows of every kind.
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<ClipboardSearchIndexDocument> documents;
+        for (int i = 0; i < 400; ++i) {
+            const auto pick = random() % 20;
+            ClipboardSearchSourceDocument source;
+            source.id = "row-" + std::to_string(i);
+            source.searchableText = (pick < 2   ? std::string("merge branch ")
+                                     : pick < 5 ? std::string("notes merge branch ")
+                                                : apart[pick % apart.size()]) +
+                                    std::to_string(i);
+            source.preview = source.searchableText;
+            source.createdAt = Date(kNow - static_cast<double>(i) * 60);
+            documents.push_back(ClipboardSearchIndexDocument::make(
+                source, ClipboardSearchIndexConfiguration{8192, 4096, true}));
+        }
+        PairedStores stores(documents);
+        for (const char* text : {"merge branch", "bravo branch"}) {
+            for (const std::int64_t page : {7, 50}) {
+                EXPECT_GT(stores.expectSamePagesToTheEnd(text, {}, page), static_cast<std::size_t>(page))
+                    << text << " seed " << seed;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvane
