@@ -257,6 +257,24 @@ TEST_F(QtClipboardPasteboardTest, PasswordManagerHintIsDetected) {
     EXPECT_TRUE(pasteboard().carriesPasswordManagerHint());
 }
 
+// A text big enough to be copied for Qt in pieces, of a size that splits into no whole pages: each piece
+// lands where it belongs, the last one's tail too, whether the paste came while the pieces were being copied
+// (the main thread then copies some of them) or after.
+TEST_F(QtClipboardPasteboardTest, AnOwnTextCopiedInPiecesIsServedByteForByte) {
+    std::string text;
+    for (int line = 0; text.size() < (17u << 20) + 4099; ++line)
+        text += std::to_string(line) + " grüße 大きい 🙂\n";
+    const QByteArray expected = QByteArray::fromStdString(text);
+    pasteboard().writeText(text, std::nullopt, std::nullopt);
+    const QByteArray early = readWithXclip("UTF8_STRING");
+    EXPECT_EQ(early.size(), expected.size());
+    EXPECT_TRUE(early == expected);
+    ASSERT_TRUE(
+        DesktopSession::processEventsUntil([&] { return pasteboard().isWriteBuilt(); }, generousLimit));
+    EXPECT_TRUE(readWithXclip("UTF8_STRING") == expected);
+    EXPECT_TRUE(pasteboard().string() == text);
+}
+
 TEST_F(QtClipboardPasteboardTest, OwnTextWriteMovesTheCountAtOnceAndOnlyOnce) {
     copyExternally("before", "UTF8_STRING");
     const auto before = pasteboard().changeCount();
