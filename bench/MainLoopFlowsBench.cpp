@@ -15,7 +15,9 @@
 // - pin-20mb: a copied 20 MB text pinned with Ctrl+P from the panel;
 // - format-json: Ctrl+F on a copied 9.6 MB JSON shown in the panel's detail pane;
 // - paste-100mb, paste-300mb: Return on a text of that size in the panel, which puts it on the clipboard;
-// - serve-300mb: another program (xclip) pasting the 300 MB entry Return put on the clipboard.
+// - serve-300mb: another program (xclip) pasting the 300 MB entry Return put on the clipboard;
+// - serve-300mb-at-once: the same, the paste started the moment the program took the clipboard, while what
+//   it serves of the entry may still be being prepared (measured from the Return).
 // - quit-during-clear: SIGTERM 1 s after Clear All History was confirmed (the time to exit);
 // - start-after-clear: the start after such a quit (the time to the tray, the resident memory's peak while it
 //   finishes the clear, whether it logged an ERROR, whether a text copied 1 s after the start was kept and
@@ -45,6 +47,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -62,6 +65,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -102,10 +106,11 @@ constexpr const char* kCopyDuringFlow = "flows bench copy during the flow";
 constexpr const char* kCopyDuringFlowCondition = "preview LIKE 'flows bench copy during%'";
 
 const std::vector<std::string> kFlows = [] {
-    std::vector<std::string> flows{"upgrade-text",      "upgrade-picture", "clear",       "move",
-                                   "copy-100mb",        "copy-300mb",      "pin-20mb",    "format-json",
-                                   "paste-100mb",       "paste-300mb",     "serve-300mb", "quit-during-clear",
-                                   "start-after-clear", "quit-after-start"};
+    std::vector<std::string> flows{
+        "upgrade-text",      "upgrade-picture",   "clear",           "move",
+        "copy-100mb",        "copy-300mb",        "pin-20mb",        "format-json",
+        "paste-100mb",       "paste-300mb",       "serve-300mb",     "serve-300mb-at-once",
+        "quit-during-clear", "start-after-clear", "quit-after-start"};
     for (const char* flow : {"type-during-fill", "first-search", "memory-24-searches", "move-during-fill"})
         flows.push_back(flow);
     return flows;
@@ -889,21 +894,58 @@ bool sameBytes(const fs::path& expected, const fs::path& got) {
     return true;
 }
 
-// Another program pastes what the clipboard holds: xclip writes it into `into`. Whether it read it all.
-bool pasteWithXclip(FlowSession& session, const fs::path& into) {
-    QProcess xclip;
+// Another program starts pasting what the clipboard holds: xclip writes it into `into`.
+void startXclipPaste(FlowSession& session, const fs::path& into, QProcess& xclip) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", QString::fromStdString(session.display()));
     xclip.setProcessEnvironment(environment);
     xclip.setStandardOutputFile(QString::fromStdString(into.string()));
     xclip.start("xclip", {"-selection", "clipboard", "-o", "-t", "UTF8_STRING"});
     xclip.waitForStarted(5000);
+}
+
+// Whether xclip ended having read it all.
+bool xclipPasted(FlowSession& session, QProcess& xclip) {
     while (xclip.state() != QProcess::NotRunning) {
         xclip.waitForFinished(20);
         session.readLog();
     }
     return xclip.exitStatus() == QProcess::NormalExit && xclip.exitCode() == 0;
 }
+
+// Another program pastes what the clipboard holds: xclip writes it into `into`. Whether it read it all.
+bool pasteWithXclip(FlowSession& session, const fs::path& into) {
+    QProcess xclip;
+    startXclipPaste(session, into, xclip);
+    return xclipPasted(session, xclip);
+}
+
+// Watches the clipboard's owner on a connection of its own.
+class ClipboardOwner {
+public:
+    explicit ClipboardOwner(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
+        const char name[] = "CLIPBOARD";
+        auto* reply = xcb_intern_atom_reply(connection_,
+                                            xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr);
+        if (reply) atom_ = reply->atom;
+        std::free(reply);
+    }
+    ~ClipboardOwner() { xcb_disconnect(connection_); }
+    ClipboardOwner(const ClipboardOwner&) = delete;
+    ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+
+    xcb_window_t now() {
+        auto* reply =
+            xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom_), nullptr);
+        const xcb_window_t owner = reply ? reply->owner : XCB_NONE;
+        std::free(reply);
+        return owner;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_atom_t atom_ = XCB_ATOM_NONE;
+};
 
 // A text of `megabytes` copied, stored, then shown in the panel; the file it was copied from.
 std::optional<fs::path> textInThePanel(FlowSession& session, int megabytes) {
@@ -951,6 +993,36 @@ Row pasteBigText(const Desktop& desktop, const Prepared& files, int entries, int
     row.note = "longest logged wait net of processor waits: " + std::to_string(netMs) +
                " ms; the clipboard offered the entry byte for byte: " +
                (read && sameBytes(*file, pasted) ? "yes" : "no") + held;
+    return row;
+}
+
+// Return on the 300 MB entry, and xclip pasting it as soon as the program owns the clipboard: the Return
+// pressed, the owner watched for the change, xclip started, then the Return let go.
+Row serveAtOnce(const Desktop& desktop, const Prepared& files, int entries) {
+    const std::string flow = "serve-300mb-at-once";
+    auto session = startedSession(desktop, files, flow);
+    if (!session) return failed(flow, entries, "did not start");
+    const auto file = textInThePanel(*session, 300);
+    if (!file) return failed(flow, entries, "the text was not shown in the panel");
+    ClipboardOwner owner(session->display());
+    const xcb_window_t before = owner.now();
+    session->mark();
+    if (!session->xdotool({"keydown", "Return"})) return failed(flow, entries, "Return was not pressed");
+    // Looked at every millisecond: the window is a few hundred at most.
+    const auto end = Clock::now() + 60s;
+    bool taken = false;
+    while (!(taken = owner.now() != before) && Clock::now() < end) std::this_thread::sleep_for(1ms);
+    const fs::path pasted = session->directory() / "pasted.txt";
+    QProcess xclip;
+    if (taken) startXclipPaste(*session, pasted, xclip);
+    session->xdotool({"keyup", "Return"});
+    if (!taken) return failed(flow, entries, "the program did not take the clipboard after Return");
+    const bool read = xclipPasted(*session, xclip);
+    session->settle(120s, [] { return true; });
+    Row row = session->result(flow, entries);
+    row.note = "longest logged wait net of processor waits: " + std::to_string(session->longestNetWaitMs()) +
+               " ms; the clipboard offered the entry byte for byte: " +
+               (read && sameBytes(*file, pasted) ? "yes" : "no");
     return row;
 }
 
@@ -1313,6 +1385,7 @@ Row runOneFlow(const Desktop& desktop, const Prepared& files, int entries, const
     if (flow == "paste-100mb") return pasteBigText(desktop, files, entries, 100, false);
     if (flow == "paste-300mb") return pasteBigText(desktop, files, entries, 300, false);
     if (flow == "serve-300mb") return pasteBigText(desktop, files, entries, 300, true);
+    if (flow == "serve-300mb-at-once") return serveAtOnce(desktop, files, entries);
     if (flow == "quit-during-clear") return quitDuringClear(desktop, files, entries);
     if (flow == "start-after-clear") return startAfterInterruptedClear(desktop, files, entries);
     if (flow == "quit-after-start") return quitAfterStart(desktop, files, entries);

@@ -131,8 +131,9 @@ public:
         return text && writePrimarySelection(*text);
     }
     // False while what another program would be served of our last write is still being prepared (a
-    // request now would wait for it), or while the write does not own the clipboard yet (a request now would
-    // get the copy before it). A paste keystroke is best posted once it is true.
+    // request now would wait for it), or while the write (to the clipboard or the primary selection) does not
+    // own it yet (a request now would get the copy before it). A paste keystroke is best posted once it is
+    // true.
     virtual bool isWriteBuilt() const { return true; }
 
     // Calls `handler` on the main queue each time another program replaced the item, as soon as the platform

@@ -59,6 +59,7 @@ void PasteBackPerformer::paste(const ReturnTarget& target, double settleDelay,
     settleDelay_ = settleDelay;
     waited_ = 0;
     waitedForWrite_ = 0;
+    primaryWritten_ = false;
     completion_ = std::move(completion);
 
     if (!activation_.isActive(target_) && !activation_.activate(target_)) {
@@ -124,8 +125,19 @@ void PasteBackPerformer::postIfStillActive() {
 void PasteBackPerformer::postKeystroke() {
     const std::string window = std::to_string(target_.window);
     const PasteMethod& method = method_;
-    if (method.needsPrimarySelection() && !preparePrimarySelection(method)) {
-        finish(PasteBackOutcome::notPasteable);
+    if (method.needsPrimarySelection() && !primaryWritten_) {
+        if (!preparePrimarySelection(method)) {
+            finish(PasteBackOutcome::notPasteable);
+            return;
+        }
+        primaryWritten_ = true;
+    }
+    // The primary selection is taken as the clipboard is: the key waits for it in the same way.
+    if (!pasteboard_.isWriteBuilt() && waitedForWrite_ < writeBuildTimeout) {
+        waitedForWrite_ += activationPollInterval;
+        timer_ = mainQueue_.postAfter(activationPollInterval, [this] {
+            if (targetStillActive()) postKeystroke();
+        });
         return;
     }
     const std::string keystroke(pasteKeystrokeName(*method.keystroke));

@@ -70,7 +70,8 @@ private:
     bool targetStillActive();
     // Puts the entry's text on the primary selection; false (logged) when there is none to put there.
     bool preparePrimarySelection(const PasteMethod& method);
-    // Posts the window's paste key (the entry on the primary selection first where the key reads it).
+    // Posts the window's paste key (the entry on the primary selection first where the key reads it, and
+    // the key once that is taken).
     void postKeystroke();
     // Asks gvim's Vim server for its mode and gives it the keys that paste in it; falls back to
     // postKeystroke() where the server is not found, does not answer or the mode has no such keys.
@@ -102,6 +103,8 @@ private:
     double settleDelay_ = 0;
     double waited_ = 0;
     double waitedForWrite_ = 0;
+    // The entry was put on the primary selection for this paste (the key may still wait for it).
+    bool primaryWritten_ = false;
     std::function<void(PasteBackOutcome)> completion_;
     Timer timer_;
     std::shared_ptr<char> lifetime_ = std::make_shared<char>();

@@ -22,13 +22,14 @@ xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
 
 }  // namespace
 
-TestSelectionOwner::TestSelectionOwner(const char* display) : connection_(xcb_connect(display, nullptr)) {
+TestSelectionOwner::TestSelectionOwner(const char* display, const char* selection)
+    : connection_(xcb_connect(display, nullptr)) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     window_ = xcb_generate_id(connection_);
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-    clipboard_ = intern(connection_, "CLIPBOARD");
+    clipboard_ = intern(connection_, selection);
     timeProperty_ = intern(connection_, "QUORVANE_TEST_OWNER_TIME");
     targets_ = intern(connection_, "TARGETS");
     utf8_ = intern(connection_, "UTF8_STRING");

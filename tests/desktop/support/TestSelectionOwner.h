@@ -19,8 +19,9 @@ namespace quorvane::testing {
 
 class TestSelectionOwner {
 public:
-    // On `display`, or the environment's display when none is given.
-    explicit TestSelectionOwner(const char* display = nullptr);
+    // On `display`, or the environment's display when none is given; owning `selection` instead of the
+    // clipboard when given ("PRIMARY").
+    explicit TestSelectionOwner(const char* display = nullptr, const char* selection = "CLIPBOARD");
     ~TestSelectionOwner();
     TestSelectionOwner(const TestSelectionOwner&) = delete;
     TestSelectionOwner& operator=(const TestSelectionOwner&) = delete;

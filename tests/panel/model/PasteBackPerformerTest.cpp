@@ -21,7 +21,15 @@ namespace {
 class PreparingPasteboard : public InMemoryPasteboard {
 public:
     bool isWriteBuilt() const override { return built; }
+    bool writePrimarySelection(const std::string& text) override {
+        ++primaryWrites;
+        // Another program's newer selection kept it from us: it is being taken again.
+        if (primaryTakenLate) built = false;
+        return InMemoryPasteboard::writePrimarySelection(text);
+    }
     bool built = true;
+    bool primaryTakenLate = false;
+    int primaryWrites = 0;
 };
 
 class PasteBackPerformerTest : public ::testing::Test {
@@ -173,6 +181,32 @@ TEST_F(PasteBackPerformerTest, TerminalsGetTheirOwnPasteKeyAndXtermTheEntryOnThe
     EXPECT_EQ(poster_.keystrokes(),
               (std::vector<PasteKeystroke>{PasteKeystroke::controlShiftV, PasteKeystroke::shiftInsert}));
     EXPECT_EQ(pasteboard_.primarySelection(), text);
+    EXPECT_EQ(outcomes_, (std::vector<PasteBackOutcome>{PasteBackOutcome::posted, PasteBackOutcome::posted}));
+}
+
+// Shift+Insert reads the primary selection at once: it waits until our write there is taken, once written,
+// and not beyond the bound.
+TEST_F(PasteBackPerformerTest, XtermsShiftInsertWaitsUntilThePrimarySelectionIsOurs) {
+    const std::string text = "Grüße שלום 🎉\n中文";
+    ASSERT_TRUE(pasteboard_.writeText(text, std::nullopt, std::nullopt));
+    activation_.setWindowClass(editor_.window, WindowClass{"xterm", "XTerm"});
+    pasteboard_.primaryTakenLate = true;
+    paste();
+    loop_.advance(2);
+    EXPECT_EQ(poster_.postCount(), 0) << "the primary selection is still another program's";
+    EXPECT_EQ(pasteboard_.primarySelection(), text);
+    pasteboard_.built = true;
+    loop_.advance(0.1);
+    EXPECT_EQ(poster_.keystrokes(), std::vector<PasteKeystroke>{PasteKeystroke::shiftInsert});
+    EXPECT_EQ(pasteboard_.primaryWrites, 1);
+
+    activation_.setActiveWindow(panel_);
+    paste();
+    loop_.advance(PasteBackPerformer::writeBuildTimeout - 1);
+    EXPECT_EQ(poster_.postCount(), 1);
+    loop_.advance(2);
+    EXPECT_EQ(poster_.postCount(), 2) << "posted once the bound passed";
+    EXPECT_EQ(pasteboard_.primaryWrites, 2);
     EXPECT_EQ(outcomes_, (std::vector<PasteBackOutcome>{PasteBackOutcome::posted, PasteBackOutcome::posted}));
 }
 

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QTimer>
 #include <utility>
 
 #include "base/Logger.h"
@@ -15,17 +14,12 @@
 #include "platform/linux/images/QtImageDecoder.h"
 #include "platform/linux/images/QtImageProbe.h"
 #include "platform/linux/qt/QtJobReceiver.h"
-#include "platform/linux/x11/X11Properties.h"
 
 namespace quorvane {
 
 namespace {
 
 constexpr const char* kLogCategory = "Pasteboard";
-// How often, and how many times, a write the X server refused is made again when Qt does not report the
-// copy that came before it.
-constexpr int retakeIntervalMs = 20;
-constexpr int retakeTries = 100;
 
 QByteArray toByteArray(const Data& data) {
     return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
@@ -65,24 +59,17 @@ QtClipboardPasteboard::QtClipboardPasteboard(QClipboard* clipboard, ByteLimit it
             },
             failure);
         if (watcher_) {
-            qtConnection_ = connection;
-            clipboardAtom_ = internAtoms(connection, {"CLIPBOARD"})[0];
-            // Qt has handled another program's take-over, so its clock has caught up with it: a write the
-            // X server refused as older is made again now.
-            changedConnection_ =
-                QObject::connect(clipboard_, &QClipboard::changed, [this, receiver](QClipboard::Mode mode) {
-                    if (mode == QClipboard::Clipboard && retake_ && !writing_)
-                        receiver->post([this] { retake(); });
-                });
+            taker_ = std::make_unique<QtSelectionTaker>(clipboard_, connection);
             return;
         }
         Logger::error("Failed to follow the clipboard's owners: " + failure, kLogCategory);
     }
+    taker_ = std::make_unique<QtSelectionTaker>(clipboard_, nullptr);
     // Qt hears of other programs' copies only through XFIXES; without it nothing is reported.
     changedConnection_ = QObject::connect(clipboard_, &QClipboard::changed, [this](QClipboard::Mode mode) {
         // Our own write already moved the count; the signal Qt sends for it (now or once the X server
         // confirms our ownership) must not move it again.
-        if (mode != QClipboard::Clipboard || writing_ || clipboard_->ownsClipboard()) return;
+        if (mode != QClipboard::Clipboard || taker_->isSetting() || clipboard_->ownsClipboard()) return;
         ++changeCount_;
         announceChange();
     });
@@ -120,9 +107,9 @@ void QtClipboardPasteboard::adopt(X11ClipboardItem item) {
     text_ = item.text ? std::make_shared<std::string>(std::move(*item.text)) : nullptr;
     item.text.reset();
     ownText_.reset();
-    ownData_.clear();
+    ownData_.reset();
     // A newer copy wins over a write of ours still waiting to take the clipboard.
-    retake_.reset();
+    taker_->giveUp(QClipboard::Clipboard);
     ownRtf_.reset();
     ownHtml_.reset();
     // Swapped, not move-assigned: a small item moved onto a big one keeps the big one's buffers, so the
@@ -241,7 +228,11 @@ bool QtClipboardPasteboard::writeSharedText(std::shared_ptr<const std::string> p
 
 bool QtClipboardPasteboard::writePrimarySelection(const std::string& text) {
     if (!clipboard_->supportsSelection()) return false;
-    clipboard_->setText(byteExactUtf8(text), QClipboard::Selection);
+    taker_->take(QClipboard::Selection, [text = byteExactUtf8(text)] {
+        auto* item = new QMimeData;
+        item->setText(text);
+        return item;
+    });
     return true;
 }
 
@@ -250,18 +241,13 @@ bool QtClipboardPasteboard::writeTextToPrimarySelection() {
     const QtPasteboardMimeData* own = ownServed();
     if (!watcher_ || !ownItem_ || !own) return Pasteboard::writeTextToPrimarySelection();
     if (!own->hasText() || !clipboard_->supportsSelection()) return false;
-    clipboard_->setMimeData(own->sharingBytes(), QClipboard::Selection);
+    take(QClipboard::Selection, ownData_);
     return true;
 }
 
 bool QtClipboardPasteboard::isWriteBuilt() const {
-    if (retake_) return false;
+    if (!taker_->isTaken(QClipboard::Clipboard) || !taker_->isTaken(QClipboard::Selection)) return false;
     return !ownData_ || ownData_->isBuilt();
-}
-
-const QtPasteboardMimeData* QtClipboardPasteboard::ownServed() const {
-    if (ownData_) return ownData_.data();
-    return retake_.get();
 }
 
 bool QtClipboardPasteboard::writeImage(const Data& imageData, const std::string& type) {
@@ -305,43 +291,14 @@ void QtClipboardPasteboard::replaceItem(QtPasteboardMimeData* item, X11Clipboard
     ownRtf_ = std::move(own.rtf);
     ownHtml_ = std::move(own.html);
     ownItem_ = true;
-    retake_.reset();
-    retakesLeft_ = retakeTries;
-    takeClipboard(item);
+    ownData_.reset(item);
+    take(QClipboard::Clipboard, ownData_);
 }
 
-void QtClipboardPasteboard::takeClipboard(QtPasteboardMimeData* item) {
-    ownData_ = item;
-    writing_ = true;
-    clipboard_->setMimeData(item, QClipboard::Clipboard);
-    writing_ = false;
-    if (!watcher_ || ownsClipboardSelection()) return;
-    // Qt stamps the take-over with the time of the last X event it handled. When another program took the
-    // clipboard after that (its event still waits in Qt's queue, behind the copy our watcher already read),
-    // the X server keeps that program as the owner, and Qt drops our item once it hears of it. Made again,
-    // with an item serving the same bytes, once Qt has caught up.
-    retake_.reset(item->sharingBytes());
-    QTimer::singleShot(retakeIntervalMs, receiver_.get(), [this] { retake(); });
-}
-
-bool QtClipboardPasteboard::ownsClipboardSelection() const {
-    // Asked of the X server: Qt answers from what it last did.
-    if (clipboardAtom_ == XCB_ATOM_NONE) return true;
-    const auto reply = xcbReply(xcb_get_selection_owner_reply(
-        qtConnection_, xcb_get_selection_owner(qtConnection_, clipboardAtom_), nullptr));
-    if (!reply) return true;
-    const auto own = clientResources(qtConnection_);
-    return reply->owner != XCB_NONE && (reply->owner & ~own.mask) == own.base;
-}
-
-void QtClipboardPasteboard::retake() {
-    if (!retake_) return;
-    if (--retakesLeft_ < 0) {
-        retake_.reset();
-        Logger::warning("Failed to take the clipboard for our copy: another program keeps it", kLogCategory);
-        return;
-    }
-    takeClipboard(retake_.release());
+void QtClipboardPasteboard::take(QClipboard::Mode mode,
+                                 const std::shared_ptr<const QtPasteboardMimeData>& served) {
+    // Qt deletes its item once it is replaced, or when another program takes the selection; ours stays.
+    taker_->take(mode, [served] { return served->sharingBytes(); });
 }
 
 std::function<void()> QtClipboardPasteboard::builtNotice() {

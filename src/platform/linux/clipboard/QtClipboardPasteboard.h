@@ -9,20 +9,19 @@
 // the count by one before they return; a text is taken over (or shared) without a copy, and what Qt serves
 // of it, or a picture's PNG form, is built on a thread of the pasteboard's own. Once that is built the
 // pasteboard lets go of the text's bytes, so a big entry is held once. A write that another program's
-// newer-stamped copy kept from the clipboard is made again (isWriteBuilt() is false meanwhile). Without the
-// XFIXES extension it falls back to Qt's clipboard for reading and reports no changes. Create and use on the
-// main thread of a QGuiApplication.
-
-#include <xcb/xcb.h>
+// newer-stamped copy kept from the clipboard or the primary selection is made again (isWriteBuilt() is false
+// until the X server has made the write the owner; see QtSelectionTaker). Without the XFIXES extension it
+// falls back to Qt's clipboard for reading and reports no changes. Create and use on the main thread of a
+// QGuiApplication.
 
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <functional>
 #include <memory>
 
 #include "base/SerialQueue.h"
 #include "platform/Pasteboard.h"
+#include "platform/linux/clipboard/QtSelectionTaker.h"
 #include "platform/linux/clipboard/X11ClipboardItem.h"
 #include "platform/linux/qt/QtJobReceiver.h"
 
@@ -82,13 +81,10 @@ private:
     };
     const QMimeData* currentItem() const;
     void replaceItem(QtPasteboardMimeData* item, X11ClipboardItem written, OwnText own);
-    // Makes `item` what Qt serves; when the X server refuses it, readies retake_.
-    void takeClipboard(QtPasteboardMimeData* item);
-    void retake();
-    // Whether the X server has Qt's window as the clipboard's owner (true when it cannot tell).
-    bool ownsClipboardSelection() const;
+    // Puts an item serving what `served` serves on the selection of `mode`.
+    void take(QClipboard::Mode mode, const std::shared_ptr<const QtPasteboardMimeData>& served);
     // What Qt serves (or will serve) of our last write.
-    const QtPasteboardMimeData* ownServed() const;
+    const QtPasteboardMimeData* ownServed() const { return ownData_.get(); }
     // Told on the main thread that what Qt serves of the write that made change `changeCount` is built.
     void writeBuilt(std::int64_t changeCount);
     // What a build calls on the writer's thread once done; made just before the write it belongs to.
@@ -105,12 +101,10 @@ private:
     // Builds what Qt serves of our writes; declared early so it goes late, after the items that use it.
     SerialQueue writer_;
     QClipboard* clipboard_;
-    // Qt's X connection and its CLIPBOARD atom, while changes are followed.
-    xcb_connection_t* qtConnection_ = nullptr;
-    xcb_atom_t clipboardAtom_ = XCB_ATOM_NONE;
+    // Makes our writes the selections' owner; it asks the X server only while changes are followed.
+    std::unique_ptr<QtSelectionTaker> taker_;
     QMetaObject::Connection changedConnection_;
     std::int64_t changeCount_ = 0;
-    bool writing_ = false;
     // The followed item is our last write (the watcher skips our own owners, so only writes set it).
     bool ownItem_ = false;
     // Set once a copy or our own write replaced the item: the item found at start, arriving later, is stale.
@@ -120,13 +114,10 @@ private:
     // The current item's text when another program copied it, held apart from item_ so it can be shared
     // and taken without a copy.
     std::shared_ptr<std::string> text_;
-    // Our own write: its text (until what Qt serves of it is built), its rich forms, and the item Qt serves,
-    // which Qt deletes once it is replaced.
+    // Our own write: its text (until what Qt serves of it is built), its rich forms, and an item serving
+    // what Qt serves of it (Qt's own items are made from it and deleted by Qt once replaced).
     std::shared_ptr<const std::string> ownText_;
-    QPointer<QtPasteboardMimeData> ownData_;
-    // While our last write is not the clipboard's owner: an item serving its bytes, to take it again with.
-    std::unique_ptr<QtPasteboardMimeData> retake_;
-    int retakesLeft_ = 0;
+    std::shared_ptr<const QtPasteboardMimeData> ownData_;
     std::shared_ptr<const Data> ownRtf_;
     std::shared_ptr<const Data> ownHtml_;
     // Receives the watcher's copies on the main thread; pending ones go with it.

@@ -3,10 +3,11 @@
 // An item our own writes put on the clipboard, as Qt serves it to other programs. Qt asks an item for its
 // bytes whenever a program pastes it, and converts a text set as a string to UTF-8 on every request; this
 // item instead holds Qt byte arrays of each form, built once on a worker thread (a text from the shared
-// bytes, a picture's PNG form by converting it there), and hands them out as they are, without conversion or
-// copy. So a big entry stops the main loop neither when it is written nor when another program pastes it,
-// which Qt then sends in parts (INCR). Created and asked on the main thread; the build runs on `builder`,
-// and a request that comes before the build is done waits for it.
+// bytes, a big one with the help of a few short-lived threads; a picture's PNG form by converting it there),
+// and hands them out as they are, without conversion or copy. So a big entry stops the main loop neither
+// when it is written nor when another program pastes it, which Qt then sends in parts (INCR). Created and
+// asked on the main thread; the build runs on `builder`, and a request that comes before the build is done
+// waits for it.
 
 #include <QMimeData>
 #include <functional>
@@ -54,6 +55,9 @@ protected:
 
 private:
     struct Built;
+    // As the public constructor, with a build that is handed what it fills (a text's copy is helped there).
+    QtPasteboardMimeData(QStringList formats, std::function<Forms(Built&)> build, JobQueue& builder,
+                         std::function<void()> built);
     QtPasteboardMimeData(QStringList formats, std::shared_ptr<Built> built);
 
     std::shared_ptr<Built> built_;

@@ -184,6 +184,52 @@ TEST_F(QtClipboardPasteboardTest, OurWriteRightAfterAnotherProgramsCopyTakesTheC
     }
 }
 
+// The same race on the primary selection, which terminals paste: a text put there, or our clipboard write's
+// bytes put there too, wins over another program's selection the main thread has not heard of yet.
+TEST_F(QtClipboardPasteboardTest, OurPrimarySelectionRightAfterAnotherProgramsSelectionTakesIt) {
+    const std::string ours = "markiert 選択\r\n\t🙂";
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // Made first: making it runs the event loop, which would let Qt catch up below.
+    pasteboard();
+    for (const bool fromClipboard : {false, true}) {
+        for (const bool ownedBefore : {false, true}) {
+            SCOPED_TRACE(std::string(fromClipboard ? "the clipboard's bytes" : "a text") +
+                         (ownedBefore ? ", we owned the selection before" : ", another program owned it"));
+            // Either way Qt has handled the take-over before, so its clock is set (and behind the next one).
+            if (ownedBefore) {
+                ASSERT_TRUE(pasteboard().writePrimarySelection("vorher 以前"));
+                ASSERT_TRUE(DesktopSession::processEventsUntil(
+                    [&] { return clipboard->ownsSelection() && pasteboard().isWriteBuilt(); },
+                    generousLimit));
+            } else {
+                bool heard = false;
+                const auto connection =
+                    QObject::connect(clipboard, &QClipboard::changed,
+                                     [&](QClipboard::Mode mode) { heard |= mode == QClipboard::Selection; });
+                ASSERT_EQ(
+                    DesktopSession::run("xclip", {"-selection", "primary", "-i"}, "früher 以前").exitCode, 0);
+                ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return heard; }, generousLimit));
+                QObject::disconnect(connection);
+            }
+            if (fromClipboard) {
+                pasteboard().writeText(ours, std::nullopt, std::nullopt);
+                ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return pasteboard().isWriteBuilt(); },
+                                                               generousLimit));
+            }
+            testing::TestSelectionOwner other(nullptr, "PRIMARY");
+            other.take("ausgewählt 選ばれた");
+            ASSERT_TRUE(fromClipboard ? pasteboard().writeTextToPrimarySelection()
+                                      : pasteboard().writePrimarySelection(ours));
+            // A terminal's paste key waits for this.
+            ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return pasteboard().isWriteBuilt(); },
+                                                           generousLimit));
+            EXPECT_EQ(
+                DesktopSession::run("xclip", {"-selection", "primary", "-o", "-t", "UTF8_STRING"}).output,
+                QByteArray::fromStdString(ours));
+        }
+    }
+}
+
 TEST_F(QtClipboardPasteboardTest, HtmlCopyIsReadByteForByte) {
     const QByteArray html("<meta charset=\"utf-8\"><b>bold</b> &amp; <i>ä</i>");
     copyExternally(html, "text/html");
@@ -209,6 +255,24 @@ TEST_F(QtClipboardPasteboardTest, FileListIsReadAsLocalPaths) {
 TEST_F(QtClipboardPasteboardTest, PasswordManagerHintIsDetected) {
     copyExternally("secret", PasteboardType::passwordManagerHint);
     EXPECT_TRUE(pasteboard().carriesPasswordManagerHint());
+}
+
+// A text big enough to be copied for Qt in pieces, of a size that splits into no whole pages: each piece
+// lands where it belongs, the last one's tail too, whether the paste came while the pieces were being copied
+// (the main thread then copies some of them) or after.
+TEST_F(QtClipboardPasteboardTest, AnOwnTextCopiedInPiecesIsServedByteForByte) {
+    std::string text;
+    for (int line = 0; text.size() < (17u << 20) + 4099; ++line)
+        text += std::to_string(line) + " grüße 大きい 🙂\n";
+    const QByteArray expected = QByteArray::fromStdString(text);
+    pasteboard().writeText(text, std::nullopt, std::nullopt);
+    const QByteArray early = readWithXclip("UTF8_STRING");
+    EXPECT_EQ(early.size(), expected.size());
+    EXPECT_TRUE(early == expected);
+    ASSERT_TRUE(
+        DesktopSession::processEventsUntil([&] { return pasteboard().isWriteBuilt(); }, generousLimit));
+    EXPECT_TRUE(readWithXclip("UTF8_STRING") == expected);
+    EXPECT_TRUE(pasteboard().string() == text);
 }
 
 TEST_F(QtClipboardPasteboardTest, OwnTextWriteMovesTheCountAtOnceAndOnlyOnce) {
