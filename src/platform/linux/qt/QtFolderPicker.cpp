@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -58,6 +59,10 @@ QFileDialog& QtFolderPicker::dialogFor(QWidget* asking) {
         return *dialog_;
     }
     dialog_ = new QFileDialog(asking);
+    // A hidden picker that watched its folders would read them again on the main loop whenever they
+    // change, as the move's own folder does while it is filled; each request lists its folder afresh.
+    if (auto* folders = dialog_->findChild<QFileSystemModel*>())
+        folders->setOption(QFileSystemModel::DontWatchForChanges);
     dialog_->setOption(QFileDialog::DontUseNativeDialog);
     dialog_->setFileMode(QFileDialog::Directory);
     dialog_->setOption(QFileDialog::ShowDirsOnly);
@@ -79,8 +84,12 @@ void QtFolderPicker::chooseFolder(const FolderPickerRequest& request, Completion
         message_->setText(QString::fromStdString(request.message));
         message_->setVisible(!request.message.empty());
     }
-    if (const QString start = existingFolder(request.startFolder); !start.isEmpty())
-        dialog.setDirectory(start);
+    QString start = existingFolder(request.startFolder);
+    if (start.isEmpty()) start = dialog.directory().absolutePath();
+    // Qt lists a folder again only when it becomes the shown one anew: by way of the root, what changed
+    // since the last request shows.
+    dialog.setDirectory(QDir::rootPath());
+    dialog.setDirectory(start);
     // What was typed or chosen last time is not offered again.
     if (auto* path = dialog.findChild<QLineEdit*>("fileNameEdit")) path->clear();
     makeColumnsReadable(&dialog);

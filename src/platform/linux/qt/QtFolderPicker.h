@@ -4,7 +4,8 @@
 // message), modal to the window that asked (the parent, else the active window) and kept above it, opened
 // without a nested event loop. One dialog serves every request and is hidden between them: destroying it
 // saves Qt's dialog state with a disk sync and ends its folder watching, which held the main loop 50-170 ms
-// at each close. Call on the main queue only.
+// at each close. It watches no folder: what it shows is listed when a request opens it. Call on the main
+// queue only.
 
 #include <QFileDialog>
 #include <QLabel>

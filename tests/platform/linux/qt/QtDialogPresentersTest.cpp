@@ -34,6 +34,16 @@ Dialog* openDialog() {
     return qobject_cast<Dialog*>(QApplication::activeModalWidget());
 }
 
+// The folder-watching descriptors this process holds.
+int inotifyDescriptors() {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error).string().find("inotify") != std::string::npos) ++count;
+    }
+    return count;
+}
+
 // Runs the event loop until `done` holds or two seconds have passed.
 bool processEventsUntil(const std::function<bool()>& done) {
     QElapsedTimer elapsed;
@@ -287,6 +297,7 @@ TEST_F(QtDialogPresentersTest, FolderPickerChoosesFoldersOnlyShowsTheMessageAndM
 TEST_F(QtDialogPresentersTest, TheFolderPickerServesEachRequestOnceAndOutlivesTheWindowsItBelongedTo) {
     testing::TemporaryDirectory directory;
     fs::create_directories(directory / "剪贴板");
+    const int watchedBefore = inotifyDescriptors();
     QtFolderPicker picker;
     std::vector<std::pair<int, std::optional<fs::path>>> answers;
     const auto request = [&](int number, FolderPickerRequest asked) {
@@ -301,11 +312,17 @@ TEST_F(QtDialogPresentersTest, TheFolderPickerServesEachRequestOnceAndOutlivesTh
         request(1, {"Select Storage Directory", "Choose a directory.", directory.path()});
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), firstWindow.get());
+    auto* details = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return details->model()->rowCount(details->rootIndex()) == 1; }));
     dialog->reject();
     ASSERT_TRUE(processEventsUntil([&] { return answers.size() == 1; }));
     firstWindow.reset();
     QApplication::processEvents();
     ASSERT_TRUE(dialog) << "the picker went with the window it was open for";
+    // Hidden, it watches no folder: the move fills the chosen one meanwhile.
+    EXPECT_EQ(inotifyDescriptors(), watchedBefore) << "the hidden picker watches folders";
+    fs::create_directories(directory / "made meanwhile");
 
     auto secondWindow = std::make_unique<QWidget>();
     ASSERT_TRUE(showActive(*secondWindow));
@@ -318,6 +335,8 @@ TEST_F(QtDialogPresentersTest, TheFolderPickerServesEachRequestOnceAndOutlivesTh
     ASSERT_NE(message, nullptr);
     EXPECT_FALSE(message->isVisible()) << "the last request's message still shows";
     EXPECT_EQ(fs::path(again->directory().absolutePath().toStdString()), directory.path());
+    EXPECT_TRUE(processEventsUntil([&] { return details->model()->rowCount(details->rootIndex()) == 2; }))
+        << "a folder made since the last request is not shown";
     again->setDirectory(QString::fromStdString((directory / "剪贴板").string()));
     static_cast<QDialog*>(again)->accept();
     ASSERT_TRUE(processEventsUntil([&] { return answers.size() == 2; }));
