@@ -8,7 +8,8 @@
 //   release's history, whose lookup indexes the start builds behind it;
 // - clear: Clear All History on the Storage page, and its confirmation; a text copied 1 s later must be kept;
 // - move: Choose... on the Storage page, a new folder typed into the picker, the move confirmed; a text
-//   copied 1 s later must be in the moved history;
+//   copied 1 s later must be in the moved history; measured from the Return that closes the picker, whose
+//   own longest wait the note gives apart;
 // - move-during-fill: the same while the start fills the index (the history restored without it), three
 //   texts copied a second apart, watched until the moved folder's index holds every entry;
 // - copy-100mb, copy-300mb: a text of that size copied (the size limit raised to 500 MB);
@@ -143,6 +144,13 @@ Row failed(const std::string& flow, int entries, const std::string& why, const s
     row.stored = stored;
     row.note = why;
     return row;
+}
+
+// A wait in ms as the table shows it: "<50" for none logged, "-" for none measured.
+std::string figure(int ms) {
+    if (ms < 0) return "-";
+    if (ms == 0) return "<50";
+    return std::to_string(ms);
 }
 
 double msSince(Clock::time_point start) {
@@ -390,11 +398,13 @@ public:
     }
     // The longest main-loop wait logged since the mark, less the time of it the machine gave the program no
     // processor.
-    int longestNetWaitMs() const {
+    int longestNetWaitMs() const { return longestNetWaitMs(markLog_, log_.size()); }
+    // The same between the log's bytes `from` and `to`.
+    int longestNetWaitMs(qsizetype from, qsizetype to) const {
         static const QRegularExpression line(
             "Main loop waited (\\d+) ms(?: \\((\\d+) ms of it waiting for a processor\\))?");
         int longest = 0;
-        for (auto match = line.globalMatch(QString::fromUtf8(log_.mid(markLog_))); match.hasNext();) {
+        for (auto match = line.globalMatch(QString::fromUtf8(log_.mid(from, to - from))); match.hasNext();) {
             const auto found = match.next();
             longest = std::max(longest, found.captured(1).toInt() - found.captured(2).toInt());
         }
@@ -744,11 +754,17 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries, bool
         return failed(flow, entries, "could not reach the folder picker");
     // The picker opens with its path field focused.
     session->idle(500ms);
-    if (!session->xdotool({"type", "--delay", "40", QString::fromStdString(chosen.string())}) ||
-        !session->holdKey("Return") || !session->shows(text(L10nKey::storageConfirmMigrationButton)))
-        return failed(flow, entries, "could not reach the confirmation");
+    if (!session->xdotool({"type", "--delay", "40", QString::fromStdString(chosen.string())}))
+        return failed(flow, entries, "could not type into the folder picker");
+    // From the picker's close on: closing it is part of the move a user sees.
     session->mark();
+    const qsizetype pickedAt = session->log().size();
+    if (!session->holdKey("Return") || !session->shows(text(L10nKey::storageConfirmMigrationButton)))
+        return failed(flow, entries, "could not reach the confirmation");
+    // What is logged up to here is the picker's close, net of processor waits.
+    session->idle(1s);
     const qsizetype confirmedAt = session->log().size();
+    const int pickerCloseMs = session->longestNetWaitMs(pickedAt, confirmedAt);
     session->click(text(L10nKey::storageConfirmMigrationButton));
     const int copies = duringFill ? 3 : 1;
     for (int copy = 0; copy < copies; ++copy) {
@@ -789,6 +805,7 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries, bool
                      historyNumber(session->history(), count), historyNumber(movedHistory, count));
         session->printLogWhenDebugging();
     }
+    const std::string pickerNote = "; the picker's close " + figure(pickerCloseMs) + " ms net";
     if (!moved) {
         row.note = "the move was not done after 600 s";
     } else if (duringFill) {
@@ -798,8 +815,10 @@ Row moveStorage(const Desktop& desktop, const Prepared& files, int entries, bool
                    std::to_string(historyNumber(movedHistory, "SELECT count(*) FROM ClipboardHistoryIndex")) +
                    " entries";
     } else {
-        row.note = "a text copied 1 s after the confirmation";
+        row.note = "a text copied 1 s after the confirmation; net " +
+                   std::to_string(session->longestNetWaitMs()) + " ms";
     }
+    row.note += pickerNote;
     row.indexFilled = row.indexFilled && !duringFill;
     return row;
 }
@@ -1393,12 +1412,6 @@ Row runOneFlow(const Desktop& desktop, const Prepared& files, int entries, const
     if (flow == "first-search") return firstSearchOfAStart(desktop, files, entries);
     if (flow == "memory-24-searches") return memoryAfterSearches(desktop, files, entries);
     return formatJson(desktop, files, entries);
-}
-
-std::string figure(int ms) {
-    if (ms < 0) return "-";
-    if (ms == 0) return "<50";
-    return std::to_string(ms);
 }
 
 void printRow(const Row& row) {

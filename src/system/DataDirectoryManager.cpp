@@ -107,15 +107,18 @@ void DataDirectoryManager::createPrivateDirectories(const fs::path& directory) {
     }
 }
 
-void DataDirectoryManager::applyCustomDirectory(const std::optional<fs::path>& folder) {
+void DataDirectoryManager::useCustomDirectory(const std::optional<fs::path>& folder) {
     activeCustomDirectory_.reset();
+    if (folder) activeCustomDirectory_ = standardized(*folder);
+}
+
+void DataDirectoryManager::storeCustomDirectory(const std::optional<fs::path>& folder) {
     if (!folder) {
         userDefaults_.remove(customDataDirectoryKey);
         userDefaults_.remove(customDataDirectoryBookmarkKey);
         return;
     }
     const fs::path chosen = standardized(*folder);
-    activeCustomDirectory_ = chosen;
     userDefaults_.set(customDataDirectoryKey, chosen.string());
     if (auto bookmark = makeSecurityScopedBookmark(chosen)) {
         userDefaults_.set(customDataDirectoryBookmarkKey, std::move(*bookmark));

@@ -6,7 +6,8 @@
 // and as a "bookmark" (the path again) that fails to resolve once the folder is gone.
 // The storage moves themselves (dialogs and copy) are DataDirectoryMigrator's; this object holds the one flag
 // that says a move is running, so nothing else starts one or clears the history meanwhile.
-// Main thread only, except storageDirectoryURL(), which the storage move also reads from its worker.
+// Main thread only, except storageDirectoryURL(), which the storage move also reads from its worker, and
+// storeCustomDirectory(), which it calls there.
 
 #include <atomic>
 #include <filesystem>
@@ -77,7 +78,17 @@ public:
     // True when a value (even an empty one) is stored under "CustomDataDirectory".
     bool hasStoredCustomDirectory() const { return userDefaults_.contains(customDataDirectoryKey); }
     // Switches to `folder` (nothing: back to the default location) and remembers the choice.
-    void applyCustomDirectory(const std::optional<std::filesystem::path>& folder);
+    void applyCustomDirectory(const std::optional<std::filesystem::path>& folder) {
+        // Switched first: what the stored change's callbacks read is already the new directory.
+        useCustomDirectory(folder);
+        storeCustomDirectory(folder);
+    }
+    // Only remembers the choice: writes the settings, which sync their file. Safe from any thread, so a
+    // storage move writes them on its worker, which already waits for the disk, and reads saveFailure()
+    // on the main queue afterwards.
+    void storeCustomDirectory(const std::optional<std::filesystem::path>& folder);
+    // Only switches, for this run.
+    void useCustomDirectory(const std::optional<std::filesystem::path>& folder);
     // The bookmark of an existing folder; logs "Failed to create storage bookmark: ..." and returns nothing
     // when the folder does not exist.
     std::optional<Data> makeSecurityScopedBookmark(const std::filesystem::path& folder) const;

@@ -284,10 +284,10 @@ void DataDirectoryMigrator::runMigration(const FlowPtr& flow, const fs::path& ta
     // The files are copied once the history has closed them; the program goes on meanwhile.
     services_.tearDownClipboardServices([this, alive = std::weak_ptr<int>(alive_), flow, target, folder] {
         if (alive.expired()) return finish(flow, StorageMoveOutcome::failed);
-        migrateStorage(target, [this, alive, flow, folder](bool copied) {
+        copyAndStore(target, folder, [this, alive, flow, folder](bool copied) {
             flow->manager.setStorageMoveCopying(false);
             if (alive.expired()) return finish(flow, StorageMoveOutcome::failed);
-            if (copied) manager_.applyCustomDirectory(folder);
+            if (copied) manager_.useCustomDirectory(folder);
             // On failure this reopens the old directory, which the copy never changed.
             services_.buildClipboardServices();
             finish(flow, copied ? StorageMoveOutcome::switched : StorageMoveOutcome::failed);
@@ -296,8 +296,14 @@ void DataDirectoryMigrator::runMigration(const FlowPtr& flow, const fs::path& ta
 }
 
 void DataDirectoryMigrator::migrateStorage(const fs::path& target, Completion completion) {
+    copyAndStore(target, std::nullopt, std::move(completion));
+}
+
+void DataDirectoryMigrator::copyAndStore(const fs::path& target,
+                                         std::optional<std::optional<fs::path>> folderToStore,
+                                         Completion completion) {
     manager_.setLastStorageMoveFailureCause({});
-    worker_.async([this, target, completion = std::move(completion)] {
+    worker_.async([this, target, folderToStore, completion = std::move(completion)] {
         bool copied = false;
         std::string cause;
         std::error_code code;
@@ -307,6 +313,9 @@ void DataDirectoryMigrator::migrateStorage(const fs::path& target, Completion co
             cause = copier.failureCause();
             code = copier.failureCode();
         }
+        // Here, not on the main queue: the settings sync their file while the disk is still busy with the
+        // copy. A failed write is in saveFailure() before the report.
+        if (copied && folderToStore && !stopRequested_.load()) manager_.storeCustomDirectory(*folderToStore);
         mainQueue_.post([this, alive = std::weak_ptr<int>(alive_), completion, copied, cause, code] {
             if (!alive.expired()) manager_.setLastStorageMoveFailureCause(cause, code);
             if (completion) completion(copied);

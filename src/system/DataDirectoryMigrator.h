@@ -82,6 +82,11 @@ private:
     // Closes the services, copies, switches to `folder` on success and builds the services again.
     void runMigration(const FlowPtr& flow, const std::filesystem::path& target,
                       std::optional<std::filesystem::path> folder);
+    // migrateStorage(), also storing `folderToStore` (when given) in the settings on the worker once the
+    // copy succeeded.
+    void copyAndStore(const std::filesystem::path& target,
+                      std::optional<std::optional<std::filesystem::path>> folderToStore,
+                      Completion completion);
     // Ends the flow: clears the running flag and reports on the next turn of the main queue.
     static void finish(const FlowPtr& flow, StorageMoveOutcome outcome);
     static OutcomeCompletion reportingSwitched(Completion completion);

@@ -8,6 +8,9 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -65,6 +68,61 @@ TEST(UserDefaultsTest, ChangeCallbacksSeeTheNewValue) {
     subscription.reset();
     defaults.set("b", 1);
     EXPECT_EQ(seen, (std::vector<std::string>{"a=set", "a=gone"}));
+}
+
+// Settings whose first write waits until it is let go, as a sync to a busy disk does, and which keep what
+// every write saw.
+class SlowDiskDefaults final : public MapBackedUserDefaults {
+public:
+    std::future<void> firstWriteStarted() { return started_.get_future(); }
+    void letFirstWriteEnd() { release_.set_value(); }
+    std::vector<std::map<std::string, DefaultsValue>> written() const {
+        std::lock_guard lock(writtenMutex_);
+        return written_;
+    }
+
+private:
+    void didChange(const std::map<std::string, DefaultsValue>& values) override {
+        bool first = false;
+        {
+            std::lock_guard lock(writtenMutex_);
+            written_.push_back(values);
+            first = written_.size() == 1;
+        }
+        if (!first) return;
+        started_.set_value();
+        release_.get_future().wait();
+    }
+
+    std::promise<void> started_;
+    std::promise<void> release_;
+    mutable std::mutex writtenMutex_;
+    std::vector<std::map<std::string, DefaultsValue>> written_;
+};
+
+TEST(UserDefaultsTest, AWriteWaitingForTheDiskHoldsUpNoReaderAndTheNextWriteComesAfterIt) {
+    SlowDiskDefaults slow;
+    auto writing = slow.firstWriteStarted();
+    std::thread mover([&] { slow.set("CustomDataDirectory", std::string("/media/剪贴板")); });
+    writing.wait();
+
+    // Read on another thread, so a reader held up is seen as such instead of hanging the test.
+    auto read = std::async(std::launch::async, [&] {
+        return std::pair(slow.stringValue("CustomDataDirectory"), slow.keys().size());
+    });
+    const bool answered = read.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    std::thread next([&] { slow.set("AppLanguage", std::string("zh-Hans")); });
+    slow.letFirstWriteEnd();
+    mover.join();
+    next.join();
+    ASSERT_TRUE(answered) << "a reader waited for the write";
+    EXPECT_EQ(read.get(), std::pair(std::optional<std::string>("/media/剪贴板"), std::size_t{1}));
+    // Written in the order made: the last write holds both values.
+    const auto written = slow.written();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].size(), 1u);
+    EXPECT_EQ(written[1].size(), 2u);
+    EXPECT_EQ(slow.stringValue("AppLanguage"), "zh-Hans");
 }
 
 TEST(JsonFileUserDefaultsTest, EveryKindSurvivesAReopenInAPrivateFile) {

@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
+#include <thread>
 
 #include "platform/memory/FakeAlertPresenter.h"
 #include "platform/memory/FakeClock.h"
@@ -135,6 +137,38 @@ TEST_F(DataDirectoryMigratorTest, ChangeAsksPicksConfirmsThenCopiesSwitchesAndRe
               (std::vector<FolderPickerRequest>{{"Select Storage Directory",
                                                  "Choose a directory to store clipboard history data.",
                                                  defaultStorage().parent_path()}}));
+}
+
+// The settings sync their file: the move stores the folder on its worker, after the copy and before its
+// report, and a store that could not be written is known (saveFailure) when the report comes, while this
+// run still uses the new folder.
+TEST_F(DataDirectoryMigratorTest, TheFolderIsStoredOnTheWorkerBeforeTheReportAndAFailedStoreIsKnownThen) {
+    std::vector<std::thread::id> storedOn;
+    std::vector<std::size_t> eventsWhenStored;
+    auto stores = defaults_.observeChanges([&](const std::string& key) {
+        if (key != "CustomDataDirectory") return;
+        storedOn.push_back(std::this_thread::get_id());
+        eventsWhenStored.push_back(services_.events.size());
+    });
+    defaults_.failSaves("Read-only file system");
+    alerts_.script({"Choose Directory", "Confirm Migration"});
+    picker_.script({chosen()});
+    std::optional<std::optional<std::string>> failureWhenReported;
+    migrator_.changeStorageDirectory(std::function<void()>(), [&](bool switched) {
+        EXPECT_TRUE(switched);
+        failureWhenReported = defaults_.saveFailure();
+    });
+    settle();
+
+    ASSERT_EQ(storedOn.size(), 1u);
+    EXPECT_NE(storedOn[0], std::this_thread::get_id()) << "stored on the main queue";
+    EXPECT_EQ(eventsWhenStored[0], 1u) << "stored before the copy or after the services were built";
+    ASSERT_TRUE(failureWhenReported.has_value()) << "no report";
+    EXPECT_EQ(*failureWhenReported, "Read-only file system");
+    EXPECT_EQ(defaults_.stringValue("CustomDataDirectory"), chosen().string());
+    EXPECT_EQ(manager_.storageDirectoryURL(), chosenStorage());
+    EXPECT_EQ(services_.events,
+              (std::vector<std::string>{"tear down", "build on " + chosenStorage().string()}));
 }
 
 TEST_F(DataDirectoryMigratorTest, CancelAtEveryStepChangesNothing) {

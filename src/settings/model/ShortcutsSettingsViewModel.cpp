@@ -40,11 +40,17 @@ ShortcutsSettingsViewModel::ShortcutsSettingsViewModel(Dependencies dependencies
     : dependencies_(dependencies) {
     loadClipboardHistoryHotkey();
     // A shortcut or icon changed elsewhere (onboarding, the shell) shows on an open page.
-    defaultsChanges_ = dependencies_.userDefaults.observeChanges([this](const std::string& key) {
-        if (key == ClipboardHotkeySetting::key) loadClipboardHistoryHotkey();
-        reloadPending_ = true;
-        changed();
-    });
+    // One made on another thread (the storage move stores its folder on its worker) is taken on the main
+    // queue, where the page lives.
+    defaultsChanges_ = dependencies_.userDefaults.observeChanges(
+        [this, alive = std::weak_ptr<int>(alive_), &queue = dependencies_.mainQueue](const std::string& key) {
+            if (!queue.isMainThread()) {
+                return queue.post([this, alive, key] {
+                    if (!alive.expired()) settingChanged(key);
+                });
+            }
+            settingChanged(key);
+        });
     // An open page says at once that the desktop has no tray, or has one again.
     trayHostChanges_ = dependencies_.trayHost.observeAvailability([this] {
         reloadPending_ = true;
@@ -53,7 +59,14 @@ ShortcutsSettingsViewModel::ShortcutsSettingsViewModel(Dependencies dependencies
 }
 
 ShortcutsSettingsViewModel::~ShortcutsSettingsViewModel() {
+    alive_.reset();
     if (isRecording_) recordingChanged(false);
+}
+
+void ShortcutsSettingsViewModel::settingChanged(const std::string& key) {
+    if (key == ClipboardHotkeySetting::key) loadClipboardHistoryHotkey();
+    reloadPending_ = true;
+    changed();
 }
 
 void ShortcutsSettingsViewModel::changed() {

@@ -151,6 +151,8 @@ public:
     std::int64_t commitMaxItemSizeText(std::string_view text, std::int64_t fieldValue);
 
 private:
+    // A setting changed, on the main queue.
+    void settingChanged(const std::string& key);
     void changed();
     void storeAutoCleanupPolicy(ClipboardContentType contentType, ClipboardHistoryAutoCleanupPolicy policy);
     void presentKeepEntryPointAlert();
@@ -169,6 +171,8 @@ private:
     Timer menuBarHintHide_;
     Timer notification_;
     CallbackList<> changes_;
+    // Changes posted from other threads hold it weakly.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     Subscription defaultsChanges_;
     Subscription trayHostChanges_;
     ClipboardHotkeyStatus* hotkeyStatus_ = nullptr;

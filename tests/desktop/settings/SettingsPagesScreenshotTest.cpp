@@ -262,6 +262,21 @@ TEST_P(SettingsPagesScreenshotTest, StorageFolderPickerInTheHomeFolder) {
     dialog->reject();
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, std::nullopt);
+
+    // The picker kept from that request shows again as it did, in a folder it now starts from.
+    fs::create_directories(home / "QuorvaneData-旧");
+    answer.reset();
+    migrator.chooseDirectoryWithOpenPanel([&](std::optional<fs::path> folder) { answer = folder; });
+    dialog = testing::awaitShownDialog<QFileDialog>();
+    ASSERT_TRUE(dialog) << "the picker did not show again";
+    details = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_TRUE(details);
+    ASSERT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return details->model()->rowCount(details->rootIndex()) == 5; }));
+    DesktopSession::processEventsFor(std::chrono::milliseconds(200));
+    save(*dialog, "storage-picker-again");
+    dialog->reject();
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return answer.has_value(); }));
 }
 
 // The classification rules: each Enabled box in the middle of its cell, under the column's title.

@@ -15,10 +15,12 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "desktop/support/DesktopSession.h"
 #include "desktop/support/OpenboxWindowManager.h"
@@ -100,9 +102,12 @@ protected:
     }
 
     void TearDown() override {
+        // Deleting one dialog may delete other windows of the list (the picker's completion list).
+        std::vector<QPointer<QWidget>> dialogs;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QDialog*>(widget)) delete widget;
+            if (qobject_cast<QDialog*>(widget)) dialogs.emplace_back(widget);
         }
+        for (const QPointer<QWidget>& dialog : dialogs) delete dialog.data();
         window_.reset();
         pump_.reset();
     }
@@ -197,6 +202,44 @@ protected:
         return picker;
     }
 
+    // Choose... and its question, both pressed with held keys: the picker that then has the keyboard.
+    QFileDialog* openPickerWithKeys(StorageSettingsView& page) {
+        if (!tabTo(page.selectDirectoryButton()) || !input::holdKey("space")) return nullptr;
+        QPointer<QMessageBox> question = activeAlert(L10nKey::storageChangeAlertTitle);
+        if (!question) {
+            ADD_FAILURE() << "Choose... asked nothing";
+            return nullptr;
+        }
+        if (!pressWithKeys(*question, L10nKey::storageChooseDirectoryButton)) return nullptr;
+        return activePicker();
+    }
+
+    // Types `folder` into the picker's path field with held keys, once the field has the keyboard.
+    static ::testing::AssertionResult typeFolder(QFileDialog& picker, const fs::path& folder) {
+        auto* pathField = picker.findChild<QLineEdit*>("fileNameEdit");
+        if (!pathField) return ::testing::AssertionFailure() << "the picker has no path field";
+        if (!DesktopSession::processEventsUntil([&] { return pathField->hasFocus(); }, 5s))
+            return ::testing::AssertionFailure() << "the path field never had the keyboard";
+        if (!input::typeText(QString::fromStdString(folder.string())))
+            return ::testing::AssertionFailure() << "xdotool failed";
+        if (!DesktopSession::processEventsUntil(
+                [&] { return pathField->text().toStdString() == folder.string(); }, 5s))
+            return ::testing::AssertionFailure() << "the field shows " << pathField->text().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Confirms the move with held keys and dismisses the alert that tells it is done.
+    ::testing::AssertionResult confirmAndDismissTheOutcome(QMessageBox& confirmation) {
+        if (auto pressed = pressWithKeys(confirmation, L10nKey::storageConfirmMigrationButton); !pressed)
+            return pressed;
+        QPointer<QMessageBox> outcome = activeAlert(L10nKey::storageLocationChangedTitle);
+        if (!outcome) return ::testing::AssertionFailure() << "the move told nothing";
+        if (!input::holdKey("Return")) return ::testing::AssertionFailure() << "xdotool failed";
+        if (!DesktopSession::processEventsUntil([&] { return !outcome || !outcome->isVisible(); }, 5s))
+            return ::testing::AssertionFailure() << "Return did not dismiss the outcome";
+        return ::testing::AssertionSuccess();
+    }
+
     // Nothing copied, switched, stored or closed: the storage is where and as it was.
     void expectNothingMoved(const StorageSettingsView& page) {
         EXPECT_FALSE(fs::exists(chosenStorage())) << "files were copied before the user confirmed";
@@ -228,22 +271,9 @@ protected:
 TEST_F(StorageFolderPickerDesktopTest, AFolderTypedIntoThePickerIsCopiedToOnlyOnceTheUserConfirms) {
     StorageSettingsView* page = openStoragePage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(tabTo(page->selectDirectoryButton()));
-    ASSERT_TRUE(input::holdKey("space"));
-
-    QPointer<QMessageBox> question = activeAlert(L10nKey::storageChangeAlertTitle);
-    ASSERT_TRUE(question) << "Choose... asked nothing";
-    ASSERT_TRUE(pressWithKeys(*question, L10nKey::storageChooseDirectoryButton));
-
-    QPointer<QFileDialog> picker = activePicker();
+    QPointer<QFileDialog> picker = openPickerWithKeys(*page);
     ASSERT_TRUE(picker) << "the picker did not take the keyboard";
-    auto* pathField = picker->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_TRUE(pathField);
-    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return pathField->hasFocus(); }, 5s));
-    ASSERT_TRUE(input::typeText(QString::fromStdString(chosen().string())));
-    ASSERT_TRUE(DesktopSession::processEventsUntil(
-        [&] { return pathField->text().toStdString() == chosen().string(); }, 5s))
-        << pathField->text().toStdString();
+    ASSERT_TRUE(typeFolder(*picker, chosen()));
     ASSERT_TRUE(input::holdKey("Return"));
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return !picker || !picker->isVisible(); }, 10s))
         << "Return did not choose the typed folder";
@@ -254,12 +284,7 @@ TEST_F(StorageFolderPickerDesktopTest, AFolderTypedIntoThePickerIsCopiedToOnlyOn
     EXPECT_NE(confirmation->informativeText().toStdString().find(chosenStorage().string()), std::string::npos)
         << confirmation->informativeText().toStdString();
     expectNothingMoved(*page);
-    ASSERT_TRUE(pressWithKeys(*confirmation, L10nKey::storageConfirmMigrationButton));
-
-    QPointer<QMessageBox> outcome = activeAlert(L10nKey::storageLocationChangedTitle);
-    ASSERT_TRUE(outcome) << "the move told nothing";
-    ASSERT_TRUE(input::holdKey("Return"));
-    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return !outcome || !outcome->isVisible(); }, 5s));
+    ASSERT_TRUE(confirmAndDismissTheOutcome(*confirmation));
 
     EXPECT_TRUE(DesktopSession::processEventsUntil(
         [&] { return page->shownDataDirectoryPath().toStdString() == chosenStorage().string(); }, 10s))
@@ -310,6 +335,75 @@ TEST_F(StorageFolderPickerDesktopTest, ThePickerStaysAboveTheSettingsWindowAndIt
     expectNothingMoved(*page);
     EXPECT_EQ(services_.builds, 0);
     EXPECT_TRUE(page->selectDirectoryButton()->isEnabled()) << "the flow did not end";
+}
+
+// Qt's file dialogs save their state when one is destroyed, syncing the file to disk, and tear down their
+// folder watching: a picker that went at each close held the main loop that long. Closing it leaves its state
+// file alone, the next Choose... brings the same picker back without what was typed into it before, and the
+// folder typed then is the one the move copies to.
+TEST_F(StorageFolderPickerDesktopTest, ThePickerComesBackUnsavedAfterACloseAndStillMovesToTheFolderTyped) {
+    const QString stateFile = QSettings(QSettings::UserScope, "QtProject").fileName();
+    const auto state = [&] {
+        std::error_code error;
+        const auto written = fs::last_write_time(stateFile.toStdString(), error);
+        return error ? std::string("none") : std::to_string(written.time_since_epoch().count());
+    };
+    StorageSettingsView* page = openStoragePage();
+    ASSERT_TRUE(page);
+    QPointer<QFileDialog> first = openPickerWithKeys(*page);
+    ASSERT_TRUE(first) << "the picker did not take the keyboard";
+    // Typed one held key at a time, so plain letters.
+    const fs::path elsewhere = directory_ / "other folder";
+    fs::create_directories(elsewhere);
+    ASSERT_TRUE(typeFolder(*first, elsewhere));
+
+    const std::string stateBefore = state();
+    // The path field's completion list, when it shows, takes the first Escape.
+    for (int presses = 0; presses < 3 && first && first->isVisible(); ++presses) {
+        ASSERT_TRUE(input::holdKey("Escape"));
+        DesktopSession::processEventsUntil([&] { return !first || !first->isVisible(); }, 3s);
+    }
+    ASSERT_TRUE(!first || !first->isVisible()) << "Escape did not close the picker";
+    ASSERT_TRUE(
+        DesktopSession::processEventsUntil([&] { return page->selectDirectoryButton()->isEnabled(); }, 5s))
+        << "the cancelled flow did not end";
+    DesktopSession::processEventsFor(500ms);
+    EXPECT_EQ(state(), stateBefore) << "closing the picker wrote Qt's dialog state to "
+                                    << stateFile.toStdString();
+    expectNothingMoved(*page);
+
+    QPushButton* choose = page->selectDirectoryButton();
+    ASSERT_TRUE(input::click(choose->mapToGlobal(choose->rect().center())));
+    QPointer<QMessageBox> question = activeAlert(L10nKey::storageChangeAlertTitle);
+    ASSERT_TRUE(question) << "the second Choose... asked nothing";
+    QAbstractButton* chooseDirectory = alertButton(*question, L10nKey::storageChooseDirectoryButton);
+    ASSERT_TRUE(chooseDirectory);
+    ASSERT_TRUE(input::click(chooseDirectory->mapToGlobal(chooseDirectory->rect().center())));
+    QPointer<QFileDialog> second = activePicker();
+    ASSERT_TRUE(second) << "the picker did not come back";
+    EXPECT_EQ(second.data(), first.data()) << "a new picker was made: the last one went at its close";
+    auto* pathField = second->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(pathField);
+    EXPECT_EQ(pathField->text().toStdString(), "") << "the folder typed before is offered again";
+    EXPECT_EQ(fs::path(second->directory().absolutePath().toStdString()), oldStorage_.parent_path());
+    ASSERT_TRUE(typeFolder(*second, chosen()));
+    ASSERT_TRUE(input::holdKey("Return"));
+    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return !second || !second->isVisible(); }, 10s));
+
+    QPointer<QMessageBox> confirmation = activeAlert(L10nKey::storageConfirmChangeTitle);
+    ASSERT_TRUE(confirmation) << "no confirmation after choosing";
+    EXPECT_NE(confirmation->informativeText().toStdString().find(chosenStorage().string()), std::string::npos)
+        << confirmation->informativeText().toStdString();
+    EXPECT_EQ(state(), stateBefore) << "choosing with the picker wrote Qt's dialog state";
+    ASSERT_TRUE(confirmAndDismissTheOutcome(*confirmation));
+    EXPECT_TRUE(DesktopSession::processEventsUntil(
+        [&] { return manager_->storageDirectoryURL() == chosenStorage(); }, 10s));
+    EXPECT_EQ(contents(chosenStorage() / DataDirectoryManager::databaseFileName),
+              "the history before the move");
+    EXPECT_FALSE(fs::exists(elsewhere / DataDirectoryManager::dataSubdirectoryName))
+        << "the folder typed into the cancelled picker was copied to";
+    EXPECT_EQ(services_.tearDowns, 1);
+    EXPECT_EQ(services_.builds, 1);
 }
 
 }  // namespace

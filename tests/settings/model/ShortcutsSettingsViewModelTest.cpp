@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "l10n/StandardAppLanguage.h"
 #include "panel/model/ClipboardHotkeySetting.h"
 #include "panel/model/ClipboardPanelCoordinator.h"
@@ -168,6 +170,19 @@ TEST_F(ShortcutsSettingsViewModelTest, SavingAndDeletingTheShortcutLastsAndReach
     EXPECT_EQ(storedHotkey(), KeyCombo::defaultClipboardHistory());
     EXPECT_FALSE(deletionMarked());
     EXPECT_FALSE(model->isResetButtonEnabled());
+}
+
+// The storage move stores its folder on its worker: the page takes that change on the main queue, never on
+// the thread that made it.
+TEST_F(ShortcutsSettingsViewModelTest, AChangeMadeOnAnotherThreadIsTakenOnTheMainQueue) {
+    auto model = makeModel();
+    int changes = 0;
+    auto subscription = model->observeChanges([&changes] { ++changes; });
+    std::thread([this] { ClipboardHotkeySetting::store(defaults_, kAltSpace); }).join();
+    EXPECT_NE(model->clipboardHistoryHotkey(), kAltSpace) << "the page was changed on the storing thread";
+    loop_.runUntilIdle();
+    EXPECT_EQ(model->clipboardHistoryHotkey(), kAltSpace);
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(ShortcutsSettingsViewModelTest, UnreadableStoredShortcutIsRemovedAndChangesElsewhereShow) {

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTreeView>
 #include <system_error>
@@ -46,26 +48,59 @@ void makeColumnsReadable(QFileDialog* dialog) {
 
 }  // namespace
 
+QtFolderPicker::~QtFolderPicker() {
+    delete dialog_.data();
+}
+
+QFileDialog& QtFolderPicker::dialogFor(QWidget* asking) {
+    if (dialog_) {
+        // Kept above the window that asks now, which it blocks; setParent keeps it a dialog window.
+        if (dialog_->parentWidget() != asking) dialog_->setParent(asking, dialog_->windowFlags());
+        return *dialog_;
+    }
+    dialog_ = new QFileDialog(asking);
+    // A hidden picker that watched its folders would read them again on the main loop whenever they
+    // change, as the move's own folder does while it is filled; each request lists its folder afresh.
+    if (auto* folders = dialog_->findChild<QFileSystemModel*>())
+        folders->setOption(QFileSystemModel::DontWatchForChanges);
+    dialog_->setOption(QFileDialog::DontUseNativeDialog);
+    dialog_->setFileMode(QFileDialog::Directory);
+    dialog_->setOption(QFileDialog::ShowDirsOnly);
+    dialog_->setFilter(dialog_->filter() | QDir::Hidden);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog_->layout())) {
+        message_ = new QLabel(dialog_);
+        message_->setObjectName("folderPickerMessage");
+        message_->setWordWrap(true);
+        grid->addWidget(message_, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return *dialog_;
+}
+
 void QtFolderPicker::chooseFolder(const FolderPickerRequest& request, Completion completion) {
     // Kept above the window that asked, which it blocks, as the application picker is.
-    auto* dialog = new QFileDialog(QtAlertPresenter::askingWindow(parent_.data()),
-                                   QString::fromStdString(request.title));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setFilter(dialog->filter() | QDir::Hidden);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()); grid && !request.message.empty()) {
-        auto* message = new QLabel(QString::fromStdString(request.message), dialog);
-        message->setObjectName("folderPickerMessage");
-        message->setWordWrap(true);
-        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+    QFileDialog& dialog = dialogFor(QtAlertPresenter::askingWindow(parent_.data()));
+    dialog.setWindowTitle(QString::fromStdString(request.title));
+    if (message_) {
+        message_->setText(QString::fromStdString(request.message));
+        message_->setVisible(!request.message.empty());
     }
+    QString start = existingFolder(request.startFolder);
+    if (start.isEmpty()) start = dialog.directory().absolutePath();
+    // Qt lists a folder again only when it becomes the shown one anew: by way of the root, what changed
+    // since the last request shows.
+    dialog.setDirectory(QDir::rootPath());
+    dialog.setDirectory(start);
+    // What was typed or chosen last time is not offered again.
+    if (auto* path = dialog.findChild<QLineEdit*>("fileNameEdit")) path->clear();
+    makeColumnsReadable(&dialog);
 
-    if (const QString start = existingFolder(request.startFolder); !start.isEmpty())
-        dialog->setDirectory(start);
-    makeColumnsReadable(dialog);
-
-    openFileDialog(dialog, std::move(completion));
+    // Once answered it leaves the window it was open for, which may close before the next request: the
+    // dialog's end would otherwise come with that window's.
+    QPointer<QFileDialog> shown(&dialog);
+    openKeptFileDialog(&dialog, [shown, completion = std::move(completion)](auto chosen) {
+        if (shown && shown->parentWidget()) shown->setParent(nullptr, shown->windowFlags());
+        if (completion) completion(std::move(chosen));
+    });
 }
 
 }  // namespace quorvane

@@ -34,6 +34,16 @@ Dialog* openDialog() {
     return qobject_cast<Dialog*>(QApplication::activeModalWidget());
 }
 
+// The folder-watching descriptors this process holds.
+int inotifyDescriptors() {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error).string().find("inotify") != std::string::npos) ++count;
+    }
+    return count;
+}
+
 // Runs the event loop until `done` holds or two seconds have passed.
 bool processEventsUntil(const std::function<bool()>& done) {
     QElapsedTimer elapsed;
@@ -279,6 +289,75 @@ TEST_F(QtDialogPresentersTest, FolderPickerChoosesFoldersOnlyShowsTheMessageAndM
     dialog->reject();
     ASSERT_TRUE(processEventsUntil([&] { return !folders.empty(); }));
     EXPECT_EQ(folders, std::vector<std::optional<fs::path>>{std::nullopt});
+}
+
+// One picker dialog serves every request. Each request is answered once, with what was chosen in it; the
+// dialog belongs to the window asking now, outlives the window it belonged to before (the settings window is
+// made anew each time it opens), and a window that goes while the picker is open takes it along unanswered.
+TEST_F(QtDialogPresentersTest, TheFolderPickerServesEachRequestOnceAndOutlivesTheWindowsItBelongedTo) {
+    testing::TemporaryDirectory directory;
+    fs::create_directories(directory / "剪贴板");
+    const int watchedBefore = inotifyDescriptors();
+    QtFolderPicker picker;
+    std::vector<std::pair<int, std::optional<fs::path>>> answers;
+    const auto request = [&](int number, FolderPickerRequest asked) {
+        picker.chooseFolder(std::move(asked),
+                            [&answers, number](auto folder) { answers.emplace_back(number, folder); });
+        return openDialog<QFileDialog>();
+    };
+
+    auto firstWindow = std::make_unique<QWidget>();
+    ASSERT_TRUE(showActive(*firstWindow));
+    QPointer<QFileDialog> dialog =
+        request(1, {"Select Storage Directory", "Choose a directory.", directory.path()});
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), firstWindow.get());
+    auto* details = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return details->model()->rowCount(details->rootIndex()) == 1; }));
+    dialog->reject();
+    ASSERT_TRUE(processEventsUntil([&] { return answers.size() == 1; }));
+    firstWindow.reset();
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog) << "the picker went with the window it was open for";
+    // Hidden, it watches no folder: the move fills the chosen one meanwhile.
+    EXPECT_EQ(inotifyDescriptors(), watchedBefore) << "the hidden picker watches folders";
+    fs::create_directories(directory / "made meanwhile");
+
+    auto secondWindow = std::make_unique<QWidget>();
+    ASSERT_TRUE(showActive(*secondWindow));
+    QFileDialog* again = request(2, {"选择存储目录", "", directory / "gone" / "deeper"});
+    ASSERT_EQ(again, dialog.data());
+    EXPECT_EQ(again->parentWidget(), secondWindow.get());
+    EXPECT_TRUE(again->isWindow()) << "the picker was put inside the window";
+    EXPECT_EQ(again->windowTitle().toStdString(), "选择存储目录");
+    auto* message = again->findChild<QLabel*>("folderPickerMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->isVisible()) << "the last request's message still shows";
+    EXPECT_EQ(fs::path(again->directory().absolutePath().toStdString()), directory.path());
+    EXPECT_TRUE(processEventsUntil([&] { return details->model()->rowCount(details->rootIndex()) == 2; }))
+        << "a folder made since the last request is not shown";
+    again->setDirectory(QString::fromStdString((directory / "剪贴板").string()));
+    static_cast<QDialog*>(again)->accept();
+    ASSERT_TRUE(processEventsUntil([&] { return answers.size() == 2; }));
+    QApplication::processEvents();
+
+    // Open when its window goes: no answer but the empty one, and the next request gets a picker again.
+    ASSERT_EQ(request(3, {"Select Storage Directory", "Choose a directory.", directory.path()}),
+              dialog.data());
+    secondWindow.reset();
+    ASSERT_TRUE(processEventsUntil([&] { return answers.size() == 3; }));
+    EXPECT_FALSE(dialog);
+    QFileDialog* fresh = request(4, {"Select Storage Directory", "Choose a directory.", directory.path()});
+    ASSERT_NE(fresh, nullptr);
+    fresh->setDirectory(QString::fromStdString((directory / "剪贴板").string()));
+    static_cast<QDialog*>(fresh)->accept();
+    ASSERT_TRUE(processEventsUntil([&] { return answers.size() == 4; }));
+    QApplication::processEvents();
+    EXPECT_EQ(
+        answers,
+        (std::vector<std::pair<int, std::optional<fs::path>>>{
+            {1, std::nullopt}, {2, directory / "剪贴板"}, {3, std::nullopt}, {4, directory / "剪贴板"}}));
 }
 
 }  // namespace
