@@ -275,17 +275,21 @@ TEST_F(AppAssemblerTest, SecondInstanceOnTheSameFolderRefusesAndChangesNothing) 
     // machine: the files are compared once it is stored and indexed.
     ASSERT_TRUE(runQueuedWorkUntil(*first, [&] { return historyRows() == 1 && indexRows() == 1; }));
     // The first folds its history's log into the file once no copy came for a second, late on a busy
-    // machine: folded here first, that leaves it nothing to write while the second starts.
+    // machine: folded here first, that leaves it nothing to write while the second starts. A connection
+    // that has read nothing has not opened the log, and one that meets the first's own fold is refused as
+    // busy: either answers with both counts -1, and is tried again.
     const auto historyLogFolded = [this] {
         sqlite3* db = nullptr;
         int logged = -1;
         int copied = -2;
+        int result = SQLITE_ERROR;
         if (sqlite3_open_v2((storage() / "clipboard_history.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE,
-                            nullptr) == SQLITE_OK) {
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+                            nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_schema;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            result = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
         }
         sqlite3_close(db);
-        return logged == copied;
+        return result == SQLITE_OK && logged >= 0 && logged == copied;
     };
     ASSERT_TRUE(runQueuedWorkUntil(*first, historyLogFolded));
     const auto snapshot = [this] {

@@ -19,7 +19,9 @@
 namespace quorvane {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+// Under a sanitizer every query costs tens of times more, and what it checks (memory, races) needs no ten
+// thousand entries: a smaller set keeps each test within its time limit on a busy machine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kEntries = 1500;
 #else
 constexpr int kEntries = 10000;

@@ -562,16 +562,23 @@ unsigned setting(const char* name, unsigned fallback) {
     return text != nullptr ? static_cast<unsigned>(std::stoul(text)) : fallback;
 }
 
-TEST_F(SearchIndexHostileTextTest, RandomWritesOfHostileTextsKeepEveryDocumentFoundByItsOwnWordOnly) {
+// The seeds are dealt out to this many tests, so that each stays within the time limit of one test under
+// ThreadSanitizer on a busy machine, where a seed takes minutes.
+constexpr unsigned kSeedShares = 3;
+
+class SearchIndexHostileTextSeedTest : public SearchIndexHostileTextTest,
+                                       public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(SearchIndexHostileTextSeedTest, RandomWritesOfHostileTextsKeepEveryDocumentFoundByItsOwnWordOnly) {
     testing::LogCapture log;
     const auto pieces = hostilePieces();
     const auto longs = longPieces();
     std::vector<std::string> dead;
     std::string failures;
     const unsigned firstSeed = setting("QUORVANE_HOSTILE_FIRST_SEED", 1);
-    const unsigned seeds = setting("QUORVANE_HOSTILE_SEEDS", 3);
+    const unsigned endSeed = firstSeed + setting("QUORVANE_HOSTILE_SEEDS", 3);
     const unsigned steps = setting("QUORVANE_HOSTILE_STEPS", 60);
-    for (unsigned seed = firstSeed; seed < firstSeed + seeds && failures.empty(); ++seed) {
+    for (unsigned seed = firstSeed + GetParam(); seed < endSeed && failures.empty(); seed += kSeedShares) {
         std::mt19937 random(seed);
         std::map<std::string, std::string> live;  // item id -> its word
         auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
@@ -731,6 +738,8 @@ TEST_F(SearchIndexHostileTextTest, RandomWritesOfHostileTextsKeepEveryDocumentFo
     EXPECT_FALSE(setAside());
     EXPECT_FALSE(log.contains("ERROR", "")) << ::testing::PrintToString(log.lines());
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, SearchIndexHostileTextSeedTest, ::testing::Range(0u, kSeedShares));
 
 }  // namespace
 }  // namespace quorvane
