@@ -33,10 +33,12 @@ XvfbServer::XvfbServer(const std::vector<std::string>& extraArguments) {
         return;
     }
     fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
-    // -displayfd makes the server choose an unused display and report it once it accepts connections.
+    // -displayfd makes the server choose an unused display and report it once it accepts connections. -r:
+    // no auto-repeat, which a key held 120 ms never meets; on a loaded machine the key's release can come
+    // past the repeat delay and type the letter twice. A test of repeats switches it on for itself.
     const std::string fd = std::to_string(pipeEnds[1]);
-    std::vector<std::string> arguments{"Xvfb", "-displayfd",   fd,        "-nolisten", "tcp", "-screen",
-                                       "0",    "1280x1024x24", "-noreset"};
+    std::vector<std::string> arguments{"Xvfb", "-displayfd",   fd,         "-nolisten", "tcp", "-screen",
+                                       "0",    "1280x1024x24", "-noreset", "-r"};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());

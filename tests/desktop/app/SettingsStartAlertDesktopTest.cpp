@@ -152,9 +152,8 @@ protected:
         ASSERT_TRUE(extents && !extents->isEmpty());
         QScreen* screen = QGuiApplication::primaryScreen();
         ASSERT_TRUE(screen->geometry().contains(*extents)) << "the alert is not all on the screen";
-        DesktopSession::processEventsFor(300ms);  // let it paint
-        const QImage picture =
-            screen->grabWindow(0, extents->x(), extents->y(), extents->width(), extents->height()).toImage();
+        // The alert is on the bus before it is painted; a busy machine paints it late.
+        const QImage picture = DesktopSession::paintedScreenArea(*extents);
         ASSERT_FALSE(picture.isNull());
         // The palette the desktop asked for: the alert's ground near its bottom right corner.
         const QColor ground = picture.pixelColor(picture.width() - 4, picture.height() - 4);

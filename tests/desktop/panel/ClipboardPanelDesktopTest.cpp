@@ -29,6 +29,7 @@
 #include "desktop/support/DesktopSession.h"
 #include "desktop/support/ProcessorWaitWatcher.h"
 #include "desktop/support/TestSelectionOwner.h"
+#include "desktop/support/UserInput.h"
 #include "desktop/support/WindowManagerProbe.h"
 #include "history/ClipboardHistorySearchSource.h"
 #include "history/store/ClipboardHistoryStore.h"
@@ -717,12 +718,10 @@ TEST_F(ClipboardPanelDesktopTest, ATripleClickOnAFloatingPanelsRowPastesOnceAndN
         << ", not over the window beneath at y 330\n"
         << testing::describe(tree).toStdString();
     DesktopSession::processEventsFor(500ms);
-    QStringList clicks{"mousemove", QString::number(row.x()), QString::number(row.y()), "sleep", "0.3"};
-    for (int click = 0; click < 3; ++click) {
-        if (click > 0) clicks.append({"sleep", "0.1"});
-        clicks.append({"mousedown", "1", "sleep", "0.08", "mouseup", "1"});
-    }
-    ASSERT_FALSE(tool("xdotool", clicks).contains("error"));
+    ASSERT_FALSE(
+        tool("xdotool", {"mousemove", QString::number(row.x()), QString::number(row.y()), "sleep", "0.3"})
+            .contains("error"));
+    ASSERT_TRUE(testing::userinput::clicks(row, 3, server_.display()));
 
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return fieldText() == texts[1]; }, 10s))
         << "field: " << fieldText().toStdString() << "\nlog: " << logSince(mark).toStdString();

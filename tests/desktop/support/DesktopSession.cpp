@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QStandardPaths>
 #include <cstdlib>
 #include <memory>
@@ -114,6 +116,33 @@ void DesktopSession::processEventsFor(std::chrono::milliseconds duration) {
     QElapsedTimer elapsed;
     elapsed.start();
     while (elapsed.elapsed() < duration.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QImage DesktopSession::paintedScreenArea(const QRect& area, std::chrono::milliseconds timeout) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const auto grab = [&] {
+        return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    const auto painted = [](const QImage& image) {
+        if (image.isNull()) return false;
+        const QRgb ground = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); y += 3) {
+            for (int x = 0; x < image.width(); x += 3) {
+                if (image.pixel(x, y) != ground) return true;
+            }
+        }
+        return false;
+    };
+    QImage last = grab();
+    processEventsUntil(
+        [&] {
+            QImage now = grab();
+            const bool settled = painted(now) && now == last;
+            last = std::move(now);
+            return settled;
+        },
+        timeout);
+    return last;
 }
 
 DesktopSession::ProgramResult DesktopSession::run(const QString& program, const QStringList& arguments,

@@ -9,6 +9,8 @@
 #include <sys/types.h>
 
 #include <QByteArray>
+#include <QImage>
+#include <QRect>
 #include <QStringList>
 #include <chrono>
 #include <functional>
@@ -42,6 +44,11 @@ public:
                                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Processes events for `duration`, for checks that something does NOT happen.
     static void processEventsFor(std::chrono::milliseconds duration);
+    // The screen's pixels in `area` once a window has painted there: more than a ground of one colour
+    // (a window not yet painted shows black), and the same in two grabs in a row. The last grab when that
+    // does not come within `timeout`.
+    static QImage paintedScreenArea(const QRect& area,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
 };
 
 }  // namespace quorvane::testing

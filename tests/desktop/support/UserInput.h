@@ -4,6 +4,10 @@
 // 120 ms before they are let go, mouse buttons held briefly, the pointer moved first. Our own event loop
 // keeps running meanwhile. Main thread of the desktop test program.
 
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+#include <xcb/xtest.h>
+
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QProcess>
@@ -12,7 +16,10 @@
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "desktop/support/DesktopSession.h"
 
@@ -48,15 +55,37 @@ inline bool click(QPoint global, int button = 1) {
 }
 
 // Moves the pointer to `global` and clicks the left button `count` times there, each press 150 ms after the
-// one before: a double click, or a triple one.
-inline bool clicks(QPoint global, int count) {
-    QStringList arguments{"mousemove", QString::number(global.x()), QString::number(global.y()), "sleep",
-                          "0.05"};
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) arguments.append({"sleep", "0.07"});
-        arguments.append({"mousedown", "1", "sleep", "0.08", "mouseup", "1"});
+// one before: a double click, or a triple one. The X server times the clicks itself (XTEST's delays): timed
+// by a tool that a busy machine runs late, the gaps could pass the double-click time and make separate
+// clicks. `display`: another X server than the session's.
+inline bool clicks(QPoint global, int count, const std::string& display = DesktopSession::display()) {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
     }
-    return DesktopSession::run("xdotool", arguments).exitCode == 0;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto fake = [&](std::uint8_t type, std::uint8_t button, std::uint32_t delayMilliseconds) {
+        xcb_test_fake_input(connection, type, button, delayMilliseconds, root, std::int16_t(global.x()),
+                            std::int16_t(global.y()), 0);
+    };
+    fake(XCB_MOTION_NOTIFY, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        fake(XCB_BUTTON_PRESS, 1, i == 0 ? 50 : 70);
+        fake(XCB_BUTTON_RELEASE, 1, 80);
+    }
+    // The server answers once it has taken every click; our own windows are served meanwhile.
+    const xcb_get_input_focus_cookie_t done = xcb_get_input_focus(connection);
+    xcb_flush(connection);
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    const bool answered = DesktopSession::processEventsUntil(
+        [&] { return xcb_poll_for_reply(connection, done.sequence, &reply, &error) != 0; },
+        std::chrono::seconds(10));
+    std::free(reply);
+    std::free(error);
+    xcb_disconnect(connection);
+    return answered && reply != nullptr;
 }
 
 // Moves the pointer to `global` and turns the wheel one notch (X button 4 up, 5 down), as a mouse does.

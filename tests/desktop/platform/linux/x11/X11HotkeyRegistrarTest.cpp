@@ -2,6 +2,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QWidget>
 #include <chrono>
 #include <cstdlib>
@@ -92,6 +94,15 @@ public:
         return ok;
     }
 
+    // Switches the server's repeating of held keys on or off (the test server starts with it off).
+    bool setAutoRepeat(bool on) {
+        const std::uint32_t mode = on ? XCB_AUTO_REPEAT_MODE_ON : XCB_AUTO_REPEAT_MODE_OFF;
+        auto* error = xcb_request_check(
+            connection_, xcb_change_keyboard_control_checked(connection_, XCB_KB_AUTO_REPEAT_MODE, &mode));
+        std::free(error);
+        return error == nullptr;
+    }
+
     // The modifiers in effect now, lock states included.
     std::uint16_t modifierState() {
         auto* reply = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root()), nullptr);
@@ -104,6 +115,30 @@ private:
     xcb_connection_t* connection_;
     std::vector<xcb_keycode_t> savedMapping_;
     int savedPerModifier_ = 0;
+};
+
+// Counts the presses of one key that reach this program, repeats included.
+class KeyPressCounter final : public QAbstractNativeEventFilter {
+public:
+    explicit KeyPressCounter(std::uint8_t keycode) : keycode_(keycode) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~KeyPressCounter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) == XCB_KEY_PRESS &&
+            reinterpret_cast<xcb_key_press_event_t*>(event)->detail == keycode_) {
+            ++count;
+        }
+        return false;
+    }
+
+    int count = 0;
+
+private:
+    std::uint8_t keycode_;
 };
 
 class X11HotkeyRegistrarTest : public ::testing::Test {
@@ -158,10 +193,16 @@ TEST_F(X11HotkeyRegistrarTest, PressedCombinationRunsItsActionExactlyOnceWithIts
     DesktopSession::processEventsFor(std::chrono::milliseconds(300));
     EXPECT_EQ(runs_, 1);
 
-    // Held down: auto-repeat does not run it again.
+    // Held down until the server has repeated it: the repeats do not run it again.
+    OtherClient keyboard;
+    ASSERT_TRUE(keyboard.setAutoRepeat(true));
+    KeyPressCounter presses(kKeycodeV);
     ASSERT_TRUE(xdotool({"keydown", "super+shift+v"}));
-    DesktopSession::processEventsFor(std::chrono::milliseconds(900));
+    const bool repeated =
+        DesktopSession::processEventsUntil([&] { return presses.count >= 3; }, std::chrono::seconds(10));
     ASSERT_TRUE(xdotool({"keyup", "v", "keyup", "shift", "keyup", "super"}));
+    keyboard.setAutoRepeat(false);
+    ASSERT_TRUE(repeated) << "the server did not repeat the held key";
     DesktopSession::processEventsFor(std::chrono::milliseconds(300));
     EXPECT_EQ(runs_, 2);
 
