@@ -96,9 +96,12 @@ void QtFolderPicker::chooseFolder(const FolderPickerRequest& request, Completion
 
     // Once answered it leaves the window it was open for, which may close before the next request: the
     // dialog's end would otherwise come with that window's.
-    QPointer<QFileDialog> shown(&dialog);
+    // The answer also comes from the dialog's end, inside ~QWidget: it is then no QFileDialog any more, and
+    // is left alone.
+    QPointer<QWidget> shown(&dialog);
     openKeptFileDialog(&dialog, [shown, completion = std::move(completion)](auto chosen) {
-        if (shown && shown->parentWidget()) shown->setParent(nullptr, shown->windowFlags());
+        QFileDialog* open = qobject_cast<QFileDialog*>(shown.data());
+        if (open && open->parentWidget()) open->setParent(nullptr, open->windowFlags());
         if (completion) completion(std::move(chosen));
     });
 }
