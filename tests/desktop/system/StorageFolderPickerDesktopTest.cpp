@@ -342,7 +342,12 @@ TEST_F(StorageFolderPickerDesktopTest, ThePickerStaysAboveTheSettingsWindowAndIt
 // file alone, the next Choose... brings the same picker back without what was typed into it before, and the
 // folder typed then is the one the move copies to.
 TEST_F(StorageFolderPickerDesktopTest, ThePickerComesBackUnsavedAfterACloseAndStillMovesToTheFolderTyped) {
+    // Qt's state file of this test's own: other tests running beside it close file dialogs too.
+    const QString configHome = QString::fromStdString((directory_ / "config").string());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configHome);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configHome);
     const QString stateFile = QSettings(QSettings::UserScope, "QtProject").fileName();
+    ASSERT_TRUE(stateFile.startsWith(configHome)) << stateFile.toStdString();
     const auto state = [&] {
         std::error_code error;
         const auto written = fs::last_write_time(stateFile.toStdString(), error);
