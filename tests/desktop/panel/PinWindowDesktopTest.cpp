@@ -65,6 +65,12 @@ protected:
         entry.contentType = ClipboardContentType::image;
         ClipboardHistoryContentSnapshot content;
         content.imageData = png;
+        presentFocused(entry, content, pasteboard);
+    }
+
+    // A pin window of `entry`, shown on this desktop's own services; waits until it has the focus.
+    void presentFocused(const ClipboardHistoryIndexSnapshot& entry,
+                        const ClipboardHistoryContentSnapshot& content, Pasteboard& pasteboard) {
         window_ = PinWindow::make(entry, content, {}, PinWindowServices::desktop(pasteboard));
         window_->present();
         ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return window_->isActiveWindow(); }, 15s));
@@ -312,9 +318,7 @@ TEST_F(PinWindowDesktopTest, CopyInATextPinPutsTheWholeTextOnTheClipboard) {
     entry.contentType = ClipboardContentType::text;
     ClipboardHistoryContentSnapshot content;
     content.content = text;
-    window_ = PinWindow::make(entry, content, {}, PinWindowServices::desktop(clipboard));
-    window_->present();
-    ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return window_->isActiveWindow(); }, 15s));
+    ASSERT_NO_FATAL_FAILURE(presentFocused(entry, content, clipboard));
     ASSERT_TRUE(DesktopSession::processEventsUntil([&] { return !window_->isLoadingText(); }, 15s));
     const auto changes = clipboard.changeCount();
 

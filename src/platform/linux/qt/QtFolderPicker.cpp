@@ -94,10 +94,9 @@ void QtFolderPicker::chooseFolder(const FolderPickerRequest& request, Completion
     if (auto* path = dialog.findChild<QLineEdit*>("fileNameEdit")) path->clear();
     makeColumnsReadable(&dialog);
 
-    // Once answered it leaves the window it was open for, which may close before the next request: the
-    // dialog's end would otherwise come with that window's.
-    // The answer also comes from the dialog's end, inside ~QWidget: it is then no QFileDialog any more, and
-    // is left alone.
+    // Once answered it leaves the window it was open for, which may close before the next request and
+    // would take the dialog along. An answer that comes from the dialog's own end (inside ~QWidget, when it
+    // is no QFileDialog any more) leaves it alone.
     QPointer<QWidget> shown(&dialog);
     openKeptFileDialog(&dialog, [shown, completion = std::move(completion)](auto chosen) {
         QFileDialog* open = qobject_cast<QFileDialog*>(shown.data());
