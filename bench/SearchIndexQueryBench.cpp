@@ -9,7 +9,10 @@
 // The searches begin once the store has readied itself after its open, as a user's first search comes a
 // moment after the start (warm_up_s says how long that took). Page faults per search tell where a first run's
 // time goes: first_faults and warm_faults are the minor faults (a page of the mapped index taken from the
-// system's cache), major_faults the faults that read the disk, over all runs of the kind.
+// system's cache), major_faults the faults that read the disk, over all runs of the kind. first_reads and
+// warm_reads are the pages a search read with a system call into the read connection's page cache (the
+// pages past SQLite's memory map of the file, at most 2 GB), first_cached and warm_cached those it found
+// there, per run.
 // With QUORVANE_BENCH_COLD=1 every kind starts in a new store, as the first searches of a start do: the
 // store is closed and a new one opens the file and readies itself before the kind's first query
 // (cold_first_ms is that query's time, warm_up_s the readying's), so no kind finds pages another kind's
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "ProcessStatus.h"
 #include "SearchCorpus.h"
@@ -266,8 +270,17 @@ void searchKind(benchmark::State& state, const Kind& kind, bool reference) {
     const std::size_t firstRuns = kind.recent ? 1 : queries.size();
     double firstFaults = 0;
     double warmFaults = 0;
+    // Pages read and found cached, first runs apart from the later ones; the reference has no such count.
+    // Asked of the read queue only where the first runs start and end and after the last, so the searches
+    // run back to back as without them.
+    using PageCounts = quorvane::SQLiteClipboardSearchIndexFile::ReadPageCounts;
+    auto* counted = dynamic_cast<quorvane::SQLiteClipboardSearchIndexStore*>(index.store.get());
+    const auto pageCounts = [&] { return counted != nullptr ? counted->readPageCounts() : PageCounts{}; };
+    const PageCounts pagesAtStart = pageCounts();
+    std::optional<PageCounts> pagesAfterFirst;
     const long majorAtStart = faults().ru_majflt;
     for (auto _ : state) {
+        if (milliseconds.size() == firstRuns) pagesAfterFirst = pageCounts();
         const long minorBefore = faults().ru_minflt;
         const auto start = std::chrono::steady_clock::now();
         const auto page = kind.recent ? index.store->fetchRecent(kPageSize, kind.offset)
@@ -294,6 +307,17 @@ void searchKind(benchmark::State& state, const Kind& kind, bool reference) {
                                         ? warmFaults / static_cast<double>(milliseconds.size() - firstRuns)
                                         : 0;
     state.counters["major_faults"] = static_cast<double>(faults().ru_majflt - majorAtStart);
+    const auto perRun = [](std::int64_t pages, std::size_t runs) {
+        return runs == 0 ? 0.0 : static_cast<double>(pages) / static_cast<double>(runs);
+    };
+    const std::size_t first = std::min(firstRuns, milliseconds.size());
+    const std::size_t warm = milliseconds.size() - first;
+    const PageCounts pagesAtEnd = pageCounts();
+    const PageCounts& firstEnd = pagesAfterFirst ? *pagesAfterFirst : pagesAtEnd;
+    state.counters["first_reads"] = perRun(firstEnd.read - pagesAtStart.read, first);
+    state.counters["first_cached"] = perRun(firstEnd.cached - pagesAtStart.cached, first);
+    state.counters["warm_reads"] = perRun(pagesAtEnd.read - firstEnd.read, warm);
+    state.counters["warm_cached"] = perRun(pagesAtEnd.cached - firstEnd.cached, warm);
     state.counters["items"] = static_cast<double>(found) / static_cast<double>(state.iterations());
     state.counters["rebuild_s"] = index.rebuildSeconds;
     state.counters["bytes_per_entry"] = index.bytesPerEntry;

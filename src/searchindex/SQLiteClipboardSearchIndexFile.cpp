@@ -343,6 +343,21 @@ bool SQLiteClipboardSearchIndexFile::withoutOwnReaders(const std::function<bool(
     });
 }
 
+SQLiteClipboardSearchIndexFile::ReadPageCounts SQLiteClipboardSearchIndexFile::readPageCounts() {
+    return readQueue_.syncResult([this] {
+        ReadPageCounts counts;
+        if (!readDb_) return counts;
+        int value = 0;
+        int highest = 0;
+        if (sqlite3_db_status(readDb_->handle(), SQLITE_DBSTATUS_CACHE_HIT, &value, &highest, 0) == SQLITE_OK)
+            counts.cached = value;
+        if (sqlite3_db_status(readDb_->handle(), SQLITE_DBSTATUS_CACHE_MISS, &value, &highest, 0) ==
+            SQLITE_OK)
+            counts.read = value;
+        return counts;
+    });
+}
+
 void SQLiteClipboardSearchIndexFile::warmUp(std::vector<WarmStep> steps) {
     if (steps.empty()) return;
     {

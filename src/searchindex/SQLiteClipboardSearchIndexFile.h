@@ -83,6 +83,14 @@ public:
     void warmUp(std::vector<WarmStep> steps);
     // Waits until the steps of warmUp() ran or were skipped. For tests and benchmarks.
     void waitUntilWarm();
+    // The pages the read connection found in its page cache and those it read into it with a system call
+    // (the pages its memory map does not hold), since it opened; zeros before it did. Waits for the read
+    // queue. For benchmarks.
+    struct ReadPageCounts {
+        std::int64_t cached = 0;
+        std::int64_t read = 0;
+    };
+    ReadPageCounts readPageCounts();
 
     // A write took place: counts towards trusting a refilled file again. On the write queue only.
     void noteWrite() {

@@ -82,6 +82,8 @@ public:
     // Waits until what the store readies for the first searches after its open is done (it is queued on the
     // read queue when the store opens). For tests and benchmarks.
     void waitUntilWarm();
+    // The read connection's page cache hits and the pages it read with a system call. For benchmarks.
+    SQLiteClipboardSearchIndexFile::ReadPageCounts readPageCounts() { return file_.readPageCounts(); }
 
     // The text with which the rebuild time is stored: the shortest decimal that reads back to the same
     // double, always with a fractional digit ("1700000000.0").

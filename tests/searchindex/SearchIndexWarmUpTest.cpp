@@ -63,6 +63,23 @@ protected:
     std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>(Date(1000));
 };
 
+TEST_F(SearchIndexWarmUpTest, PageCountsAreTheReadConnectionsAndAddUpOverItsSearches) {
+    auto store = open();
+    store->waitUntilWarm();
+    const auto warm = store->readPageCounts();
+    // The warm-up's searches went through the page cache at least for the file's first page.
+    EXPECT_GT(warm.cached + warm.read, 0);
+    // A write runs on the other connection: its pages are not the searches'.
+    store->upsert(document("late", "session added later", 400, std::nullopt));
+    const auto written = store->readPageCounts();
+    EXPECT_EQ(written.cached, warm.cached);
+    EXPECT_EQ(written.read, warm.read);
+    EXPECT_EQ(ids(store->search(ClipboardSearchQueryText("session"), {}, 10, 0)).size(), 4u);
+    const auto searched = store->readPageCounts();
+    EXPECT_GE(searched.read, written.read);
+    EXPECT_GT(searched.cached + searched.read, written.cached + written.read);
+}
+
 TEST_F(SearchIndexWarmUpTest, TheFirstAppFilterFindsTheIdentifiersReadAtTheOpen) {
     // Made before the open, so it sees the read connection; it keeps what runs after the warm-up.
     testing::StatementRecorder recorder;
