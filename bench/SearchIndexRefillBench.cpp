@@ -21,7 +21,10 @@
 // with the longest a copy's row waited meanwhile.
 //
 // Then the Rebuild of the Advanced page on the filled index (through the search service, as the page asks
-// for it): 3 s after it began a text is saved, and the figure is again the time from the save to its row.
+// for it): a text is saved as the Rebuild is asked for, its first step (emptying the index) still to run, and
+// the figures are the times from the save until a search lists it (through the service, and in the history
+// while the service says the index is being built, as the panel falls back) and until its row is in the
+// index; then another text 3 s after the Rebuild began, with the time from its save to its row.
 //
 // QUORVANE_BENCH_PARTS picks what is measured: a comma-separated list of "fill", "copy", "steps" and
 // "rebuild" (default all of them).
@@ -184,22 +187,78 @@ bool filling(quorvane::SQLiteClipboardSearchIndexStore& index) {
     }
 }
 
-// Saves a text through the repository, as a copy made during `during`, and waits until the index file in
-// `storage` holds its committed row: the milliseconds from the save to the row.
-double copyAndWaitForRow(quorvane::ClipboardHistoryRepository& repository,
-                         const std::filesystem::path& storage, const std::string& during) {
-    using Clock = std::chrono::steady_clock;
+// Saves a text through the repository, as a copy made during `during`.
+quorvane::NewTextItem saveCopy(quorvane::ClipboardHistoryRepository& repository, const std::string& during) {
     const std::string text = "copied during the " + during;
     quorvane::NewTextItem item{
         .id = "00000000-copy-during-" + during, .preview = text, .searchText = text, .content = text};
     item.duplicateFingerprint = quorvane::clipboardTextFingerprint(text);
-    const auto copied = Clock::now();
     repository.saveTextItem(item);
-    while (!indexHolds(storage / "clipboard_search.sqlite", item.id) &&
+    return item;
+}
+
+// Searches for the text of `item` as the panel does until a page lists it: through `service`, and in the
+// history itself while the index is being built. The milliseconds from `copied`.
+double searchUntilFound(quorvane::ClipboardSearchService& service,
+                        quorvane::ClipboardHistoryRepository& repository, quorvane::ManualRunLoop& loop,
+                        const quorvane::NewTextItem& item, std::chrono::steady_clock::time_point copied) {
+    using Clock = std::chrono::steady_clock;
+    bool found = false;
+    const auto lists = [&](const std::vector<quorvane::ClipboardHistoryIndexSnapshot>& items) {
+        for (const auto& listed : items) found = found || listed.id == item.id;
+    };
+    const auto waitFor = [&](const bool& replied) {
+        while (!replied) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            loop.runUntilIdle();
+        }
+    };
+    while (!found && Clock::now() - copied < std::chrono::minutes(15)) {
+        bool replied = false;
+        bool building = false;
+        service.search(item.searchText, 10, 0, [&](const auto& result) {
+            replied = true;
+            if (result.succeeded()) {
+                lists(result.value().items);
+                return;
+            }
+            try {
+                std::rethrow_exception(result.error());
+            } catch (const quorvane::ClipboardSearchIndexBuildingError&) {
+                building = true;
+            } catch (...) {
+            }
+        });
+        waitFor(replied);
+        if (!building) continue;
+        bool answered = false;
+        repository.getHistorySnapshots(item.searchText, 11, [&](auto items) {
+            lists(items);
+            answered = true;
+        });
+        waitFor(answered);
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - copied).count();
+}
+
+// Waits until the index file in `storage` holds the committed row of `itemID`: the milliseconds from
+// `copied`.
+double waitForRow(const std::filesystem::path& storage, const std::string& itemID,
+                  std::chrono::steady_clock::time_point copied) {
+    using Clock = std::chrono::steady_clock;
+    while (!indexHolds(storage / "clipboard_search.sqlite", itemID) &&
            Clock::now() - copied < std::chrono::minutes(15)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return std::chrono::duration<double, std::milli>(Clock::now() - copied).count();
+}
+
+// Saves a text as a copy made during `during` and waits until the index file in `storage` holds its
+// committed row: the milliseconds from the save to the row.
+double copyAndWaitForRow(quorvane::ClipboardHistoryRepository& repository,
+                         const std::filesystem::path& storage, const std::string& during) {
+    const auto copied = std::chrono::steady_clock::now();
+    return waitForRow(storage, saveCopy(repository, during).id, copied);
 }
 
 void measureCopyDuringFill(int count, const std::filesystem::path& base) {
@@ -238,6 +297,10 @@ void measureCopyDuringRebuild(int count, const std::filesystem::path& base) {
     std::atomic<bool> rebuilt{false};
     const auto started = Clock::now();
     service.rebuildIndex([&](auto) { rebuilt = true; });
+    const auto firstCopied = Clock::now();
+    const auto first = saveCopy(repository, "rebuild start");
+    const double firstSearch = searchUntilFound(service, repository, app.loop, first, firstCopied);
+    const double firstRow = waitForRow(storage, first.id, firstCopied);
     std::this_thread::sleep_until(started + std::chrono::seconds(3));
     const double waited = copyAndWaitForRow(repository, storage, "rebuild");
     app.loop.runUntilIdle();
@@ -247,8 +310,10 @@ void measureCopyDuringRebuild(int count, const std::filesystem::path& base) {
         app.loop.runUntilIdle();
     }
     const double rebuildSeconds = std::chrono::duration<double>(Clock::now() - started).count();
-    std::printf("entries=%d rebuild_copy_row_wait_ms=%.0f rebuild_running_at_row=%s rebuild_s=%.1f\n", count,
-                waited, runningAtRow ? "yes" : "no", rebuildSeconds);
+    std::printf(
+        "entries=%d rebuild_start_copy_search_ms=%.0f rebuild_start_copy_row_wait_ms=%.0f "
+        "rebuild_copy_row_wait_ms=%.0f rebuild_running_at_row=%s rebuild_s=%.1f\n",
+        count, firstSearch, firstRow, waited, runningAtRow ? "yes" : "no", rebuildSeconds);
     std::fflush(stdout);
     service.drain();
     repository.quiesce();

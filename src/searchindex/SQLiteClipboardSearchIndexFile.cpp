@@ -216,18 +216,11 @@ bool SQLiteClipboardSearchIndexFile::recoverFromCorruption(const SQLiteError& er
     QUORVANE_EXPECT_ON(queue_);
     // Searches meanwhile fall back instead of reading a file that is being moved or one still being made.
     recovering_ = true;
-    db_.reset();
-    // Every connection to the damaged file closes before it moves: the last one to close deletes the log
-    // and its index by name, which would by then be the new file's.
-    readQueue_.sync([this] { readDb_.reset(); });
-    checkpoints_.closeConnection();
-    forgetCaches_();
+    closeConnections();
     std::filesystem::path aside;
     try {
         aside = moveDamagedFilesAside();
-        auto db = std::make_unique<SQLiteDatabase>(databasePath_);
-        configure(*db);
-        db_ = std::move(db);
+        reopenConnection("Failed to replace damaged clipboard search index: ");
     } catch (const std::exception& failure) {
         Logger::error("Failed to replace damaged clipboard search index: " + std::string(failure.what()),
                       "SQLiteSearch");
@@ -256,6 +249,56 @@ bool SQLiteClipboardSearchIndexFile::recoverFromCorruption(const SQLiteError& er
         recoveryPending_ = true;
     }
     return true;
+}
+
+void SQLiteClipboardSearchIndexFile::closeConnections() {
+    QUORVANE_EXPECT_ON(queue_);
+    // Every connection to the file closes before it moves or goes: the last one to close deletes the log
+    // and its index by name, which would by then be the new file's.
+    readQueue_.sync([this] { readDb_.reset(); });
+    checkpoints_.closeConnection();
+    // Copying the log back would only write pages about to be thrown away or set aside.
+    if (db_) sqlite3_db_config(db_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    db_.reset();
+    forgetCaches_();
+}
+
+void SQLiteClipboardSearchIndexFile::reopenConnection(const char* failureMessage) {
+    QUORVANE_EXPECT_ON(queue_);
+    try {
+        auto db = std::make_unique<SQLiteDatabase>(databasePath_);
+        configure(*db);
+        db_ = std::move(db);
+    } catch (const std::exception& failure) {
+        Logger::error(failureMessage + std::string(failure.what()), "SQLiteSearch");
+    }
+}
+
+bool SQLiteClipboardSearchIndexFile::replaceWithEmpty() {
+    QUORVANE_EXPECT_ON(queue_);
+    namespace fs = std::filesystem;
+    // Searches meanwhile fall back instead of reading a file that is going or one still being made.
+    recovering_ = true;
+    closeConnections();
+    bool deleted = false;
+    try {
+        // The file first: SQLite deletes a log it finds beside an empty file, so a crash before the log
+        // goes leaves an empty index, never the old log laid over a new file.
+        fs::remove(databasePath_);
+        deleted = true;
+        for (const char* suffix : {"-wal", "-shm"}) fs::remove(databasePath_.string() + suffix);
+    } catch (const fs::filesystem_error& failure) {
+        Logger::error("Failed to delete clipboard search index: " + std::string(failure.what()),
+                      "SQLiteSearch");
+    }
+    reopenConnection("Failed to create clipboard search index: ");
+    ++fileGeneration_;
+    recovering_ = false;
+    if (!db_) {
+        throw SQLiteClipboardSearchIndexStoreError(SQLiteClipboardSearchIndexStoreError::Kind::openDatabase,
+                                                   "clipboard search index could not be opened again");
+    }
+    return deleted;
 }
 
 std::filesystem::path SQLiteClipboardSearchIndexFile::moveDamagedFilesAside() {

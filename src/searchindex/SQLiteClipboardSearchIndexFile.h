@@ -136,6 +136,12 @@ public:
     // was the last. On the write queue.
     bool runStep(ClipboardSearchTableSteps& steps,
                  const std::function<void(SQLiteDatabase&)>& atEnd = nullptr);
+    // Replaces the file by a new empty index at once, whatever its size: every connection closes, the file
+    // and its log are deleted and a new one is opened with its schema; searches meanwhile fail as during the
+    // replacement of a damaged file. A crash at any point leaves the old index or an empty or absent one.
+    // False, with the old file open again, when it could not be deleted: its caller empties it by statements.
+    // Throws the store's error when no file could be opened. On the write queue only.
+    bool replaceWithEmpty();
     // Set by the history's first fill of an empty index; reads step aside meanwhile.
     void setBeingFilled(bool filling) { beingFilled_ = filling; }
     // Runs `handler` on the write queue whenever a damaged file has been replaced; a replacement that had no
@@ -165,6 +171,12 @@ private:
     static int readProgress(void* context);
     // Moves the damaged file aside and opens an empty index in its place; false when that failed too.
     bool recoverFromCorruption(const SQLiteError& error);
+    // Closes the three connections, none of them copying the log back into the file, before the file is
+    // moved or deleted. On the write queue.
+    void closeConnections();
+    // Opens the write connection on whatever the path holds now, logging a failure after `failureMessage`.
+    // On the write queue.
+    void reopenConnection(const char* failureMessage);
     std::filesystem::path moveDamagedFilesAside();
     // Thrown by read() while the file is being replaced or rebuilt.
     void throwUnlessReadable() const;

@@ -231,11 +231,20 @@ ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::rebuildInBatches(
 
 void SQLiteClipboardSearchIndexStore::beginSteppedRebuild() {
     QUORVANE_EXPECT_ON(file_.writeQueue());
+    // Deleting every row of a large index writes all of it into the log (half a minute at a million
+    // entries, with the copies made meanwhile waiting behind it); the index is made from the history
+    // anyway, so a new empty file takes its place at once. An index without documents (a start's fill) is
+    // emptied in place, and readers of the file elsewhere keep seeing it fill.
+    const bool holdsDocuments = file_.write([](SQLiteDatabase& db) {
+        auto any = db.prepare("SELECT EXISTS (SELECT 1 FROM documents);");
+        return any.step() && any.columnInt64(0) != 0;
+    });
+    const bool replaced = holdsDocuments && file_.replaceWithEmpty();
     file_.write([&](SQLiteDatabase& db) {
         SQLiteTransaction::run(db, [&] {
             db.execute("DELETE FROM meta WHERE key = 'last_rebuild_at';");
             setMeta(db, kUnfilledKey, formatMetaDate(clock_->now().timeIntervalSince1970));
-            ClipboardSearchIndexWriter(db).removeAll();
+            if (!replaced) ClipboardSearchIndexWriter(db).removeAll();
             ClipboardSearchIndexSchema::noteOwnWrite(db);
         });
         leftOutOfSteppedRebuild_ = 0;

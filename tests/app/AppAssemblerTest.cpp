@@ -471,17 +471,16 @@ TEST_F(AppAssemblerShellTest, RebuildGoesThroughAWorkingSearchServiceAndNeverDur
     copyText("second entry");
     tick();
     assembler->waitForSearchIndexJobs();
-    // A rebuild through the open store keeps its file: same inode before and after.
-    struct stat before {};
-    ASSERT_EQ(::stat(indexFile().c_str(), &before), 0);
+    // A rebuild through the open store keeps the services: the same monitor and search service after it.
+    const void* monitorBefore = assembler->clipboardMonitor().get();
+    const void* searchBefore = assembler->clipboardSearchService().get();
 
     const auto rebuilt = rebuild(*assembler);
     ASSERT_TRUE(rebuilt && rebuilt->succeeded());
     EXPECT_EQ(rebuilt->value().indexedCount, 2);
     EXPECT_EQ(indexRows(), 2);
-    struct stat after {};
-    ASSERT_EQ(::stat(indexFile().c_str(), &after), 0);
-    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(assembler->clipboardMonitor().get(), monitorBefore);
+    EXPECT_EQ(assembler->clipboardSearchService().get(), searchBefore);
     EXPECT_NE(dynamic_cast<ClipboardMonitor*>(assembler->clipboardMonitor().get()), nullptr);
 
     // While a storage move runs the services are torn down: nothing is rebuilt and no file goes.

@@ -153,6 +153,43 @@ TEST_F(ClipboardHistorySearchIndexSyncTest, DamagedIndexPageFoundAfterTheOpenIsR
     EXPECT_EQ(found("later"), 1u);
 }
 
+// The Rebuild of a filled index, with a copy made as it is asked for and a stale document only the index
+// held: searches meanwhile step aside to the history, and right after it they read the rebuilt index, which
+// holds the history and the copy, and no longer the stale document.
+TEST_F(ClipboardHistorySearchIndexSyncTest,
+       ARebuildOfAFilledIndexIsSearchedRightAfterWithTheCopyMadeDuringIt) {
+    start();
+    saveTexts(300);
+    ClipboardSearchSourceDocument stale;
+    stale.id = "stale";
+    stale.searchableText = "quillwort";
+    stale.createdAt = Date(5);
+    index_->upsert(ClipboardSearchIndexDocument::make(stale, {}));
+    // Searched once, so the read connection is open when the Rebuild begins.
+    ASSERT_EQ(found("quillwort"), 1u);
+
+    std::optional<ClipboardHistoryRepositoryProtocol::SearchIndexRebuild> rebuilt;
+    repository_->rebuildSearchIndexInSteps(
+        [](const ClipboardSearchSourceDocument& source) {
+            return ClipboardSearchIndexDocument::make(source, {});
+        },
+        [&](auto result) { rebuilt = std::move(result); });
+    clock_->advance(10);
+    repository_->saveTextItem(
+        {.id = "copy", .preview = "copy", .searchText = "copy", .content = "zephyr quokka"});
+    EXPECT_THROW(found("zephyr"), ClipboardSearchIndexBuildingError);
+    repository_->waitForSearchIndexJobs();
+    ASSERT_TRUE(rebuilt.has_value());
+    ASSERT_TRUE(rebuilt->stats.has_value());
+    EXPECT_EQ(rebuilt->stats->documentCount, 301);
+
+    EXPECT_EQ(found("quillwort"), 0u);
+    EXPECT_EQ(found("zephyr quokka"), 1u);
+    EXPECT_EQ(found("number 137"), 1u);
+    EXPECT_EQ(index_->fetchRecent(1, 0).items.at(0).id, "copy");
+    EXPECT_EQ(indexedIDs(), historyIDs());
+}
+
 // Writes `count` text entries ("entry N ..." a second apart) straight into the history file with SQL in one
 // transaction: the repository's own saves would take minutes for a large history.
 void writeHistoryDirectly(const std::filesystem::path& file, int count) {

@@ -859,6 +859,32 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, MergingOfSegmentsStopsForAClearOrThe
     EXPECT_EQ(ids(store->search(ClipboardSearchQueryText("written"), {}, 10, 0)), Ids{"late"});
 }
 
+// A fill over a filled index deletes the file before its log; a crash between the two leaves the old log
+// beside no file, and the next open must start from an empty index, not lay the old pages over a new file.
+TEST_F(SQLiteClipboardSearchIndexStoreTest, AnIndexFileGoneWithItsLogLeftBehindOpensEmpty) {
+    const std::filesystem::path log = path_.string() + "-wal";
+    const std::filesystem::path keptLog = directory_ / "kept-wal";
+    {
+        auto store = open();
+        store->rebuild(numberDocuments(300, 100, 5));
+        store->upsert(document("old", "quillwort"));
+        ASSERT_GT(std::filesystem::file_size(log), 0u);
+        std::filesystem::copy_file(log, keptLog);
+    }
+    std::filesystem::remove(path_);
+    std::filesystem::copy_file(keptLog, log, std::filesystem::copy_options::overwrite_existing);
+
+    testing::LogCapture captured;
+    auto store = open();
+    EXPECT_TRUE(store->isEmpty());
+    EXPECT_EQ(store->stats().documentCount, 0);
+    store->upsert(document("new", "after the crash"));
+    EXPECT_EQ(ids(store->search(ClipboardSearchQueryText("crash"), {}, 10, 0)), Ids{"new"});
+    EXPECT_TRUE(store->search(ClipboardSearchQueryText("quillwort"), {}, 10, 0).items.empty());
+    EXPECT_FALSE(captured.contains("ERROR", "clipboard search index"))
+        << ::testing::PrintToString(captured.lines());
+}
+
 class SQLiteClipboardSearchIndexStoreQueryTest : public SQLiteClipboardSearchIndexStoreTest {
 protected:
     ClipboardSearchPage find(const std::string& text, const std::vector<ClipboardSearchFilter>& filters = {},

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -158,6 +160,54 @@ TEST_F(SearchIndexBatchedRebuildTest, BatchedRebuildWritesTheSameFileAsOneRebuil
             EXPECT_EQ(actual.at(table).size(), rows.size()) << table;
             EXPECT_TRUE(actual.at(table) == rows) << table << " differs row by row";
         }
+    }
+}
+
+// A fill over a filled index (the Rebuild of the Advanced page) ends with the very file the same fill makes
+// on a new index; a search right after it reads what the fill wrote, and no text of the old index is left
+// in the file or its log.
+TEST_F(SearchIndexBatchedRebuildTest, AFillOverAFilledIndexLeavesTheFileAFreshFillMakesAndNoOldText) {
+    const Documents documents = corpus();
+    const auto fill = [&](SQLiteClipboardSearchIndexStore& store) {
+        store.syncVoid([&] {
+            store.beginSteppedRebuild();
+            store.addToSteppedRebuild(Documents(documents.begin(), documents.begin() + 20));
+            store.addToSteppedRebuild(Documents(documents.begin() + 20, documents.end()));
+            while (!store.finishSteppedRebuild()) {
+            }
+        });
+    };
+    {
+        auto fresh = open("fresh.sqlite");
+        fill(*fresh);
+    }
+    const auto expected = contents(directory_ / "fresh.sqlite");
+
+    Documents old;
+    for (int i = 0; i < 400; ++i)
+        old.push_back(
+            document("old-" + std::to_string(i), "vanished quillwort " + std::to_string(i), 10 + i));
+    auto store = open("filled.sqlite");
+    store->rebuild(old);
+    store->upsert(document("old-late", "quillwort written since", 500));
+    // Searched once, so the read connection holds the old file open.
+    ASSERT_EQ(store->search(ClipboardSearchQueryText("quillwort"), {}, 10, 0).items.size(), 10u);
+    fill(*store);
+    EXPECT_TRUE(store->search(ClipboardSearchQueryText("quillwort"), {}, 10, 0).items.empty());
+    EXPECT_EQ(store->search(ClipboardSearchQueryText("meeting"), {}, 100, 0).items.size(), 4u);
+    EXPECT_EQ(store->fetchRecent(100, 0).items.size(), documents.size() - 1);
+    EXPECT_FALSE(store->isEmpty());
+    for (const std::string suffix : {"", "-wal", "-shm"}) {
+        std::ifstream file(directory_ / ("filled.sqlite" + suffix), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(bytes.find("quillwort"), std::string::npos) << "old text in filled.sqlite" << suffix;
+    }
+    store.reset();
+    const auto actual = contents(directory_ / "filled.sqlite");
+    ASSERT_EQ(actual.size(), expected.size());
+    for (const auto& [table, rows] : expected) {
+        ASSERT_TRUE(actual.contains(table)) << table;
+        EXPECT_TRUE(actual.at(table) == rows) << table << " differs row by row";
     }
 }
 
