@@ -1,8 +1,8 @@
 #pragma once
 
 // The storage page's figures as text in the interface language: counts with the language's grouping, sizes
-// in decimal units (bytes, KB, MB, GB, as file sizes are shown) and the newest entry's age. Pure functions
-// over ICU; safe from any thread.
+// in decimal units (bytes, KB, MB, GB, as file sizes are shown) and the newest entry's age. Functions over
+// ICU formatters made once per language, at its first figure; safe from any thread.
 
 #include <cstdint>
 #include <string>

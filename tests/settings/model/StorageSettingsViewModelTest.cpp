@@ -727,6 +727,30 @@ TEST(StorageSettingsFormattingTest, FiguresFollowTheInterfaceLanguage) {
               "2 hr. ago");
 }
 
+// The formatters are kept between calls: a figure in one language must not take the other's words or a
+// unit kept from an earlier figure, whichever order the languages come in.
+TEST(StorageSettingsFormattingTest, EachLanguageKeepsItsOwnTextsAcrossCalls) {
+    const AppLanguage english = AppLanguage::english;
+    const AppLanguage chinese = AppLanguage::simplifiedChinese;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(StorageSettingsFormatting::byteCountText(1, chinese), "1字节");
+        EXPECT_EQ(StorageSettingsFormatting::byteCountText(1, english), "1 byte");
+        EXPECT_EQ(StorageSettingsFormatting::byteCountText(512, chinese), "512字节");
+        EXPECT_EQ(StorageSettingsFormatting::byteCountText(2, english), "2 bytes");
+        EXPECT_EQ(StorageSettingsFormatting::byteCountText(0, english), "0 bytes");
+        EXPECT_EQ(StorageSettingsFormatting::byteCountText(0, chinese), "0 字节");
+        for (const AppLanguage language : {chinese, english}) {
+            EXPECT_EQ(StorageSettingsFormatting::byteCountText(999'499, language), "999 kB");
+            EXPECT_EQ(StorageSettingsFormatting::byteCountText(999'949'999, language), "999.9 MB");
+            EXPECT_EQ(StorageSettingsFormatting::byteCountText(999'950'000, language), "1 GB");
+            EXPECT_EQ(StorageSettingsFormatting::byteCountText(12'345'678'901'234, language), "12,345.68 GB");
+            EXPECT_EQ(StorageSettingsFormatting::byteCountText(1000, language), "1 kB");
+            EXPECT_EQ(StorageSettingsFormatting::countText(12'345'678, language), "12,345,678");
+            EXPECT_EQ(StorageSettingsFormatting::countText(7, language), "7");
+        }
+    }
+}
+
 // A folder refused or not openable is not an empty one: the figures say the history is not opened (the
 // folder's size is still measured), and they come back when the state says it opened.
 TEST_F(StorageSettingsViewModelTest, AFolderThatCannotBeUsedReadsAsNotOpenedNotAsEmpty) {
