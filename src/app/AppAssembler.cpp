@@ -57,8 +57,9 @@ struct AppAssembler::BuiltServices {
     std::shared_ptr<SQLiteClipboardSearchIndexStore> indexStore;
     std::shared_ptr<ClipboardHistoryRepository> repository;
     std::unique_ptr<LocalClipboardClassificationService> classificationService;
-    // Its jobs use the classifier and the repository: it ends after the monitor and before them.
-    std::unique_ptr<SerialQueue> captureQueue;
+    // Its jobs use the classifier and the repository: it ends after the monitor and before them. Shared, so
+    // that its worker can be joined off the main thread once the monitor is gone (endServices()).
+    std::shared_ptr<SerialQueue> captureQueue;
     std::shared_ptr<ClipboardImageTextRecognizer> imageTextRecognizer;
     std::unique_ptr<SystemClipboardCopyIntentMonitor> copyIntentMonitor;
     std::unique_ptr<ClipboardHistoryAutoCleanupRunner> autoCleanupRunner;
@@ -136,7 +137,7 @@ void AppAssembler::buildClipboardServices() {
     clipboardMonitor_->stopMonitoring();
     // Copies made while the services were closed go into the history that opens now, the last of them too:
     // the new monitor takes what it finds on the clipboard as seen.
-    const std::shared_ptr<BuiltServices> holding = std::move(holding_);
+    std::shared_ptr<BuiltServices> holding = std::move(holding_);
     if (holding) {
         holding->monitor->checkNow();
         holding->monitor->stopMonitoring();
@@ -151,6 +152,7 @@ void AppAssembler::buildClipboardServices() {
     built_ = build();
     handedOverPosition_.reset();
     replayHeldCaptures(holding);
+    endServices(std::move(holding));
     if (!built_) {
         registerClipboardHotkeyAgain();
         if (onClipboardServicesReplaced) onClipboardServicesReplaced();
@@ -260,7 +262,7 @@ void AppAssembler::openHistory(const std::filesystem::path& folder) {
 void AppAssembler::attachCapture(BuiltServices& built,
                                  std::shared_ptr<ClipboardHistoryRepositoryProtocol> repository) {
     built.classificationService = std::make_unique<LocalClipboardClassificationService>();
-    built.captureQueue = std::make_unique<SerialQueue>("Quorvane.ClipboardMonitor.CaptureQueue");
+    built.captureQueue = std::make_shared<SerialQueue>("Quorvane.ClipboardMonitor.CaptureQueue");
     built.imageTextRecognizer = std::make_shared<ClipboardImageTextRecognizer>(
         platform_.textRecognitionEngine, *platform_.standardDefaults, std::nullopt,
         TextRecognitionLevel::accurate);
@@ -306,9 +308,17 @@ void AppAssembler::replayHeldCaptures(const std::shared_ptr<BuiltServices>& hold
     Logger::info("Stored " + std::to_string(count) + " copies made during the storage move", kLogCategory);
 }
 
+void AppAssembler::endServices(std::shared_ptr<BuiltServices> built) {
+    if (!built) return;
+    std::shared_ptr<SerialQueue> captureQueue = built->captureQueue;
+    built.reset();
+    // The monitor is gone (unless a user still holds the build): its queue has nothing left to run.
+    folder_.endBehind(std::move(captureQueue));
+}
+
 void AppAssembler::quiesceBuiltServices(bool forEnd) {
     if (!built_) return;
-    const std::shared_ptr<BuiltServices> built = std::move(built_);
+    std::shared_ptr<BuiltServices> built = std::move(built_);
     built->monitor->stopMonitoring();
     built->monitor->waitForCaptures();
     // The search service first: a rebuild it still runs must not read a history that is closing.
@@ -320,6 +330,7 @@ void AppAssembler::quiesceBuiltServices(bool forEnd) {
     }
     // The files are closed; another process (or this one on a moved directory) may have them now.
     folder_.letGo();
+    endServices(std::move(built));
 }
 
 void AppAssembler::closeBuiltServicesBehind() {
@@ -333,8 +344,12 @@ void AppAssembler::closeBuiltServicesBehind() {
     // loop goes on while a million-entry history and its index finish their work and close.
     std::function<void()> finishClosing = built->repository->beginClosing();
     // The index ends last and on the closer: closing its file folds the log back, as long as a fill's log
-    // takes to write.
-    std::shared_ptr<void> index = built->indexStore;
+    // takes to write. The capture queue ends there before it: joining its worker waits for the processor.
+    struct EndingBehind {
+        std::shared_ptr<SQLiteClipboardSearchIndexStore> index;
+        std::shared_ptr<SerialQueue> captureQueue;
+    };
+    auto endsBehind = std::make_shared<EndingBehind>(EndingBehind{built->indexStore, built->captureQueue});
     folder_.closeBehind(
         built,
         [search = built->searchService, finishClosing = std::move(finishClosing)] {
@@ -342,7 +357,7 @@ void AppAssembler::closeBuiltServicesBehind() {
             if (search) search->drain();
             finishClosing();
         },
-        std::move(index));
+        std::move(endsBehind));
 }
 
 void AppAssembler::waitForCloses() {

@@ -227,6 +227,9 @@ private:
     void quiesceBuiltServices(bool forEnd = false);
     // The same without waiting: the draining and closing run on the folder's closer.
     void closeBuiltServicesBehind();
+    // Lets go of `built` here, on the main thread, where its monitor and history were made, and of its
+    // capture queue on the folder's closer after it: joining the queue's worker would hold up the main loop.
+    void endServices(std::shared_ptr<BuiltServices> built);
 
     std::shared_ptr<BuiltServices> build();
 

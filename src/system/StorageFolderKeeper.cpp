@@ -98,9 +98,18 @@ void StorageFolderKeeper::closeBehind(std::shared_ptr<void> services, std::funct
     onCloser(std::move(close), std::move(done));
 }
 
-void StorageFolderKeeper::onCloser(std::function<void()> job, std::shared_ptr<std::atomic<bool>> done) {
+void StorageFolderKeeper::endBehind(std::shared_ptr<void> parts) {
+    if (!parts) return;
+    closer().async([parts = std::move(parts)]() mutable { parts.reset(); });
+}
+
+SerialQueue& StorageFolderKeeper::closer() {
     if (!closer_) closer_ = std::make_unique<SerialQueue>("Quorvane.StorageFolder.CloseQueue");
-    closer_->async([job = std::move(job), done = std::move(done), &mainQueue = mainQueue_,
+    return *closer_;
+}
+
+void StorageFolderKeeper::onCloser(std::function<void()> job, std::shared_ptr<std::atomic<bool>> done) {
+    closer().async([job = std::move(job), done = std::move(done), &mainQueue = mainQueue_,
                     alive = std::weak_ptr<int>(alive_), this]() mutable {
         job();
         // Let go of here: what the job held ends here, or with the services that still hold it.

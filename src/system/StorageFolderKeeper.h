@@ -60,6 +60,10 @@ public:
     // into its file as it closes): the main loop goes on meanwhile, and the folder stays locked until it has.
     void closeBehind(std::shared_ptr<void> services, std::function<void()> close,
                      std::shared_ptr<void> endsBehind = nullptr);
+    // Lets `parts` go on the closer, behind every close queued before: for what joins a thread of its own as
+    // it ends, which the main loop would otherwise wait for. Holds no lock and tells no waiter; the next
+    // open() and the keeper's end wait for it.
+    void endBehind(std::shared_ptr<void> parts);
     // Runs `closed` once nothing closes behind any more: at once when nothing does, else on the main queue.
     void whenClosed(std::function<void()> closed);
     // Waits until the services closed behind are done, lets go of the folder and tells the waiters.
@@ -104,6 +108,7 @@ private:
     void finishCloses();
     // Runs `job` on the closer, then marks `done` and finishes the closes on the main queue.
     void onCloser(std::function<void()> job, std::shared_ptr<std::atomic<bool>> done);
+    SerialQueue& closer();
 
     DataDirectoryManager& directory_;
     StorageFolderServices& services_;

@@ -379,5 +379,32 @@ TEST_F(StorageFolderKeeperTest, WhatEndsBehindTheServicesEndsOffTheMainThreadBef
     EXPECT_TRUE(lockable());
 }
 
+// What joins a worker as it ends is let go of on the closer, behind the closes queued before it, while the
+// main loop goes on; the next open waits for it.
+TEST_F(StorageFolderKeeperTest, PartsEndedBehindEndOnTheCloserAfterTheClosesBeforeThemAndBeforeTheNextOpen) {
+    ASSERT_TRUE(keeper_.open());
+    std::atomic<int> ended{0};
+    Gate closing;
+    auto services = std::make_shared<Ending>(ended);
+    const auto servicesEnd = services->record;
+    keeper_.closeBehind(std::move(services), [&] { closing.pass(); });
+    Gate joining;
+    auto queue = std::make_shared<Ending>(ended, &joining);
+    const auto queueEnd = queue->record;
+    keeper_.endBehind(std::move(queue));
+    keeper_.endBehind(nullptr);
+
+    loop_.runUntilIdle();
+    EXPECT_EQ(queueEnd->second, 0) << "ended before the close queued ahead of it";
+    closing.open();
+    ASSERT_TRUE(runLoopUntil([&] { return servicesEnd->second != 0; }));
+    EXPECT_EQ(queueEnd->second, 0) << "the main thread waited for the part ended behind";
+
+    joining.open();
+    ASSERT_TRUE(keeper_.open());
+    EXPECT_EQ(queueEnd->second, 2) << "opened before the part ended behind had ended";
+    EXPECT_NE(queueEnd->first, std::this_thread::get_id());
+}
+
 }  // namespace
 }  // namespace quorvane
