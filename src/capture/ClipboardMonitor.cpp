@@ -73,9 +73,8 @@ ClipboardMonitor::~ClipboardMonitor() {
 
 void ClipboardMonitor::startMonitoring(bool runCleanup, std::optional<ClipboardChangePosition> continuing) {
     QUORVANE_EXPECT_ON(platform_.mainQueue);
-    timer_.cancel();
-    services_.copyIntentMonitor.stop();
-    cadence_.burstDeadline.reset();
+    // The copy keystrokes' monitor is replaced below, or stopped when it may not run.
+    stopPolling();
 
     if (continuing) {
         waitForCaptures();
@@ -135,7 +134,9 @@ void ClipboardMonitor::runWithCaptureSuspended(const std::function<void()>& body
         body();
         return;
     }
-    stop();
+    // The copy keystrokes stay followed: their monitor only shortens the next check, which the restart
+    // schedules anyway, and closing its key stream for a moment would reopen it on the main thread.
+    stopPolling();
     isTemporarilyPaused_ = false;
     shouldResumeAfterTemporaryPause_ = false;
     waitForCaptures();
@@ -149,8 +150,12 @@ void ClipboardMonitor::runWithCaptureSuspended(const std::function<void()>& body
 }
 
 void ClipboardMonitor::stop() {
-    timer_.cancel();
+    stopPolling();
     services_.copyIntentMonitor.stop();
+}
+
+void ClipboardMonitor::stopPolling() {
+    timer_.cancel();
     cadence_.burstDeadline.reset();
     isMonitoring_ = false;
 }
@@ -211,9 +216,11 @@ void ClipboardMonitor::handlePasteboardChange() {
 }
 
 void ClipboardMonitor::startCopyIntentMonitorIfPossible() {
-    if (services_.distributionChannel != DistributionChannel::direct) return;
-    if (services_.accessibilityPermissionManager.status() != AccessibilityPermissionStatus::authorized)
+    if (services_.distributionChannel != DistributionChannel::direct ||
+        services_.accessibilityPermissionManager.status() != AccessibilityPermissionStatus::authorized) {
+        services_.copyIntentMonitor.stop();
         return;
+    }
     std::weak_ptr<ClipboardMonitor*> weak = lifetime_;
     MainQueue& mainQueue = platform_.mainQueue;
     const bool started = services_.copyIntentMonitor.start([weak, &mainQueue] {

@@ -131,6 +131,8 @@ public:
 
 private:
     void stop();
+    // Stops the checks, leaving the copy keystrokes' monitor as it is.
+    void stopPolling();
     void scheduleNextCheck(double interval, bool useCadence);
     void timerFired();
     void checkPasteboard();

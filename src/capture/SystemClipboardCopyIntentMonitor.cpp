@@ -24,11 +24,13 @@ bool SystemClipboardCopyIntentMonitor::isCopyIntent(const KeyDownEvent& event) {
 }
 
 bool SystemClipboardCopyIntentMonitor::start(std::function<void()> handler) {
-    stop();
-    eventMonitor_ =
+    // The new monitor goes in before the old one goes: a key stream left with no monitor closes, and opening
+    // it again waits on the display.
+    auto next =
         keyEventMonitor_.addGlobalKeyDownMonitor([handler = std::move(handler)](const KeyDownEvent& event) {
             if (isCopyIntent(event)) handler();
         });
+    eventMonitor_ = std::move(next);
     return eventMonitor_.has_value();
 }
 

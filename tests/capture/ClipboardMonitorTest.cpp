@@ -210,6 +210,30 @@ TEST_F(ClipboardMonitorTest, CopyKeystrokeChecksAfterTwentyMillisecondsThenBurst
     EXPECT_EQ(loop_.pendingCount(), 1u);
 }
 
+// Our own writes suspend the captures, and starts repeat: neither closes the key stream, whose reopening
+// waits on the display on the main thread.
+TEST_F(ClipboardMonitorTest, OwnWritesAndRestartsKeepTheKeyStreamOpenAndFollowed) {
+    auto monitor = makeMonitor();
+    monitor->startMonitoring(false);
+    ASSERT_EQ(keys_.streamStarts(), 1);
+    std::size_t monitorsDuringTheWrite = 0;
+    monitor->runWithCaptureSuspended([&] { monitorsDuringTheWrite = keys_.installedMonitorCount(); });
+    EXPECT_EQ(monitorsDuringTheWrite, 1u);
+    monitor->startMonitoring(false);
+    EXPECT_EQ(keys_.streamStarts(), 1);
+    EXPECT_EQ(keys_.installedMonitorCount(), 1u);
+
+    loop_.advance(0.1);
+    std::thread([&] { keys_.press(KeyDownEvent{0, "x", keyModifierCommand, false}); }).join();
+    copyText("cut with keys after our write");
+    loop_.advance(0.025);
+    EXPECT_EQ(repository_->savedTexts.size(), 1u);
+    // Trust taken back: the next start follows no keys.
+    permission_.status_ = AccessibilityPermissionStatus::denied;
+    monitor->startMonitoring(false);
+    EXPECT_EQ(keys_.installedMonitorCount(), 0u);
+}
+
 TEST_F(ClipboardMonitorTest, KeystrokeMonitorNeedsTheDirectBuildAndTrust) {
     {
         auto monitor = makeMonitor(DistributionChannel::appStore);

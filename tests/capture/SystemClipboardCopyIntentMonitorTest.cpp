@@ -62,6 +62,7 @@ TEST(SystemClipboardCopyIntentMonitorTest, SecondStartReplacesTheFirstMonitor) {
     ASSERT_TRUE(monitor.start([&] { ++first; }));
     ASSERT_TRUE(monitor.start([&] { ++second; }));
     EXPECT_EQ(keys.installedMonitorCount(), 1u);
+    EXPECT_EQ(keys.streamStarts(), 1) << "the key stream closed between the two";
     keys.press(key("x", keyModifierCommand));
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);

@@ -13,6 +13,7 @@ class InMemoryKeyEventMonitor : public KeyEventMonitor {
 public:
     std::optional<Subscription> addGlobalKeyDownMonitor(Handler handler) override {
         if (!available_) return std::nullopt;
+        if (handlers_.size() == 0) ++streamStarts_;
         return handlers_.subscribe(std::move(handler));
     }
 
@@ -21,9 +22,12 @@ public:
     // Hands `event` to every installed handler.
     void press(const KeyDownEvent& event) { handlers_.notify(event); }
     std::size_t installedMonitorCount() const { return handlers_.size(); }
+    // How often a monitor was installed while none was: the real monitor opens a display connection then.
+    int streamStarts() const { return streamStarts_; }
 
 private:
     std::atomic<bool> available_{true};
+    std::atomic<int> streamStarts_{0};
     CallbackList<const KeyDownEvent&> handlers_;
 };
 
