@@ -52,7 +52,7 @@ AtSpiAccessibleElementPort::AtSpiAccessibleElementPort(const FrontmostApplicatio
     // Focus moves before any lookup asks for it: connect once the program is up, without holding up its
     // start, and quietly, since a desktop without the bus is no fault until a caret is asked for.
     focusFollower_ = std::make_unique<FocusFollower>(*this);
-    QTimer::singleShot(0, focusFollower_.get(), [this] { bus_.ensure(true); });
+    QTimer::singleShot(0, focusFollower_.get(), [this] { bus_.connectInBackground(); });
 }
 
 AtSpiAccessibleElementPort::~AtSpiAccessibleElementPort() = default;

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QThread>
+#include <QTimer>
 #include <QVariantMap>
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,17 @@ AccessibilityError errorFor(const QDBusMessage& reply) {
         return AccessibilityError::unsupported;
     }
     return AccessibilityError::failure;
+}
+
+QDBusMessage statusCall() {
+    QDBusMessage status = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                         "org.freedesktop.DBus.Properties", "GetAll");
+    status << QStringLiteral("org.a11y.Status");
+    return status;
+}
+
+QDBusMessage addressCall() {
+    return QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
 }
 
 QString connectionName(const char* kind) {
@@ -57,6 +70,7 @@ AtSpiBus::AtSpiBus(const QString& sessionBusAddress, std::function<void()> forge
 }
 
 AtSpiBus::~AtSpiBus() {
+    background_.reset();
     accessibility_.reset();
     if (!accessibilityConnectionName_.isEmpty())
         QDBusConnection::disconnectFromBus(accessibilityConnectionName_);
@@ -84,62 +98,101 @@ AccessibilityError AtSpiBus::ensure(bool quiet) {
         return unavailable("no session bus", AccessibilityError::unavailable);
     }
 
-    QDBusMessage status = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
-                                                         "org.freedesktop.DBus.Properties", "GetAll");
-    status << QStringLiteral("org.a11y.Status");
-    const QDBusMessage statusReply = session_->call(status, QDBus::Block, callTimeoutMilliseconds);
-    // A launcher late to answer (a loaded machine) has not switched the bus off: the connection made while
-    // it was on still serves.
-    if (statusReply.type() != QDBusMessage::ReplyMessage &&
-        errorFor(statusReply) == AccessibilityError::timedOut && accessibility_ &&
-        accessibility_->isConnected()) {
-        return AccessibilityError::success;
-    }
-    if (statusReply.type() != QDBusMessage::ReplyMessage) {
-        const AccessibilityError error = errorFor(statusReply) == AccessibilityError::timedOut
-                                             ? AccessibilityError::timedOut
-                                             : AccessibilityError::unavailable;
-        return unavailable(statusReply.errorMessage(), error);
-    }
-    const QVariantMap properties =
-        qdbus_cast<QVariantMap>(statusReply.arguments().value(0).value<QDBusArgument>());
-    if (!properties.value("IsEnabled").toBool() && !properties.value("ScreenReaderEnabled").toBool()) {
-        return unavailable("it is switched off", AccessibilityError::unavailable);
+    const QDBusMessage statusReply = session_->call(statusCall(), QDBus::Block, callTimeoutMilliseconds);
+    if (const auto off = whyUnavailable(statusReply)) {
+        // A launcher late to answer (a loaded machine) has not switched the bus off: the connection made
+        // while it was on still serves.
+        if (off->second == AccessibilityError::timedOut && isConnected()) return AccessibilityError::success;
+        return unavailable(off->first, off->second);
     }
 
-    if (!accessibility_ || !accessibility_->isConnected()) {
-        QDBusMessage addressCall =
-            QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
-        const QDBusMessage addressReply = session_->call(addressCall, QDBus::Block, callTimeoutMilliseconds);
+    if (!isConnected()) {
+        const QDBusMessage addressReply =
+            session_->call(addressCall(), QDBus::Block, callTimeoutMilliseconds);
         const QString address = addressReply.arguments().value(0).toString();
         if (addressReply.type() != QDBusMessage::ReplyMessage || address.isEmpty()) {
             return unavailable("no address: " + addressReply.errorMessage(), AccessibilityError::unavailable);
         }
-        accessibility_.reset();
-        if (!accessibilityConnectionName_.isEmpty()) {
-            QDBusConnection::disconnectFromBus(accessibilityConnectionName_);
+        if (QString failure; !connectTo(address, failure)) {
+            return unavailable(failure, AccessibilityError::unavailable);
         }
-        processIds_.clear();
-        if (forget_) forget_();
-        accessibilityConnectionName_ = connectionName("a11y");
-        accessibilityAddress_ = address;
-        accessibility_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, accessibilityConnectionName_));
-        if (!accessibility_->isConnected()) {
-            return unavailable("cannot connect to " + address + ": " + accessibility_->lastError().message(),
-                               AccessibilityError::unavailable);
-        }
-        if (connected_) connected_(*accessibility_);
     }
     if (!busWasAvailable_) Logger::info("The accessibility bus is back", kLogCategory);
     busWasAvailable_ = true;
     return AccessibilityError::success;
 }
 
+std::optional<std::pair<QString, AccessibilityError>> AtSpiBus::whyUnavailable(const QDBusMessage& status) {
+    if (status.type() != QDBusMessage::ReplyMessage) {
+        const AccessibilityError error = errorFor(status) == AccessibilityError::timedOut
+                                             ? AccessibilityError::timedOut
+                                             : AccessibilityError::unavailable;
+        return std::pair{status.errorMessage(), error};
+    }
+    const QVariantMap properties =
+        qdbus_cast<QVariantMap>(status.arguments().value(0).value<QDBusArgument>());
+    if (!properties.value("IsEnabled").toBool() && !properties.value("ScreenReaderEnabled").toBool()) {
+        return std::pair{QStringLiteral("it is switched off"), AccessibilityError::unavailable};
+    }
+    return std::nullopt;
+}
+
+bool AtSpiBus::connectTo(const QString& address, QString& failure) {
+    accessibility_.reset();
+    if (!accessibilityConnectionName_.isEmpty())
+        QDBusConnection::disconnectFromBus(accessibilityConnectionName_);
+    processIds_.clear();
+    if (forget_) forget_();
+    accessibilityConnectionName_ = connectionName("a11y");
+    accessibilityAddress_ = address;
+    accessibility_ = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(address, accessibilityConnectionName_));
+    if (!accessibility_->isConnected()) {
+        failure = "cannot connect to " + address + ": " + accessibility_->lastError().message();
+        return false;
+    }
+    if (connected_) connected_(*accessibility_);
+    return true;
+}
+
+void AtSpiBus::connectInBackground(int attempts, int retryMilliseconds) {
+    if (attempts <= 0 || isConnected() || !session_ || !session_->isConnected()) return;
+    if (!background_) background_ = std::make_unique<QObject>();
+    auto* answer = new QDBusPendingCallWatcher(session_->asyncCall(statusCall(), callTimeoutMilliseconds),
+                                               background_.get());
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished, background_.get(),
+                     [this, answer, attempts, retryMilliseconds] {
+                         answer->deleteLater();
+                         const auto off = whyUnavailable(answer->reply());
+                         if (!off) {
+                             askAddressInBackground();
+                         } else if (off->second == AccessibilityError::timedOut) {
+                             QTimer::singleShot(retryMilliseconds, background_.get(), [=, this] {
+                                 connectInBackground(attempts - 1, retryMilliseconds);
+                             });
+                         }
+                     });
+}
+
+void AtSpiBus::askAddressInBackground() {
+    if (isConnected()) return;
+    auto* answer = new QDBusPendingCallWatcher(session_->asyncCall(addressCall(), callTimeoutMilliseconds),
+                                               background_.get());
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished, background_.get(), [this, answer] {
+        answer->deleteLater();
+        const QDBusMessage reply = answer->reply();
+        const QString address = reply.arguments().value(0).toString();
+        // A lookup may have connected meanwhile; the first lookup reports a failure, this stays quiet.
+        if (reply.type() != QDBusMessage::ReplyMessage || address.isEmpty() || isConnected()) return;
+        QString failure;
+        connectTo(address, failure);
+    });
+}
+
 AtSpiBus::Reply AtSpiBus::call(const AccessibleElement& element, const char* interface, const char* method,
                                const QVariantList& arguments) {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    if (!accessibility_ || !accessibility_->isConnected()) return {{}, AccessibilityError::unavailable};
+    if (!isConnected()) return {{}, AccessibilityError::unavailable};
     QDBusMessage message = QDBusMessage::createMethodCall(
         QString::fromStdString(element.owner), QString::fromStdString(element.path),
         QString::fromLatin1(interface), QString::fromLatin1(method));

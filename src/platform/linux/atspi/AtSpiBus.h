@@ -2,10 +2,12 @@
 
 // The accessibility bus (AT-SPI2 on D-Bus): found through the session bus (org.a11y.Bus) and switched on or
 // off there (org.a11y.Status), with calls that each carry a short time-out. Used by the accessibility port's
-// parts for every call they make. Main thread only: calls block until the program answers or time out.
+// parts for every call they make. Main thread only: calls block until the program answers or time out, except
+// connectInBackground(), which waits for the launcher on the event loop.
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/AccessibleElementPort.h"
 
@@ -51,6 +54,10 @@ public:
     // cannot be reached or is switched off. While connected, a switch that does not answer in time keeps
     // the connection in use.
     AccessibilityError ensure(bool quiet = false);
+    // Connects as a quiet ensure() does without blocking the caller. A launcher too slow to answer (a loaded
+    // machine) is asked again after `retryMilliseconds`, up to `attempts` times in all: connecting early is
+    // what lets programs report their focus before the first lookup.
+    void connectInBackground(int attempts = 5, int retryMilliseconds = 1000);
     Reply call(const AccessibleElement& element, const char* interface, const char* method,
                const QVariantList& arguments = {});
     Reply property(const AccessibleElement& element, const char* interface, const char* name);
@@ -58,6 +65,15 @@ public:
     std::optional<std::int64_t> processId(const std::string& busName);
 
 private:
+    // The status answer read: nothing when the bus is switched on, else why it cannot be used.
+    static std::optional<std::pair<QString, AccessibilityError>> whyUnavailable(const QDBusMessage& status);
+    // Replaces the accessibility connection with one to `address`; false when it cannot be made.
+    bool connectTo(const QString& address, QString& failure);
+    void askAddressInBackground();
+    bool isConnected() const { return accessibility_ && accessibility_->isConnected(); }
+
+    // Owns the background connection's pending answers and timers: they go with the bus.
+    std::unique_ptr<QObject> background_;
     std::function<void()> forget_;
     std::function<void(QDBusConnection&)> connected_;
     QString sessionConnectionName_;

@@ -4,6 +4,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QRect>
@@ -377,6 +378,39 @@ TEST_F(ReportedFocusCaretDetectionDesktopTest,
     expectBehindTheLetters(detector_->getCaretPosition(), *field);
     ASSERT_EQ(::kill(launcher, SIGSTOP), 0);
     expectBehindTheLetters(detector_->getCaretPosition(), *field);
+}
+
+// A start while the bus's launcher is too busy to answer (stopped here): the port keeps trying in the
+// background, so programs report their focus to it before the first lookup, and no lookup has to connect it.
+TEST_F(ReportedFocusCaretDetectionDesktopTest, AStartWhileTheLauncherDoesNotAnswerFollowsFocusOnceItDoes) {
+    DESKTOP_SESSION_OR_SKIP();
+    session_ = std::make_unique<AccessibilityBusSession>(DesktopSession::display());
+    ASSERT_TRUE(session_->start() && session_->setAccessibilityEnabled(true)) << session_->failure();
+    const QString address = session_->sessionBusAddress();
+    const pid_t launcher = ownerOf(address, "org.a11y.Bus");
+    ASSERT_GT(launcher, 0);
+    const auto goOn = qScopeGuard([&] { ::kill(launcher, SIGCONT); });
+    ASSERT_EQ(::kill(launcher, SIGSTOP), 0);
+
+    frontmost_ = std::make_unique<X11FrontmostApplicationProvider>();
+    port_ = std::make_unique<AtSpiAccessibleElementPort>(frontmost_.get(), address);
+    // The port's first question goes out on its first turn; one of ours with a longer time-out, sent after
+    // it, times out after it.
+    QCoreApplication::processEvents();
+    QDBusConnection sessionBus = QDBusConnection::connectToBus(address, "stopped-launcher");
+    QDBusMessage status = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                         "org.freedesktop.DBus.Properties", "GetAll");
+    status << QStringLiteral("org.a11y.Status");
+    QDBusPendingCallWatcher ours(sessionBus.asyncCall(status, AtSpiBus::callTimeoutMilliseconds + 100));
+    ASSERT_TRUE(
+        DesktopSession::processEventsUntil([&] { return ours.isFinished(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(ours.isError()) << "the launcher answered while stopped";
+    QDBusConnection::disconnectFromBus("stopped-launcher");
+
+    ASSERT_EQ(::kill(launcher, SIGCONT), 0);
+    EXPECT_TRUE(DesktopSession::processEventsUntil([&] { return focusEventsRegistered(address); },
+                                                   std::chrono::seconds(20)))
+        << "the port never connected by itself once the launcher answered";
 }
 
 // GTK 4 answers its text view's caret only in its window's coordinates, gives its entry no character extents
