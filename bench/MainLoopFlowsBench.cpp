@@ -44,7 +44,8 @@
 // MainLoopFlowsBench [--program PATH] [--sizes 100000,1000000] [--flows upgrade-text,clear,...] [--runs N]
 // With QUORVANE_BENCH_DEBUG set, a flow that cannot be driven prints the program's log with what it shows,
 // and one whose copy was not kept prints the log, as does a start after a clear that logged an ERROR, did not
-// finish the clear or whose main loop waited 100 ms or more.
+// finish the clear or whose main loop waited 100 ms or more. With QUORVANE_BENCH_LOG_DIR set, every session's
+// log is kept there.
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -247,6 +248,7 @@ public:
     }
     ~FlowSession() {
         stop();
+        keepLog();
         for (auto& process : helpers_) {
             process->kill();
             process->waitForFinished(5000);
@@ -296,6 +298,7 @@ public:
     }
     // Forgets the log of the run that ended, for the next start.
     void forgetLog() {
+        keepLog();
         log_.clear();
         markLog_ = 0;
     }
@@ -535,6 +538,15 @@ public:
                              node.name.toUtf8().constData(), node.enabled ? "" : " (disabled)");
         }
         printLogWhenDebugging();
+    }
+    // With QUORVANE_BENCH_LOG_DIR set, appends the log so far to a file there named after the session, so
+    // the lines around a long wait can be read after the run.
+    void keepLog() {
+        const char* folder = std::getenv("QUORVANE_BENCH_LOG_DIR");
+        if (folder == nullptr) return;
+        log_ += program_.readAll();
+        std::ofstream(fs::path(folder) / (directory_.filename().string() + ".log"), std::ios::app)
+            .write(log_.constData(), log_.size());
     }
     void printLogWhenDebugging() const {
         if (std::getenv("QUORVANE_BENCH_DEBUG")) std::fprintf(stderr, "the log:\n%s\n", log_.constData());
