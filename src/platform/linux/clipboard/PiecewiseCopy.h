@@ -15,6 +15,8 @@ namespace quorvane {
 class PiecewiseCopy {
 public:
     static constexpr std::size_t defaultPieceBytes = 4u << 20;
+    // Smaller copies are made in one go.
+    static constexpr std::size_t worthFromBytes = 16u << 20;
 
     // Copies `size` bytes of `from` into `into`; both stay valid until copyWithHelpers() returns.
     PiecewiseCopy(const char* from, char* into, std::size_t size, std::size_t pieceBytes = defaultPieceBytes);

@@ -10,7 +10,9 @@
 #include "base/Logger.h"
 #include "platform/linux/clipboard/ByteExactUtf8.h"
 #include "platform/linux/clipboard/QtPasteboardMimeData.h"
+#include "platform/linux/clipboard/QtSelectionRequestFilter.h"
 #include "platform/linux/clipboard/X11ClipboardWatcher.h"
+#include "platform/linux/clipboard/X11SelectionServer.h"
 #include "platform/linux/images/QtImageDecoder.h"
 #include "platform/linux/images/QtImageProbe.h"
 #include "platform/linux/qt/QtJobReceiver.h"
@@ -35,12 +37,6 @@ xcb_connection_t* qtConnection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-// The windows Qt's connection creates, among them the one that owns the clipboard after our writes.
-X11ClipboardWatcher::ClientResources clientResources(xcb_connection_t* connection) {
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    return {setup->resource_id_base, setup->resource_id_mask};
-}
-
 }  // namespace
 
 QtClipboardPasteboard::QtClipboardPasteboard(QClipboard* clipboard, ByteLimit itemByteLimit)
@@ -52,14 +48,21 @@ QtClipboardPasteboard::QtClipboardPasteboard(QClipboard* clipboard, ByteLimit it
         std::string failure;
         QtJobReceiver* receiver = receiver_.get();
         watcher_ = X11ClipboardWatcher::start(
-            "", clientResources(connection), std::move(itemByteLimit),
+            "", X11ClientResources::of(connection), std::move(itemByteLimit),
             [this, receiver](X11ClipboardItem item) {
                 auto copy = std::make_shared<X11ClipboardItem>(std::move(item));
                 receiver->post([this, copy] { takeCopy(std::move(*copy)); });
             },
             failure);
         if (watcher_) {
-            taker_ = std::make_unique<QtSelectionTaker>(clipboard_, connection);
+            if (auto server = X11SelectionServer::start("", failure)) {
+                requests_ = std::make_unique<QtSelectionRequestFilter>(connection, std::move(server));
+            } else {
+                // Qt still serves everything, on the main thread.
+                Logger::error("Failed to serve big copies apart from the main thread: " + failure,
+                              kLogCategory);
+            }
+            taker_ = std::make_unique<QtSelectionTaker>(clipboard_, connection, requests_.get());
             return;
         }
         Logger::error("Failed to follow the clipboard's owners: " + failure, kLogCategory);

@@ -8,11 +8,12 @@
 // larger than the item size limit arrive as oversized(). Our own writes go through Qt's clipboard and move
 // the count by one before they return; a text is taken over (or shared) without a copy, and what Qt serves
 // of it, or a picture's PNG form, is built on a thread of the pasteboard's own. Once that is built the
-// pasteboard lets go of the text's bytes, so a big entry is held once. A write that another program's
-// newer-stamped copy kept from the clipboard or the primary selection is made again (isWriteBuilt() is false
-// until the X server has made the write the owner; see QtSelectionTaker). Without the XFIXES extension it
-// falls back to Qt's clipboard for reading and reports no changes. Create and use on the main thread of a
-// QGuiApplication.
+// pasteboard lets go of the text's bytes, so a big entry is held once. Another program pasting a big text of
+// ours is served on a thread of its own (see QtSelectionRequestFilter), never on the main thread. A write
+// that another program's newer-stamped copy kept from the clipboard or the primary selection is made again
+// (isWriteBuilt() is false until the X server has made the write the owner; see QtSelectionTaker). Without
+// the XFIXES extension it falls back to Qt's clipboard for reading and reports no changes. Create and use on
+// the main thread of a QGuiApplication.
 
 #include <QMetaObject>
 #include <QObject>
@@ -31,6 +32,7 @@ class QMimeData;
 namespace quorvane {
 
 class QtPasteboardMimeData;
+class QtSelectionRequestFilter;
 class X11ClipboardWatcher;
 
 class QtClipboardPasteboard final : public Pasteboard {
@@ -101,6 +103,9 @@ private:
     // Builds what Qt serves of our writes; declared early so it goes late, after the items that use it.
     SerialQueue writer_;
     QClipboard* clipboard_;
+    // Serves other programs' requests for our big texts off the main thread; it outlives the taker, which
+    // tells it what each selection serves.
+    std::unique_ptr<QtSelectionRequestFilter> requests_;
     // Makes our writes the selections' owner; it asks the X server only while changes are followed.
     std::unique_ptr<QtSelectionTaker> taker_;
     QMetaObject::Connection changedConnection_;

@@ -28,6 +28,8 @@ struct QtPasteboardMimeData::Built {
     std::condition_variable done;
     bool ready = false;
     Forms forms;
+    // The text written, until its form is built.
+    std::shared_ptr<const std::string> source;
     // A big text's copy under way, which a request waiting for the build helps with.
     std::shared_ptr<PiecewiseCopy> copying;
 
@@ -35,9 +37,8 @@ struct QtPasteboardMimeData::Built {
     // own and of requests that come meanwhile. For 300 MB on a loaded machine, four threads took 80-135 ms
     // where one took 200-260 ms.
     QByteArray copied(const char* bytes, std::size_t size) {
-        constexpr std::size_t piecewiseFrom = 16u << 20;
         constexpr unsigned mostThreads = 4;
-        if (size < piecewiseFrom) return byteArrayOf(bytes, size);
+        if (size < PiecewiseCopy::worthFromBytes) return byteArrayOf(bytes, size);
         QByteArray copy(static_cast<qsizetype>(size), Qt::Uninitialized);
         auto pieces = std::make_shared<PiecewiseCopy>(bytes, copy.data(), size);
         {
@@ -68,6 +69,8 @@ QtPasteboardMimeData::QtPasteboardMimeData(QStringList formats, std::function<Fo
             std::lock_guard lock(state->mutex);
             state->forms = std::move(forms);
             state->ready = true;
+            // The form serves from now on; the text may go once its other holders let go of it.
+            state->source.reset();
             state->done.notify_all();
         }
         if (built) built();
@@ -89,8 +92,7 @@ QtPasteboardMimeData* QtPasteboardMimeData::text(std::shared_ptr<const std::stri
     QStringList formats{plain, utf8};
     if (rtf) formats.append(QString::fromLatin1(PasteboardType::rtf));
     if (html) formats.append(QString::fromLatin1(PasteboardType::html));
-    auto build = [text = std::move(text), rtf = std::move(rtf), html = std::move(html), plain,
-                  utf8](Built& state) {
+    auto build = [text, rtf = std::move(rtf), html = std::move(html), plain, utf8](Built& state) {
         const QByteArray bytes = text ? state.copied(text->data(), text->size()) : QByteArray();
         // A byte array's copy only counts a reference: both text types share one.
         Forms forms{{plain, bytes}, {utf8, bytes}};
@@ -98,7 +100,11 @@ QtPasteboardMimeData* QtPasteboardMimeData::text(std::shared_ptr<const std::stri
         if (html) forms.emplace_back(QString::fromLatin1(PasteboardType::html), byteArrayOf(html));
         return forms;
     };
-    return new QtPasteboardMimeData(std::move(formats), std::move(build), builder, std::move(built));
+    auto* item = new QtPasteboardMimeData(std::move(formats), std::move(build), builder, std::move(built));
+    std::lock_guard lock(item->built_->mutex);
+    // Unless the build is done already.
+    if (!item->built_->ready) item->built_->source = std::move(text);
+    return item;
 }
 
 QtPasteboardMimeData* QtPasteboardMimeData::sharingBytes() const {
@@ -115,6 +121,19 @@ std::optional<QByteArray> QtPasteboardMimeData::builtText() const {
     if (!built_->ready) return std::nullopt;
     for (const auto& [format, bytes] : built_->forms) {
         if (format == QLatin1String(PasteboardType::plainText)) return bytes;
+    }
+    return std::nullopt;
+}
+
+std::optional<X11SelectionServer::Bytes> QtPasteboardMimeData::servedText() const {
+    std::lock_guard lock(built_->mutex);
+    if (built_->source) return X11SelectionServer::Bytes{built_->source, *built_->source};
+    if (!built_->ready) return std::nullopt;
+    for (const auto& [format, bytes] : built_->forms) {
+        if (format != QLatin1String(PasteboardType::plainText)) continue;
+        auto held = std::make_shared<const QByteArray>(bytes);
+        const std::string_view view(held->constData(), static_cast<std::size_t>(held->size()));
+        return X11SelectionServer::Bytes{std::move(held), view};
     }
     return std::nullopt;
 }

@@ -19,6 +19,7 @@
 
 #include "base/JobQueue.h"
 #include "platform/DefaultsValue.h"
+#include "platform/linux/clipboard/X11SelectionServer.h"
 
 namespace quorvane {
 
@@ -46,6 +47,9 @@ public:
     bool isBuilt() const;
     // The text's bytes as built; nothing before the build is done or when the item holds no text.
     std::optional<QByteArray> builtText() const;
+    // The bytes served as the text, shared and never waited for: the text written until Qt's form is built,
+    // that form after. Nothing when the item holds no text. Safe from any thread.
+    std::optional<X11SelectionServer::Bytes> servedText() const;
 
     QStringList formats() const override;
     bool hasFormat(const QString& type) const override;

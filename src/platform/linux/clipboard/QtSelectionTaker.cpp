@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/Logger.h"
+#include "platform/linux/clipboard/QtSelectionRequestFilter.h"
 #include "platform/linux/qt/QtJobReceiver.h"
 #include "platform/linux/x11/X11Properties.h"
 
@@ -26,15 +27,15 @@ std::size_t indexOf(QClipboard::Mode mode) {
 
 }  // namespace
 
-QtSelectionTaker::QtSelectionTaker(QClipboard* clipboard, xcb_connection_t* connection)
+QtSelectionTaker::QtSelectionTaker(QClipboard* clipboard, xcb_connection_t* connection,
+                                   QtSelectionRequestFilter* requests)
     : clipboard_(clipboard),
       connection_(connection),
+      requests_(requests),
       receiver_(std::make_unique<QtJobReceiver>()),
       answers_("Quorvane.Pasteboard.Owner") {
     if (connection_) {
-        const xcb_setup_t* setup = xcb_get_setup(connection_);
-        ownBase_ = setup->resource_id_base;
-        ownMask_ = setup->resource_id_mask;
+        qtClient_ = X11ClientResources::of(connection_);
         selection(QClipboard::Clipboard).atom = internAtoms(connection_, {"CLIPBOARD"})[0];
         selection(QClipboard::Selection).atom = XCB_ATOM_PRIMARY;
     }
@@ -84,7 +85,10 @@ void QtSelectionTaker::set(QClipboard::Mode mode) {
     const std::uint64_t attempt = ++current.attempt;
     current.heardOther = false;
     setting_ = true;
-    clipboard_->setMimeData(current.make(), mode);
+    if (requests_) requests_->settingItem(mode);
+    QMimeData* item = current.make();
+    clipboard_->setMimeData(item, mode);
+    if (requests_) requests_->itemSet(mode, item);
     setting_ = false;
     if (!connection_ || current.atom == XCB_ATOM_NONE) {
         current.make = nullptr;
@@ -94,13 +98,13 @@ void QtSelectionTaker::set(QClipboard::Mode mode) {
     const xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(connection_, current.atom);
     xcb_flush(connection_);
     current.asking = true;
-    answers_.async([this, mode, attempt, cookie, connection = connection_, base = ownBase_, mask = ownMask_,
+    answers_.async([this, mode, attempt, cookie, connection = connection_, qtClient = qtClient_,
                     receiver = receiver_.get()] {
         xcb_generic_error_t* error = nullptr;
         const auto reply = xcbReply(xcb_get_selection_owner_reply(connection, cookie, &error));
         std::free(error);
         // Without an answer (the display gone) nothing better can be done than to take it as ours.
-        const bool owned = !reply || (reply->owner != XCB_NONE && (reply->owner & ~mask) == base);
+        const bool owned = !reply || (reply->owner != XCB_NONE && qtClient.created(reply->owner));
         receiver->post([this, mode, attempt, owned] { answered(mode, attempt, owned); });
     });
 }

@@ -19,20 +19,24 @@
 #include <memory>
 
 #include "base/SerialQueue.h"
+#include "platform/linux/x11/X11Properties.h"
 
 class QMimeData;
 
 namespace quorvane {
 
 class QtJobReceiver;
+class QtSelectionRequestFilter;
 
 class QtSelectionTaker {
 public:
     // Makes an item serving the bytes being written; Qt takes what it returns.
     using ItemMaker = std::function<QMimeData*()>;
 
-    // Asks `connection` (Qt's own) who owns the selections; without one, takes them without asking.
-    QtSelectionTaker(QClipboard* clipboard, xcb_connection_t* connection);
+    // Asks `connection` (Qt's own) who owns the selections; without one, takes them without asking. Each item
+    // put on a selection is told to `requests` (when given), which serves big texts apart from Qt.
+    QtSelectionTaker(QClipboard* clipboard, xcb_connection_t* connection,
+                     QtSelectionRequestFilter* requests = nullptr);
     ~QtSelectionTaker();
     QtSelectionTaker(const QtSelectionTaker&) = delete;
     QtSelectionTaker& operator=(const QtSelectionTaker&) = delete;
@@ -68,9 +72,9 @@ private:
 
     QClipboard* clipboard_;
     xcb_connection_t* connection_;
-    // Qt's resource ids: a window with (id & ~mask) == base is Qt's, such as its clipboard owner.
-    std::uint32_t ownBase_ = 0;
-    std::uint32_t ownMask_ = 0;
+    QtSelectionRequestFilter* requests_;
+    // The windows Qt creates, its clipboard owner among them.
+    X11ClientResources qtClient_;
     std::array<Selection, 2> selections_;
     bool setting_ = false;
     QMetaObject::Connection changedConnection_;

@@ -23,6 +23,7 @@
 #include "platform/linux/clipboard/X11ClipboardOwnerNames.h"
 #include "platform/linux/clipboard/X11SelectionEvents.h"
 #include "platform/linux/clipboard/X11SelectionTransfer.h"
+#include "platform/linux/x11/X11Properties.h"
 
 namespace quorvane {
 
@@ -31,11 +32,7 @@ public:
     using Handler = std::function<void(X11ClipboardItem)>;
     // The item size limit in bytes, asked on the watcher's thread before each read.
     using ByteLimit = X11SelectionTransfer::ByteLimit;
-    // X resource ids of one client: an owner window with (id & ~mask) == base is that client's.
-    struct ClientResources {
-        std::uint32_t base = 0;
-        std::uint32_t mask = 0;
-    };
+    using ClientResources = X11ClientResources;
 
     // Connects to `displayName` (the environment's display when empty) and starts following on its thread;
     // the item on the clipboard now is handed over first, marked foundAtStart (empty when there was none or
@@ -58,7 +55,7 @@ private:
     // the display went away.
     std::optional<X11ClipboardItem> nextItem();
     X11SelectionEvents::Outcome read(const X11SelectionEvents::OwnerChange& change, X11ClipboardItem& item);
-    bool isOwn(xcb_window_t window) const { return own_.mask != 0 && (window & ~own_.mask) == own_.base; }
+    bool isOwn(xcb_window_t window) const { return own_.created(window); }
 
     std::unique_ptr<X11SelectionEvents> events_;
     X11SelectionTransfer transfer_;

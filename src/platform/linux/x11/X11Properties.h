@@ -1,7 +1,7 @@
 #pragma once
 
-// Interning atoms and reading window properties on an xcb connection, for the X11 classes that each hold one
-// (or use Qt's).
+// Interning atoms, reading window properties and telling which client created a window, on an xcb
+// connection, for the X11 classes that each hold one (or use Qt's).
 
 #include <xcb/xcb.h>
 
@@ -33,6 +33,20 @@ std::array<xcb_atom_t, N> internAtoms(xcb_connection_t* connection, const char* 
     }
     return atoms;
 }
+
+// The X resource ids one client creates (its windows among them): an id with (id & ~mask) == base is that
+// client's. Empty (creating nothing) when made of no connection.
+struct X11ClientResources {
+    std::uint32_t base = 0;
+    std::uint32_t mask = 0;
+
+    static X11ClientResources of(xcb_connection_t* connection) {
+        if (!connection) return {};
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        return {setup->resource_id_base, setup->resource_id_mask};
+    }
+    bool created(std::uint32_t id) const { return mask != 0 && (id & ~mask) == base; }
+};
 
 // The bytes of an 8-bit property, split at NUL characters (WM_CLASS holds two strings); none for a reply of
 // another format or no reply.
