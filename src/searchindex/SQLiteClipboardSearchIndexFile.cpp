@@ -274,6 +274,15 @@ void SQLiteClipboardSearchIndexFile::reopenConnection(const char* failureMessage
     }
 }
 
+void SQLiteClipboardSearchIndexFile::openAgain() {
+    QUORVANE_EXPECT_ON(queue_);
+    // A connection opened while the folder was read-only shares its read-only view of the log's index with
+    // every later connection of this process to the file, so the others close first.
+    closeConnections();
+    reopenConnection("Failed to open clipboard search index again: ");
+    if (db_) ++fileGeneration_;
+}
+
 bool SQLiteClipboardSearchIndexFile::replaceWithEmpty() {
     QUORVANE_EXPECT_ON(queue_);
     namespace fs = std::filesystem;
@@ -291,7 +300,8 @@ bool SQLiteClipboardSearchIndexFile::replaceWithEmpty() {
         Logger::error("Failed to delete clipboard search index: " + std::string(failure.what()),
                       "SQLiteSearch");
     }
-    reopenConnection("Failed to create clipboard search index: ");
+    reopenConnection(deleted ? "Failed to create clipboard search index: "
+                             : "Failed to open clipboard search index again: ");
     ++fileGeneration_;
     recovering_ = false;
     if (!db_) {

@@ -177,6 +177,9 @@ private:
     // Opens the write connection on whatever the path holds now, logging a failure after `failureMessage`.
     // On the write queue.
     void reopenConnection(const char* failureMessage);
+    // Opens the write connection again after it was lost, the other connections closed first. On the write
+    // queue.
+    void openAgain();
     std::filesystem::path moveDamagedFilesAside();
     // Thrown by read() while the file is being replaced or rebuilt.
     void throwUnlessReadable() const;
@@ -236,6 +239,10 @@ auto SQLiteClipboardSearchIndexFile::write(F&& body) -> decltype(body(std::declv
     // directly waits for the queue from whichever thread it runs on.
     return runReturning([this](const std::function<void()>& job) { queue_.syncEvenFromMainThread(job); },
                         [&] {
+                            // A connection lost to a replacement that failed (a folder read-only for a
+                            // while, a full disk) is sought again rather than every write failing until the
+                            // next start.
+                            if (!db_) openAgain();
                             if (!db_) {
                                 throw SQLiteClipboardSearchIndexStoreError(
                                     SQLiteClipboardSearchIndexStoreError::Kind::openDatabase,

@@ -20,6 +20,7 @@
 #include "sqlite/SQLiteDatabase.h"
 #include "support/LogCapture.h"
 #include "support/PagedIDs.h"
+#include "support/ReadOnlyDirectory.h"
 #include "support/TemporaryDirectory.h"
 
 namespace quorvane {
@@ -209,6 +210,40 @@ TEST_F(SearchIndexBatchedRebuildTest, AFillOverAFilledIndexLeavesTheFileAFreshFi
         ASSERT_TRUE(actual.contains(table)) << table;
         EXPECT_TRUE(actual.at(table) == rows) << table << " differs row by row";
     }
+}
+
+// A fill over a filled index in a folder that turned read-only cannot delete the file: it fails with a
+// logged error, the old index still answers searches, and once the folder can be written again the next fill
+// goes through on the same store.
+TEST_F(SearchIndexBatchedRebuildTest, AFillOverAFilledIndexInAReadOnlyFolderFailsAndKeepsTheOldIndex) {
+    auto store = open("filled.sqlite");
+    Documents old;
+    for (int i = 0; i < 300; ++i)
+        old.push_back(document("old-" + std::to_string(i), "kept quillwort " + std::to_string(i), 10 + i));
+    store->rebuild(old);
+    ASSERT_EQ(store->search(ClipboardSearchQueryText("quillwort"), {}, 10, 0).items.size(), 10u);
+    const auto fill = [&] {
+        store->syncVoid([&] {
+            store->beginSteppedRebuild();
+            store->addToSteppedRebuild(corpus());
+            while (!store->finishSteppedRebuild()) {
+            }
+        });
+    };
+    {
+        const std::filesystem::path file = directory_ / "filled.sqlite";
+        testing::ReadOnlyDirectory readOnly(directory_.path(),
+                                            {file, file.string() + "-wal", file.string() + "-shm"});
+        if (!readOnly.isEffective()) GTEST_SKIP() << "the folder could not be made read-only here";
+        testing::LogCapture captured;
+        EXPECT_ANY_THROW(fill());
+        EXPECT_TRUE(captured.contains("ERROR", "clipboard search index"))
+            << ::testing::PrintToString(captured.lines());
+        EXPECT_EQ(store->search(ClipboardSearchQueryText("quillwort"), {}, 10, 0).items.size(), 10u);
+    }
+    fill();
+    EXPECT_TRUE(store->search(ClipboardSearchQueryText("quillwort"), {}, 10, 0).items.empty());
+    EXPECT_EQ(store->search(ClipboardSearchQueryText("meeting"), {}, 100, 0).items.size(), 4u);
 }
 
 TEST_F(SearchIndexBatchedRebuildTest, AFillThatFailsPartWayLeavesTheIndexAsItWas) {
