@@ -16,13 +16,17 @@
 namespace bench {
 
 // Starts xclip in `environment` copying `input` (or, when `file` is given, the file) as `type`; the process
-// serves the copy for as long as it runs.
+// serves the copy for as long as it runs. It stays in the foreground: one left serving in the background
+// after its session would still own the clipboard at the next session's start, and that session would take
+// its copy of the same text as a repeat of what it found there.
 inline std::unique_ptr<QProcess> copyWithXclip(const QProcessEnvironment& environment, const QString& type,
                                                const QByteArray& input,
                                                const std::filesystem::path& file = {}) {
     auto xclip = std::make_unique<QProcess>();
     xclip->setProcessEnvironment(environment);
-    QStringList arguments{"-selection", "clipboard", "-t", type, "-i"};
+    // In the foreground it reports every request it serves; nobody reads that.
+    xclip->setStandardOutputFile(QProcess::nullDevice());
+    QStringList arguments{"-quiet", "-selection", "clipboard", "-t", type, "-i"};
     if (!file.empty()) arguments << QString::fromStdString(file.string());
     xclip->start("xclip", arguments);
     xclip->waitForStarted(5000);
