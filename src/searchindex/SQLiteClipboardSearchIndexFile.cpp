@@ -217,14 +217,15 @@ bool SQLiteClipboardSearchIndexFile::recoverFromCorruption(const SQLiteError& er
     // Searches meanwhile fall back instead of reading a file that is being moved or one still being made.
     recovering_ = true;
     closeConnections();
+    constexpr const char* kReplaceFailed = "Failed to replace damaged clipboard search index: ";
     std::filesystem::path aside;
     try {
         aside = moveDamagedFilesAside();
-        reopenConnection("Failed to replace damaged clipboard search index: ");
     } catch (const std::exception& failure) {
-        Logger::error("Failed to replace damaged clipboard search index: " + std::string(failure.what()),
-                      "SQLiteSearch");
+        Logger::error(kReplaceFailed + std::string(failure.what()), "SQLiteSearch");
     }
+    // A damaged file still in place is not opened again.
+    if (!aside.empty()) reopenConnection(kReplaceFailed);
     // Only now: a read connection opened for the new generation finds the whole schema in place.
     ++fileGeneration_;
     recovering_ = false;

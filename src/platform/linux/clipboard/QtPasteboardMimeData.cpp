@@ -125,15 +125,15 @@ std::optional<QByteArray> QtPasteboardMimeData::builtText() const {
     return std::nullopt;
 }
 
-std::optional<X11SelectionServer::Bytes> QtPasteboardMimeData::servedText() const {
+std::optional<SharedBytes> QtPasteboardMimeData::servedText() const {
     std::lock_guard lock(built_->mutex);
-    if (built_->source) return X11SelectionServer::Bytes{built_->source, *built_->source};
+    if (built_->source) return SharedBytes{built_->source, *built_->source};
     if (!built_->ready) return std::nullopt;
     for (const auto& [format, bytes] : built_->forms) {
         if (format != QLatin1String(PasteboardType::plainText)) continue;
         auto held = std::make_shared<const QByteArray>(bytes);
         const std::string_view view(held->constData(), static_cast<std::size_t>(held->size()));
-        return X11SelectionServer::Bytes{std::move(held), view};
+        return SharedBytes{std::move(held), view};
     }
     return std::nullopt;
 }

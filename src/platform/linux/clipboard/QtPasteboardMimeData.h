@@ -19,7 +19,7 @@
 
 #include "base/JobQueue.h"
 #include "platform/DefaultsValue.h"
-#include "platform/linux/clipboard/X11SelectionServer.h"
+#include "platform/linux/clipboard/SharedBytes.h"
 
 namespace quorvane {
 
@@ -49,7 +49,7 @@ public:
     std::optional<QByteArray> builtText() const;
     // The bytes served as the text, shared and never waited for: the text written until Qt's form is built,
     // that form after. Nothing when the item holds no text. Safe from any thread.
-    std::optional<X11SelectionServer::Bytes> servedText() const;
+    std::optional<SharedBytes> servedText() const;
 
     QStringList formats() const override;
     bool hasFormat(const QString& type) const override;

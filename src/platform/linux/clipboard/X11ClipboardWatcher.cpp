@@ -15,7 +15,7 @@ using Outcome = X11SelectionEvents::Outcome;
 }  // namespace
 
 std::unique_ptr<X11ClipboardWatcher> X11ClipboardWatcher::start(const std::string& displayName,
-                                                                ClientResources ownClient,
+                                                                X11ClientResources ownClient,
                                                                 ByteLimit itemByteLimit, Handler handler,
                                                                 std::string& failure) {
     auto events = X11SelectionEvents::open(displayName, failure);
@@ -24,7 +24,7 @@ std::unique_ptr<X11ClipboardWatcher> X11ClipboardWatcher::start(const std::strin
         new X11ClipboardWatcher(std::move(events), ownClient, std::move(itemByteLimit), std::move(handler)));
 }
 
-X11ClipboardWatcher::X11ClipboardWatcher(std::unique_ptr<X11SelectionEvents> events, ClientResources own,
+X11ClipboardWatcher::X11ClipboardWatcher(std::unique_ptr<X11SelectionEvents> events, X11ClientResources own,
                                          ByteLimit itemByteLimit, Handler handler)
     : events_(std::move(events)),
       transfer_(*events_, std::move(itemByteLimit)),

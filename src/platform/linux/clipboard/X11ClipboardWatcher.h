@@ -32,21 +32,20 @@ public:
     using Handler = std::function<void(X11ClipboardItem)>;
     // The item size limit in bytes, asked on the watcher's thread before each read.
     using ByteLimit = X11SelectionTransfer::ByteLimit;
-    using ClientResources = X11ClientResources;
 
     // Connects to `displayName` (the environment's display when empty) and starts following on its thread;
     // the item on the clipboard now is handed over first, marked foundAtStart (empty when there was none or
     // it was ours). Without `itemByteLimit` representations up to the transfer's largest are read.
     // Nothing, with `failure` set, when the display or its XFIXES extension is missing.
     static std::unique_ptr<X11ClipboardWatcher> start(const std::string& displayName,
-                                                      ClientResources ownClient, ByteLimit itemByteLimit,
+                                                      X11ClientResources ownClient, ByteLimit itemByteLimit,
                                                       Handler handler, std::string& failure);
     ~X11ClipboardWatcher();
     X11ClipboardWatcher(const X11ClipboardWatcher&) = delete;
     X11ClipboardWatcher& operator=(const X11ClipboardWatcher&) = delete;
 
 private:
-    X11ClipboardWatcher(std::unique_ptr<X11SelectionEvents> events, ClientResources own,
+    X11ClipboardWatcher(std::unique_ptr<X11SelectionEvents> events, X11ClientResources own,
                         ByteLimit itemByteLimit, Handler handler);
     void run();
     // The item on the clipboard now, read with no owner timestamp.
@@ -61,7 +60,7 @@ private:
     X11SelectionTransfer transfer_;
     // Names the program of a copy given up, for its log line.
     X11ClipboardOwnerNames ownerNames_;
-    ClientResources own_;
+    X11ClientResources own_;
     // The last item given up (too slow or too large).
     std::optional<X11SelectionEvents::OwnerChange> givenUp_;
     Handler handler_;

@@ -21,15 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/clipboard/SharedBytes.h"
+
 namespace quorvane {
 
 class X11SelectionServer {
 public:
-    // Bytes shared with whoever else holds them, kept alive by `holder` for as long as they are sent.
-    struct Bytes {
-        std::shared_ptr<const void> holder;
-        std::string_view view;
-    };
     // A SelectionRequest to answer with `bytes`, of the type of its target and 8-bit units.
     struct Request {
         xcb_window_t requestor = XCB_NONE;
@@ -37,7 +34,7 @@ public:
         xcb_atom_t target = XCB_ATOM_NONE;
         xcb_atom_t property = XCB_ATOM_NONE;
         xcb_timestamp_t time = XCB_CURRENT_TIME;
-        Bytes bytes;
+        SharedBytes bytes;
     };
 
     // How long a requestor may take over each piece before its transfer is dropped.
@@ -63,7 +60,7 @@ private:
         xcb_window_t window = XCB_NONE;
         xcb_atom_t property = XCB_ATOM_NONE;
         xcb_atom_t type = XCB_ATOM_NONE;
-        Bytes bytes;
+        SharedBytes bytes;
         std::size_t sent = 0;
         Clock::time_point deadline;
         // Our request that announced it: deletions the server made before it belong to an earlier transfer.
