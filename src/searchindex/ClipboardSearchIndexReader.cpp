@@ -162,13 +162,24 @@ public:
     ClipboardSearchPage page(std::int64_t limit, std::int64_t offset) {
         const std::int64_t wanted = ClipboardSearchIndexReader::saturatingAdd(
             offset, ClipboardSearchIndexReader::saturatingAdd(limit, 1));
+        // A page and two rows tell a small set from a large one. Past the first page of a large set, the rows
+        // that start with the query come first: when they alone fill the pages up to this one, the rest of
+        // the set need not be read.
+        const std::int64_t probe = std::min(wanted, ClipboardSearchIndexReader::saturatingAdd(limit, 1));
+        while (static_cast<std::int64_t>(buffer_.size()) <= probe && readNext()) {
+        }
+        std::optional<std::vector<Ranked>> prefix;
+        if (!exhausted_ && static_cast<std::int64_t>(buffer_.size()) <= wanted) {
+            prefix = prefixRows(wanted);
+            if (static_cast<std::int64_t>(prefix->size()) >= wanted) return pageOf(*prefix, offset, limit);
+        }
         while (static_cast<std::int64_t>(buffer_.size()) <= wanted && readNext()) {
         }
         if (exhausted_) {
             sortByRelevance(buffer_);
             return pageOf(buffer_, offset, limit);
         }
-        auto rows = tiered(wanted);
+        auto rows = tiered(wanted, prefix ? std::move(*prefix) : prefixRows(wanted));
         return pageOf(rows, offset, limit);
     }
 
@@ -278,33 +289,45 @@ private:
         return fetch_.step() && readRow(fetch_.handle(), row);
     }
 
-    // The first `wanted` members in relevance order, for a set larger than that: the rows that start with
-    // the query (newest first, from the heads table), then those that contain it, then the rest.
-    std::vector<Ranked> tiered(std::int64_t wanted) {
+    // The newest `wanted` members that start with the query, from the heads table. They are few and spread
+    // over the whole index: they are looked up, not walked to.
+    std::vector<Ranked> prefixRows(std::int64_t wanted) {
         std::vector<Ranked> result;
-        {
-            std::string match = ftsString(query_.normalizedText);
-            if (query_.compactText != query_.normalizedText) match += " OR " + ftsString(query_.compactText);
-            RankStream heads(db_, "SELECT rowid FROM search_heads WHERE search_heads MATCH ?;", {match});
-            // Rows that start with the query are few and spread over the whole index: they are looked up,
-            // not walked to.
-            Membership membership(sources_, filters_, 0);
-            Row row;
-            while (static_cast<std::int64_t>(result.size()) < wanted) {
-                const auto rank = heads.next();
-                if (!rank) break;
-                if (!membership.mayInclude(*rank) || !mayPass(*rank) || !mayContain(*rank) ||
-                    !fetch(*rank, row) || Matcher::tier(row, query_) != Matcher::Tier::prefix ||
-                    !membership.includes(row)) {
-                    continue;
-                }
-                result.push_back({*rank, Matcher::Tier::prefix, snapshotOf(fetch_.handle(), row)});
+        std::string match = ftsString(query_.normalizedText);
+        if (query_.compactText != query_.normalizedText) match += " OR " + ftsString(query_.compactText);
+        RankStream heads(db_, "SELECT rowid FROM search_heads WHERE search_heads MATCH ?;", {match});
+        Membership membership(sources_, filters_, 0);
+        Row row;
+        while (static_cast<std::int64_t>(result.size()) < wanted) {
+            const auto rank = heads.next();
+            if (!rank) break;
+            if (!membership.mayInclude(*rank) || !mayPass(*rank) || !mayContain(*rank) ||
+                !fetch(*rank, row) || Matcher::tier(row, query_) != Matcher::Tier::prefix ||
+                !membership.includes(row)) {
+                continue;
             }
+            result.push_back({*rank, Matcher::Tier::prefix, snapshotOf(fetch_.handle(), row)});
         }
+        return result;
+    }
+
+    // The first `wanted` members in relevance order, for a set larger than that: the rows that start with
+    // the query (`result`, from prefixRows()), then those that contain it, then the rest.
+    std::vector<Ranked> tiered(std::int64_t wanted, std::vector<Ranked> result) {
         if (static_cast<std::int64_t>(result.size()) >= wanted) return result;
+        if (codePoints(query_.compactText).size() < 2) return classifyInOrder(std::move(result), wanted);
         const auto missing = static_cast<std::size_t>(wanted - static_cast<std::int64_t>(result.size()));
+        // The buffer holds every member up to its last rank, already read and judged: the rows there that
+        // contain the query are the newest of them, and the search for more goes on past it.
         std::vector<Ranked> containing;
-        if (!readContaining(containing, missing)) return classifyInOrder(std::move(result), wanted);
+        for (auto& row : buffer_) {
+            if (containing.size() >= missing) break;
+            if (row.tier == Matcher::Tier::contains) containing.push_back(std::move(row));
+        }
+        if (containing.size() < missing) {
+            readContaining(containing, missing,
+                           buffer_.empty() ? std::nullopt : std::optional<std::int64_t>(buffer_.back().rank));
+        }
         for (auto& row : containing) result.push_back(std::move(row));
         if (containing.size() >= missing) return result;
         // Every row that contains the query is known and they are too few: the rest follow in rank order.
@@ -355,12 +378,13 @@ private:
         return result;
     }
 
-    // The newest `most` members that contain the query without starting with it, in rank order, found among
-    // the rows that may contain it; false when those cannot be narrowed (a query of one character).
-    bool readContaining(std::vector<Ranked>& containing, std::size_t most) {
-        if (codePoints(query_.compactText).size() < 2) return false;
+    // Adds the newest members after rank `after` that contain the query without starting with it, in rank
+    // order, until `containing` holds `most`; found among the rows that may contain it, so the query must
+    // have two characters or more.
+    void readContaining(std::vector<Ranked>& containing, std::size_t most,
+                        std::optional<std::int64_t> after) {
         const bool sideBySide = query_.tokens.size() >= 2;
-        auto holding = holdingStream(db_, query_.compactText, query_.tokens);
+        auto holding = holdingStream(db_, query_.compactText, query_.tokens, false, after);
         // Words side by side have a signature test that rules out as many candidates as a walk of the word
         // matches would, for less than the walk costs where the two words are common and seldom together.
         Membership membership(sources_, filters_, sideBySide ? std::size_t{0} : kMembershipProbe);
@@ -389,7 +413,6 @@ private:
             }
             containing.push_back({*rank, Matcher::Tier::contains, snapshotOf(fetch_.handle(), row)});
         }
-        return true;
     }
 
     SQLiteDatabase& db_;
