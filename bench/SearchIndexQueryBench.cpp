@@ -171,6 +171,8 @@ Index buildCurrent(const std::filesystem::path& scratch, int size) {
     if (kept != nullptr) {
         used = scratch / "clipboard_search.sqlite";
         std::filesystem::copy_file(path, used);
+        // The copy's pages written back while the searches run would be timed with them.
+        ::sync();
     }
     index.path = used;
     openCurrent(index);
