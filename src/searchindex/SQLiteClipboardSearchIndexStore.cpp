@@ -388,6 +388,15 @@ ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::stats() {
     return file_.write([](SQLiteDatabase& db) { return readStats(db); });
 }
 
+void SQLiteClipboardSearchIndexStore::throwIfUnfilled(SQLiteDatabase& db) {
+    // A stepped rebuild that failed part-way (a full disk) leaves documents without ranks, which no search
+    // finds: reads step aside to the history until a fill ends, instead of showing an empty history.
+    if (count(db, (std::string("SELECT EXISTS (SELECT 1 FROM meta WHERE key = '") + kUnfilledKey + "');")
+                      .c_str()) != 0) {
+        throw ClipboardSearchIndexBuildingError();
+    }
+}
+
 bool SQLiteClipboardSearchIndexStore::isEmpty() {
     // Only a file with documents is reindexed; asking the queue would wait for the whole reindexing.
     if (file_.isReindexing()) return false;
@@ -419,8 +428,10 @@ bool SQLiteClipboardSearchIndexStore::finishErasingRemovedData() {
 
 ClipboardSearchPage SQLiteClipboardSearchIndexStore::fetchRecent(std::int64_t limit, std::int64_t offset) {
     if (limit < 1) return {};
-    return file_.read(
-        [&](SQLiteDatabase& db) { return ClipboardSearchIndexReader(db).recent(limit, offset); });
+    return file_.read([&](SQLiteDatabase& db) {
+        throwIfUnfilled(db);
+        return ClipboardSearchIndexReader(db).recent(limit, offset);
+    });
 }
 
 ClipboardSearchPage SQLiteClipboardSearchIndexStore::search(const ClipboardSearchQueryText& typed,
@@ -431,6 +442,7 @@ ClipboardSearchPage SQLiteClipboardSearchIndexStore::search(const ClipboardSearc
     // Taken as the documents' texts were; a NUL would also end a full-text query in the middle of a string.
     const ClipboardSearchQueryText query = typed.withNulAsBlank();
     return file_.read([&](SQLiteDatabase& db) {
+        throwIfUnfilled(db);
         ClipboardSearchIndexReader reader(db);
         return filters.empty() ? reader.textOnly(query, limit, offset)
                                : filteredSearch(db, query, filters, limit, offset);

@@ -116,6 +116,8 @@ private:
     };
     std::optional<GramCounting> counting_;
     std::optional<ClipboardSearchIndexStats> countGramsStep(SQLiteDatabase& db);
+    // Throws ClipboardSearchIndexBuildingError while the index is marked unfilled. In a read.
+    static void throwIfUnfilled(SQLiteDatabase& db);
     // What the long work under way has not written yet, for the writes between its steps.
     ClipboardSearchIndexWriter::Partial partial() { return file_.longWork().leftAlone(); }
     // Marks the write as this layout's, except while the runs of four are filled again (see

@@ -17,6 +17,7 @@
 #include "searchindex/ClipboardSearchIndexSchema.h"
 #include "searchindex/ClipboardSearchTokenizers.h"
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
+#include "searchindex/SQLiteClipboardSearchIndexStoreError.h"
 #include "sqlite/SQLiteDatabase.h"
 #include "support/LogCapture.h"
 #include "support/PagedIDs.h"
@@ -579,6 +580,43 @@ TEST_F(SearchIndexBatchedRebuildTest, WritesDuringAReindexingOrARefillEndAsAfter
         EXPECT_EQ(version.columnInt64(0), 6);
         EXPECT_TRUE(ClipboardSearchIndexSchema::ranksWrittenOnlyByThisLayout(db));
     }
+}
+
+// A stepped rebuild stopped part-way (a full disk refused the rest) holds documents that are not ranked yet,
+// which no search finds: reads step aside, so that their callers answer from the history, until a fill
+// ends, in this process and in the next.
+TEST_F(SearchIndexBatchedRebuildTest, ReadsStepAsideFromAFillStoppedPartWayUntilAFillEnds) {
+    Documents old;
+    for (int i = 0; i < 300; ++i)
+        old.push_back(document("old-" + std::to_string(i), "kept quillwort " + std::to_string(i), 10 + i));
+    const auto expectStepsAside = [](SQLiteClipboardSearchIndexStore& store) {
+        EXPECT_THROW(store.search(ClipboardSearchQueryText("quillwort"), {}, 10, 0),
+                     ClipboardSearchIndexBuildingError);
+        EXPECT_THROW(store.fetchRecent(10, 0), ClipboardSearchIndexBuildingError);
+        EXPECT_TRUE(store.isEmpty());
+    };
+    {
+        auto store = open("filled.sqlite");
+        store->rebuild(old);
+        store->syncVoid([&] {
+            store->beginSteppedRebuild();
+            store->addToSteppedRebuild(Documents(old.begin(), old.begin() + 200));
+        });
+        expectStepsAside(*store);
+        // A copy written meanwhile changes nothing: the index still lacks most of the history.
+        store->upsert(document("new", "written after the failure", 400));
+        expectStepsAside(*store);
+    }
+    auto store = open("filled.sqlite");
+    expectStepsAside(*store);
+    store->syncVoid([&] {
+        store->beginSteppedRebuild();
+        store->addToSteppedRebuild(old);
+        while (!store->finishSteppedRebuild()) {
+        }
+    });
+    EXPECT_EQ(store->search(ClipboardSearchQueryText("quillwort"), {}, 10, 0).items.size(), 10u);
+    EXPECT_EQ(store->fetchRecent(10, 0).items.size(), 10u);
 }
 
 }  // namespace
