@@ -388,23 +388,23 @@ ClipboardSearchIndexStats SQLiteClipboardSearchIndexStore::stats() {
     return file_.write([](SQLiteDatabase& db) { return readStats(db); });
 }
 
+bool SQLiteClipboardSearchIndexStore::markedUnfilled(SQLiteDatabase& db) {
+    static const std::string sql =
+        std::string("SELECT EXISTS (SELECT 1 FROM meta WHERE key = '") + kUnfilledKey + "');";
+    return count(db, sql.c_str()) != 0;
+}
+
 void SQLiteClipboardSearchIndexStore::throwIfUnfilled(SQLiteDatabase& db) {
     // A stepped rebuild that failed part-way (a full disk) leaves documents without ranks, which no search
     // finds: reads step aside to the history until a fill ends, instead of showing an empty history.
-    if (count(db, (std::string("SELECT EXISTS (SELECT 1 FROM meta WHERE key = '") + kUnfilledKey + "');")
-                      .c_str()) != 0) {
-        throw ClipboardSearchIndexBuildingError();
-    }
+    if (markedUnfilled(db)) throw ClipboardSearchIndexBuildingError();
 }
 
 bool SQLiteClipboardSearchIndexStore::isEmpty() {
     // Only a file with documents is reindexed; asking the queue would wait for the whole reindexing.
     if (file_.isReindexing()) return false;
     return file_.write([](SQLiteDatabase& db) {
-        return count(db, (std::string("SELECT NOT EXISTS (SELECT 1 FROM documents) OR EXISTS (SELECT 1 FROM "
-                                      "meta WHERE key = '") +
-                          kUnfilledKey + "');")
-                             .c_str()) != 0;
+        return count(db, "SELECT NOT EXISTS (SELECT 1 FROM documents);") != 0 || markedUnfilled(db);
     });
 }
 

@@ -116,7 +116,9 @@ private:
     };
     std::optional<GramCounting> counting_;
     std::optional<ClipboardSearchIndexStats> countGramsStep(SQLiteDatabase& db);
-    // Throws ClipboardSearchIndexBuildingError while the index is marked unfilled. In a read.
+    // Whether a stepped rebuild began and has not finished; throwIfUnfilled() throws
+    // ClipboardSearchIndexBuildingError then, in a read.
+    static bool markedUnfilled(SQLiteDatabase& db);
     static void throwIfUnfilled(SQLiteDatabase& db);
     // What the long work under way has not written yet, for the writes between its steps.
     ClipboardSearchIndexWriter::Partial partial() { return file_.longWork().leftAlone(); }
