@@ -98,7 +98,8 @@ public:
         std::int64_t indexed = 0;
         // The history could not be read: the index was left as it was.
         bool historyUnreadable = false;
-        // What stopped it otherwise; the index then stays marked unfilled, so the next start fills it.
+        // What stopped it otherwise; the index then stays marked unfilled until it is filled again, once
+        // writes work or at the next start.
         std::exception_ptr error;
 
         static SearchIndexRebuild ofUnreadHistory() { return {std::nullopt, 0, true, nullptr}; }

@@ -116,8 +116,20 @@ struct ClipboardHistorySearchIndexJobs::FillWork {
         const bool ending = shared->longWork->isEnding();
         // A clear came before it began: there is nothing left to fill.
         if (error && !begun && !ending) error = nullptr;
-        if (error) logFailure(failure, error, ending);
-        if (stats) releaseFreedMemory();
+        if (error && !abandoned(error)) {
+            // Stopped part-way (a full disk): the index stays marked unfilled, and the retries begin it again
+            // once writes work, instead of the next start.
+            logFailure(failure, error, ending, &shared->writesFailing);
+            shared->fillStopped = true;
+            shared->lose();
+        } else if (error) {
+            logFailure(failure, error, ending);
+        }
+        if (stats) {
+            shared->fillStopped = false;
+            noteWorked(&shared->writesFailing);
+            releaseFreedMemory();
+        }
         if (stats && done) {
             Logger::info(std::string(done) + ", documents=" + std::to_string(stats->documentCount) +
                              ", grams=" + std::to_string(stats->gramCount),
@@ -134,6 +146,9 @@ struct ClipboardHistorySearchIndexJobs::ReconciliationWork {
     Convert convert;
     ClipboardHistorySearchIndexSteps::ReconcileCursor cursor;
     bool begun = false;
+    // A fill stopped part-way and left the index marked unfilled: its unranked rows would count as present,
+    // so it is filled again instead of compared.
+    bool refill = false;
     std::uint64_t fillsAt = 0;
     static constexpr const char* kFailure = "Failed to reconcile clipboard search index: ";
 
@@ -142,6 +157,12 @@ struct ClipboardHistorySearchIndexJobs::ReconciliationWork {
         if (!std::exchange(begun, true)) {
             fillsAt = longWork.fillsBegun();
             convert = currentConvert(*shared->userDefaults);
+            if (shared->fillStopped && store->isEmpty() &&
+                !shared->history->recordIDsAfter(std::nullopt, 1).empty()) {
+                refill = true;
+                cursor.counts.rebuilt = true;
+                return true;
+            }
         }
         // A fill rewrote what the walk had compared: it walks again from the start.
         if (fillsAt != longWork.fillsBegun()) {
@@ -182,11 +203,12 @@ struct ClipboardHistorySearchIndexJobs::ReconciliationWork {
         // aside to the history until it ended.
         r.shared->holds.holdReads(*r.store);
         addFill(
-            r.store, r.shared, false, kFailure, nullptr,
+            r.store, r.shared, false, kFailure,
+            r.refill ? "Refilled clipboard search index that a fill left unfinished" : nullptr,
             [self](const auto& filled, std::exception_ptr) {
                 self->shared->releaseReads(*self->store, 1);
                 if (filled) {
-                    self->report();
+                    if (!self->refill) self->report();
                     self->shared->retryTimer->worked();
                 } else {
                     self->shared->lose();

@@ -123,6 +123,8 @@ public:
     std::atomic<bool> writesLost{false};
     // Set from a failed index write until one works again; only the first failure is logged.
     std::atomic<bool> writesFailing{false};
+    // Set when a fill failed part-way, until one ends: the retry then fills the index again.
+    std::atomic<bool> fillStopped{false};
     std::shared_ptr<RetryTimer> retryTimer = std::make_shared<RetryTimer>();
     std::mutex fillEndedMutex;
     std::function<void()> fillEnded;

@@ -43,7 +43,8 @@ public:
                 PageCompletion completion) override;
     // Replaces the index by the fill's steps; searches answer from the history until it ends. Fails, leaving
     // the index as it was, when the history cannot be read; a failure part-way leaves the index marked
-    // unfilled, so the next start fills it again. Reads the pinyin setting when it starts.
+    // unfilled, and it is filled again once writes work (or at the next start). Reads the pinyin setting when
+    // it starts.
     void rebuildIndex(RebuildCompletion completion) override;
     void indexStats(StatsCompletion completion) override;
     void runtimeMetrics(MetricsCompletion completion) override;

@@ -1345,6 +1345,65 @@ TEST_F(ClipboardHistoryReconciliationTest, FailedWritesAreRetriedOnATimerThatBac
     sync.close();
 }
 
+// A fill that a full disk stopped part-way is begun again by the retries once the index can be written, not
+// only at the next start: until then its rows are unranked, and searches answer from the history.
+TEST_F(ClipboardHistoryReconciliationTest, AFillAFullDiskStoppedIsBegunAgainByTheRetriesOnceThereIsRoom) {
+    using Sync = ClipboardHistorySearchIndexSync;
+    FakeClock clock(Date(1'000'000));
+    ManualRunLoop loop(clock);
+    InMemoryUserDefaults defaults;
+    for (int i = 0; i < 10; ++i) addEntry("entry-" + std::to_string(i));
+    int batches = 0;
+    beforeFillBatch_ = [&] {
+        if (++batches == 2) store_->failing = true;
+    };
+    testing::LogCapture log;
+    Sync sync(store_, defaults, &loop);
+    sync.attachHistory(source(), [] { return true; });
+    sync.drain();
+    beforeFillBatch_ = nullptr;
+    ASSERT_TRUE(store_->unfilled);
+    EXPECT_EQ(store_->rows.size(), 2u);
+    EXPECT_TRUE(log.contains("ERROR", "Failed to bootstrap clipboard search index: index unavailable"));
+
+    // Still full at the first retry: tried again, and not logged again.
+    loop.advance(Sync::kFirstRetrySeconds);
+    sync.drain();
+    EXPECT_TRUE(store_->unfilled);
+    EXPECT_EQ(log.count("ERROR"), 1u);
+    EXPECT_EQ(log.count("Retrying clipboard search index writes that failed earlier"), 1u);
+
+    store_->failing = false;
+    loop.advance(2 * Sync::kFirstRetrySeconds);
+    sync.drain();
+    EXPECT_FALSE(store_->unfilled);
+    EXPECT_FALSE(store_->isBeingFilled());
+    EXPECT_EQ(indexedIDs(), historyIDs());
+    EXPECT_TRUE(
+        log.contains("INFO", "Refilled clipboard search index that a fill left unfinished, documents=10"));
+    EXPECT_FALSE(log.contains("INFO", "Reconciled")) << "a refill compares nothing";
+    EXPECT_EQ(loop.pendingCount(), 0u) << "nothing is retried once it worked";
+
+    // A Rebuild stopped so is taken up the same way.
+    std::optional<ClipboardHistoryRepositoryProtocol::SearchIndexRebuild> answer;
+    batches = 0;
+    beforeFillBatch_ = [&] {
+        if (++batches == 2) store_->failing = true;
+    };
+    sync.scheduleRebuild(convert, [&](auto rebuild) { answer = std::move(rebuild); });
+    sync.drain();
+    beforeFillBatch_ = nullptr;
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->error);
+    EXPECT_TRUE(store_->unfilled);
+    store_->failing = false;
+    loop.advance(Sync::kFirstRetrySeconds);
+    sync.drain();
+    EXPECT_FALSE(store_->unfilled);
+    EXPECT_EQ(indexedIDs(), historyIDs());
+    sync.close();
+}
+
 // The Rebuild of the settings runs as the start's fill does: its rows are the caller's, a copy's row goes in
 // between two of its steps instead of waiting for all of it, and a history it cannot read leaves the index as
 // it was.
