@@ -247,6 +247,46 @@ TEST_F(SearchIndexBatchedRebuildTest, AFillOverAFilledIndexInAReadOnlyFolderFail
     EXPECT_EQ(store->search(ClipboardSearchQueryText("meeting"), {}, 100, 0).items.size(), 4u);
 }
 
+// A fill over a filled index while its folder is gone (a drive unplugged, the folder moved away) cannot make
+// the new file: it fails with a logged error, searches fail instead of answering from nothing, and once the
+// folder is back the old index answers again and the next fill goes through on the same store.
+TEST_F(SearchIndexBatchedRebuildTest, AFillWhileTheFolderIsGoneFailsAndTheIndexComesBackWithTheFolder) {
+    const std::filesystem::path folder = directory_ / "data";
+    const std::filesystem::path away = directory_ / "away";
+    std::filesystem::create_directories(folder);
+    auto store =
+        std::make_unique<SQLiteClipboardSearchIndexStore>(folder / "index.sqlite", defaults_, clock_);
+    Documents old;
+    for (int i = 0; i < 300; ++i)
+        old.push_back(document("old-" + std::to_string(i), "kept quillwort " + std::to_string(i), 10 + i));
+    store->rebuild(old);
+    const auto fill = [&] {
+        store->syncVoid([&] {
+            store->beginSteppedRebuild();
+            store->addToSteppedRebuild(corpus());
+            while (!store->finishSteppedRebuild()) {
+            }
+        });
+    };
+    std::filesystem::rename(folder, away);
+    {
+        testing::LogCapture captured;
+        EXPECT_ANY_THROW(fill());
+        EXPECT_TRUE(captured.contains("ERROR", "clipboard search index"))
+            << ::testing::PrintToString(captured.lines());
+        EXPECT_ANY_THROW(store->search(ClipboardSearchQueryText("quillwort"), {}, 10, 0));
+        EXPECT_ANY_THROW(store->upsert(document("lost", "written while the folder is gone", 400)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "nothing is made where the folder was";
+
+    std::filesystem::rename(away, folder);
+    store->upsert(document("back", "written once the folder is back", 401));
+    EXPECT_EQ(store->search(ClipboardSearchQueryText("quillwort"), {}, 10, 0).items.size(), 10u);
+    fill();
+    EXPECT_TRUE(store->search(ClipboardSearchQueryText("quillwort"), {}, 10, 0).items.empty());
+    EXPECT_EQ(store->search(ClipboardSearchQueryText("meeting"), {}, 100, 0).items.size(), 4u);
+}
+
 TEST_F(SearchIndexBatchedRebuildTest, AFillThatFailsPartWayLeavesTheIndexAsItWas) {
     auto store = open("index.sqlite");
     store->rebuild({document("kept-1", "kept alpha", 10), document("kept-2", "kept beta", 11)});
