@@ -118,9 +118,10 @@ struct ClipboardHistorySearchIndexJobs::FillWork {
         if (error && !begun && !ending) error = nullptr;
         if (error && !abandoned(error)) {
             // Stopped part-way (a full disk): the index stays marked unfilled, and the retries begin it again
-            // once writes work, instead of the next start.
+            // once there is more room than now, instead of the next start.
             logFailure(failure, error, ending, &shared->writesFailing);
             shared->fillStopped = true;
+            shared->roomAtFillStop = store->roomForFill();
             shared->lose();
         } else if (error) {
             logFailure(failure, error, ending);
@@ -147,8 +148,9 @@ struct ClipboardHistorySearchIndexJobs::ReconciliationWork {
     ClipboardHistorySearchIndexSteps::ReconcileCursor cursor;
     bool begun = false;
     // A fill stopped part-way and left the index marked unfilled: its unranked rows would count as present,
-    // so it is filled again instead of compared.
+    // so it is filled again instead of compared, or, while there is no more room than it had, not at all.
     bool refill = false;
+    bool waitingForRoom = false;
     std::uint64_t fillsAt = 0;
     static constexpr const char* kFailure = "Failed to reconcile clipboard search index: ";
 
@@ -159,7 +161,7 @@ struct ClipboardHistorySearchIndexJobs::ReconciliationWork {
             convert = currentConvert(*shared->userDefaults);
             if (shared->fillStopped && store->isEmpty() &&
                 !shared->history->recordIDsAfter(std::nullopt, 1).empty()) {
-                refill = true;
+                (roomGrew() ? refill : waitingForRoom) = true;
                 cursor.counts.rebuilt = true;
                 return true;
             }
@@ -174,6 +176,14 @@ struct ClipboardHistorySearchIndexJobs::ReconciliationWork {
             ClipboardHistorySearchIndexSteps::kReconciliationPageSize, shared->stop());
         noteWorked(&shared->writesFailing);
         return ended;
+    }
+    // Whether there is enough more room than the failed fill had for another to get further: one that would
+    // stop where it did is not begun again and again, rewriting the index on a full disk every half minute.
+    bool roomGrew() const {
+        constexpr std::uint64_t kLeastGrowth = 1 << 20;
+        const auto now = store->roomForFill();
+        const auto& before = shared->roomAtFillStop;
+        return !now || !before || *now >= *before + std::max(*before / 10, kLeastGrowth);
     }
     void report() const {
         const ClipboardHistorySearchIndexSteps::Reconciliation& counts = cursor.counts;
@@ -191,6 +201,10 @@ struct ClipboardHistorySearchIndexJobs::ReconciliationWork {
             // is nothing to compare.
             if (!r.begun) return;
             logFailure(kFailure, error, r.shared->longWork->isEnding(), &r.shared->writesFailing);
+            r.shared->lose();
+            return;
+        }
+        if (r.waitingForRoom) {
             r.shared->lose();
             return;
         }

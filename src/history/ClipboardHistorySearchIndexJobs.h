@@ -123,8 +123,10 @@ public:
     std::atomic<bool> writesLost{false};
     // Set from a failed index write until one works again; only the first failure is logged.
     std::atomic<bool> writesFailing{false};
-    // Set when a fill failed part-way, until one ends: the retry then fills the index again.
+    // Set when a fill failed part-way, until one ends: the retry then fills the index again, once there is
+    // more room than the failed fill had (roomAtFillStop, nothing when unknown; on the index queue).
     std::atomic<bool> fillStopped{false};
+    std::optional<std::uint64_t> roomAtFillStop;
     std::shared_ptr<RetryTimer> retryTimer = std::make_shared<RetryTimer>();
     std::mutex fillEndedMutex;
     std::function<void()> fillEnded;

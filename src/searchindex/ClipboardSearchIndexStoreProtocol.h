@@ -81,6 +81,9 @@ public:
     // Whether the index holds no document, or a stepped rebuild of it has not finished; a store that can
     // tell from one row overrides it.
     virtual bool isEmpty() { return stats().documentCount == 0; }
+    // The bytes a fill could use: the free space of the index's folder and the index's own files, which a
+    // fill replaces; nothing when the store cannot tell.
+    virtual std::optional<std::uint64_t> roomForFill() { return std::nullopt; }
     // While set, searches and recent pages throw ClipboardSearchIndexBuildingError, so their callers answer
     // from the history instead of an index that is still being filled.
     virtual void setBeingFilled(bool filling) { (void)filling; }

@@ -408,6 +408,20 @@ bool SQLiteClipboardSearchIndexStore::isEmpty() {
     });
 }
 
+std::optional<std::uint64_t> SQLiteClipboardSearchIndexStore::roomForFill() {
+    namespace fs = std::filesystem;
+    const fs::path& path = file_.databasePath();
+    std::error_code error;
+    const fs::space_info space = fs::space(path.parent_path(), error);
+    if (error) return std::nullopt;
+    std::uint64_t room = space.available;
+    for (const char* suffix : {"", "-wal"}) {
+        const auto size = fs::file_size(path.string() + suffix, error);
+        if (!error) room += size;
+    }
+    return room;
+}
+
 std::vector<std::string> SQLiteClipboardSearchIndexStore::documentItemIDsAfter(
     const std::optional<std::string>& after, std::size_t most) {
     return file_.write(

@@ -67,6 +67,7 @@ public:
                       std::int64_t accessCount) override;
     ClipboardSearchIndexStats stats() override;
     bool isEmpty() override;
+    std::optional<std::uint64_t> roomForFill() override;
     void setBeingFilled(bool filling) override { file_.setBeingFilled(filling); }
     std::vector<std::string> documentItemIDsAfter(const std::optional<std::string>& after,
                                                   std::size_t most) override;

@@ -1345,8 +1345,9 @@ TEST_F(ClipboardHistoryReconciliationTest, FailedWritesAreRetriedOnATimerThatBac
     sync.close();
 }
 
-// A fill that a full disk stopped part-way is begun again by the retries once the index can be written, not
-// only at the next start: until then its rows are unranked, and searches answer from the history.
+// A fill that a full disk stopped part-way is begun again by the retries once there is more room than it
+// had, not only at the next start: until then its rows are unranked, and searches answer from the history.
+// While the room stays as it was, no retry rewrites the index.
 TEST_F(ClipboardHistoryReconciliationTest, AFillAFullDiskStoppedIsBegunAgainByTheRetriesOnceThereIsRoom) {
     using Sync = ClipboardHistorySearchIndexSync;
     FakeClock clock(Date(1'000'000));
@@ -1354,9 +1355,14 @@ TEST_F(ClipboardHistoryReconciliationTest, AFillAFullDiskStoppedIsBegunAgainByTh
     InMemoryUserDefaults defaults;
     for (int i = 0; i < 10; ++i) addEntry("entry-" + std::to_string(i));
     int batches = 0;
-    beforeFillBatch_ = [&] {
-        if (++batches == 2) store_->failing = true;
+    const auto fullAtSecondBatch = [&] {
+        batches = 0;
+        beforeFillBatch_ = [&] {
+            if (++batches == 2) store_->failing = true;
+        };
     };
+    fullAtSecondBatch();
+    store_->room = 100'000'000;
     testing::LogCapture log;
     Sync sync(store_, defaults, &loop);
     sync.attachHistory(source(), [] { return true; });
@@ -1366,15 +1372,20 @@ TEST_F(ClipboardHistoryReconciliationTest, AFillAFullDiskStoppedIsBegunAgainByTh
     EXPECT_EQ(store_->rows.size(), 2u);
     EXPECT_TRUE(log.contains("ERROR", "Failed to bootstrap clipboard search index: index unavailable"));
 
-    // Still full at the first retry: tried again, and not logged again.
+    // The retries come, but the room is as it was, then barely more: no fill is begun.
+    store_->failing = false;
     loop.advance(Sync::kFirstRetrySeconds);
     sync.drain();
+    store_->room = 101'000'000;
+    loop.advance(2 * Sync::kFirstRetrySeconds);
+    sync.drain();
+    EXPECT_EQ(store_->steppedBegins, 1u);
     EXPECT_TRUE(store_->unfilled);
-    EXPECT_EQ(log.count("ERROR"), 1u);
     EXPECT_EQ(log.count("Retrying clipboard search index writes that failed earlier"), 1u);
 
-    store_->failing = false;
-    loop.advance(2 * Sync::kFirstRetrySeconds);
+    // Room came back.
+    store_->room = 2'000'000'000;
+    loop.advance(4 * Sync::kFirstRetrySeconds);
     sync.drain();
     EXPECT_FALSE(store_->unfilled);
     EXPECT_FALSE(store_->isBeingFilled());
@@ -1382,22 +1393,28 @@ TEST_F(ClipboardHistoryReconciliationTest, AFillAFullDiskStoppedIsBegunAgainByTh
     EXPECT_TRUE(
         log.contains("INFO", "Refilled clipboard search index that a fill left unfinished, documents=10"));
     EXPECT_FALSE(log.contains("INFO", "Reconciled")) << "a refill compares nothing";
+    EXPECT_EQ(log.count("ERROR"), 1u);
     EXPECT_EQ(loop.pendingCount(), 0u) << "nothing is retried once it worked";
 
-    // A Rebuild stopped so is taken up the same way.
+    // A Rebuild stopped so is taken up the same way; where the room is unknown, at the next retry, and a
+    // retry that fails again is not logged again.
+    store_->room.reset();
+    fullAtSecondBatch();
     std::optional<ClipboardHistoryRepositoryProtocol::SearchIndexRebuild> answer;
-    batches = 0;
-    beforeFillBatch_ = [&] {
-        if (++batches == 2) store_->failing = true;
-    };
     sync.scheduleRebuild(convert, [&](auto rebuild) { answer = std::move(rebuild); });
     sync.drain();
-    beforeFillBatch_ = nullptr;
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->error);
     EXPECT_TRUE(store_->unfilled);
+    fullAtSecondBatch();
     store_->failing = false;
     loop.advance(Sync::kFirstRetrySeconds);
+    sync.drain();
+    EXPECT_TRUE(store_->unfilled);
+    EXPECT_EQ(log.count("ERROR"), 2u);
+    beforeFillBatch_ = nullptr;
+    store_->failing = false;
+    loop.advance(2 * Sync::kFirstRetrySeconds);
     sync.drain();
     EXPECT_FALSE(store_->unfilled);
     EXPECT_EQ(indexedIDs(), historyIDs());

@@ -39,6 +39,7 @@ public:
     void beginSteppedRebuild() override {
         if (beforeRebuild) beforeRebuild();
         std::lock_guard lock(mutex_);
+        ++steppedBegins;
         failIfAsked();
         rows.clear();
         unfilled = true;
@@ -87,6 +88,10 @@ public:
         failIfAsked();
         return rows.empty() || unfilled;
     }
+    std::optional<std::uint64_t> roomForFill() override {
+        std::lock_guard lock(mutex_);
+        return room;
+    }
     void setBeingFilled(bool filling) override {
         std::lock_guard lock(mutex_);
         beingFilled = filling;
@@ -128,6 +133,9 @@ public:
     bool beingFilled = false;
     // From the begin of a stepped rebuild to its finish.
     bool unfilled = false;
+    std::size_t steppedBegins = 0;
+    // What roomForFill() answers.
+    std::optional<std::uint64_t> room;
     std::size_t idPageReads = 0;
     // Runs on the rebuilding thread before a rebuild takes effect; set before the index is used.
     std::function<void()> beforeRebuild;
