@@ -120,14 +120,12 @@ struct ClipboardHistorySearchIndexJobs::FillWork {
             // Stopped part-way (a full disk): the index stays marked unfilled, and the retries begin it again
             // once there is more room than now, instead of the next start.
             logFailure(failure, error, ending, &shared->writesFailing);
-            shared->fillStopped = true;
-            shared->roomAtFillStop = store->roomForFill();
-            shared->lose();
+            shared->fillStoppedOn(*store);
         } else if (error) {
             logFailure(failure, error, ending);
         }
         if (stats) {
-            shared->fillStopped = false;
+            shared->fillStopEnded(*store);
             noteWorked(&shared->writesFailing);
             releaseFreedMemory();
         }
@@ -209,6 +207,8 @@ struct ClipboardHistorySearchIndexJobs::ReconciliationWork {
             return;
         }
         if (!r.cursor.counts.rebuilt) {
+            // Every entry has its document now.
+            if (r.shared->fillStopped) r.shared->fillStopEnded(*r.store);
             r.report();
             r.shared->retryTimer->worked();
             return;

@@ -123,10 +123,13 @@ public:
     std::atomic<bool> writesLost{false};
     // Set from a failed index write until one works again; only the first failure is logged.
     std::atomic<bool> writesFailing{false};
-    // Set when a fill failed part-way, until one ends: the retry then fills the index again, once there is
-    // more room than the failed fill had (roomAtFillStop, nothing when unknown; on the index queue).
+    // Set when a fill failed part-way, until a fill ends, a clear empties the index or a reconciliation mends
+    // it: the retries then fill the index again, once there is more room than the failed fill had
+    // (roomAtFillStop, nothing when unknown). Meanwhile reads step aside to the history when the index holds
+    // nothing usable (readsHeldForStop). The last two on the index queue only.
     std::atomic<bool> fillStopped{false};
     std::optional<std::uint64_t> roomAtFillStop;
+    bool readsHeldForStop = false;
     std::shared_ptr<RetryTimer> retryTimer = std::make_shared<RetryTimer>();
     std::mutex fillEndedMutex;
     std::function<void()> fillEnded;
@@ -141,6 +144,24 @@ public:
     }
     void releaseReads(ClipboardSearchIndexStoreProtocol& store, int count) {
         if (holds.releaseReads(store, count)) tellFillEnded();
+    }
+    // A fill failed part-way; on the index queue. A fill stopped at its begin leaves an index that is empty
+    // without being marked unfilled: its empty pages would show an empty history, so reads step aside.
+    void fillStoppedOn(ClipboardSearchIndexStoreProtocol& store) {
+        fillStopped = true;
+        roomAtFillStop = store.roomForFill();
+        bool unusable = true;
+        try {
+            unusable = store.isEmpty();
+        } catch (const std::exception&) {
+        }
+        if (unusable && !std::exchange(readsHeldForStop, true)) holds.holdReads(store);
+        lose();
+    }
+    // The index is whole again (filled, cleared or mended); on the index queue.
+    void fillStopEnded(ClipboardSearchIndexStoreProtocol& store) {
+        fillStopped = false;
+        if (std::exchange(readsHeldForStop, false)) releaseReads(store, 1);
     }
     // Writes lost meanwhile; the next reconciliation mends them unless it fails too.
     void lose() {

@@ -141,6 +141,7 @@ void ClipboardHistorySearchIndexSync::scheduleClear(
             erased = store->eraseRemovedData();
             // Whatever failed before concerned entries that are gone now.
             shared->writesLost = false;
+            shared->fillStopEnded(*store);
         } catch (const std::exception& error) {
             failure = endingProgram() ? "stopped for the program's end" : error.what();
             shared->writesLost = true;

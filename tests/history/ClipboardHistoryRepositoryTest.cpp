@@ -826,7 +826,9 @@ TEST_F(ClipboardHistoryRepositoryTest, BootstrapRunsBehindTheStartAndKeepsCopies
     EXPECT_EQ(index_->upserts.back().id, "C");
 }
 
-TEST_F(ClipboardHistoryRepositoryTest, FailedFillStopsSteppingAsideAndLeavesTheHistory) {
+// A fill that fails at its begin leaves an empty index: reads step aside to the history instead of showing
+// an empty one, until the next index work fills it once writes work again.
+TEST_F(ClipboardHistoryRepositoryTest, FailedFillStepsAsideUntilAFillEndsAndLeavesTheHistory) {
     saveText("A", "alpha", 100);
     repository_->quiesce();
     repository_.reset();
@@ -835,9 +837,15 @@ TEST_F(ClipboardHistoryRepositoryTest, FailedFillStopsSteppingAsideAndLeavesTheH
     testing::LogCapture log;
     repository();
     EXPECT_TRUE(log.contains("ERROR", "Failed to bootstrap clipboard search index: index unavailable"));
-    EXPECT_FALSE(index_->isBeingFilled());
+    EXPECT_TRUE(index_->isBeingFilled());
+    index_->beforeRebuild = nullptr;
     index_->failing = false;
     EXPECT_EQ(ids(), std::vector<std::string>{"A"});
+
+    saveText("B", "beta", 200);
+    repository().waitForSearchIndexJobs();
+    EXPECT_FALSE(index_->isBeingFilled());
+    EXPECT_EQ(indexedIDs(), (std::vector<std::string>{"A", "B"}));
 }
 
 TEST_F(ClipboardHistoryRepositoryTest,

@@ -1371,6 +1371,7 @@ TEST_F(ClipboardHistoryReconciliationTest, AFillAFullDiskStoppedIsBegunAgainByTh
     ASSERT_TRUE(store_->unfilled);
     EXPECT_EQ(store_->rows.size(), 2u);
     EXPECT_TRUE(log.contains("ERROR", "Failed to bootstrap clipboard search index: index unavailable"));
+    EXPECT_TRUE(store_->isBeingFilled()) << "reads use what the stopped fill left";
 
     // The retries come, but the room is as it was, then barely more: no fill is begun.
     store_->failing = false;
@@ -1406,6 +1407,7 @@ TEST_F(ClipboardHistoryReconciliationTest, AFillAFullDiskStoppedIsBegunAgainByTh
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->error);
     EXPECT_TRUE(store_->unfilled);
+    EXPECT_TRUE(store_->isBeingFilled());
     fullAtSecondBatch();
     store_->failing = false;
     loop.advance(Sync::kFirstRetrySeconds);
@@ -1417,7 +1419,25 @@ TEST_F(ClipboardHistoryReconciliationTest, AFillAFullDiskStoppedIsBegunAgainByTh
     loop.advance(2 * Sync::kFirstRetrySeconds);
     sync.drain();
     EXPECT_FALSE(store_->unfilled);
+    EXPECT_FALSE(store_->isBeingFilled());
     EXPECT_EQ(indexedIDs(), historyIDs());
+
+    // A Rebuild that fails before it touched the index (a folder turned read-only) leaves it whole: reads
+    // go on using it, and the retry finds nothing to fill again.
+    log.clear();
+    store_->beforeRebuild = [] { throw std::runtime_error("read-only folder"); };
+    answer.reset();
+    sync.scheduleRebuild(convert, [&](auto rebuild) { answer = std::move(rebuild); });
+    sync.drain();
+    store_->beforeRebuild = nullptr;
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->error);
+    EXPECT_FALSE(store_->isBeingFilled()) << "reads stepped aside from a whole index";
+    loop.advance(8 * Sync::kFirstRetrySeconds);
+    sync.drain();
+    EXPECT_EQ(indexedIDs(), historyIDs());
+    EXPECT_FALSE(log.contains("INFO", "Refilled"));
+    EXPECT_EQ(loop.pendingCount(), 0u);
     sync.close();
 }
 
