@@ -23,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/AppAssembler.h"
@@ -497,6 +498,25 @@ protected:
         ScreenshotTest::TearDown();
     }
 
+    // The first run of the test runs it again in a private mount namespace and returns false once that copy
+    // ended (or says in `skipped` why it could not); the copy mounts a small file system of `options` on the
+    // storage folder and returns true.
+    bool onASmallDisk(const char* options, std::string& skipped) {
+        if (!std::getenv(kPrivateMountsKey)) {
+            if (::geteuid() != 0) {
+                skipped = "mounting the small file system this test fills needs root (CI runs as root)";
+            } else {
+                EXPECT_TRUE(
+                    runAgainAsAUser(kPrivateMountsKey, {"unshare", "-m", "--propagation", "private"}));
+            }
+            return false;
+        }
+        fs::create_directories(storage());
+        mounted_ = ::mount("tmpfs", storage().c_str(), "tmpfs", 0, options) == 0;
+        EXPECT_TRUE(mounted_) << std::strerror(errno);
+        return mounted_;
+    }
+
     // Writes a file until the file system refuses more; its size.
     std::uintmax_t fill(const fs::path& file) {
         std::ofstream out(file, std::ios::binary);
@@ -511,16 +531,11 @@ protected:
 };
 
 TEST_P(FullDiskDesktopTest, TheTrayAndTheFooterSayCopiesAreNotSavedUntilThereIsRoomAgain) {
-    if (!std::getenv(kPrivateMountsKey)) {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "mounting the small file system this test fills needs root (CI runs as root)";
-        EXPECT_TRUE(runAgainAsAUser(kPrivateMountsKey, {"unshare", "-m", "--propagation", "private"}));
+    std::string skipped;
+    if (!onASmallDisk("size=6m,mode=0700", skipped)) {
+        if (!skipped.empty()) GTEST_SKIP() << skipped;
         return;
     }
-    fs::create_directories(storage());
-    ASSERT_EQ(::mount("tmpfs", storage().c_str(), "tmpfs", 0, "size=6m,mode=0700"), 0)
-        << std::strerror(errno);
-    mounted_ = true;
     startWithOneEntry("stored before the disk filled");
 
     const fs::path filler = storage() / "filler";
@@ -536,6 +551,75 @@ TEST_P(FullDiskDesktopTest, TheTrayAndTheFooterSayCopiesAreNotSavedUntilThereIsR
     expectNextCopyStored("stored once there was room — 有空间了", "有空间了");
     EXPECT_TRUE(log.contains("INFO", "Saving clipboard history works again"));
 }
+
+// The index's fill at a start meets a full disk: the panel lists the history meanwhile, and once there is
+// room the retries fill the index again without a restart, so searches use it.
+class IndexFillFullDiskDesktopTest : public FullDiskDesktopTest {};
+
+TEST_P(IndexFillFullDiskDesktopTest, AFillTheDiskStoppedIsDoneAgainOnceThereIsRoomWithoutARestart) {
+    std::string skipped;
+    if (!onASmallDisk("size=12m,mode=0700", skipped)) {
+        if (!skipped.empty()) GTEST_SKIP() << skipped;
+        return;
+    }
+    constexpr int kEntries = 200;
+    startWithOneEntry("kept note 0");
+    for (int i = 1; i < kEntries; ++i) {
+        std::string text = "kept note " + std::to_string(i) + ":";
+        while (text.size() < 1500) text += " words of a note, 笔记的字 " + std::to_string(text.size());
+        copyTextAndPoll(text);
+        runQueuedWork(*assembler_);
+    }
+    ASSERT_EQ(historyRows(), kEntries);
+
+    // The next start finds no index, and the disk has room for the history's own files only.
+    tray_.reset();
+    coordinator_.reset();
+    windows_.reset();
+    assembler_.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(indexFile().string() + suffix);
+    const fs::path filler = storage() / "filler";
+    const std::uintmax_t written = fill(filler);
+    ASSERT_GT(written, 512u * 1024);
+    fs::resize_file(filler, written - 512 * 1024);
+
+    testing::LogCapture log;
+    assembler_ = makeAssembler(AppEnvironment{}, &registrar_);
+    windows_ = std::make_unique<AppWindows>(*assembler_, windowsPlatform());
+    coordinator_ = makeCoordinator(*assembler_, *windows_);
+    coordinator_->startMenuBar();
+    coordinator_->startClipboardPanelCoordinator();
+    ASSERT_TRUE(runQueuedWorkUntil(*assembler_, [&] {
+        return log.contains("ERROR", "Failed to bootstrap clipboard search index");
+    })) << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(search(*assembler_, "kept")) << "the unfilled index answered a search";
+    EXPECT_TRUE(panelShows(*assembler_, *coordinator_, "kept note 199")) << "the panel lists nothing";
+    setPanelVisible(*assembler_, *coordinator_, false);
+
+    fs::remove(filler);
+    const auto refilled = [&] {
+        return log.contains("INFO",
+                            "Refilled clipboard search index that a fill left unfinished, documents=" +
+                                std::to_string(kEntries));
+    };
+    // The retries wait longer each time, up to half a minute.
+    for (int second = 0; second < 40 && !refilled(); ++second) {
+        loop_->advance(1);
+        runQueuedWork(*assembler_);
+    }
+    ASSERT_TRUE(refilled()) << ::testing::PrintToString(log.lines());
+    const auto found = search(*assembler_, "kept");
+    ASSERT_TRUE(found) << "searches still step aside";
+    EXPECT_EQ(found->size(), 50u);
+    const auto one = search(*assembler_, "note 123:");
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->size(), 1u);
+    EXPECT_EQ(indexRows(), kEntries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, IndexFillFullDiskDesktopTest,
+                         ::testing::Values(std::make_tuple(false, false)),
+                         [](const auto&) { return std::string("LightEnglish"); });
 
 // Set in the copy of the test program that runs without root's dac_override.
 constexpr const char* kAsAUserKey = "QUORVANE_TEST_AS_A_USER";
