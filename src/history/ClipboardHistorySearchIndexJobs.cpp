@@ -116,13 +116,12 @@ struct ClipboardHistorySearchIndexJobs::FillWork {
         const bool ending = shared->longWork->isEnding();
         // A clear came before it began: there is nothing left to fill.
         if (error && !begun && !ending) error = nullptr;
-        if (error && !abandoned(error)) {
-            // Stopped part-way (a full disk): the index stays marked unfilled, and the retries begin it again
-            // once there is more room than now, instead of the next start.
-            logFailure(failure, error, ending, &shared->writesFailing);
-            shared->fillStoppedOn(*store);
-        } else if (error) {
-            logFailure(failure, error, ending);
+        if (error) {
+            // Stopped part-way (a full disk), not cut short: the index stays marked unfilled, and the retries
+            // begin it again once there is more room than now, instead of the next start.
+            const bool stopped = !abandoned(error);
+            logFailure(failure, error, ending, stopped ? &shared->writesFailing : nullptr);
+            if (stopped) shared->fillStoppedOn(*store);
         }
         if (stats) {
             shared->fillStopEnded(*store);
@@ -157,10 +156,11 @@ struct ClipboardHistorySearchIndexJobs::ReconciliationWork {
         if (!std::exchange(begun, true)) {
             fillsAt = longWork.fillsBegun();
             convert = currentConvert(*shared->userDefaults);
-            if (shared->fillStopped && store->isEmpty() &&
+            if (shared->stoppedFill && store->isEmpty() &&
                 !shared->history->recordIDsAfter(std::nullopt, 1).empty()) {
-                (roomGrew() ? refill : waitingForRoom) = true;
-                cursor.counts.rebuilt = true;
+                refill = shared->roomGrewSinceFillStopped(*store);
+                waitingForRoom = !refill;
+                cursor.counts.rebuilt = refill;
                 return true;
             }
         }
@@ -174,14 +174,6 @@ struct ClipboardHistorySearchIndexJobs::ReconciliationWork {
             ClipboardHistorySearchIndexSteps::kReconciliationPageSize, shared->stop());
         noteWorked(&shared->writesFailing);
         return ended;
-    }
-    // Whether there is enough more room than the failed fill had for another to get further: one that would
-    // stop where it did is not begun again and again, rewriting the index on a full disk every half minute.
-    bool roomGrew() const {
-        constexpr std::uint64_t kLeastGrowth = 1 << 20;
-        const auto now = store->roomForFill();
-        const auto& before = shared->roomAtFillStop;
-        return !now || !before || *now >= *before + std::max(*before / 10, kLeastGrowth);
     }
     void report() const {
         const ClipboardHistorySearchIndexSteps::Reconciliation& counts = cursor.counts;
@@ -208,7 +200,7 @@ struct ClipboardHistorySearchIndexJobs::ReconciliationWork {
         }
         if (!r.cursor.counts.rebuilt) {
             // Every entry has its document now.
-            if (r.shared->fillStopped) r.shared->fillStopEnded(*r.store);
+            r.shared->fillStopEnded(*r.store);
             r.report();
             r.shared->retryTimer->worked();
             return;

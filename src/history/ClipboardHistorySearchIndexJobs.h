@@ -123,13 +123,14 @@ public:
     std::atomic<bool> writesLost{false};
     // Set from a failed index write until one works again; only the first failure is logged.
     std::atomic<bool> writesFailing{false};
-    // Set when a fill failed part-way, until a fill ends, a clear empties the index or a reconciliation mends
-    // it: the retries then fill the index again, once there is more room than the failed fill had
-    // (roomAtFillStop, nothing when unknown). Meanwhile reads step aside to the history when the index holds
-    // nothing usable (readsHeldForStop). The last two on the index queue only.
-    std::atomic<bool> fillStopped{false};
-    std::optional<std::uint64_t> roomAtFillStop;
-    bool readsHeldForStop = false;
+    // A fill that failed part-way, until a fill ends, a clear empties the index or a reconciliation mends it:
+    // the retries fill the index again once there is more room than it had (nothing when unknown), and
+    // meanwhile reads step aside to the history when the index holds nothing usable. On the index queue only.
+    struct StoppedFill {
+        std::optional<std::uint64_t> room;
+        bool readsHeld = false;
+    };
+    std::optional<StoppedFill> stoppedFill;
     std::shared_ptr<RetryTimer> retryTimer = std::make_shared<RetryTimer>();
     std::mutex fillEndedMutex;
     std::function<void()> fillEnded;
@@ -148,20 +149,28 @@ public:
     // A fill failed part-way; on the index queue. A fill stopped at its begin leaves an index that is empty
     // without being marked unfilled: its empty pages would show an empty history, so reads step aside.
     void fillStoppedOn(ClipboardSearchIndexStoreProtocol& store) {
-        fillStopped = true;
-        roomAtFillStop = store.roomForFill();
+        const bool readsHeld = stoppedFill && stoppedFill->readsHeld;
+        stoppedFill = StoppedFill{store.roomForFill(), readsHeld};
         bool unusable = true;
         try {
             unusable = store.isEmpty();
         } catch (const std::exception&) {
         }
-        if (unusable && !std::exchange(readsHeldForStop, true)) holds.holdReads(store);
+        if (unusable && !std::exchange(stoppedFill->readsHeld, true)) holds.holdReads(store);
         lose();
+    }
+    // Whether there is enough more room than the stopped fill had for another to get further: one that would
+    // stop where it did is not begun again and again, rewriting the index on a full disk every half minute.
+    bool roomGrewSinceFillStopped(ClipboardSearchIndexStoreProtocol& store) const {
+        constexpr std::uint64_t kLeastGrowth = 1 << 20;
+        const auto now = store.roomForFill();
+        const auto& before = stoppedFill->room;
+        return !now || !before || *now >= *before + std::max(*before / 10, kLeastGrowth);
     }
     // The index is whole again (filled, cleared or mended); on the index queue.
     void fillStopEnded(ClipboardSearchIndexStoreProtocol& store) {
-        fillStopped = false;
-        if (std::exchange(readsHeldForStop, false)) releaseReads(store, 1);
+        if (std::exchange(stoppedFill, std::nullopt).value_or(StoppedFill{}).readsHeld)
+            releaseReads(store, 1);
     }
     // Writes lost meanwhile; the next reconciliation mends them unless it fails too.
     void lose() {
