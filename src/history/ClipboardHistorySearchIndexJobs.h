@@ -157,7 +157,12 @@ public:
         } catch (const std::exception&) {
         }
         if (unusable && !std::exchange(stoppedFill->readsHeld, true)) holds.holdReads(store);
+        store.setFillStopped(true);
         lose();
+    }
+    // A fill begins: reads that step aside meanwhile are told the index is being built again.
+    void fillBegins(ClipboardSearchIndexStoreProtocol& store) const {
+        if (stoppedFill) store.setFillStopped(false);
     }
     // Whether there is enough more room than the stopped fill had for another to get further: one that would
     // stop where it did is not begun again and again, rewriting the index on a full disk every half minute.
@@ -169,8 +174,10 @@ public:
     }
     // The index is whole again (filled, cleared or mended); on the index queue.
     void fillStopEnded(ClipboardSearchIndexStoreProtocol& store) {
-        if (std::exchange(stoppedFill, std::nullopt).value_or(StoppedFill{}).readsHeld)
-            releaseReads(store, 1);
+        const auto ended = std::exchange(stoppedFill, std::nullopt);
+        if (!ended) return;
+        store.setFillStopped(false);
+        if (ended->readsHeld) releaseReads(store, 1);
     }
     // Writes lost meanwhile; the next reconciliation mends them unless it fails too.
     void lose() {

@@ -87,6 +87,9 @@ public:
     // While set, searches and recent pages throw ClipboardSearchIndexBuildingError, so their callers answer
     // from the history instead of an index that is still being filled.
     virtual void setBeingFilled(bool filling) { (void)filling; }
+    // Set while a fill that stopped part-way waits to be begun again: reads that step aside then throw
+    // ClipboardSearchIndexUnfinishedError, as no fill is running.
+    virtual void setFillStopped(bool stopped) { (void)stopped; }
     // At most `most` item identifiers, those after `after` (from the first without it), in ascending byte
     // order (std::string's): the index's ids a page at a time, each page a short read.
     virtual std::vector<std::string> documentItemIDsAfter(const std::optional<std::string>& after,

@@ -352,9 +352,14 @@ void SQLiteClipboardSearchIndexFile::openReadConnection() {
     if (!mappedPages_) mappedPages_.emplace(databasePath_);
 }
 
+void SQLiteClipboardSearchIndexFile::throwSteppingAside() const {
+    if (fillStopped_ && !reindexing_.keepsReadsAside()) throw ClipboardSearchIndexUnfinishedError();
+    throw ClipboardSearchIndexBuildingError();
+}
+
 void SQLiteClipboardSearchIndexFile::throwUnlessReadable() const {
     // The caller falls back to the history's own search meanwhile.
-    if (reindexing_.keepsReadsAside() || beingFilled_) throw ClipboardSearchIndexBuildingError();
+    if (reindexing_.keepsReadsAside() || beingFilled_) throwSteppingAside();
     if (recovering_) {
         throw SQLiteClipboardSearchIndexStoreError(SQLiteClipboardSearchIndexStoreError::Kind::step,
                                                    "clipboard search index is being replaced");

@@ -144,6 +144,11 @@ public:
     bool replaceWithEmpty();
     // Set by the history's first fill of an empty index; reads step aside meanwhile.
     void setBeingFilled(bool filling) { beingFilled_ = filling; }
+    // Set while a fill that stopped part-way waits to be begun again (see throwSteppingAside()).
+    void setFillStopped(bool stopped) { fillStopped_ = stopped; }
+    // Throws what a read that steps aside to the history throws: ClipboardSearchIndexUnfinishedError while
+    // a stopped fill waits, else ClipboardSearchIndexBuildingError.
+    [[noreturn]] void throwSteppingAside() const;
     // Runs `handler` on the write queue whenever a damaged file has been replaced; a replacement that had no
     // handler to hear of it is told to the first one set. A handler is set on the queue, behind the work
     // queued before, without waiting; null waits until no report can reach the earlier handler.
@@ -212,6 +217,7 @@ private:
     // Set up by configure() at every open; searches fail while it is needed.
     ClipboardSearchIndexReindexing reindexing_{longWork_};
     std::atomic<bool> beingFilled_{false};
+    std::atomic<bool> fillStopped_{false};
     // Whether the running write may stop (write queue only), and the clears counted when it began: a later
     // one stops it.
     bool inLongWork_ = false;

@@ -394,10 +394,10 @@ bool SQLiteClipboardSearchIndexStore::markedUnfilled(SQLiteDatabase& db) {
     return count(db, sql.c_str()) != 0;
 }
 
-void SQLiteClipboardSearchIndexStore::throwIfUnfilled(SQLiteDatabase& db) {
+void SQLiteClipboardSearchIndexStore::throwIfUnfilled(SQLiteDatabase& db) const {
     // A stepped rebuild that failed part-way (a full disk) leaves documents without ranks, which no search
     // finds: reads step aside to the history until a fill ends, instead of showing an empty history.
-    if (markedUnfilled(db)) throw ClipboardSearchIndexBuildingError();
+    if (markedUnfilled(db)) file_.throwSteppingAside();
 }
 
 bool SQLiteClipboardSearchIndexStore::isEmpty() {

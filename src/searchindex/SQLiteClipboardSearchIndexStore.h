@@ -69,6 +69,7 @@ public:
     bool isEmpty() override;
     std::optional<std::uint64_t> roomForFill() override;
     void setBeingFilled(bool filling) override { file_.setBeingFilled(filling); }
+    void setFillStopped(bool stopped) override { file_.setFillStopped(stopped); }
     std::vector<std::string> documentItemIDsAfter(const std::optional<std::string>& after,
                                                   std::size_t most) override;
     void setRecoveryHandler(std::function<void()> handler) override;
@@ -120,7 +121,7 @@ private:
     // Whether a stepped rebuild began and has not finished; throwIfUnfilled() throws
     // ClipboardSearchIndexBuildingError then, in a read.
     static bool markedUnfilled(SQLiteDatabase& db);
-    static void throwIfUnfilled(SQLiteDatabase& db);
+    void throwIfUnfilled(SQLiteDatabase& db) const;
     // What the long work under way has not written yet, for the writes between its steps.
     ClipboardSearchIndexWriter::Partial partial() { return file_.longWork().leftAlone(); }
     // Marks the write as this layout's, except while the runs of four are filled again (see

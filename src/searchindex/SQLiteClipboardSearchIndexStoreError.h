@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quorvane {
 
@@ -35,6 +36,19 @@ class ClipboardSearchIndexBuildingError : public SQLiteClipboardSearchIndexStore
 public:
     ClipboardSearchIndexBuildingError()
         : SQLiteClipboardSearchIndexStoreError(Kind::step, "clipboard search index is being built") {}
+
+protected:
+    explicit ClipboardSearchIndexBuildingError(std::string message)
+        : SQLiteClipboardSearchIndexStoreError(Kind::step, std::move(message)) {}
+};
+
+// Thrown by reads instead while a fill that stopped part-way (a full disk) waits for room to be begun again:
+// the index is not being built then, only left unfinished. Caught as the error above where the two are alike.
+class ClipboardSearchIndexUnfinishedError : public ClipboardSearchIndexBuildingError {
+public:
+    ClipboardSearchIndexUnfinishedError()
+        : ClipboardSearchIndexBuildingError(
+              "clipboard search index was left unfinished by a fill that failed") {}
 };
 
 // Thrown by a fill or reindex that the program's end cut short: what it wrote is undone, and the next start

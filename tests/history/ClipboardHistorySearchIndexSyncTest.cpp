@@ -1372,6 +1372,7 @@ TEST_F(ClipboardHistoryReconciliationTest, AFillAFullDiskStoppedIsBegunAgainByTh
     EXPECT_EQ(store_->rows.size(), 2u);
     EXPECT_TRUE(log.contains("ERROR", "Failed to bootstrap clipboard search index: index unavailable"));
     EXPECT_TRUE(store_->isBeingFilled()) << "reads use what the stopped fill left";
+    EXPECT_TRUE(store_->isFillStopped()) << "reads are told the index was left unfinished, not being built";
 
     // The retries come, but the room is as it was, then barely more: no fill is begun.
     store_->failing = false;
@@ -1382,12 +1383,19 @@ TEST_F(ClipboardHistoryReconciliationTest, AFillAFullDiskStoppedIsBegunAgainByTh
     sync.drain();
     EXPECT_EQ(store_->steppedBegins, 1u);
     EXPECT_TRUE(store_->unfilled);
+    EXPECT_TRUE(store_->isFillStopped());
     EXPECT_EQ(log.count("Retrying clipboard search index writes that failed earlier"), 1u);
 
-    // Room came back.
+    // Room came back: while the refill runs, reads are told the index is being built.
     store_->room = 2'000'000'000;
+    std::vector<bool> stoppedDuringRefill;
+    beforeFillBatch_ = [&] { stoppedDuringRefill.push_back(store_->isFillStopped()); };
     loop.advance(4 * Sync::kFirstRetrySeconds);
     sync.drain();
+    beforeFillBatch_ = nullptr;
+    ASSERT_FALSE(stoppedDuringRefill.empty());
+    EXPECT_EQ(std::count(stoppedDuringRefill.begin(), stoppedDuringRefill.end(), true), 0);
+    EXPECT_FALSE(store_->isFillStopped());
     EXPECT_FALSE(store_->unfilled);
     EXPECT_FALSE(store_->isBeingFilled());
     EXPECT_EQ(indexedIDs(), historyIDs());
@@ -1408,6 +1416,7 @@ TEST_F(ClipboardHistoryReconciliationTest, AFillAFullDiskStoppedIsBegunAgainByTh
     EXPECT_TRUE(answer->error);
     EXPECT_TRUE(store_->unfilled);
     EXPECT_TRUE(store_->isBeingFilled());
+    EXPECT_TRUE(store_->isFillStopped());
     fullAtSecondBatch();
     store_->failing = false;
     loop.advance(Sync::kFirstRetrySeconds);
@@ -1420,6 +1429,7 @@ TEST_F(ClipboardHistoryReconciliationTest, AFillAFullDiskStoppedIsBegunAgainByTh
     sync.drain();
     EXPECT_FALSE(store_->unfilled);
     EXPECT_FALSE(store_->isBeingFilled());
+    EXPECT_FALSE(store_->isFillStopped());
     EXPECT_EQ(indexedIDs(), historyIDs());
 
     // A Rebuild that fails before it touched the index (a folder turned read-only) leaves it whole: reads

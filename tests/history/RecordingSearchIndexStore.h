@@ -100,6 +100,14 @@ public:
         std::lock_guard lock(mutex_);
         return beingFilled;
     }
+    void setFillStopped(bool stopped) override {
+        std::lock_guard lock(mutex_);
+        fillStopped = stopped;
+    }
+    bool isFillStopped() {
+        std::lock_guard lock(mutex_);
+        return fillStopped;
+    }
     std::vector<std::string> documentItemIDsAfter(const std::optional<std::string>& after,
                                                   std::size_t most) override {
         if (beforeIDPage) beforeIDPage(after);
@@ -131,6 +139,7 @@ public:
     std::vector<Touch> touches;
     bool failing = false;
     bool beingFilled = false;
+    bool fillStopped = false;
     // From the begin of a stepped rebuild to its finish.
     bool unfilled = false;
     std::size_t steppedBegins = 0;

@@ -563,8 +563,34 @@ TEST_F(SQLiteClipboardSearchIndexStoreTest, EmptinessAndTheFillStateDecideWhatRe
     EXPECT_THROW(store->search(ClipboardSearchQueryText("alpha"), {}, 10, 0),
                  ClipboardSearchIndexBuildingError);
     store->rebuild({document("b", "beta")});
+
+    // A fill that stopped and waits for room is not building anything: reads say the index was left
+    // unfinished, whether they step aside for the hold or for the mark of the fill's unfinished rows.
+    store->setFillStopped(true);
+    EXPECT_THROW(store->search(ClipboardSearchQueryText("beta"), {}, 10, 0),
+                 ClipboardSearchIndexUnfinishedError);
     store->setBeingFilled(false);
+    store->syncVoid([&] {
+        store->beginSteppedRebuild();
+        store->addToSteppedRebuild({document("b", "beta")});
+    });
+    EXPECT_THROW(store->fetchRecent(10, 0), ClipboardSearchIndexUnfinishedError);
+    store->setFillStopped(false);
+    try {
+        store->fetchRecent(10, 0);
+        ADD_FAILURE() << "an unfinished fill's rows were read";
+    } catch (const ClipboardSearchIndexUnfinishedError&) {
+        ADD_FAILURE() << "a running fill was said to be stopped";
+    } catch (const ClipboardSearchIndexBuildingError&) {
+    }
+    store->syncVoid([&] {
+        while (!store->finishSteppedRebuild()) {
+        }
+    });
+    // Without a hold or a mark, the flag alone keeps nothing from reads.
+    store->setFillStopped(true);
     const auto page = store->fetchRecent(10, 0);
+    store->setFillStopped(false);
     ASSERT_EQ(page.items.size(), 1u);
     EXPECT_EQ(page.items[0].id, "b");
     store->deleteDocuments({"b"});

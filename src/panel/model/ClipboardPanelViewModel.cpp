@@ -30,14 +30,21 @@ std::string describe(const std::exception_ptr& error) {
     return "unknown error";
 }
 
-bool isIndexBeingBuilt(const std::exception_ptr& error) {
+// Why the index stepped aside to the history, if it did: being built, or left unfinished by a fill that
+// stopped and waits for room (nothing is built then: the index is unavailable). Either way the index answers
+// again once a fill ends.
+enum class SteppedAside { no, beingBuilt, unfinished };
+
+SteppedAside steppedAside(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);
+    } catch (const ClipboardSearchIndexUnfinishedError&) {
+        return SteppedAside::unfinished;
     } catch (const ClipboardSearchIndexBuildingError&) {
-        return true;
+        return SteppedAside::beingBuilt;
     } catch (...) {
     }
-    return false;
+    return SteppedAside::no;
 }
 
 }  // namespace
@@ -242,7 +249,8 @@ void ClipboardPanelViewModel::loadClipboardItems(bool isLoadMore, std::optional<
         }
         std::string reason = describe(result.error());
         // An index still being filled is no fault: the footer says why the results come from the history.
-        const bool beingBuilt = isIndexBeingBuilt(result.error());
+        const SteppedAside aside = steppedAside(result.error());
+        const bool beingBuilt = aside == SteppedAside::beingBuilt;
         std::string status =
             beingBuilt ? L10n::text(L10nKey::panelSearchIndexBeingBuilt) : std::string(fallbackErrorMessage);
         // A search of a large history reads it whole: its first matches show while it runs, and typing on
@@ -258,8 +266,8 @@ void ClipboardPanelViewModel::loadClipboardItems(bool isLoadMore, std::optional<
         ClipboardPanelFallbackQuery::run(
             {load->normalizedText, load->offset, pageSize}, load->historyManager,
             {userDefaults_, appIdentityResolver_, clock_.now()},
-            [this, alive, load, reason = std::move(reason), status = std::move(status),
-             beingBuilt](ClipboardSearchPage page) {
+            [this, alive, load, reason = std::move(reason), status = std::move(status), beingBuilt,
+             aside](ClipboardSearchPage page) {
                 if (alive.expired() || load->generation != loadGeneration_) return;
                 const std::string line = "Search service failed, falling back to repository query: " + reason;
                 if (beingBuilt) {
@@ -269,7 +277,7 @@ void ClipboardPanelViewModel::loadClipboardItems(bool isLoadMore, std::optional<
                 }
                 historySearchCancelled_.reset();
                 loadFinished(*load, std::move(page), status);
-                if (!beingBuilt) return;
+                if (aside == SteppedAside::no) return;
                 // The fill may have ended while the history answered.
                 if (indexFillEndsHeard_ != load->indexFillEndsAtStart) {
                     reloadKeepingSelection();

@@ -594,6 +594,14 @@ TEST_P(IndexFillFullDiskDesktopTest, AFillTheDiskStoppedIsDoneAgainOnceThereIsRo
     })) << ::testing::PrintToString(log.lines());
     EXPECT_FALSE(search(*assembler_, "kept")) << "the unfilled index answered a search";
     EXPECT_TRUE(panelShows(*assembler_, *coordinator_, "kept note 199")) << "the panel lists nothing";
+    // Nothing is built while the disk stays full: the footer says the index is unavailable.
+    footerLine_ = ClipboardPanelViewModel::fallbackErrorMessage;
+    QLabel* said = waitForFooterLine();
+    ASSERT_NE(said, nullptr) << "the footer does not say the search index is unavailable";
+    EXPECT_EQ(shownLabel(L10n::text(L10nKey::panelSearchIndexBeingBuilt)), nullptr)
+        << "the footer says the index is being built while nothing is";
+    DesktopSession::processEventsFor(300ms);
+    save(*said->window(), "panel-index-unfinished");
     setPanelVisible(*assembler_, *coordinator_, false);
 
     fs::remove(filler);

@@ -225,6 +225,31 @@ TEST_F(ClipboardPanelViewModelTest, AnIndexStillBeingFilledShowsTheHistoryAndSay
     EXPECT_FALSE(viewModel->errorMessage().has_value());
 }
 
+// A fill that a full disk stopped waits for room: nothing is being built, so the footer does not say so. The
+// index is unavailable until a fill ends, and then the open panel asks it again.
+TEST_F(ClipboardPanelViewModelTest, AnIndexAStoppedFillLeftUnfinishedIsUnavailableUntilAFillEnds) {
+    testing::LogCapture log;
+    history->entries = numberedEntries("e", 0, 3);
+    viewModel->panelWillShow();
+    typeAndPause("e");
+    search->failWith(std::make_exception_ptr(ClipboardSearchIndexUnfinishedError()));
+    loop.runUntilIdle();
+    EXPECT_EQ(idsOf(viewModel->clipboardItems()), idsOf(numberedEntries("e", 0, 3)));
+    EXPECT_EQ(viewModel->errorMessage(),
+              std::optional<std::string>(ClipboardPanelViewModel::fallbackErrorMessage));
+    EXPECT_TRUE(log.contains("WARNING", "Search service failed, falling back to repository query: "));
+    EXPECT_TRUE(log.contains("WARNING", "clipboard search index was left unfinished by a fill that failed"));
+
+    const std::size_t searches = search->calls.size();
+    search->fillEnded();
+    loop.runUntilIdle();
+    ASSERT_EQ(search->calls.size(), searches + 1);
+    EXPECT_EQ(search->calls.back().query, "e");
+    search->answer(pageOf(numberedEntries("e", 0, 3), false));
+    loop.runUntilIdle();
+    EXPECT_FALSE(viewModel->errorMessage().has_value());
+}
+
 // An open panel whose page came from the history while the index was filled asks the index again once the
 // fill ended, and lists the open query from it, the selection kept and the note gone; nobody has to type.
 // It never asks before: no time passing makes it poll.
