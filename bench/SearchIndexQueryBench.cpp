@@ -4,8 +4,9 @@
 // Sizes come from QUORVANE_BENCH_SIZES (default "10000,100000,1000000"); the reference is built only up to
 // QUORVANE_BENCH_REFERENCE_MAX entries (default 100000: it takes minutes per 100,000). With
 // QUORVANE_BENCH_DIR set, the current index of each size is kept there and reused by later runs. With
-// QUORVANE_BENCH_EACH_RUN=1 every search's time is printed with its text. Each kind also reports its
-// queries' first runs in this process (first_max_ms) apart from the later ones (warm_p50_ms, warm_p95_ms).
+// QUORVANE_BENCH_EACH_RUN=1 every search's time is printed with its text and its minor faults. Each kind also
+// reports its queries' first runs in this process (first_max_ms) apart from the later ones (warm_p50_ms,
+// warm_p95_ms).
 // The searches begin once the store has readied itself after its open, as a user's first search comes a
 // moment after the start (warm_up_s says how long that took). Page faults per search tell where a first run's
 // time goes: first_faults and warm_faults are the minor faults (a page of the mapped index taken from the
@@ -293,10 +294,10 @@ void searchKind(benchmark::State& state, const Kind& kind, bool reference) {
         (milliseconds.size() <= firstRuns ? firstFaults : warmFaults) +=
             static_cast<double>(faults().ru_minflt - minorBefore);
         if (eachRun()) {
-            std::fprintf(stderr, "%s/%lld \"%s\" %.2f ms\n", reference ? "reference" : "current",
+            std::fprintf(stderr, "%s/%lld \"%s\" %.2f ms, %ld faults\n", reference ? "reference" : "current",
                          static_cast<long long>(state.range(0)),
                          kind.recent ? "" : kind.texts[(next - 1) % kind.texts.size()].c_str(),
-                         milliseconds.back());
+                         milliseconds.back(), faults().ru_minflt - minorBefore);
         }
         found += page.items.size();
     }
