@@ -106,7 +106,7 @@ struct ClipboardHistorySearchIndexJobs::FillWork {
             // Another fill read the history after this one was queued: it holds all this one would write.
             if (!shared->fillPending.exchange(false) && onlyIfPending) return true;
             if (!convert) convert = currentConvert(*shared->userDefaults);
-            shared->fillBegins(*store);
+            shared->indexWorkBegins(*store);
         }
         stats = ClipboardHistorySearchIndexSteps::fillStep(*store, *shared->history, convert, cursor,
                                                            shared->stop());

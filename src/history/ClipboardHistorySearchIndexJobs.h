@@ -160,8 +160,8 @@ public:
         store.setFillStopped(true);
         lose();
     }
-    // A fill begins: reads that step aside meanwhile are told the index is being built again.
-    void fillBegins(ClipboardSearchIndexStoreProtocol& store) const {
+    // A fill or a clear begins: reads that step aside meanwhile wait for it, not for room.
+    void indexWorkBegins(ClipboardSearchIndexStoreProtocol& store) const {
         if (stoppedFill) store.setFillStopped(false);
     }
     // Whether there is enough more room than the stopped fill had for another to get further: one that would

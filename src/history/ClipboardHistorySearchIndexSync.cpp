@@ -128,6 +128,7 @@ void ClipboardHistorySearchIndexSync::scheduleClear(
     // out of the erase.
     queue_.async([store = store_, shared = shared_, heldReads, done = std::move(done)] {
         shared->longWork->clearRan();
+        shared->indexWorkBegins(*store);
         std::optional<std::string> failure;
         bool erased = true;
         // At the program's end the clear gives way (its emptying is cut short, its erasing not begun):

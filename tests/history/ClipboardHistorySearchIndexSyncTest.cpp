@@ -1448,6 +1448,24 @@ TEST_F(ClipboardHistoryReconciliationTest, AFillAFullDiskStoppedIsBegunAgainByTh
     EXPECT_EQ(indexedIDs(), historyIDs());
     EXPECT_FALSE(log.contains("INFO", "Refilled"));
     EXPECT_EQ(loop.pendingCount(), 0u);
+
+    // A clear over a stopped fill: reads wait for the clear, not for room, and use the emptied index after.
+    fullAtSecondBatch();
+    sync.scheduleRebuild(convert, [](auto) {});
+    sync.drain();
+    beforeFillBatch_ = nullptr;
+    store_->failing = false;
+    ASSERT_TRUE(store_->isFillStopped());
+    std::optional<bool> stoppedDuringClear;
+    store_->beforeRebuild = [&] { stoppedDuringClear = store_->isFillStopped(); };
+    sync.holdReadsForClear();
+    sync.scheduleClear([](std::optional<std::string>, bool) {});
+    sync.drain();
+    store_->beforeRebuild = nullptr;
+    EXPECT_EQ(stoppedDuringClear, std::optional<bool>(false));
+    EXPECT_FALSE(store_->isFillStopped());
+    EXPECT_FALSE(store_->isBeingFilled());
+    EXPECT_TRUE(store_->rows.empty());
     sync.close();
 }
 
