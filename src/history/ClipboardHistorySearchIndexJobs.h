@@ -125,7 +125,8 @@ public:
     std::atomic<bool> writesFailing{false};
     // A fill that failed part-way, until a fill ends, a clear empties the index or a reconciliation mends it:
     // the retries fill the index again once there is more room than it had (nothing when unknown), and
-    // meanwhile reads step aside to the history when the index holds nothing usable. On the index queue only.
+    // meanwhile reads step aside to the history when the index holds nothing usable, saying the index was
+    // left unfinished (the store's fill-stopped flag) while no fill or clear runs. On the index queue only.
     struct StoppedFill {
         std::optional<std::uint64_t> room;
         bool readsHeld = false;
