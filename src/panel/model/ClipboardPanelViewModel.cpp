@@ -250,9 +250,9 @@ void ClipboardPanelViewModel::loadClipboardItems(bool isLoadMore, std::optional<
         std::string reason = describe(result.error());
         // An index still being filled is no fault: the footer says why the results come from the history.
         const SteppedAside aside = steppedAside(result.error());
-        const bool beingBuilt = aside == SteppedAside::beingBuilt;
-        std::string status =
-            beingBuilt ? L10n::text(L10nKey::panelSearchIndexBeingBuilt) : std::string(fallbackErrorMessage);
+        std::string status = aside == SteppedAside::beingBuilt
+                                 ? L10n::text(L10nKey::panelSearchIndexBeingBuilt)
+                                 : std::string(fallbackErrorMessage);
         // A search of a large history reads it whole: its first matches show while it runs, and typing on
         // stops it.
         ClipboardPanelFallbackQuery::Progress progress;
@@ -266,11 +266,11 @@ void ClipboardPanelViewModel::loadClipboardItems(bool isLoadMore, std::optional<
         ClipboardPanelFallbackQuery::run(
             {load->normalizedText, load->offset, pageSize}, load->historyManager,
             {userDefaults_, appIdentityResolver_, clock_.now()},
-            [this, alive, load, reason = std::move(reason), status = std::move(status), beingBuilt,
+            [this, alive, load, reason = std::move(reason), status = std::move(status),
              aside](ClipboardSearchPage page) {
                 if (alive.expired() || load->generation != loadGeneration_) return;
                 const std::string line = "Search service failed, falling back to repository query: " + reason;
-                if (beingBuilt) {
+                if (aside == SteppedAside::beingBuilt) {
                     Logger::info(line, kLogCategory);
                 } else {
                     Logger::warning(line, kLogCategory);
