@@ -165,6 +165,10 @@ public:
     void indexWorkBegins(ClipboardSearchIndexStoreProtocol& store) const {
         if (stoppedFill) store.setFillStopped(false);
     }
+    // A clear failed: what a stopped fill left waits for room again.
+    void indexWorkFailed(ClipboardSearchIndexStoreProtocol& store) const {
+        if (stoppedFill) store.setFillStopped(true);
+    }
     // Whether there is enough more room than the stopped fill had for another to get further: one that would
     // stop where it did is not begun again and again, rewriting the index on a full disk every half minute.
     bool roomGrewSinceFillStopped(ClipboardSearchIndexStoreProtocol& store) const {

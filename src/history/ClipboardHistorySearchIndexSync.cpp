@@ -147,8 +147,10 @@ void ClipboardHistorySearchIndexSync::scheduleClear(
             failure = endingProgram() ? "stopped for the program's end" : error.what();
             shared->writesLost = true;
         }
-        if (failure && !endingProgram())
+        if (failure && !endingProgram()) {
             Logger::error("Failed to clear clipboard search index: " + *failure, kLogCategory);
+            shared->indexWorkFailed(*store);
+        }
         // Emptied (or, failing that, as good as the history's own answers): reads may use it again.
         shared->releaseReads(*store, heldReads);
         shared->longWork->clearEnded();

@@ -1450,14 +1450,23 @@ TEST_F(ClipboardHistoryReconciliationTest, AFillAFullDiskStoppedIsBegunAgainByTh
     EXPECT_EQ(loop.pendingCount(), 0u);
 
     // A clear over a stopped fill: reads wait for the clear, not for room, and use the emptied index after.
+    // A clear the full disk fails leaves the index waiting for room again.
     fullAtSecondBatch();
     sync.scheduleRebuild(convert, [](auto) {});
     sync.drain();
     beforeFillBatch_ = nullptr;
-    store_->failing = false;
     ASSERT_TRUE(store_->isFillStopped());
     std::optional<bool> stoppedDuringClear;
     store_->beforeRebuild = [&] { stoppedDuringClear = store_->isFillStopped(); };
+    sync.holdReadsForClear();
+    std::optional<std::string> clearFailure;
+    sync.scheduleClear([&](std::optional<std::string> failure, bool) { clearFailure = failure; });
+    sync.drain();
+    ASSERT_TRUE(clearFailure.has_value());
+    EXPECT_EQ(stoppedDuringClear, std::optional<bool>(false));
+    EXPECT_TRUE(store_->isFillStopped());
+    store_->failing = false;
+    stoppedDuringClear.reset();
     sync.holdReadsForClear();
     sync.scheduleClear([](std::optional<std::string>, bool) {});
     sync.drain();
