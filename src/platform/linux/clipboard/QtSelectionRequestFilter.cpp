@@ -12,14 +12,6 @@
 
 namespace quorvane {
 
-namespace {
-
-std::size_t indexOf(QClipboard::Mode mode) {
-    return mode == QClipboard::Selection ? 1 : 0;
-}
-
-}  // namespace
-
 QtSelectionRequestFilter::QtSelectionRequestFilter(xcb_connection_t* connection,
                                                    std::unique_ptr<X11SelectionServer> server)
     : c_(connection), server_(std::move(server)) {
@@ -29,8 +21,8 @@ QtSelectionRequestFilter::QtSelectionRequestFilter(xcb_connection_t* connection,
     if (xfixes && xfixes->present) ownerNotice_ = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
     const auto atoms = internAtoms(
         c_, {"CLIPBOARD", "UTF8_STRING", "text/plain", PasteboardType::plainText, "CLIP_TEMPORARY"});
-    selections_[indexOf(QClipboard::Clipboard)].atom = atoms[0];
-    selections_[indexOf(QClipboard::Selection)].atom = XCB_ATOM_PRIMARY;
+    selections_[selectionSlot(QClipboard::Clipboard)].atom = atoms[0];
+    selections_[selectionSlot(QClipboard::Selection)].atom = XCB_ATOM_PRIMARY;
     textTargets_ = {atoms[1], atoms[2], atoms[3]};
     motifTemporary_ = atoms[4];
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -41,7 +33,7 @@ QtSelectionRequestFilter::~QtSelectionRequestFilter() {
 }
 
 void QtSelectionRequestFilter::settingItem(QClipboard::Mode mode) {
-    Selection& selection = selections_[indexOf(mode)];
+    Selection& selection = selections_[selectionSlot(mode)];
     selection.owned = false;
     selection.item.clear();
     selection.ours = nullptr;
@@ -50,7 +42,7 @@ void QtSelectionRequestFilter::settingItem(QClipboard::Mode mode) {
 }
 
 void QtSelectionRequestFilter::itemSet(QClipboard::Mode mode, QMimeData* item) {
-    Selection& selection = selections_[indexOf(mode)];
+    Selection& selection = selections_[selectionSlot(mode)];
     const auto* ours = dynamic_cast<const QtPasteboardMimeData*>(item);
     if (!ours) return;
     selection.item = item;

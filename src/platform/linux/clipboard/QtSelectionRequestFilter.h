@@ -29,6 +29,11 @@ namespace quorvane {
 
 class QtPasteboardMimeData;
 
+// The place of Qt's clipboard (0) or primary selection (1) in a pair kept for the two.
+inline std::size_t selectionSlot(QClipboard::Mode mode) {
+    return mode == QClipboard::Selection ? 1 : 0;
+}
+
 class QtSelectionRequestFilter final : public QAbstractNativeEventFilter {
 public:
     // Texts this big and more are served by `server`: those whose form Qt copies in pieces.

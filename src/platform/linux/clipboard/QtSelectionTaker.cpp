@@ -21,10 +21,6 @@ constexpr const char* kLogCategory = "Pasteboard";
 constexpr int retakeIntervalMs = 20;
 constexpr int retakeTries = 100;
 
-std::size_t indexOf(QClipboard::Mode mode) {
-    return mode == QClipboard::Selection ? 1 : 0;
-}
-
 }  // namespace
 
 QtSelectionTaker::QtSelectionTaker(QClipboard* clipboard, xcb_connection_t* connection,
@@ -55,11 +51,11 @@ QtSelectionTaker::~QtSelectionTaker() {
 }
 
 QtSelectionTaker::Selection& QtSelectionTaker::selection(QClipboard::Mode mode) {
-    return selections_[indexOf(mode)];
+    return selections_[selectionSlot(mode)];
 }
 
 const QtSelectionTaker::Selection& QtSelectionTaker::selection(QClipboard::Mode mode) const {
-    return selections_[indexOf(mode)];
+    return selections_[selectionSlot(mode)];
 }
 
 void QtSelectionTaker::take(QClipboard::Mode mode, ItemMaker make) {
