@@ -34,12 +34,14 @@
 
 #include "ProcessStatus.h"
 #include "SearchCorpus.h"
+#include "panel/model/ClipboardPanelViewModel.h"
 #include "platform/memory/InMemoryUserDefaults.h"
 #include "searchindex/SQLiteClipboardSearchIndexStore.h"
 #include "searchindex/reference/ReferenceSearchIndexStore.h"
 
 namespace {
 
+using quorvane::ClipboardPanelViewModel;
 using quorvane::ClipboardSearchFilter;
 using quorvane::ClipboardSearchFilterKind;
 using quorvane::ClipboardSearchIndexStoreProtocol;
@@ -200,6 +202,7 @@ struct Kind {
     std::vector<ClipboardSearchFilter> filters;
     std::int64_t offset = 0;
     bool recent = false;
+    std::int64_t limit = kPageSize;
 };
 
 ClipboardSearchFilter filter(ClipboardSearchFilterKind kind, const std::string& value) {
@@ -213,6 +216,13 @@ const std::vector<std::pair<std::string, Kind>>& kinds() {
         {"recentPage", {{""}, {}, 0, true}},
         {"singleWord", {{"clipboard", "deploy", "invoice", "gateway", "widget"}, {}}},
         {"singleWordPage5", {{"clipboard", "deploy", "invoice", "gateway", "widget"}, {}, 4 * kPageSize}},
+        // The same fifth page as the panel asks for it, a screenful of rows at a time.
+        {"panelPage5",
+         {{"clipboard", "deploy", "invoice", "gateway", "widget"},
+          {},
+          4 * ClipboardPanelViewModel::pageSize,
+          false,
+          ClipboardPanelViewModel::pageSize}},
         {"twoWords", {{"meeting notes", "server timeout", "payment order", "merge branch"}, {}}},
         {"punctuatedSubstring", {{"example.com/cache", "->update(", "\"token\":", "q=draft"}, {}}},
         {"twoCharacters", {{"qu", "ck", "ew", "xy"}, {}}},
@@ -286,9 +296,9 @@ void searchKind(benchmark::State& state, const Kind& kind, bool reference) {
         if (milliseconds.size() == firstRuns) pagesAfterFirst = pageCounts();
         const long minorBefore = faults().ru_minflt;
         const auto start = std::chrono::steady_clock::now();
-        const auto page = kind.recent ? index.store->fetchRecent(kPageSize, kind.offset)
+        const auto page = kind.recent ? index.store->fetchRecent(kind.limit, kind.offset)
                                       : index.store->search(queries[next++ % queries.size()], kind.filters,
-                                                            kPageSize, kind.offset);
+                                                            kind.limit, kind.offset);
         milliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         (milliseconds.size() <= firstRuns ? firstFaults : warmFaults) +=
