@@ -554,44 +554,70 @@ TEST_P(FullDiskDesktopTest, TheTrayAndTheFooterSayCopiesAreNotSavedUntilThereIsR
 
 // The index's fill at a start meets a full disk: the panel lists the history meanwhile, and once there is
 // room the retries fill the index again without a restart, so searches use it.
-class IndexFillFullDiskDesktopTest : public FullDiskDesktopTest {};
+class IndexFillFullDiskDesktopTest : public FullDiskDesktopTest {
+protected:
+    static constexpr int kEntries = 200;
+
+    // A history of kEntries notes on a small disk, then a start without an index on that disk filled up
+    // to the history's own files, whose fill the full disk stops; false when the test is not to go on here
+    // (`skipped` says why, or this is the run that ran the test again). The filler is storage()/"filler".
+    bool startOnAFullDiskWithoutAnIndex(testing::LogCapture& log, std::string& skipped) {
+        if (!onASmallDisk("size=12m,mode=0700", skipped)) return false;
+        startWithOneEntry("kept note 0");
+        for (int i = 1; i < kEntries; ++i) {
+            std::string text = "kept note " + std::to_string(i) + ":";
+            while (text.size() < 1500) text += " words of a note, 笔记的字 " + std::to_string(text.size());
+            copyTextAndPoll(text);
+            runQueuedWork(*assembler_);
+        }
+        EXPECT_EQ(historyRows(), kEntries);
+
+        tray_.reset();
+        coordinator_.reset();
+        windows_.reset();
+        assembler_.reset();
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(indexFile().string() + suffix);
+        const std::uintmax_t written = fill(filler());
+        EXPECT_GT(written, 512u * 1024);
+        fs::resize_file(filler(), written - 512 * 1024);
+
+        log.clear();
+        assembler_ = makeAssembler(AppEnvironment{}, &registrar_);
+        windows_ = std::make_unique<AppWindows>(*assembler_, windowsPlatform());
+        coordinator_ = makeCoordinator(*assembler_, *windows_);
+        coordinator_->startMenuBar();
+        coordinator_->startClipboardPanelCoordinator();
+        const bool stopped = runQueuedWorkUntil(
+            *assembler_, [&] { return log.contains("ERROR", "Failed to bootstrap clipboard search index"); });
+        EXPECT_TRUE(stopped) << ::testing::PrintToString(log.lines());
+        return stopped;
+    }
+
+    fs::path filler() const { return storage() / "filler"; }
+
+    // Makes room, and lets the retries (which wait longer each time, up to half a minute) refill the index.
+    ::testing::AssertionResult refillOnceThereIsRoom(testing::LogCapture& log) {
+        fs::remove(filler());
+        const std::string refilled =
+            "Refilled clipboard search index that a fill left unfinished, documents=" +
+            std::to_string(kEntries);
+        for (int second = 0; second < 40 && !log.contains("INFO", refilled); ++second) {
+            loop_->advance(1);
+            runQueuedWork(*assembler_);
+        }
+        if (!log.contains("INFO", refilled))
+            return ::testing::AssertionFailure() << ::testing::PrintToString(log.lines());
+        return ::testing::AssertionSuccess();
+    }
+};
 
 TEST_P(IndexFillFullDiskDesktopTest, AFillTheDiskStoppedIsDoneAgainOnceThereIsRoomWithoutARestart) {
     std::string skipped;
-    if (!onASmallDisk("size=12m,mode=0700", skipped)) {
+    testing::LogCapture log;
+    if (!startOnAFullDiskWithoutAnIndex(log, skipped)) {
         if (!skipped.empty()) GTEST_SKIP() << skipped;
         return;
     }
-    constexpr int kEntries = 200;
-    startWithOneEntry("kept note 0");
-    for (int i = 1; i < kEntries; ++i) {
-        std::string text = "kept note " + std::to_string(i) + ":";
-        while (text.size() < 1500) text += " words of a note, 笔记的字 " + std::to_string(text.size());
-        copyTextAndPoll(text);
-        runQueuedWork(*assembler_);
-    }
-    ASSERT_EQ(historyRows(), kEntries);
-
-    // The next start finds no index, and the disk has room for the history's own files only.
-    tray_.reset();
-    coordinator_.reset();
-    windows_.reset();
-    assembler_.reset();
-    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(indexFile().string() + suffix);
-    const fs::path filler = storage() / "filler";
-    const std::uintmax_t written = fill(filler);
-    ASSERT_GT(written, 512u * 1024);
-    fs::resize_file(filler, written - 512 * 1024);
-
-    testing::LogCapture log;
-    assembler_ = makeAssembler(AppEnvironment{}, &registrar_);
-    windows_ = std::make_unique<AppWindows>(*assembler_, windowsPlatform());
-    coordinator_ = makeCoordinator(*assembler_, *windows_);
-    coordinator_->startMenuBar();
-    coordinator_->startClipboardPanelCoordinator();
-    ASSERT_TRUE(runQueuedWorkUntil(*assembler_, [&] {
-        return log.contains("ERROR", "Failed to bootstrap clipboard search index");
-    })) << ::testing::PrintToString(log.lines());
     EXPECT_FALSE(search(*assembler_, "kept")) << "the unfilled index answered a search";
     EXPECT_TRUE(panelShows(*assembler_, *coordinator_, "kept note 199")) << "the panel lists nothing";
     // Nothing is built while the disk stays full: the footer says the index is unavailable.
@@ -604,18 +630,7 @@ TEST_P(IndexFillFullDiskDesktopTest, AFillTheDiskStoppedIsDoneAgainOnceThereIsRo
     save(*said->window(), "panel-index-unfinished");
     setPanelVisible(*assembler_, *coordinator_, false);
 
-    fs::remove(filler);
-    const auto refilled = [&] {
-        return log.contains("INFO",
-                            "Refilled clipboard search index that a fill left unfinished, documents=" +
-                                std::to_string(kEntries));
-    };
-    // The retries wait longer each time, up to half a minute.
-    for (int second = 0; second < 40 && !refilled(); ++second) {
-        loop_->advance(1);
-        runQueuedWork(*assembler_);
-    }
-    ASSERT_TRUE(refilled()) << ::testing::PrintToString(log.lines());
+    ASSERT_TRUE(refillOnceThereIsRoom(log));
     const auto found = search(*assembler_, "kept");
     ASSERT_TRUE(found) << "searches still step aside";
     EXPECT_EQ(found->size(), 50u);
@@ -623,6 +638,33 @@ TEST_P(IndexFillFullDiskDesktopTest, AFillTheDiskStoppedIsDoneAgainOnceThereIsRo
     ASSERT_TRUE(one);
     EXPECT_EQ(one->size(), 1u);
     EXPECT_EQ(indexRows(), kEntries);
+}
+
+// Clear All History on that full disk cannot record the clear it would begin: it is refused and said so,
+// with nothing of the history deleted and the index still waiting for room, then refilled once there is.
+TEST_P(IndexFillFullDiskDesktopTest, AClearOnTheFullDiskIsRefusedWholeAndTheIndexIsRefilledOnceThereIsRoom) {
+    std::string skipped;
+    testing::LogCapture log;
+    if (!startOnAFullDiskWithoutAnIndex(log, skipped)) {
+        if (!skipped.empty()) GTEST_SKIP() << skipped;
+        return;
+    }
+    const auto failure = assembler_->clipboardHistoryManager()->tryClearHistory();
+    ASSERT_TRUE(failure) << "a clear on a full disk was said done";
+    EXPECT_NE(failure->find("No space left on device"), std::string::npos) << *failure;
+    runQueuedWork(*assembler_);
+    EXPECT_EQ(historyRows(), kEntries);
+    footerLine_ = ClipboardPanelViewModel::fallbackErrorMessage;
+    EXPECT_TRUE(panelShows(*assembler_, *coordinator_, "kept note 199"));
+    EXPECT_NE(waitForFooterLine(), nullptr) << "the footer does not say the search index is unavailable";
+    setPanelVisible(*assembler_, *coordinator_, false);
+
+    ASSERT_TRUE(refillOnceThereIsRoom(log));
+    EXPECT_EQ(historyRows(), kEntries);
+    EXPECT_EQ(indexRows(), kEntries);
+    const auto found = search(*assembler_, "note 123:");
+    ASSERT_TRUE(found) << "searches still step aside";
+    EXPECT_EQ(found->size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, IndexFillFullDiskDesktopTest,
