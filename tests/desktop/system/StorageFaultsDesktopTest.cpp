@@ -487,7 +487,10 @@ protected:
 // `unshare -m`).
 class FullDiskDesktopTest : public SaveFailureDesktopTest {
 protected:
-    FullDiskDesktopTest() : SaveFailureDesktopTest("full-disk", "small") {}
+    // In a folder of its own named by the environment, or, with no name, in the default one, which a move
+    // can leave.
+    explicit FullDiskDesktopTest(std::optional<std::string> storageFolderName = "small")
+        : SaveFailureDesktopTest("full-disk", std::move(storageFolderName)) {}
 
     void TearDown() override {
         tray_.reset();
@@ -556,6 +559,8 @@ TEST_P(FullDiskDesktopTest, TheTrayAndTheFooterSayCopiesAreNotSavedUntilThereIsR
 // room the retries fill the index again without a restart, so searches use it.
 class IndexFillFullDiskDesktopTest : public FullDiskDesktopTest {
 protected:
+    using FullDiskDesktopTest::FullDiskDesktopTest;
+
     static constexpr int kEntries = 200;
 
     // A history of kEntries notes on a small disk, then a start without an index on that disk filled up
@@ -666,6 +671,55 @@ TEST_P(IndexFillFullDiskDesktopTest, AClearOnTheFullDiskIsRefusedWholeAndTheInde
     ASSERT_TRUE(found) << "searches still step aside";
     EXPECT_EQ(found->size(), 1u);
 }
+
+// The same full disk in the default folder, which the user moves to another disk with room while the index
+// waits for it.
+class IndexFillFullDiskMoveDesktopTest : public IndexFillFullDiskDesktopTest {
+protected:
+    IndexFillFullDiskMoveDesktopTest() : IndexFillFullDiskDesktopTest(std::nullopt) {}
+};
+
+TEST_P(IndexFillFullDiskMoveDesktopTest, AMoveToRoomFillsTheIndexInTheNewFolder) {
+    std::string skipped;
+    testing::LogCapture log;
+    if (!startOnAFullDiskWithoutAnIndex(log, skipped)) {
+        if (!skipped.empty()) GTEST_SKIP() << skipped;
+        return;
+    }
+    const fs::path chosen = directory_ / "chosen";
+    fs::create_directories(chosen);
+    FakeFolderPicker picker;
+    picker.script({chosen});
+    alerts_.script({L10n::text(L10nKey::storageChooseDirectoryButton),
+                    L10n::text(L10nKey::storageConfirmMigrationButton)});
+    DataDirectoryMigrator migrator(dataDirectory_, *assembler_, alerts_, picker, *loop_, fakeClock_);
+    StorageSettingsViewModel page(StorageSettingsViewModel::Services{
+        dataDirectory_, [&] { return assembler_->clipboardHistoryManager(); },
+        StorageSettingsViewModel::migratorChangeAction(migrator),
+        StorageSettingsViewModel::migratorResetAction(migrator), alerts_, notifications_, *loop_, fakeClock_,
+        nullptr, nullptr, &assembler_->storageFolderState()});
+    page.selectDirectory();
+    ASSERT_TRUE(runQueuedWorkUntil(*assembler_, [&] { return !page.isFlowRunning(); }));
+    const fs::path moved = chosen / DataDirectoryManager::dataSubdirectoryName;
+    ASSERT_EQ(dataDirectory_.storageDirectoryURL(), moved) << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(log.contains("ERROR", "Failed to migrate storage directory"));
+    for (int second = 0; second < 10 && indexRows(moved) != kEntries; ++second) {
+        loop_->advance(1);
+        runQueuedWork(*assembler_);
+    }
+    EXPECT_EQ(historyRows(moved), kEntries);
+    EXPECT_EQ(indexRows(moved), kEntries) << ::testing::PrintToString(log.lines());
+    const auto found = search(*assembler_, "note 123:");
+    ASSERT_TRUE(found) << "searches still step aside";
+    EXPECT_EQ(found->size(), 1u);
+    copyTextAndPoll("stored in the new folder — 新文件夹");
+    runQueuedWork(*assembler_);
+    EXPECT_EQ(historyRows(moved), kEntries + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, IndexFillFullDiskMoveDesktopTest,
+                         ::testing::Values(std::make_tuple(false, false)),
+                         [](const auto&) { return std::string("LightEnglish"); });
 
 INSTANTIATE_TEST_SUITE_P(Appearances, IndexFillFullDiskDesktopTest,
                          ::testing::Values(std::make_tuple(false, false)),
