@@ -92,6 +92,21 @@ protected:
         return nullptr;
     }
 
+    // The Storage page's flows over the program's own migrator; the alerts and the picker answer as
+    // scripted.
+    std::unique_ptr<StorageSettingsViewModel> storagePage(AppAssembler& assembler,
+                                                          DataDirectoryMigrator& migrator) {
+        return std::make_unique<StorageSettingsViewModel>(StorageSettingsViewModel::Services{
+            dataDirectory_, [&assembler] { return assembler.clipboardHistoryManager(); },
+            StorageSettingsViewModel::migratorChangeAction(migrator),
+            StorageSettingsViewModel::migratorResetAction(migrator), alerts_, notifications_, *loop_,
+            fakeClock_, nullptr, nullptr, &assembler.storageFolderState()});
+    }
+
+    bool flowEnded(StorageSettingsViewModel& page, AppAssembler& assembler) {
+        return runQueuedWorkUntil(assembler, [&] { return !page.isFlowRunning(); });
+    }
+
     static const ClipboardPanelViewModel& panelViewModel(AppAssembler& assembler) {
         auto* panel = dynamic_cast<ClipboardPanelController*>(
             assembler.windowFactories().activeClipboardPanelController());
@@ -140,21 +155,6 @@ protected:
 
     fs::path clips() const { return directory_ / "clips"; }
     fs::path clipsStorage() const { return clips() / DataDirectoryManager::dataSubdirectoryName; }
-
-    // The Storage page's flows over the program's own migrator; the alerts and the picker answer as
-    // scripted.
-    std::unique_ptr<StorageSettingsViewModel> storagePage(AppAssembler& assembler,
-                                                          DataDirectoryMigrator& migrator) {
-        return std::make_unique<StorageSettingsViewModel>(StorageSettingsViewModel::Services{
-            dataDirectory_, [&assembler] { return assembler.clipboardHistoryManager(); },
-            StorageSettingsViewModel::migratorChangeAction(migrator),
-            StorageSettingsViewModel::migratorResetAction(migrator), alerts_, notifications_, *loop_,
-            fakeClock_, nullptr, nullptr, &assembler.storageFolderState()});
-    }
-
-    bool flowEnded(StorageSettingsViewModel& page, AppAssembler& assembler) {
-        return runQueuedWorkUntil(assembler, [&] { return !page.isFlowRunning(); });
-    }
 
     FakeFolderPicker picker_;
 };
@@ -340,16 +340,12 @@ TEST_P(OpenPanelDesktopTest, ListsTheHistoryWhenAMendedFolderIsTakenBackAndWhenA
     const fs::path clips = directory_ / "clips";
     fs::create_directories(clips);
     DataDirectoryMigrator migrator(dataDirectory_, *assembler, alerts_, picker_, *loop_, fakeClock_);
-    StorageSettingsViewModel page(StorageSettingsViewModel::Services{
-        dataDirectory_, [&] { return assembler->clipboardHistoryManager(); },
-        StorageSettingsViewModel::migratorChangeAction(migrator),
-        StorageSettingsViewModel::migratorResetAction(migrator), alerts_, notifications_, *loop_, fakeClock_,
-        nullptr, nullptr, &assembler->storageFolderState()});
+    auto page = storagePage(*assembler, migrator);
     alerts_.script({L10n::text(L10nKey::storageChooseDirectoryButton),
                     L10n::text(L10nKey::storageConfirmMigrationButton)});
     picker_.script({clips});
-    page.selectDirectory();
-    ASSERT_TRUE(runQueuedWorkUntil(*assembler, [&] { return !page.isFlowRunning(); }));
+    page->selectDirectory();
+    ASSERT_TRUE(flowEnded(*page, *assembler));
     ASSERT_EQ(dataDirectory_.storageDirectoryURL(), clips / DataDirectoryManager::dataSubdirectoryName);
     EXPECT_TRUE(listsWhileOpen(*assembler, kept));
 }
@@ -693,13 +689,9 @@ TEST_P(IndexFillFullDiskMoveDesktopTest, AMoveToRoomFillsTheIndexInTheNewFolder)
     alerts_.script({L10n::text(L10nKey::storageChooseDirectoryButton),
                     L10n::text(L10nKey::storageConfirmMigrationButton)});
     DataDirectoryMigrator migrator(dataDirectory_, *assembler_, alerts_, picker, *loop_, fakeClock_);
-    StorageSettingsViewModel page(StorageSettingsViewModel::Services{
-        dataDirectory_, [&] { return assembler_->clipboardHistoryManager(); },
-        StorageSettingsViewModel::migratorChangeAction(migrator),
-        StorageSettingsViewModel::migratorResetAction(migrator), alerts_, notifications_, *loop_, fakeClock_,
-        nullptr, nullptr, &assembler_->storageFolderState()});
-    page.selectDirectory();
-    ASSERT_TRUE(runQueuedWorkUntil(*assembler_, [&] { return !page.isFlowRunning(); }));
+    auto page = storagePage(*assembler_, migrator);
+    page->selectDirectory();
+    ASSERT_TRUE(flowEnded(*page, *assembler_));
     const fs::path moved = chosen / DataDirectoryManager::dataSubdirectoryName;
     ASSERT_EQ(dataDirectory_.storageDirectoryURL(), moved) << ::testing::PrintToString(log.lines());
     EXPECT_FALSE(log.contains("ERROR", "Failed to migrate storage directory"));
