@@ -41,6 +41,32 @@
 namespace quorvane {
 namespace {
 
+// A gate a job waits at until the test opens it.
+class Gate {
+public:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+    bool waitUntilEntered() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return entered_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool open_ = false;
+};
+
 using Bytes = std::vector<std::uint8_t>;
 
 class ClipboardHistorySearchIndexSyncTest : public ::testing::Test {
@@ -168,6 +194,11 @@ TEST_F(ClipboardHistorySearchIndexSyncTest,
     // Searched once, so the read connection is open when the Rebuild begins.
     ASSERT_EQ(found("quillwort"), 1u);
 
+    // The index's writes wait until the search below ran: on a busy machine the whole Rebuild could end
+    // first.
+    Gate writes;
+    std::thread holder([&] { index_->syncVoid([&] { writes.wait(); }); });
+    ASSERT_TRUE(writes.waitUntilEntered());
     std::optional<ClipboardHistoryRepositoryProtocol::SearchIndexRebuild> rebuilt;
     repository_->rebuildSearchIndexInSteps(
         [](const ClipboardSearchSourceDocument& source) {
@@ -178,6 +209,8 @@ TEST_F(ClipboardHistorySearchIndexSyncTest,
     repository_->saveTextItem(
         {.id = "copy", .preview = "copy", .searchText = "copy", .content = "zephyr quokka"});
     EXPECT_THROW(found("zephyr"), ClipboardSearchIndexBuildingError);
+    writes.open();
+    holder.join();
     repository_->waitForSearchIndexJobs();
     ASSERT_TRUE(rebuilt.has_value());
     ASSERT_TRUE(rebuilt->stats.has_value());
@@ -976,32 +1009,6 @@ TEST_F(ClipboardHistoryReconciliationTest, IdsOutOfOrderStopTheWalkBeforeAnythin
     EXPECT_TRUE(store_->deletes.empty());
     EXPECT_TRUE(store_->rebuilds.empty());
 }
-
-// A gate a job waits at until the test opens it.
-class Gate {
-public:
-    void wait() {
-        std::unique_lock lock(mutex_);
-        entered_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return open_; });
-    }
-    bool waitUntilEntered() {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return entered_; });
-    }
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool entered_ = false;
-    bool open_ = false;
-};
 
 // What a scheduled clear answered, and on which thread.
 struct ClearAnswer {
